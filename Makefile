@@ -1,0 +1,50 @@
+# Front door: make run, make test, make bench, make format.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+export CCACHE_MAXSIZE ?= 5G
+
+RUN_DIR := build/release
+TEST_DIR := build/test
+BENCH_DIR := build/bench
+
+.PHONY: all bootstrap run test bench format build-run build-test build-bench clean
+
+all: build-run
+
+bootstrap:
+	@bash scripts/bootstrap
+
+$(RUN_DIR)/build.ninja: | bootstrap
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF
+
+$(TEST_DIR)/build.ninja: | bootstrap
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_TESTS=ON
+
+$(BENCH_DIR)/build.ninja: | bootstrap
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_BENCH=ON
+
+build-run: bootstrap $(RUN_DIR)/build.ninja
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+build-test: bootstrap $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+build-bench: bootstrap $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+run: build-run
+	@bash scripts/run $(RUN_DIR)/src/quillmaren
+
+test: build-test
+	@bash scripts/test $(TEST_DIR)
+
+bench: build-bench
+	@bash scripts/bench $(BENCH_DIR)
+
+format:
+	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,85 @@
+#include "platform/Files.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+  QByteArray p = QFile::encodeName(path);
+  // O_NONBLOCK so a FIFO cannot block the open; the fstat check below rejects it anyway.
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QByteArray out;
+  out.reserve(qsizetype(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, qsizetype(n));
+    if (out.size() > maxBytes) {  // grew while we read
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(bytes) != bytes.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes) {
+  QByteArray p = QFile::encodeName(path);
+  int fd = ::open(p.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    data += n;
+    left -= n;
+  }
+  ::close(fd);
+  return ok;
+}
+
+QString moveAside(const QString& path) {
+  QString target = path + ".corrupt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+  QString candidate = target;
+  for (int i = 1; QFileInfo::exists(candidate); ++i) candidate = target + "-" + QString::number(i);
+  if (QFile::rename(path, candidate)) return candidate;
+  return QString();
+}

@@ -1,0 +1,94 @@
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Process.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrent>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(Files, ReadRegularFileRefusesWhatIsNotAFileOrTooLarge) {
+  TempHome home;
+  const QString small = home.write("a.bin", QByteArray(10, 'x'));
+  EXPECT_EQ(readRegularFile(small, 10)->size(), 10);
+  EXPECT_FALSE(readRegularFile(small, 9));
+  EXPECT_FALSE(readRegularFile(home.path(), 1 << 20));                 // a folder
+  EXPECT_FALSE(readRegularFile(home.path() + "/missing", 1 << 20));   // absent
+  const QString fifo = home.path() + "/pipe";
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(readRegularFile(fifo, 1 << 20));                        // must not block
+  EXPECT_FALSE(readRegularFile("/dev/zero", 1 << 20));
+}
+
+TEST(Files, ConcurrentAppendsKeepWholeLines) {
+  TempHome home;
+  const QString path = home.path() + "/log.txt";
+  const QByteArray line = QByteArray(300, 'a') + "\n";
+  QList<QFuture<void>> runs;
+  for (int t = 0; t < 8; ++t)
+    runs.append(QtConcurrent::run([&] {
+      for (int i = 0; i < 200; ++i) appendToFile(path, line);
+    }));
+  for (auto& r : runs) r.waitForFinished();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  EXPECT_EQ(lines.size(), 8 * 200 + 1);
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i].size(), 300);
+}
+
+TEST(Json, StrictObjectTypesAndNulls) {
+  const auto o = parseJsonObject(R"({"s":"x","n":2,"f":1.5,"b":true,"u":"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11","z":null})");
+  ASSERT_TRUE(o);
+  StrictObject d(*o);
+  EXPECT_EQ(d.str("s"), "x");
+  EXPECT_EQ(d.integer("n"), 2);
+  EXPECT_TRUE(d.boolean("b"));
+  EXPECT_EQ(uuidText(d.uuid("u")), "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11");
+  EXPECT_FALSE(d.optStr("z"));  // null counts as absent
+  EXPECT_TRUE(d.ok());
+
+  struct Case { const char* name; std::function<void(StrictObject&)> read; };
+  const Case failing[] = {
+      {"missing required", [](StrictObject& s) { s.str("nope"); }},
+      {"number as text", [](StrictObject& s) { s.str("n"); }},
+      {"fraction as integer", [](StrictObject& s) { s.integer("f"); }},
+      {"text as Boolean", [](StrictObject& s) { s.optBool("s"); }},
+      {"bad uuid", [](StrictObject& s) { s.uuid("s"); }},
+      {"null required", [](StrictObject& s) { s.num("z"); }},
+  };
+  for (const Case& c : failing) {
+    StrictObject s(*o);
+    c.read(s);
+    EXPECT_FALSE(s.ok()) << c.name;
+  }
+  EXPECT_FALSE(StrictObject(QJsonValue(3)).ok());
+}
+
+TEST(Json, UuidTextForms) {
+  EXPECT_TRUE(isUpperUuidText(newUuidText()));
+  EXPECT_FALSE(isUpperUuidText("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
+  EXPECT_FALSE(isUpperUuidText("../../etc/passwd"));
+  EXPECT_FALSE(parseUuid("{A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11}"));
+}
+
+TEST(Json, SortedPrettyWriterBytes) {
+  QJsonObject o{{"b", 1}, {"a", QJsonArray{"x/y", true}}, {"c", QJsonObject{}}};
+  EXPECT_EQ(writeJsonSortedPretty(o),
+            QByteArray("{\n  \"a\" : [\n    \"x\\/y\",\n    true\n  ],\n  \"b\" : 1,\n  \"c\" : {\n\n  }\n}"));
+}
+
+TEST(Process, TimeOutKillsTheChild) {
+  ProcessOptions opt;
+  opt.timeoutMs = 200;
+  const ProcessResult slow = runProcess("/bin/sleep", {"30"}, opt);
+  EXPECT_TRUE(slow.started);
+  EXPECT_TRUE(slow.timedOut);
+  const ProcessResult echo = runProcess("/bin/sh", {"-c", "cat; echo done >&2"}, {.stdinData = "in"});
+  EXPECT_TRUE(echo.ok());
+  EXPECT_EQ(echo.out, "in");
+  EXPECT_EQ(echo.err, "done\n");
+  EXPECT_FALSE(runProcess("/nonexistent/tool", {}).started);
+}
