@@ -1,6 +1,7 @@
 # Front door: make run, make test, make bench, make format.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_MAXSIZE ?= 5G
