@@ -1,10 +1,3 @@
-#include <QCoreApplication>
-#include <cstdio>
+#include "app/Entry.h"
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  std::printf("Quillmaren %s: a status island for developers' agents, builds and devices.\n",
-              QUILLMAREN_VERSION);
-  std::printf("The desktop shell is not built yet; this build only holds its foundation.\n");
-  return 0;
-}
+int main(int argc, char** argv) { return Entry::run(argc, argv); }

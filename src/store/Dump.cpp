@@ -1,0 +1,44 @@
+#include "store/Dump.h"
+
+#include "platform/Scheduler.h"
+#include "settings/AppSettings.h"
+#include "store/Model.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+
+QStringList dumpItemLines(const Model& model) {
+  QStringList out;
+  for (const ItemState& state : model.states()) {
+    out << state.item.name + QStringLiteral(": ") + QString::number(state.jobs.size()) + QStringLiteral(" tác vụ, ") +
+               QString::number(state.working()) + QStringLiteral(" đang chạy");
+    for (const Job& job : state.jobs)
+      out << QStringLiteral("  ") + (job.working ? QStringLiteral("●") : QStringLiteral("○")) + QLatin1Char(' ') +
+                 job.title + QStringLiteral(" — ") + job.detail;
+  }
+  return out;
+}
+
+QStringList dumpTailLines(Model& model) {
+  // Alerts, devices, battery, temperatures, fans and limits join the report as their readers land.
+  QStringList titles;
+  const AppSettings& settings = model.settings();
+  const QSet<ModuleID> disabled = settings.disabled();
+  for (ModuleID id : settings.modules())
+    titles << ModuleIDs::title(id) + (disabled.contains(id) ? QStringLiteral("✕") : QString());
+  return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))};
+}
+
+int runDump(QTextStream& out, double waitSeconds) {
+  Model model;
+  if (waitSeconds > 0) {
+    QEventLoop loop;
+    Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });
+    loop.exec();
+  }
+  model.tick();
+  for (const QString& line : dumpItemLines(model)) out << line << '\n';
+  for (const QString& line : dumpTailLines(model)) out << line << '\n';
+  out.flush();
+  return 0;
+}

@@ -1,0 +1,192 @@
+#include "store/Model.h"
+
+#include "app/AppLog.h"
+#include "l10n/L10n.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+#include "platform/Prefs.h"
+#include "platform/Scheduler.h"
+#include "settings/AppSettings.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+Model::Model(StoreServices services, QObject* parent)
+    : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
+  loadStored();
+  addInstalledAgents();
+  addInstalledLocalModels();
+  if (services_.syncStart) services_.syncStart(*this);
+  tick();
+  // The one-second main timer. The sensor sample and the system checks join it when they land.
+  timer_ = Scheduler::instance().repeat(1.0, this, [this] { tick(); });
+}
+
+Model::~Model() { Scheduler::instance().cancel(timer_); }
+
+void Model::track(const QString& name, const QVariantMap& params) {
+  if (services_.track) services_.track(name, params);
+}
+
+// ---- Plain published fields ----------------------------------------------------------------
+
+void Model::setUpdatePending(bool pending) {
+  if (updatePending_ == pending) return;
+  updatePending_ = pending;
+  Q_EMIT updatePendingChanged();
+}
+
+void Model::setBrowserBlocked(const QStringList& bids) {
+  if (browserBlocked_ == bids) return;
+  browserBlocked_ = bids;
+  Q_EMIT browserBlockedChanged();
+}
+
+void Model::setNotch(const QSizeF& size) {
+  if (notch_ == size) return;
+  notch_ = size;
+  Q_EMIT notchChanged();
+}
+void Model::setIsland(bool on) {
+  if (island_ == on) return;
+  island_ = on;
+  Q_EMIT islandChanged();
+}
+void Model::setIslandTop(double top) {
+  if (islandTop_ == top) return;
+  islandTop_ = top;
+  Q_EMIT islandTopChanged();
+}
+void Model::setHasNotch(bool on) {
+  if (hasNotch_ == on) return;
+  hasNotch_ = on;
+  Q_EMIT hasNotchChanged();
+}
+void Model::setMirrorOn(bool on) {
+  if (mirrorOn_ == on) return;
+  mirrorOn_ = on;
+  Q_EMIT mirrorOnChanged();
+}
+
+void Model::setExpanded(bool expanded) {
+  const bool previous = expanded_;
+  expanded_ = expanded;
+  if (previous == expanded) return;
+  Q_EMIT expandedChanged();
+  if (contentSizeChanged) contentSizeChanged();
+  if (expanded && !previous) track(QStringLiteral("notch_open"));
+}
+
+// ---- Countdown ------------------------------------------------------------------------------
+
+void Model::setTimerEnd(const std::optional<QDateTime>& end) {
+  timerEnd_ = end;
+  Q_EMIT timerEndChanged();
+}
+
+void Model::setTimerTotal(double seconds) {
+  timerTotal_ = seconds;
+  Q_EMIT timerTotalChanged();
+}
+
+void Model::startTimer(int minutes) {
+  track(QStringLiteral("timer_start"), {{QStringLiteral("minutes"), minutes}});
+  setTimerTotal(double(qint64(minutes) * 60));
+  setTimerEnd(Clock::instance().now().addMSecs(qint64(timerTotal_ * 1000.0)));
+}
+
+void Model::extendTimer(int minutes) {
+  track(QStringLiteral("timer_extend"), {{QStringLiteral("minutes"), minutes}});
+  if (!timerEnd_) {
+    startTimer(minutes);
+    return;
+  }
+  const qint64 extra = qint64(minutes) * 60;
+  setTimerEnd(timerEnd_->addSecs(extra));
+  setTimerTotal(timerTotal_ + double(extra));
+}
+
+// ---- Calendar dismissals ----------------------------------------------------------------------
+
+void Model::setDismissedEvents(const QSet<QString>& ids) {
+  dismissedEvents_ = ids;
+  Q_EMIT dismissedEventsChanged();
+  Prefs::standard().set(QString::fromLatin1(kDismissedEvents), QStringList(ids.begin(), ids.end()));
+}
+
+void Model::dismiss(const QString& eventId) {
+  QSet<QString> ids = dismissedEvents_;
+  ids.insert(eventId);
+  setDismissedEvents(ids);
+}
+
+// ---- File shelf -------------------------------------------------------------------------------
+
+void Model::setShelf(const QList<QUrl>& shelf) {
+  shelf_ = shelf;
+  Q_EMIT shelfChanged();
+  QStringList paths;
+  for (const QUrl& url : shelf_) paths << url.toLocalFile();
+  Prefs::standard().set(QString::fromLatin1(kShelf), paths);
+}
+
+void Model::addToShelf(const QList<QUrl>& urls) {
+  track(QStringLiteral("shelf_add"), {{QStringLiteral("count"), int(urls.size())}});
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    if (shelf_.contains(url)) continue;
+    QList<QUrl> next = shelf_;
+    next << url;
+    setShelf(next);
+  }
+}
+
+void Model::receiveDrop(const QList<QUrl>& urls) {
+  // Each dropped item arrives on its own, like separate loads completing.
+  for (const QUrl& url : urls)
+    QMetaObject::invokeMethod(this, [this, url] { addToShelf({url}); }, Qt::QueuedConnection);
+}
+
+void Model::pickShelfFiles() {
+  setExpanded(false);
+  if (!services_.pickFiles) return;
+  QPointer<Model> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self || !self->services_.pickFiles) return;
+        self->services_.pickFiles([self](QList<QUrl> chosen) {
+          if (self && !chosen.isEmpty()) self->addToShelf(chosen);
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+// ---- Watch items ------------------------------------------------------------------------------
+
+void Model::setItems(const QList<WatchItem>& items) {
+  items_ = items;
+  Q_EMIT itemsChanged();
+  itemsObserver();
+}
+
+void Model::itemsObserver() {
+  saveItems();
+  tick();
+}
+
+void Model::add(const WatchItem& item) {
+  WatchItem copy = item;
+  copy.id = QUuid::createUuid();
+  QList<WatchItem> next = items_;
+  next << copy;
+  setItems(next);
+}
+
+void Model::open(const WatchItem& item) {
+  track(QStringLiteral("item_open"), {{QStringLiteral("kind"), WatchItem::kindRaw(item.kind)}});
+  if (!item.bundleID || item.bundleID->isEmpty()) return;
+  if (services_.openApp) services_.openApp(*item.bundleID);
+}

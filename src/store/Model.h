@@ -1,0 +1,200 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+#include "agents/AgentAsk.h"
+#include "model/Job.h"
+#include "model/Toast.h"
+#include "model/WatchItem.h"
+#include "store/StoreServices.h"
+
+class AppSettings;
+
+// The application's one central store: what the notch, the menu, the settings window and phone sync
+// show, and the one-second main loop. Main thread only. Published fields notify on change.
+class Model final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
+  Q_PROPERTY(QList<ItemState> states READ states NOTIFY statesChanged)
+  Q_PROPERTY(QList<AgentAsk> asks READ asks NOTIFY asksChanged)
+  Q_PROPERTY(bool hasToast READ hasToast NOTIFY toastChanged)
+  Q_PROPERTY(bool updatePending READ updatePending WRITE setUpdatePending NOTIFY updatePendingChanged)
+  Q_PROPERTY(QStringList browserBlocked READ browserBlocked NOTIFY browserBlockedChanged)
+  Q_PROPERTY(QStringList dismissedEvents READ dismissedEventList NOTIFY dismissedEventsChanged)
+  Q_PROPERTY(QDateTime timerEnd READ timerEndValue NOTIFY timerEndChanged)
+  Q_PROPERTY(double timerTotal READ timerTotal NOTIFY timerTotalChanged)
+  Q_PROPERTY(QList<QUrl> shelf READ shelf WRITE setShelf NOTIFY shelfChanged)
+  Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
+  Q_PROPERTY(QSizeF notch READ notch WRITE setNotch NOTIFY notchChanged)
+  Q_PROPERTY(bool island READ island WRITE setIsland NOTIFY islandChanged)
+  Q_PROPERTY(double islandTop READ islandTop WRITE setIslandTop NOTIFY islandTopChanged)
+  Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
+  Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
+
+public:
+  // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
+  // its timers (from Scheduler, so tests drive them).
+  // Services handed in here are in place before the first tick.
+  explicit Model(StoreServices services = {}, QObject* parent = nullptr);
+  ~Model() override;
+
+  StoreServices& services() { return services_; }
+  AppSettings& settings() const { return *settings_; }
+
+  // Watch list and activity.
+  const QList<WatchItem>& items() const { return items_; }
+  void setItems(const QList<WatchItem>& items);  // saves and ticks, also for an equal value
+  const QList<ItemState>& states() const { return states_; }
+  int ticks() const { return ticks_; }
+  void tick();
+  void add(const WatchItem& item);
+  void open(const WatchItem& item);
+
+  // Agent asks.
+  const QList<AgentAsk>& asks() const { return asks_; }
+  void refreshAsks();
+  void reply(const AgentAsk& ask, const AskReply& reply);
+  const QSet<QString>& answeredCodex() const { return answeredCodex_; }
+
+  // Toasts.
+  void announce(const Toast& toast, bool notify);
+  void showNextToast();
+  void dropAskToasts(const QSet<QString>& askIds);
+  const std::optional<Toast>& toast() const { return toast_; }
+  bool hasToast() const { return toast_.has_value(); }
+  const QList<Toast>& toastQueue() const { return toastQueue_; }
+  bool toastHovered() const { return toastHovered_; }
+  void setToastHovered(bool hovered) { toastHovered_ = hovered; }
+  bool updatePending() const { return updatePending_; }
+  void setUpdatePending(bool pending);
+
+  // Media.
+  QStringList browserBlocked() const { return browserBlocked_; }
+  void setBrowserBlocked(const QStringList& bids);
+
+  // Calendar dismissals and countdown.
+  const QSet<QString>& dismissedEvents() const { return dismissedEvents_; }
+  QStringList dismissedEventList() const { return QStringList(dismissedEvents_.begin(), dismissedEvents_.end()); }
+  void setDismissedEvents(const QSet<QString>& ids);  // saves, also for an equal value
+  void dismiss(const QString& eventId);
+  const std::optional<QDateTime>& timerEnd() const { return timerEnd_; }
+  QDateTime timerEndValue() const { return timerEnd_.value_or(QDateTime()); }
+  void setTimerEnd(const std::optional<QDateTime>& end);
+  double timerTotal() const { return timerTotal_; }
+  void setTimerTotal(double seconds);
+  Q_INVOKABLE void startTimer(int minutes);
+  Q_INVOKABLE void extendTimer(int minutes);
+
+  // File shelf.
+  const QList<QUrl>& shelf() const { return shelf_; }
+  void setShelf(const QList<QUrl>& shelf);  // saves, also for an equal value
+  void addToShelf(const QList<QUrl>& urls);
+  Q_INVOKABLE void pickShelfFiles();
+  // Files dropped on the notch: each URL reaches the shelf on its own turn of the main loop.
+  void receiveDrop(const QList<QUrl>& urls);
+
+  // Notch geometry and pointer interaction.
+  bool expanded() const { return expanded_; }
+  void setExpanded(bool expanded);
+  QSizeF notch() const { return notch_; }
+  void setNotch(const QSizeF& size);
+  bool island() const { return island_; }
+  void setIsland(bool on);
+  double islandTop() const { return islandTop_; }
+  void setIslandTop(double top);
+  bool hasNotch() const { return hasNotch_; }
+  void setHasNotch(bool on);
+  bool mirrorOn() const { return mirrorOn_; }
+  void setMirrorOn(bool on);
+  QSizeF closedSize = QSizeF(200, 32);
+  QSizeF openSize = QSizeF(200, 32);
+  bool dragging = false;
+  bool presenting = false;
+
+  // Callbacks set by the owner.
+  std::function<void()> contentSizeChanged = [] {};
+  std::function<void()> showSettings = [] {};
+  std::function<void()> dragEnded = [] {};
+  std::function<void()> presentingEnded = [] {};
+
+  // Preference keys of the store.
+  static constexpr const char* kItems = "items";
+  static constexpr const char* kDismissedEvents = "dismissedEvents";
+  static constexpr const char* kShelf = "shelf";
+  static constexpr const char* kAddedAgents = "addedAgents";
+  static constexpr const char* kAddedLocalModels = "addedLocalModels";
+
+Q_SIGNALS:
+  void itemsChanged();
+  void statesChanged();
+  void asksChanged();
+  void toastChanged();
+  void updatePendingChanged();
+  void browserBlockedChanged();
+  void dismissedEventsChanged();
+  void timerEndChanged();
+  void timerTotalChanged();
+  void shelfChanged();
+  void expandedChanged();
+  void notchChanged();
+  void islandChanged();
+  void islandTopChanged();
+  void hasNotchChanged();
+  void mirrorOnChanged();
+
+private:
+  void track(const QString& name, const QVariantMap& params = {});
+  // Persistence.
+  void loadStored();
+  void addInstalledAgents();
+  void addInstalledLocalModels();
+  void saveItems();
+  void itemsObserver();
+  // Toast display task.
+  void startDisplayTask(const Toast& toast);
+  void holdToast(const QUuid& id, double lastHovered);
+  // Tick steps.
+  int petPose(const QDateTime& now) const;
+  QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
+  QString askTitle(const AgentAsk& ask) const;
+
+  AppSettings* settings_ = nullptr;
+  StoreServices services_;
+
+  QList<WatchItem> items_;
+  QList<ItemState> states_;
+  int ticks_ = 0;
+
+  QList<AgentAsk> asks_;
+  QSet<QString> answeredCodex_;
+
+  std::optional<Toast> toast_;
+  QList<Toast> toastQueue_;
+  bool toastHovered_ = false;
+  bool updatePending_ = false;
+
+  QStringList browserBlocked_;
+
+  QSet<QString> dismissedEvents_;
+  std::optional<QDateTime> timerEnd_;
+  double timerTotal_ = 0;
+
+  QList<QUrl> shelf_;
+
+  bool expanded_ = false;
+  QSizeF notch_ = QSizeF(200, 32);
+  bool island_ = false;
+  double islandTop_ = 0;
+  bool hasNotch_ = true;
+  bool mirrorOn_ = false;
+
+  quint64 timer_ = 0;
+};

@@ -1,0 +1,84 @@
+#include "app/Entry.h"
+#include "platform/Prefs.h"
+#include "store/Dump.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+
+#include <QProcess>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+TEST(Entry, ModeByPrecedenceAndExactWords) {
+  const struct {
+    QStringList args;
+    EntryMode mode;
+  } cases[] = {
+      {{"quillmaren"}, EntryMode::Launch},
+      {{"quillmaren", "--hook", "claude", "--dump"}, EntryMode::Hook},
+      {{"quillmaren", "--dump", "--selftest"}, EntryMode::SelfTest},
+      {{"quillmaren", "--update-install", "--update-check"}, EntryMode::UpdateCheck},
+      {{"quillmaren", "--update-install"}, EntryMode::UpdateInstall},
+      {{"quillmaren", "--dump"}, EntryMode::Dump},
+      {{"quillmaren", "--dumpx", "x--hook", "-hook", "--Selftest"}, EntryMode::Launch},
+      {{"--hook"}, EntryMode::Hook},  // the executable path counts too
+  };
+  for (const auto& c : cases) EXPECT_EQ(Entry::chooseMode(c.args), c.mode) << c.args.join(' ').toStdString();
+  EXPECT_EQ(Entry::hookAgent({"q", "--hook", "codex"}), "codex");
+  EXPECT_EQ(Entry::hookAgent({"q", "--hook"}), "");
+}
+
+TEST(Entry, MigrationCopiesTheOldDomainOnceAndNeverOverwrites) {
+  TempHome home;
+  Prefs& old = Prefs::domain("local.quillmaren");
+  Prefs& own = Prefs::domain("com.quillmaren.mac");
+
+  EXPECT_FALSE(Entry::migratePreferences("com.quillmaren.mac"));  // old domain empty
+  old.set("doneAfter", 45.0);
+  old.set("modules", QStringList{"ci", "agents"});
+  EXPECT_FALSE(Entry::migratePreferences("local.quillmaren"));  // same identifier
+  EXPECT_FALSE(Entry::migratePreferences(""));
+  EXPECT_TRUE(own.isEmpty());
+
+  EXPECT_TRUE(Entry::migratePreferences("com.quillmaren.mac"));
+  EXPECT_EQ(own.all(), old.all());
+  old.set("doneAfter", 90.0);
+  EXPECT_FALSE(Entry::migratePreferences("com.quillmaren.mac"));  // own domain has entries now
+  EXPECT_EQ(own.number("doneAfter"), 45.0);
+  EXPECT_EQ(old.number("doneAfter"), 90.0);  // the old domain is left as it was
+}
+
+TEST(Entry, DumpReportRunsInProcess) {
+  TempHome home;
+  QString text;
+  QTextStream out(&text);
+  EXPECT_EQ(runDump(out, 0), 0);
+  EXPECT_TRUE(text.contains("Modules (order, ✕ = off): ")) << text.toStdString();
+}
+
+// The real executable, without any display, as `make run` uses it on a headless machine.
+TEST(Entry, DumpRunsHeadless) {
+  TempHome home;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QT_QPA_PLATFORM");
+  p.setProcessEnvironment(env);
+  p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", {"--dump"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString report = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(report.contains("Modules (order, ✕ = off): ")) << report.toStdString();
+}
+
+TEST(Entry, ModesNotBuiltYetSaySoAndFail) {
+  TempHome home;
+  for (const char* flag : {"--selftest", "--update-check", "--update-install"}) {
+    QProcess p;
+    p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", {flag});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1) << flag;
+    EXPECT_TRUE(p.readAllStandardError().contains("not available")) << flag;
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "platform/Prefs.h"
+#include "store/Model.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QMap>
+#include <memory>
+
+// A store on a fake clock and scheduler, in a home of its own, with the one-time additions already
+// done so that tests start from a known list.
+class StoreTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Prefs::standard().set(QStringLiteral("addedAgents"), true);
+    Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
+  }
+
+  // Records every usage event by name.
+  StoreServices recording() {
+    StoreServices s;
+    s.track = [this](const QString& name, const QVariantMap& params) { events.append({name, params}); };
+    return s;
+  }
+
+  Model& make(StoreServices services) {
+    model = std::make_unique<Model>(std::move(services));
+    return *model;
+  }
+  Model& make() { return make(recording()); }
+
+  static Toast toast(const QString& title, bool sticky = false, bool compact = false) {
+    Toast t;
+    t.id = QUuid::createUuid();
+    t.symbol = QStringLiteral("bell");
+    t.title = title;
+    t.sticky = sticky;
+    t.compact = compact;
+    return t;
+  }
+
+  QString shown() const { return model->toast() ? model->toast()->title : QString(); }
+
+  TempHome home;
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  QList<QPair<QString, QVariantMap>> events;
+  std::unique_ptr<Model> model;
+};

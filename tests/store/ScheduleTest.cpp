@@ -1,0 +1,144 @@
+#include "ModelTestSupport.h"
+
+#include "model/Presets.h"
+#include "settings/AppSettings.h"
+
+namespace {
+WatchItem enabledItem(WatchItem::Kind kind, const QString& name) {
+  WatchItem i;
+  i.id = QUuid::createUuid();
+  i.name = name;
+  i.kind = kind;
+  i.enabled = true;
+  return i;
+}
+}  // namespace
+
+class Schedule : public StoreTest {
+protected:
+  // Every cadenced step records the tick number it ran on.
+  StoreServices counting() {
+    StoreServices s = recording();
+    auto rec = [this](const char* name) { return [this, name] { runs[QString::fromLatin1(name)] << model_ticks(); }; };
+    s.refreshNowPlaying = rec("nowPlaying");
+    s.gitlabRunnerRunning = [] { return true; };
+    s.scanRunnerLog = rec("runnerLog");
+    s.refreshClaudeUsage = rec("claudeUsage");
+    s.fetchAntigravityLimits = rec("antigravity");
+    s.refreshLocalModels = rec("localModels");
+    s.refreshLimits = [this](const QDateTime&) { runs["limits"] << model_ticks(); };
+    s.syncPublish = rec("publish");
+    s.modulesTick = [this](const QDateTime&) { runs["modules"] << model_ticks(); };
+    return s;
+  }
+  int model_ticks() const { return model ? model->ticks() : 0; }
+  QMap<QString, QList<int>> runs;
+};
+
+TEST_F(Schedule, CadencesCountCallsOfTick) {
+  // A Claude item and an Antigravity item make the limit queries due.
+  WatchItem claude = enabledItem(WatchItem::Kind::claude, "Claude");
+  WatchItem agy = enabledItem(WatchItem::Kind::process, "Antigravity agent");
+  agy.cli = QStringLiteral("agy");
+  Prefs::standard().set("items", WatchItem::encodeList({claude, agy}));
+  AppSettings::shared().setDisabled({});
+
+  make(counting());
+  ASSERT_EQ(model->ticks(), 1);  // construction ran tick 0
+  for (int i = 0; i < 180; ++i) model->tick();  // ticks 1..180
+
+  auto count = [&](const char* name) { return runs.value(QString::fromLatin1(name)).size(); };
+  EXPECT_EQ(runs["nowPlaying"].first(), 0);
+  EXPECT_EQ(count("nowPlaying"), 91);   // 0, 2, ..., 180
+  EXPECT_EQ(count("runnerLog"), 61);    // every 3rd
+  EXPECT_EQ(count("limits"), 19);       // every 10th
+  EXPECT_EQ(runs["antigravity"], (QList<int>{0, 60, 120, 180}));
+  EXPECT_EQ(runs["claudeUsage"], (QList<int>{0, 180}));
+  EXPECT_EQ(count("localModels"), 7);   // every 30th
+  EXPECT_EQ(count("publish"), 181);     // every tick
+  EXPECT_EQ(count("modules"), 181);
+}
+
+TEST_F(Schedule, OneSecondTimerDrivesTheTickAndItemEditsAdvanceIt) {
+  make(counting());
+  scheduler.advance(3.0);
+  EXPECT_EQ(model->ticks(), 4);
+  model->setItems(model->items());  // an equal list still saves and ticks
+  EXPECT_EQ(model->ticks(), 5);
+}
+
+TEST_F(Schedule, ModulesOffStopTheirSteps) {
+  AppSettings::shared().setDisabled({ModuleID::media, ModuleID::ci, ModuleID::limits});
+  int cleared = 0, ciCleared = 0;
+  StoreServices s = counting();
+  s.clearNowPlaying = [&] { ++cleared; };
+  s.clearCi = [&] { ++ciCleared; };
+  make(std::move(s));
+  model->tick();
+  EXPECT_TRUE(runs["nowPlaying"].isEmpty());
+  EXPECT_TRUE(runs["runnerLog"].isEmpty());
+  EXPECT_TRUE(runs["claudeUsage"].isEmpty());
+  EXPECT_EQ(cleared, 2);
+  EXPECT_EQ(ciCleared, 2);
+  AppSettings::shared().setDisabled({});
+}
+
+TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
+  WatchItem app = enabledItem(WatchItem::Kind::app, "Editor");
+  app.bundleID = QStringLiteral("org.example.editor");
+  WatchItem noBundle = enabledItem(WatchItem::Kind::app, "Nameless");
+  WatchItem player = enabledItem(WatchItem::Kind::app, "Music");
+  player.bundleID = QStringLiteral("com.spotify.client");
+  WatchItem off = app;
+  off.id = QUuid::createUuid();
+  off.enabled = false;
+  Prefs::standard().set("items", WatchItem::encodeList({app, noBundle, player, off}));
+  AppSettings::shared().setDisabled({});
+
+  StoreServices s = recording();
+  // Running apps: one with the editor's id, one without any id, and the music player.
+  s.runningApps = [] {
+    return QList<RunningApp>{{10, "org.example.editor", "Editor"}, {11, "", "Anon"}, {12, "com.spotify.client", "Spotify"}};
+  };
+  s.processJob = [](qint32 pid, const QString& title, double, const QString& idle, const std::optional<QString>&) {
+    Job j;
+    j.id = QString::number(pid);
+    j.title = title;
+    j.detail = idle;
+    j.working = pid == 10;
+    return j;
+  };
+  make(std::move(s));
+  ASSERT_EQ(model->states().size(), 1);  // an app item without an id matches nothing
+  EXPECT_EQ(model->states().first().item.name, "Editor");
+  EXPECT_EQ(model->states().first().jobs.first().id, "10");
+
+  int changes = 0;
+  QObject::connect(model.get(), &Model::statesChanged, [&] { ++changes; });
+  model->tick();
+  EXPECT_EQ(changes, 0);  // unchanged states are not republished
+
+  AppSettings::shared().setDisabled({ModuleID::agents});
+  model->tick();
+  EXPECT_TRUE(model->states().isEmpty());
+  AppSettings::shared().setDisabled({});
+}
+
+TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
+  WatchItem app = enabledItem(WatchItem::Kind::app, "Editor");
+  app.bundleID = QStringLiteral("e");
+  Prefs::standard().set("items", WatchItem::encodeList({app}));
+  AppSettings::shared().setDisabled({});
+  StoreServices s = recording();
+  s.runningApps = [] { return QList<RunningApp>{{1, "e", "A"}, {2, "e", "B"}, {3, "e", "C"}, {4, "e", "D"}}; };
+  s.processJob = [](qint32 pid, const QString&, double, const QString&, const std::optional<QString>&) {
+    Job j;
+    j.id = QString::number(pid);
+    j.working = pid % 2 == 0;
+    return j;
+  };
+  make(std::move(s));
+  QStringList ids;
+  for (const Job& j : model->states().first().jobs) ids << j.id;
+  EXPECT_EQ(ids, (QStringList{"2", "4", "1", "3"}));
+}
