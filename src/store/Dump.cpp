@@ -23,9 +23,8 @@ QStringList dumpTailLines(Model& model) {
   // Alerts, devices, battery, temperatures, fans and limits join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
-  const QSet<ModuleID> disabled = settings.disabled();
   for (ModuleID id : settings.modules())
-    titles << ModuleIDs::title(id) + (disabled.contains(id) ? QStringLiteral("✕") : QString());
+    titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))};
 }
 

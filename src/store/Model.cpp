@@ -1,5 +1,6 @@
 #include "store/Model.h"
 
+#include "analytics/Track.h"
 #include "app/AppLog.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"
@@ -26,9 +27,7 @@ Model::Model(StoreServices services, QObject* parent)
 
 Model::~Model() { Scheduler::instance().cancel(timer_); }
 
-void Model::track(const QString& name, const QVariantMap& params) {
-  if (services_.track) services_.track(name, params);
-}
+void Model::track(const QString& name, const QVariantMap& params) { Track::event(name, params); }
 
 // ---- Plain published fields ----------------------------------------------------------------
 

@@ -131,6 +131,8 @@ public:
   static constexpr const char* kShelf = "shelf";
   static constexpr const char* kAddedAgents = "addedAgents";
   static constexpr const char* kAddedLocalModels = "addedLocalModels";
+  // The stored form of a watch list.
+  static QByteArray encodeItems(const QList<WatchItem>& items);
 
 Q_SIGNALS:
   void itemsChanged();

@@ -7,6 +7,7 @@
 #include "model/Presets.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 
@@ -51,7 +52,8 @@ void Model::loadStored() {
   std::optional<QList<WatchItem>> loaded;
   const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
-    if (auto data = prefs.data(key(kItems))) loaded = WatchItem::decodeList(*data);
+    if (auto data = prefs.data(key(kItems)))
+      if (auto array = parseJsonArray(*data)) loaded = WatchItem::fromJsonArray(*array);
     if (!loaded) keepAside(stored);
   }
   QList<WatchItem> list = loaded ? *loaded : presets().mid(0, 2);
@@ -61,7 +63,11 @@ void Model::loadStored() {
   items_ = list;
 }
 
-void Model::saveItems() { Prefs::standard().set(key(kItems), WatchItem::encodeList(items_)); }
+QByteArray Model::encodeItems(const QList<WatchItem>& items) {
+  return QJsonDocument(WatchItem::toJsonArray(items)).toJson(QJsonDocument::Compact);
+}
+
+void Model::saveItems() { Prefs::standard().set(key(kItems), encodeItems(items_)); }
 
 namespace {
 bool sameArgs(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }

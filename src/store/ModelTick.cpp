@@ -39,7 +39,7 @@ QList<Job> Model::rowsOf(const WatchItem& item, const QDateTime& now) {
       const auto line = services_.modelLine ? services_.modelLine(item) : std::nullopt;
       const auto busy = services_.modelBusy ? services_.modelBusy(item) : std::nullopt;
       for (const RunningApp& app : services_.runningApps()) {
-        if (app.bundleID != *item.bundleID) continue;
+        if (!item.matchesApp(app)) continue;
         const QString name = title ? *title : (!app.name.isEmpty() ? app.name : item.name);
         rows << services_.processJob(app.pid, name, item.cpuThreshold(), line ? *line : L(QStringLiteral("Đang mở")),
                                      busy);
@@ -92,7 +92,7 @@ void Model::tick() {
   // 10. Item states.
   QList<ItemState> next;
   if (!ci.isEmpty()) next << ItemState{buildItem(), ci};
-  const QSet<ModuleID> disabled = settings_->disabled();
+  const ModuleSet& disabled = settings_->disabled();
   for (const WatchItem& item : items_) {
     const ModuleID module = item.inBuild() ? ModuleID::ci : ModuleID::agents;
     if (disabled.contains(module) || !item.enabled) continue;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "model/ItemState.h"
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
@@ -13,20 +14,10 @@
 
 class Model;
 
-// One running application as the desktop sees it (desktop-file id in the place of a bundle id).
-struct RunningApp {
-  qint32 pid = 0;
-  QString bundleID;
-  QString name;  // localised display name; may be empty
-};
-
 // What later subsystems plug into the store. Every member is optional: an unset one makes its step
 // do nothing, so the store runs (and reports) only what exists. Set by the owner after construction
 // or, for the services the store makes itself, when their code lands.
 struct StoreServices {
-  // Usage events (name, parameters). Never blocks, never fails.
-  std::function<void(const QString&, const QVariantMap&)> track;
-
   // Phone sync hub.
   std::function<void(Model&)> syncStart;
   std::function<void(const Toast&)> syncRecord;

@@ -1,4 +1,5 @@
 #pragma once
+#include "analytics/Track.h"
 #include "platform/Prefs.h"
 #include "store/Model.h"
 #include "support/FakeClock.h"
@@ -13,16 +14,17 @@
 class StoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    Track::setListener([this](const QString& name, const QVariantMap& params) { events.append({name, params}); });
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
   }
 
-  // Records every usage event by name.
-  StoreServices recording() {
-    StoreServices s;
-    s.track = [this](const QString& name, const QVariantMap& params) { events.append({name, params}); };
-    return s;
+  void TearDown() override {
+    model.reset();
+    Track::setListener({});
   }
+
+  StoreServices recording() { return {}; }
 
   Model& make(StoreServices services) {
     model = std::make_unique<Model>(std::move(services));

@@ -54,7 +54,7 @@ TEST_F(Persistence, StoredFieldsRoundTrip) {
 TEST_F(Persistence, StoredClaudeProcessBecomesAClaudeItem) {
   WatchItem proc = item("Claude", WatchItem::Kind::process, "claude");
   WatchItem app = item("Claude app", WatchItem::Kind::app, "claude");
-  Prefs::standard().set("items", WatchItem::encodeList({proc, app}));
+  Prefs::standard().set("items", Model::encodeItems({proc, app}));
   Model& m = make();
   EXPECT_EQ(m.items().at(0).kind, WatchItem::Kind::claude);
   EXPECT_EQ(m.items().at(1).kind, WatchItem::Kind::app);

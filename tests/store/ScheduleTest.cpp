@@ -40,7 +40,7 @@ TEST_F(Schedule, CadencesCountCallsOfTick) {
   WatchItem claude = enabledItem(WatchItem::Kind::claude, "Claude");
   WatchItem agy = enabledItem(WatchItem::Kind::process, "Antigravity agent");
   agy.cli = QStringLiteral("agy");
-  Prefs::standard().set("items", WatchItem::encodeList({claude, agy}));
+  Prefs::standard().set("items", Model::encodeItems({claude, agy}));
   AppSettings::shared().setDisabled({});
 
   make(counting());
@@ -92,13 +92,15 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   WatchItem off = app;
   off.id = QUuid::createUuid();
   off.enabled = false;
-  Prefs::standard().set("items", WatchItem::encodeList({app, noBundle, player, off}));
+  Prefs::standard().set("items", Model::encodeItems({app, noBundle, player, off}));
   AppSettings::shared().setDisabled({});
 
   StoreServices s = recording();
   // Running apps: one with the editor's id, one without any id, and the music player.
   s.runningApps = [] {
-    return QList<RunningApp>{{10, "org.example.editor", "Editor"}, {11, "", "Anon"}, {12, "com.spotify.client", "Spotify"}};
+    return QList<RunningApp>{{QStringLiteral("org.example.editor"), "Editor", 10, "editor"},
+                             {std::nullopt, "Anon", 11, "anon"},
+                             {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
   };
   s.processJob = [](qint32 pid, const QString& title, double, const QString& idle, const std::optional<QString>&) {
     Job j;
@@ -127,10 +129,14 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
 TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   WatchItem app = enabledItem(WatchItem::Kind::app, "Editor");
   app.bundleID = QStringLiteral("e");
-  Prefs::standard().set("items", WatchItem::encodeList({app}));
+  Prefs::standard().set("items", Model::encodeItems({app}));
   AppSettings::shared().setDisabled({});
   StoreServices s = recording();
-  s.runningApps = [] { return QList<RunningApp>{{1, "e", "A"}, {2, "e", "B"}, {3, "e", "C"}, {4, "e", "D"}}; };
+  s.runningApps = [] {
+    QList<RunningApp> apps;
+    for (int pid = 1; pid <= 4; ++pid) apps.append({QStringLiteral("e"), "E", pid, "e"});
+    return apps;
+  };
   s.processJob = [](qint32 pid, const QString&, double, const QString&, const std::optional<QString>&) {
     Job j;
     j.id = QString::number(pid);

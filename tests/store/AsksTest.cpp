@@ -1,0 +1,138 @@
+#include "ModelTestSupport.h"
+
+#include "agents/AgentAsks.h"
+#include "l10n/L10n.h"
+#include "platform/Json.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+class Asks : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    AppSettings::shared().setDisabled({});
+  }
+  void TearDown() override {
+    StoreTest::TearDown();
+    AppSettings::shared().setDisabled({});
+  }
+
+  // An ask left by a live hook process (this test's own pid stands for it).
+  AgentAsk writeAsk(std::optional<AgentKind> agent, bool question, const QString& id = newUuidText()) {
+    AgentAsk ask;
+    ask.id = id;
+    ask.pid = qint32(QCoreApplication::applicationPid());
+    ask.session = QStringLiteral("repo");
+    ask.tool = QStringLiteral("Bash");
+    ask.summary = QStringLiteral("ls");
+    ask.at = clock.now();
+    ask.agent = agent;
+    if (question) ask.questions = {{QStringLiteral("Which?"), std::nullopt, {"a", "b"}, false}};
+    QDir().mkpath(AgentAsks::dir());
+    QFile f(AgentAsks::dir() + "/" + id + ".json");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ask.encode());
+    return ask;
+  }
+  static bool hasReply(const QString& id) { return QFile::exists(AgentAsks::dir() + "/" + id + ".reply"); }
+  QStringList filesInAskDir() const { return QDir(AgentAsks::dir()).entryList(QDir::Files); }
+
+  AgentAsk codexQuestion(const QString& id) {
+    AgentAsk q;
+    q.id = id;
+    q.session = QStringLiteral("thread");
+    q.tool = QStringLiteral("request_user_input");
+    q.summary = QStringLiteral("Pick one");
+    q.questions = {{QStringLiteral("First?"), std::nullopt, {"x"}, false},
+                   {QStringLiteral("Second?"), std::nullopt, {"y"}, false}};
+    q.agent = AgentKind::codex;
+    return q;
+  }
+};
+
+TEST_F(Asks, ModuleOffPassesHookAsksOnlyAndNeverCodexIds) {
+  AppSettings::shared().setDisabled({ModuleID::agents});
+  const AgentAsk hook = writeAsk(AgentKind::claude, false);
+  StoreServices s;
+  // Ids of Codex questions come from another program's logs; they must never name a file here.
+  s.codexQuestions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
+  Model& m = make(std::move(s));
+  EXPECT_TRUE(hasReply(hook.id));
+  QFile reply(AgentAsks::dir() + "/" + hook.id + ".reply");
+  ASSERT_TRUE(reply.open(QIODevice::ReadOnly));
+  EXPECT_EQ(AskReply::decode(reply.readAll()), AskReply::pass());
+  for (const QString& f : filesInAskDir()) EXPECT_FALSE(f.startsWith("codex")) << f.toStdString();
+  EXPECT_FALSE(QFile::exists(home.path() + "/escape|call.reply"));
+  EXPECT_TRUE(m.asks().isEmpty());
+  EXPECT_FALSE(m.toast());
+}
+
+TEST_F(Asks, EachNewAskRaisesOneStickyToastAndGoneAsksTakeTheirToastsAlong) {
+  Model& m = make();
+  const AgentAsk first = writeAsk(AgentKind::cursor, false);
+  m.refreshAsks();
+  ASSERT_EQ(m.asks().size(), 1);
+  ASSERT_TRUE(m.toast());
+  EXPECT_TRUE(m.toast()->sticky);
+  EXPECT_EQ(m.toast()->title, "Cursor" + L(" cần bạn duyệt"));
+  EXPECT_EQ(m.toast()->symbol, "hand.raised.fill");
+  EXPECT_EQ(m.toast()->ask->id, first.id);
+
+  const AgentAsk second = writeAsk(std::nullopt, true);
+  m.refreshAsks();
+  m.refreshAsks();
+  EXPECT_EQ(m.asks().size(), 2);
+  ASSERT_EQ(m.toastQueue().size(), 1);  // only the new one raised a toast
+  EXPECT_EQ(m.toastQueue().first().title, "Claude" + L(" đang hỏi"));
+  EXPECT_EQ(m.toastQueue().first().symbol, "questionmark.bubble.fill");
+
+  QFile::remove(AgentAsks::dir() + "/" + first.id + ".json");  // its hook process gave up
+  m.refreshAsks();
+  EXPECT_EQ(m.asks().size(), 1);
+  ASSERT_TRUE(m.toast());
+  EXPECT_EQ(m.toast()->ask->id, second.id);  // the next toast took the place of the gone one
+}
+
+TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
+  Model& m = make();
+  const AgentAsk a = writeAsk(AgentKind::claude, false);
+  m.refreshAsks();
+  m.setExpanded(true);
+  m.reply(m.asks().first(), AskReply::pass());
+  EXPECT_TRUE(hasReply(a.id));
+  EXPECT_TRUE(m.asks().isEmpty());
+  EXPECT_FALSE(m.toast());
+  EXPECT_TRUE(m.expanded());
+
+  const AgentAsk b = writeAsk(AgentKind::claude, false);
+  m.refreshAsks();
+  ASSERT_EQ(m.asks().size(), 1);
+  m.reply(m.asks().first(), AskReply::allow());
+  EXPECT_TRUE(hasReply(b.id));
+  EXPECT_FALSE(m.expanded());
+  m.refreshAsks();
+  EXPECT_TRUE(m.asks().isEmpty());  // an answered ask does not come back
+}
+
+TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {
+  int focused = 0;
+  const AgentAsk q = codexQuestion("codex|T1|C1");
+  StoreServices s;
+  s.codexQuestions = [&] {
+    QList<AgentAsk> open;
+    if (!model || !model->answeredCodex().contains(q.id)) open << q;
+    return open;
+  };
+  s.focusCodex = [&] { ++focused; };
+  Model& m = make(std::move(s));
+  ASSERT_EQ(m.asks().size(), 1);
+  m.reply(q, AskReply::allow());
+  EXPECT_EQ(focused, 1);
+  m.refreshAsks();
+  EXPECT_TRUE(m.asks().isEmpty());
+  EXPECT_FALSE(m.toast());
+  EXPECT_TRUE(filesInAskDir().filter(".reply").isEmpty());
+}
