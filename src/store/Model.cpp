@@ -156,7 +156,7 @@ void Model::pickShelfFiles() {
       this,
       [self] {
         if (!self || !self->services_.pickFiles) return;
-        self->services_.pickFiles([self](QList<QUrl> chosen) {
+        self->services_.pickFiles(L(QStringLiteral("Thêm vào khay")), [self](QList<QUrl> chosen) {
           if (self && !chosen.isEmpty()) self->addToShelf(chosen);
         });
       },

@@ -76,5 +76,6 @@ struct StoreServices {
 
   // Opening applications and picking files (desktop integration).
   std::function<bool(const QString& bundleID)> openApp;
-  std::function<void(std::function<void(QList<QUrl>)>)> pickFiles;
+  // A modal picker of files and folders, several at once, with the given confirm-button title.
+  std::function<void(const QString& prompt, std::function<void(QList<QUrl>)>)> pickFiles;
 };

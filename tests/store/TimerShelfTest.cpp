@@ -66,7 +66,7 @@ TEST_F(Operations, PickingFilesCollapsesTheNotchFirst) {
   const QUrl c = QUrl::fromLocalFile(home.write("c.txt", "c"));
   bool expandedWhenPicked = true;
   StoreServices s = recording();
-  s.pickFiles = [&](std::function<void(QList<QUrl>)> done) {
+  s.pickFiles = [&](const QString&, std::function<void(QList<QUrl>)> done) {
     expandedWhenPicked = model->expanded();
     done({a, b, c});
   };
