@@ -219,12 +219,17 @@ std::optional<QString> Proc::cwd(int32_t pid, const QString& root) {
   return QString::fromUtf8(*link);
 }
 
-std::optional<QString> Proc::folder(int32_t pid, const QString& root) {
-  auto dir = cwd(pid, root);
-  if (!dir || dir->isEmpty()) return std::nullopt;
-  QString last = QString::fromUtf8(baseName(dir->toUtf8()));
+std::optional<QString> Proc::lastComponent(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  QString last = QString::fromUtf8(baseName(path.toUtf8()));
   if (last.isEmpty() || last == QLatin1String("/")) return std::nullopt;
   return last;
+}
+
+std::optional<QString> Proc::folder(int32_t pid, const QString& root) {
+  auto dir = cwd(pid, root);
+  if (!dir) return std::nullopt;
+  return lastComponent(*dir);
 }
 
 std::optional<QString> Proc::exe(int32_t pid, const QString& root) {

@@ -42,6 +42,8 @@ struct Proc {
 
   static std::optional<QString> cwd(int32_t pid, const QString& root = Proc::root());
   static std::optional<QString> folder(int32_t pid, const QString& root = Proc::root());
+  // The last component of a folder path; nothing for the empty path and for "/".
+  static std::optional<QString> lastComponent(const QString& path);
   static std::optional<QString> exe(int32_t pid, const QString& root = Proc::root());
 
   // The argument vector. Empty pieces are dropped and argc counts what is kept, so the count
