@@ -9,13 +9,17 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
+#include "model/Sounds.h"
 #include "settings/AppSettings.h"
+#include "store/ProcessPass.h"
 
 #include <QFileInfo>
 #include <QTimer>
 
 Model::Model(StoreServices services, QObject* parent)
     : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
+  plugProcessPass();
+  if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
   loadStored();
   addInstalledAgents();
   addInstalledLocalModels();
@@ -26,6 +30,47 @@ Model::Model(StoreServices services, QObject* parent)
 }
 
 Model::~Model() { Scheduler::instance().cancel(timer_); }
+
+void Model::plugProcessPass() {
+  pass_ = new ProcessPass(services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot, this);
+  ProcessPass* pass = pass_;
+  if (!services_.beginProcessPass) services_.beginProcessPass = [pass](const QDateTime& now) { pass->begin(now); };
+  if (!services_.endProcessPass) services_.endProcessPass = [pass] { pass->end(); };
+  if (!services_.processItemRows)
+    services_.processItemRows = [this, pass](const WatchItem& item) {
+      auto text = [&](const std::function<std::optional<QString>(const WatchItem&)>& f) {
+        return f ? f(item) : std::nullopt;
+      };
+      return pass->processItemRows(item, text(services_.modelTitle), text(services_.modelLine),
+                                   text(services_.modelBusy));
+    };
+  if (!services_.processJob) services_.processJob = [pass](qint32 pid, const QString& title, double threshold,
+                                                           const QString& idle, const std::optional<QString>& busy) {
+    return pass->job(pid, title, threshold, idle, busy);
+  };
+  if (!services_.gitlabRunnerRunning)
+    services_.gitlabRunnerRunning = [pass] { return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty(); };
+  if (!services_.announceFinished)
+    services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {
+      announceFinished(states, now);
+    };
+}
+
+void Model::announceFinished(const QList<ItemState>& states, const QDateTime& now) {
+  const auto done = finished_.update(states, now, settings_->on(ModuleID::agents), settings_->on(ModuleID::ci),
+                                     settings_->doneAfter());
+  for (const FinishedJobs::Done& d : done) {
+    Toast t;
+    t.symbol = QStringLiteral("checkmark.circle.fill");
+    t.tint = QColor(QStringLiteral("#34C759"));
+    t.title = d.title;
+    t.subtitle = d.subtitle;
+    t.icon = d.icon;
+    t.event = SoundEvent::taskDone;
+    t.toPhone = true;
+    announce(t, true);
+  }
+}
 
 void Model::track(const QString& name, const QVariantMap& params) { Track::event(name, params); }
 

@@ -14,9 +14,11 @@
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
+#include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
 
 class AppSettings;
+class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
 // show, and the one-second main loop. Main thread only. Published fields notify on change.
@@ -160,6 +162,8 @@ private:
   void addInstalledLocalModels();
   void saveItems();
   void itemsObserver();
+  void plugProcessPass();
+  void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
   void holdToast(const QUuid& id, double lastHovered);
@@ -199,4 +203,6 @@ private:
   bool mirrorOn_ = false;
 
   quint64 timer_ = 0;
+  ProcessPass* pass_ = nullptr;
+  FinishedJobs finished_;
 };

@@ -3,11 +3,28 @@
 
 #include "agents/AgentAsks.h"
 #include "l10n/L10n.h"
+#include "model/Presets.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
+const QColor kOrange(QStringLiteral("#FF9500"));
+
+// The watch item that stands for an agent: the first command-line preset named after the agent (or
+// running its command), as the user has it in the list, else the preset itself.
+std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
+  if (presetGroups().isEmpty()) return std::nullopt;
+  const QString name = AgentKinds::displayName(kind);
+  const QString command = AgentKinds::command(kind);
+  for (const WatchItem& row : presetGroups().first().items) {
+    if (!row.name.startsWith(name) && row.cli != command) continue;
+    for (const WatchItem& item : items)
+      if (item.kind == row.kind && item.process == row.process && item.args == row.args) return item;
+    return row;
+  }
+  return std::nullopt;
+}
 
 QString agentName(const std::optional<AgentKind>& agent) {
   return AgentKinds::displayName(agent.value_or(AgentKind::claude));
@@ -54,11 +71,11 @@ void Model::refreshAsks() {
     Toast t;
     t.id = QUuid::createUuid();
     t.symbol = ask.isQuestion() ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("hand.raised.fill");
-    t.tint = Toast::orange();
+    t.tint = kOrange;
     t.title = askTitle(ask);
     t.subtitle = ask.session + QStringLiteral(" · ") +
                  (ask.isQuestion() ? ask.summary : ask.action() + QStringLiteral(": ") + ask.summary);
-    t.icon = AgentAsks::item(ask.agent.value_or(AgentKind::claude), items_);
+    t.icon = agentItem(ask.agent.value_or(AgentKind::claude), items_);
     t.event = SoundEvent::agentAsk;
     t.sticky = true;
     t.ask = ask;
@@ -90,7 +107,7 @@ void Model::reply(const AgentAsk& ask, const AskReply& answer) {
           lines << q.question + QStringLiteral(": ") + answer.answers.value(q.question);
         text = lines.join(QLatin1Char('\n'));
       }
-      AgentAsks::codexReply(pieces.at(1), text);
+      if (services_.codexReply) services_.codexReply(pieces.at(1), text);
     }
     forget(ask.id);
     return;

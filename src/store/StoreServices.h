@@ -18,6 +18,9 @@ class Model;
 // do nothing, so the store runs (and reports) only what exists. Set by the owner after construction
 // or, for the services the store makes itself, when their code lands.
 struct StoreServices {
+  // Where the process table is read ("/proc" when empty); tests and benchmarks point it elsewhere.
+  QString procRoot;
+
   // Phone sync hub.
   std::function<void(Model&)> syncStart;
   std::function<void(const Toast&)> syncRecord;
@@ -51,6 +54,7 @@ struct StoreServices {
   std::function<void()> refreshLocalModels;
 
   // The tick's process pass: opened once per tick before any row is made, closed after the last.
+  // The store plugs in its own ProcessPass for every member of this group that is left unset.
   std::function<void(const QDateTime&)> beginProcessPass;
   std::function<void()> endProcessPass;
   // Rows of a process item (its roots, or the children of each root with childTasks).
@@ -71,6 +75,8 @@ struct StoreServices {
 
   // Open Codex questions not yet answered.
   std::function<QList<AgentAsk>()> codexQuestions;
+  // Delivers an answer to a Codex thread (off the main thread, outcome only logged).
+  std::function<void(const QString& thread, const QString& text)> codexReply;
   // Brings the Codex application forward.
   std::function<void()> focusCodex;
 

@@ -8,27 +8,33 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 class Asks : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
     AppSettings::shared().setDisabled({});
+    // A waiting hook process: alive, with "--hook" on its command line.
+    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("--hook")});
+    ASSERT_TRUE(hook.waitForStarted());
   }
   void TearDown() override {
     StoreTest::TearDown();
     AppSettings::shared().setDisabled({});
+    hook.kill();
+    hook.waitForFinished();
   }
 
-  // An ask left by a live hook process (this test's own pid stands for it).
+  // An ask left by the live hook process.
   AgentAsk writeAsk(std::optional<AgentKind> agent, bool question, const QString& id = newUuidText()) {
     AgentAsk ask;
     ask.id = id;
-    ask.pid = qint32(QCoreApplication::applicationPid());
+    ask.pid = qint32(hook.processId());
     ask.session = QStringLiteral("repo");
     ask.tool = QStringLiteral("Bash");
     ask.summary = QStringLiteral("ls");
-    ask.at = clock.now();
+    ask.at = QDateTime::currentDateTimeUtc().addSecs(60 + askCount++);
     ask.agent = agent;
     if (question) ask.questions = {{QStringLiteral("Which?"), std::nullopt, {"a", "b"}, false}};
     QDir().mkpath(AgentAsks::dir());
@@ -38,6 +44,8 @@ protected:
     return ask;
   }
   static bool hasReply(const QString& id) { return QFile::exists(AgentAsks::dir() + "/" + id + ".reply"); }
+  QProcess hook;
+  int askCount = 0;
   QStringList filesInAskDir() const { return QDir(AgentAsks::dir()).entryList(QDir::Files); }
 
   AgentAsk codexQuestion(const QString& id) {
@@ -56,7 +64,7 @@ protected:
 TEST_F(Asks, ModuleOffPassesHookAsksOnlyAndNeverCodexIds) {
   AppSettings::shared().setDisabled({ModuleID::agents});
   const AgentAsk hook = writeAsk(AgentKind::claude, false);
-  StoreServices s;
+  StoreServices s = recording();
   // Ids of Codex questions come from another program's logs; they must never name a file here.
   s.codexQuestions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
   Model& m = make(std::move(s));
@@ -120,7 +128,7 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
 TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {
   int focused = 0;
   const AgentAsk q = codexQuestion("codex|T1|C1");
-  StoreServices s;
+  StoreServices s = recording();
   s.codexQuestions = [&] {
     QList<AgentAsk> open;
     if (!model || !model->answeredCodex().contains(q.id)) open << q;

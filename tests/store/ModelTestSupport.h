@@ -24,7 +24,13 @@ protected:
     Track::setListener({});
   }
 
-  StoreServices recording() { return {}; }
+  // Silent: no sounds or system notifications from tests.
+  StoreServices recording() {
+    StoreServices s;
+    s.playSound = [](SoundEvent) {};
+    s.postNotification = [](const Toast&) {};
+    return s;
+  }
 
   Model& make(StoreServices services) {
     model = std::make_unique<Model>(std::move(services));
