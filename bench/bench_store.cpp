@@ -39,8 +39,10 @@ QString fakeProc(const QString& root) {
                                " 10000000 500 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n");
     writeFile(p + "/cmdline", "/usr/bin/" + name + QByteArray("\0gemini-cli\0--flag\0", 18));
     writeFile(p + "/environ", QByteArray("HOME=/home/u\0CI_JOB_NAME=unit\0", 30));
-    ::symlink(("/usr/bin/" + name).constData(), QFile::encodeName(p + "/exe").constData());
-    ::symlink(("/home/u/src/p" + QByteArray::number(pid % 40)).constData(), QFile::encodeName(p + "/cwd").constData());
+    const QByteArray exe = QByteArray("/usr/bin/") + name;
+    const QByteArray cwd = QByteArray("/home/u/src/p") + QByteArray::number(pid % 40);
+    ::symlink(exe.constData(), QFile::encodeName(p + "/exe").constData());
+    ::symlink(cwd.constData(), QFile::encodeName(p + "/cwd").constData());
   }
   return root;
 }
