@@ -301,3 +301,14 @@ TEST_F(HookInstall, OpenCodePluginEscapesTheExecutablePath) {
   setExecutablePathOverride("/opt/a \"b\"\\c\n/quillmaren");
   EXPECT_TRUE(openCodePlugin().contains(R"(const executable = "/opt/a \"b\"\\c\n/quillmaren";)"));
 }
+
+TEST_F(HookInstall, APrivateSettingsFileStaysPrivateAndSoDoesItsBackup) {
+  // Claude's settings may hold tokens in "env".
+  const QString file = home.write(".claude/settings.json", R"({"env":{"TOKEN":"s"}})");
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(file, owner));
+  ASSERT_TRUE(setInstalled(true, AgentKind::claude).ok);
+  const auto mask = QFileDevice::Permissions(0x0777);
+  EXPECT_EQ(QFileInfo(file).permissions() & mask, QFileDevice::Permissions(0x0600));
+  EXPECT_EQ(QFileInfo(file + kBackupSuffix).permissions() & mask, QFileDevice::Permissions(0x0600));
+}
