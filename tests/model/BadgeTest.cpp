@@ -27,10 +27,10 @@ TEST(Color, ParsesColourTexts) {
       {"#FF9F0A", 0xFF9F0A},  {"#ff9f0a", 0xFF9F0A},   {"FF9F0A", 0xFF9F0A},   {" \t#1E1B4B\t ", 0x1E1B4B},
       {"##000000", 0x000000}, {"+FFFFF", 0x0FFFFF},    {"-00000", 0x000000},   {"#FFF", std::nullopt},
       {"#FF9F0A80", std::nullopt}, {"#FF 9F0", std::nullopt}, {"0xFF9F", std::nullopt}, {"#GG9F0A", std::nullopt},
-      {"-00001", std::nullopt},    {"\n#FF9F0A", std::nullopt}, {"", std::nullopt},
+      {"-00001", std::nullopt},    {"\n#FF9F0A", std::nullopt}, {"\xC2\xA0#FF9F0A", 0xFF9F0A}, {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto color = Color::fromHex(QString::fromLatin1(c.text));
+    auto color = Color::fromHex(QString::fromUtf8(c.text));
     ASSERT_EQ(color.has_value(), c.rgb.has_value()) << c.text;
     if (c.rgb) {
       EXPECT_EQ(color->rgb() & 0xFFFFFF, *c.rgb) << c.text;
