@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
+#include "model/Notifier.h"
 #include "model/Sounds.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
@@ -20,6 +21,7 @@ Model::Model(StoreServices services, QObject* parent)
     : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
   plugProcessPass();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
+  if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();
   addInstalledAgents();
   addInstalledLocalModels();
