@@ -47,8 +47,8 @@ QTemporaryDir* fakeProc() {
       writeFile(p + "/stat", stat);
       writeFile(p + "/cmdline", "/usr/bin/" + full + QByteArray("\0--flag\0value\0", 14));
       writeFile(p + "/environ", QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27));
-      ::symlink(("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
-      ::symlink(("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
+      ::symlink(QByteArray("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
+      ::symlink(QByteArray("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
                 QFile::encodeName(p + "/cwd").constData());
     }
     return d;
