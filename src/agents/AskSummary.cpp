@@ -117,6 +117,8 @@ AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32
         description = res->join(' ');
       } else if (auto pattern = str(input, "pattern")) {
         description = pattern;
+      } else if (auto patterns = stringList(input.value("pattern"))) {
+        description = patterns->join(' ');  // the plugin API's permission gives a list too
       } else if (auto title = str(input, "title")) {
         description = title;
       }

@@ -188,6 +188,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
 
   AskNoticeSender notice;
   notice.post();
+  if (options.askWritten) options.askWritten(askPath);
 
   std::optional<QString> transcript;
   if (input.value("transcript_path").isString()) transcript = input.value("transcript_path").toString();

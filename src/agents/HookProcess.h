@@ -39,6 +39,8 @@ struct HookOptions {
   double deadlineSeconds = kHookDeadlineSeconds;
   int pollMs = 200;
   HookServices services = HookServices::standard();
+  // Told the path of the ask file once it is written (tests and diagnostics).
+  std::function<void(const QString& askPath)> askWritten;
 };
 
 // The whole hook run with its input given and its output returned (what runHook prints).
