@@ -91,13 +91,13 @@ void BM_ProcessPass(benchmark::State& state) {
     WatchItem w;
     w.name = name;
     w.process = name;
-    items << w;
+    items.append(std::move(w));
   }
   WatchItem byArgs;  // matched on its arguments: reads (cached) argument vectors
   byArgs.name = "flagged";
   byArgs.args = "--flag";
   byArgs.process = "chrome";
-  items << byArgs;
+  items.append(std::move(byArgs));
   quint64 uptime = 1'000'000'000;
   size_t rows = 0;
   for (auto _ : state) {
