@@ -1,0 +1,52 @@
+#pragma once
+#include "model/CalEvent.h"
+#include "platform/Background.h"
+#include "platform/CalendarFiles.h"
+
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+// Reads the upcoming events from the user's calendars.
+class CalendarSource : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kMaxEvents = 10;
+
+  explicit CalendarSource(std::shared_ptr<CalendarFiles> files = CalendarFiles::system(),
+                          QObject* parent = nullptr);
+
+  // Whether calendars can be read (in place of calendar access being granted). Blocking.
+  bool authorized() const;
+
+  // At most 10 events overlapping the next `hours` (and running ones), all-day events of today
+  // first, then by start. Blocking: reads the calendar files.
+  QList<CalEvent> events(double hours) const;
+  QList<CalEvent> events(double hours, const QDateTime& now) const;
+
+  // The same read on the thread pool; `done` runs on the main thread unless the source is gone.
+  // False (and nothing happens) while a read is in flight.
+  bool fetch(double hours, std::function<void(QList<CalEvent>)> done);
+  bool busy() const { return reader_.busy(); }
+
+  // The selection over calendars already read; safe from any thread.
+  static QList<CalEvent> eventsIn(const QList<CalendarData>& calendars, double hours, const QDateTime& now);
+
+Q_SIGNALS:
+  // A calendar folder changed on disk.
+  void changed();
+
+private:
+  struct Fetched {
+    QList<CalEvent> events;
+    QStringList watch;
+  };
+  void watch(const QStringList& paths);
+
+  std::shared_ptr<CalendarFiles> files_;
+  BackgroundReader<Fetched> reader_;
+  QFileSystemWatcher watcher_;
+};

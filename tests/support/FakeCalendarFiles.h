@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/CalendarFiles.h"
+
+// Calendars held in memory.
+class FakeCalendarFiles : public CalendarFiles {
+public:
+  QList<CalendarData> calendars;
+  QStringList paths;
+  bool accessible() override { return !calendars.isEmpty(); }
+  QList<CalendarData> load() override { return calendars; }
+  QStringList watchPaths() override { return paths; }
+};
