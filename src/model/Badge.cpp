@@ -151,7 +151,8 @@ void moveBadge(QList<Badge>& list, const QUuid& id, bool right) {
 namespace Color {
 std::optional<QColor> fromHex(const QString& text) {
   qsizetype start = 0, end = text.size();
-  auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  // Spaces (any space separator) and tabs; line breaks are not trimmed.
+  auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
   while (start < end && blank(text.at(start))) ++start;
   while (end > start && blank(text.at(end - 1))) --end;
   QString digits = text.mid(start, end - start);
