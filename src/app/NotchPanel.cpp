@@ -68,8 +68,10 @@ void NotchPanel::setMaskRadius(double r) {
 
 void NotchPanel::updateShape() {
   const bool composited = compositing();
-  const QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
-                                              islandTop_, composited ? kShadowRoom : 0);
+  QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
+                                        islandTop_, composited ? kShadowRoom : 0);
+  // Without a compositor the empty gap above the island would show black.
+  if (!composited) r.setTop(std::min(r.bottom(), islandTop_));
   if (r.isEmpty()) {
     // Nothing measured yet: a token pixel keeps the window mapped without covering anything.
     shape_ = QRegion(QRect(int(width() / 2), 0, 1, 1));
@@ -80,7 +82,7 @@ void NotchPanel::updateShape() {
     QPainterPath p;
     const double rad = std::min(maskRadius_, std::min(r.width(), r.height()) / 2);
     p.addRoundedRect(r, rad, rad);
-    p.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));  // the top edge stays square
+    if (islandTop_ <= 0) p.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));  // a notch meets the edge
     shape_ = QRegion(p.simplified().toFillPolygon().toPolygon());
   }
   setMask(shape_);

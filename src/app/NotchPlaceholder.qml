@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Quillmaren
 
 // Stands in for the notch view until it lands: the empty island (or notch) drawn with the notch
@@ -74,6 +75,16 @@ Item {
                 easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
             }
         }
+    }
+
+    // Where nothing composites, the panel cuts its shape with this radius.
+    readonly property real maskRadius: look.island ? outline.islandRadius : look.shapeBottom
+    onMaskRadiusChanged: applyMask()
+    Window.onWindowChanged: applyMask()
+    function applyMask() {
+        const w = root.Window.window
+        if (w && w.maskRadius !== undefined)
+            w.maskRadius = root.maskRadius
     }
 
     TapHandler {

@@ -131,12 +131,14 @@ TEST(PanelX11Child, IslandOnXvfb) {
   // One panel at the top centre; only the island (160 x 30 below a 4 px gap) is drawn.
   EXPECT_EQ(panel.geometry(), QRect(280, 0, 720, 760));
   EXPECT_EQ(state.closedSize(), QSizeF(160, 30));
-  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(280, 0, 160, 34));
+  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(280, 4, 160, 30));
   const QImage closed = grab();
   closed.save(artefacts() + "/panel-closed.png");
   EXPECT_EQ(closed.pixelColor(640, 19), QColor(Qt::black));
   EXPECT_EQ(closed.pixelColor(300, 19), QColor("#2050A0")) << "the panel covers more than the island";
   EXPECT_EQ(closed.pixelColor(640, 100), QColor("#2050A0"));
+  EXPECT_EQ(closed.pixelColor(640, 1), QColor("#2050A0")) << "the gap above the island is covered";
+  EXPECT_EQ(closed.pixelColor(641 - 80, 5), QColor("#2050A0")) << "the island's corner is square";
   EXPECT_TRUE(panel.passThrough());
 
   // Hover: opens after the delay.
