@@ -40,7 +40,8 @@ LocaleParts parseIdentifier(QString id) {
   if (cut >= 0) id = id.left(cut);
   cut = id.indexOf('@');
   if (cut >= 0) id = id.left(cut);
-  const QStringList parts = id.split(QRegularExpression("[-_]"), Qt::SkipEmptyParts);
+  static const QRegularExpression separators("[-_]");
+  const QStringList parts = id.split(separators, Qt::SkipEmptyParts);
   if (parts.isEmpty()) return p;
   QString lang = parts.first().toLower();
   if (lang.size() < 2 || lang.size() > 3 || lang == "c") return p;

@@ -2,7 +2,11 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -182,12 +186,70 @@ void writeString(QByteArray& out, const QString& s) {
   out.append('"');
 }
 
+// Shortest text that reads back to the same double, laid out as the platform encoder does: fixed
+// notation without a trailing ".0", exponential ("1e-05", "1.5e+20") below 1e-4 or above 2^54.
 void writeNumber(QByteArray& out, double d) {
-  if (std::floor(d) == d && std::fabs(d) < 1e15) {
-    out.append(QByteArray::number(qint64(d)));
-  } else {
-    out.append(QByteArray::number(d, 'g', 17));
+  if (!std::isfinite(d)) {
+    out.append("null");
+    return;
   }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const std::string_view sci(buf, size_t(res.ptr - buf));  // "-1.2345e+06"
+  const size_t e = sci.find('e');
+  const bool negative = sci.front() == '-';
+  std::string digits;
+  for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+    if (c != '.') digits.push_back(c);
+  const int exponent = std::stoi(std::string(sci.substr(e + 1)));
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string text = negative ? "-" : "";
+  if (exponent < -4 || std::fabs(d) > 18014398509481984.0) {
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    const int mag = exponent < 0 ? -exponent : exponent;
+    text += exponent < 0 ? "e-" : "e+";
+    if (mag < 10) text += "0";
+    text += std::to_string(mag);
+  } else if (exponent < 0) {
+    text += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+  } else {
+    const size_t whole = size_t(exponent) + 1;
+    if (digits.size() <= whole) {
+      text += digits + std::string(whole - digits.size(), '0');
+    } else {
+      text += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  }
+  out.append(text.data(), qsizetype(text.size()));
+}
+
+// Key order of the platform encoder's sorted output: runs of digits compare by value, letters
+// without regard to case; keys equal under those rules fall back to plain code-unit order.
+bool keyLess(const QString& a, const QString& b) {
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype i2 = i, j2 = j;
+      while (i2 < a.size() && a[i2].isDigit()) ++i2;
+      while (j2 < b.size() && b[j2].isDigit()) ++j2;
+      QStringView ra = QStringView(a).mid(i, i2 - i), rb = QStringView(b).mid(j, j2 - j);
+      while (ra.size() > 1 && ra.front() == u'0') ra = ra.mid(1);
+      while (rb.size() > 1 && rb.front() == u'0') rb = rb.mid(1);
+      if (ra.size() != rb.size()) return ra.size() < rb.size();
+      if (int c = ra.compare(rb); c != 0) return c < 0;
+      i = i2;
+      j = j2;
+      continue;
+    }
+    const char32_t ca = a[i].toCaseFolded().unicode(), cb = b[j].toCaseFolded().unicode();
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
+  return a < b;
 }
 
 void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
@@ -221,7 +283,7 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
         break;
       }
       QStringList keys = o.keys();
-      keys.sort();  // code-unit order
+      std::sort(keys.begin(), keys.end(), keyLess);
       out.append("{\n");
       for (qsizetype i = 0; i < keys.size(); ++i) {
         out.append(inner);

@@ -69,6 +69,7 @@ private:
 std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes);
 std::optional<QJsonArray> parseJsonArray(const QByteArray& bytes);
 
-// Exact-bytes writer for files whose layout is fixed: keys sorted, two-space indent, " : "
-// separators as the platform's pretty printer writes them, "/" escaped as "\/".
+// Exact-bytes writer for files whose layout is fixed: two-space indent, " : " separators, "/"
+// escaped as "\/", keys sorted (digit runs by value, letters ignoring case), numbers in their
+// shortest exact form ("0.15", "30", "1e-05"), as the platform's pretty printer writes them.
 QByteArray writeJsonSortedPretty(const QJsonValue& value);

@@ -1,0 +1,138 @@
+#include "agents/AgentAsks.h"
+
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kAskFileLimit = 1 << 20;    // an ask is a few KiB; anything near this is not ours
+constexpr qint64 kReplyFileLimit = 1 << 20;
+constexpr qint64 kProcFileLimit = 64 * 1024;
+// Process start times come from /proc with a boot time in whole seconds: allow for that rounding.
+constexpr qint64 kStartSlackMs = 2000;
+
+std::optional<QByteArray> readProc(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  return f.read(kProcFileLimit);
+}
+
+// Field 22 of /proc/<pid>/stat (start time in clock ticks after boot). The command name in field 2
+// may hold spaces and parentheses, so fields are counted from the last ')'.
+std::optional<qint64> statField(const QByteArray& stat, int field) {
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return std::nullopt;
+  const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+  const int index = field - 3;  // rest[0] is field 3
+  if (index < 0 || index >= rest.size()) return std::nullopt;
+  bool ok = false;
+  const qint64 v = rest.at(index).trimmed().toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+std::optional<qint64> bootTimeSeconds(const QString& procRoot) {
+  auto stat = readProc(procRoot + "/stat");
+  if (!stat) return std::nullopt;
+  for (const QByteArray& line : stat->split('\n')) {
+    if (!line.startsWith("btime ")) continue;
+    bool ok = false;
+    const qint64 v = line.mid(6).trimmed().toLongLong(&ok);
+    if (ok) return v;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+namespace AgentAsks {
+QString dir() { return Paths::appSupport(QStringLiteral("Asks")); }
+
+bool ensureDir() { return Paths::ensureDir(dir(), 0700); }
+
+QString askFile(const QString& id) {
+  if (!isUpperUuidText(id)) return {};
+  return dir() + '/' + id + QStringLiteral(".json");
+}
+
+QString replyFile(const QString& id) {
+  if (!isUpperUuidText(id)) return {};
+  return dir() + '/' + id + QStringLiteral(".reply");
+}
+
+bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot) {
+  if (pid <= 0) return false;  // 0 and negative pids would probe process groups
+  if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
+  const QString base = procRoot + '/' + QString::number(pid);
+  auto cmdline = readProc(base + "/cmdline");
+  if (!cmdline) return true;  // cannot look: keep the ask
+  if (!cmdline->split('\0').contains("--hook")) return false;  // the pid was reused
+  auto stat = readProc(base + "/stat");
+  auto boot = bootTimeSeconds(procRoot);
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (!stat || !boot || ticks <= 0) return true;
+  auto startTicks = statField(*stat, 22);
+  if (!startTicks) return true;
+  const qint64 startedMs = *boot * 1000 + *startTicks * 1000 / ticks;
+  return startedMs <= askTime.toMSecsSinceEpoch() + kStartSlackMs;
+}
+
+QList<AgentAsk> pending() {
+  const QDir folder(dir());
+  if (!folder.exists()) return {};
+  QList<AgentAsk> asks;
+  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+  for (const QString& name : names) {
+    if (!name.endsWith(QLatin1String(".json"))) continue;
+    const QString stem = name.chopped(5);
+    if (!isUpperUuidText(stem)) continue;  // not a file a hook wrote
+    const QString path = askFile(stem);
+    auto bytes = readRegularFile(path, kAskFileLimit);
+    if (!bytes) continue;
+    auto ask = AgentAsk::decode(*bytes);
+    if (!ask || !isUpperUuidText(ask->id)) continue;
+    const QString reply = replyFile(ask->id);
+    if (hookAlive(ask->pid, ask->at)) {
+      if (QFile::exists(reply)) continue;  // answered, waiting for its hook to clean up
+      asks.append(*ask);
+    } else {
+      QFile::remove(path);
+      QFile::remove(reply);
+    }
+  }
+  std::stable_sort(asks.begin(), asks.end(), [](const AgentAsk& a, const AgentAsk& b) { return a.at < b.at; });
+  return asks;
+}
+
+void send(const AskReply& reply, const AgentAsk& ask) {
+  const QString path = replyFile(ask.id);
+  if (path.isEmpty()) return;
+  writeFileAtomic(path, reply.encode());
+}
+
+qint32 parentPid(qint32 pid, const QString& procRoot) {
+  auto stat = readProc(procRoot + '/' + QString::number(pid) + "/stat");
+  if (!stat) return 0;
+  return qint32(statField(*stat, 4).value_or(0));
+}
+
+bool focusHost(qint32 pid, const Activator& activate, const ParentLookup& parentOf) {
+  const ParentLookup parent = parentOf ? parentOf : [](qint32 p) { return parentPid(p); };
+  qint32 current = pid;
+  for (int step = 0; step < 40; ++step) {
+    if (current > 1) {
+      if (activate) {
+        if (auto activated = activate(current)) return *activated;
+      }
+      current = parent(current);
+    }
+  }
+  return false;
+}
+}  // namespace AgentAsks

@@ -1,0 +1,37 @@
+#pragma once
+#include "agents/AgentAsk.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The ask store: a folder through which hook processes and the running application exchange
+// prompts (<id>.json) and answers (<id>.reply). Only upper-case UUID ids are ever joined into a path.
+namespace AgentAsks {
+QString dir();                                   // Paths::appSupport("Asks")
+bool ensureDir();                                // creates it (mode 0700) with its parents
+inline constexpr const char* kNotice = "local.quillmaren.ask";
+QString askFile(const QString& id);              // empty for an id that is not an upper-case UUID
+QString replyFile(const QString& id);            // likewise
+
+// The asks that wait, oldest first. Files of asks whose hook process is gone (or whose pid now
+// belongs to another process) are removed on the way; unreadable files stay and are skipped.
+QList<AgentAsk> pending();
+
+// Writes the reply file of the ask atomically; errors are ignored, the folder is not created.
+void send(const AskReply& reply, const AgentAsk& ask);
+
+// Whether the hook process that wrote an ask made at `askTime` is still there: the pid exists, it is
+// still a "--hook" process, and it started no later than the ask. Not being able to look counts as
+// alive (another user's process).
+bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot = QStringLiteral("/proc"));
+
+// Brings the application that hosts the process (walking up at most 40 parents) to the front.
+// `activate` looks at one pid: nothing when no regular application runs under it, else whether
+// activating it worked. `parentOf` gives a pid's parent (0 when unknown). The default parent lookup
+// reads /proc; there is no default activation on this platform yet, so without one this is false.
+using Activator = std::function<std::optional<bool>(qint32 pid)>;
+using ParentLookup = std::function<qint32(qint32 pid)>;
+bool focusHost(qint32 pid, const Activator& activate = {}, const ParentLookup& parentOf = {});
+qint32 parentPid(qint32 pid, const QString& procRoot = QStringLiteral("/proc"));
+}  // namespace AgentAsks

@@ -1,0 +1,78 @@
+#pragma once
+#include "agents/AgentAsk.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Small services around the agents: finding their command-line tools, the setup steps only the user
+// can take, opening such a step in a terminal, the watch item that stands for an agent, and answers
+// sent to a Codex thread through the `codex` tool.
+namespace AgentAsks {
+// Folders searched for agents' tools, in order: the usual per-user and local folders first, then
+// every folder of PATH (an application started at login often has a short PATH).
+QStringList toolFolders();
+// Full path of the first executable file named `tool` in those folders, or nothing.
+std::optional<QString> cli(const QString& tool);
+
+bool codexTrusted();
+bool geminiSignedIn();
+
+struct SetupStep {
+  QString missing;  // shown to the user
+  QString button;   // title of the button that fixes it
+  QString command;  // run in a terminal
+  bool operator==(const SetupStep&) const = default;
+};
+std::optional<SetupStep> setupStep(AgentKind kind);
+
+// The setup script for a command: "<app support>/<command>-setup.command".
+QString setupScriptPath(const QString& command);
+QByteArray setupScript(const QString& command);
+
+// How a terminal emulator is started to run one script.
+struct TerminalLaunch {
+  QString program;
+  QStringList arguments;
+  bool operator==(const TerminalLaunch&) const = default;
+};
+// $TERMINAL, x-terminal-emulator, then the common terminals, the first found on PATH.
+std::optional<TerminalLaunch> terminalFor(const QString& script);
+
+// Starts a terminal detached; tests put a recorder in its place (an empty one restores the default).
+using TerminalLauncher = std::function<bool(const TerminalLaunch&)>;
+void setTerminalLauncher(TerminalLauncher fn);
+
+// Writes the setup script and opens it in the user's terminal. Returns nothing when a terminal was
+// started; otherwise the script's path, for the caller to show so the user can run it by hand.
+std::optional<QString> openInTerminal(const QString& command);
+
+// Sends an answer to a Codex thread ("codex queue --thread … --message …") in the background and
+// logs the outcome to "asks.log". Empty thread or message, or no `codex` tool: nothing happens.
+void codexReply(const QString& thread, const QString& message);
+// The same, run to its end on the calling thread; returns the line logged (empty when nothing ran).
+QString codexReplyNow(const QString& thread, const QString& message);
+
+inline constexpr int kCodexReplyTimeoutMs = 60000;
+
+// The watch item that stands for an agent: the user's own item matching the agent's preset (same
+// kind, process and arguments), else the preset itself; nothing when no preset fits the agent.
+// `presets` is the first preset group (the command-line agents).
+template <class Item>
+std::optional<Item> agentItem(AgentKind kind, const QList<Item>& presets, const QList<Item>& items) {
+  const QString name = AgentKinds::displayName(kind);
+  const QString tool = AgentKinds::command(kind);
+  const Item* preset = nullptr;
+  for (const Item& p : presets) {
+    if (p.name.startsWith(name) || (p.cli && *p.cli == tool)) {
+      preset = &p;
+      break;
+    }
+  }
+  if (!preset) return std::nullopt;
+  for (const Item& item : items)
+    if (item.kind == preset->kind && item.process == preset->process && item.args == preset->args) return item;
+  return *preset;
+}
+}  // namespace AgentAsks

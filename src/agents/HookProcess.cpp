@@ -1,0 +1,262 @@
+#include "agents/HookProcess.h"
+
+#include "agents/AgentAsks.h"
+#include "agents/AskNotice.h"
+#include "agents/AskSummary.h"
+#include "agents/HookAnswers.h"
+#include "platform/AppLock.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kSettingsLimit = 4 * 1024 * 1024;
+constexpr qint64 kReplyLimit = 1 << 20;
+constexpr qint64 kInputLimit = 64 * 1024 * 1024;  // an agent payload far beyond this is not a prompt
+
+QByteArray readAllStdin() {
+  QByteArray out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (out.size() < kInputLimit) out.append(buf, qsizetype(n));  // keep draining so the agent never blocks
+  }
+  return out;
+}
+
+void writeAllStdout(const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the agent went away: nothing to tell anyone
+    p += n;
+    left -= n;
+  }
+}
+
+QString lastComponent(const QString& path) {
+  QString p = path;
+  while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+  return p.mid(p.lastIndexOf('/') + 1);
+}
+
+QByteArray answerLine(const std::optional<AskReply>& reply, const QJsonObject& input, AgentKind kind) {
+  auto text = AgentAsks::output(reply.value_or(AskReply::pass()), input, kind);
+  if (!text) return {};
+  return text->toUtf8() + '\n';
+}
+
+QString readLink(const QString& path) {
+  QByteArray buf(4096, '\0');
+  const QByteArray p = QFile::encodeName(path);
+  const ssize_t n = ::readlink(p.constData(), buf.data(), size_t(buf.size()));
+  if (n <= 0) return {};
+  return QFile::decodeName(buf.left(n));
+}
+
+double deadlineFromEnvironment() {
+  bool ok = false;
+  const double v = qEnvironmentVariable(AgentAsks::kDeadlineVariable).toDouble(&ok);
+  return ok && v >= 0 ? v : AgentAsks::kHookDeadlineSeconds;
+}
+}  // namespace
+
+namespace AgentAsks {
+HookServices HookServices::standard() {
+  HookServices s;
+  s.processFolder = [](qint32 pid) { return readLink(QStringLiteral("/proc/%1/cwd").arg(pid)); };
+  return s;
+}
+
+AgentKind hookKind(const QString& agent) { return AgentKinds::fromRaw(agent).value_or(AgentKind::claude); }
+
+QString expectedEvent(AgentKind kind) {
+  switch (kind) {
+    case AgentKind::claude:
+    case AgentKind::codex: return QStringLiteral("PermissionRequest");
+    case AgentKind::gemini: return QStringLiteral("BeforeTool");
+    case AgentKind::antigravity: return QStringLiteral("PreToolUse");
+    case AgentKind::cursor: return QStringLiteral("beforeShellExecution");
+    case AgentKind::opencode: return QStringLiteral("permission.ask");
+  }
+  return {};
+}
+
+bool isAutoApproval(const QString& mode) {
+  static const QStringList modes{"auto_review", "bypassPermissions", "dontAsk", "AGENT_PERMISSION_PRESET_TURBO"};
+  return modes.contains(mode);
+}
+
+std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input, const QString& antigravityConfig,
+                                    const HookServices& services) {
+  if (kind == AgentKind::antigravity) {
+    auto bytes = readRegularFile(antigravityConfig, kSettingsLimit);
+    if (!bytes) return std::nullopt;
+    auto root = parseJsonObject(*bytes);
+    if (!root) return std::nullopt;
+    const QJsonValue preset = root->value("userSettings").toObject().value("permissionPreset");
+    if (!preset.isString()) return std::nullopt;
+    return preset.toString();
+  }
+  if (kind == AgentKind::codex) {
+    const QJsonValue mode = input.value("permission_mode");
+    if (mode.isString() && mode.toString() != QLatin1String("default")) return mode.toString();
+    const QJsonValue transcript = input.value("transcript_path");
+    if (transcript.isString() && services.codexTurn) {
+      auto turn = services.codexTurn(transcript.toString());
+      if (turn && turn->value("approvals_reviewer").isString()) return turn->value("approvals_reviewer").toString();
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QString sessionName(AgentKind kind, const QJsonObject& input, qint32 parentPid, const HookServices& services) {
+  if (kind == AgentKind::claude && input.value("session_id").isString() && services.claudeSessionName) {
+    if (auto name = services.claudeSessionName(input.value("session_id").toString())) return *name;
+  }
+  std::optional<QString> folder;
+  if (input.value("cwd").isString()) {
+    folder = input.value("cwd").toString();
+  } else if (input.value("workspacePaths").isArray()) {
+    const QJsonArray paths = input.value("workspacePaths").toArray();
+    bool allStrings = !paths.isEmpty();
+    for (const QJsonValue& p : paths) allStrings = allStrings && p.isString();
+    if (allStrings) folder = paths.first().toString();
+  }
+  if (folder && !folder->isEmpty()) return lastComponent(*folder);
+  if (services.processFolder && parentPid > 0) {
+    const QString parentFolder = services.processFolder(parentPid);
+    if (!parentFolder.isEmpty()) {
+      const QString name = lastComponent(parentFolder);
+      if (!name.isEmpty()) return name;
+    }
+  }
+  return AgentKinds::displayName(kind);
+}
+
+QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const HookOptions& options) {
+  const AgentKind kind = hookKind(agent);
+  const auto parsed = parseJsonObject(inputBytes);
+  if (!parsed) return answerLine(std::nullopt, QJsonObject(), kind);
+  const QJsonObject input = *parsed;
+
+  const QJsonValue event = input.value("hook_event_name");
+  if (event.isString() && event.toString() != expectedEvent(kind)) return answerLine(std::nullopt, input, kind);
+
+  const QString antigravityConfig = Paths::home() + QStringLiteral("/.gemini/config/config.json");
+  QString toolName;
+  if (input.value("tool_name").isString()) {
+    toolName = input.value("tool_name").toString();
+  } else if (input.value("toolCall").toObject().value("name").isString()) {
+    toolName = input.value("toolCall").toObject().value("name").toString();
+  }
+
+  const auto mode = approvalMode(kind, input, antigravityConfig, options.services);
+  static const QStringList questionTools{"request_user_input", "ask_question"};
+  if (mode && isAutoApproval(*mode) && !questionTools.contains(toolName)) {
+    if (kind == AgentKind::antigravity) return QByteArrayLiteral("{\"decision\":\"allow\"}\n");
+    return {};
+  }
+
+  if (!appIsRunning()) return answerLine(std::nullopt, input, kind);
+
+  const qint32 parentAtStart = qint32(::getppid());
+  const QString session = sessionName(kind, input, parentAtStart, options.services);
+  const QString id = newUuidText();
+  const AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
+
+  ensureDir();
+  const QString askPath = askFile(id);
+  const QString replyPath = replyFile(id);
+  if (!writeFileAtomic(askPath, ask.encode())) return answerLine(std::nullopt, input, kind);
+
+  AskNoticeSender notice;
+  notice.post();
+  if (options.askWritten) options.askWritten(askPath);
+
+  std::optional<QString> transcript;
+  if (input.value("transcript_path").isString()) transcript = input.value("transcript_path").toString();
+  std::optional<QJsonObject> toolInput;
+  if (input.value("tool_input").isObject()) toolInput = input.value("tool_input").toObject();
+
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 deadlineMs = qint64(options.deadlineSeconds * 1000.0);
+  int polls = 0;
+  std::optional<QString> callId;
+  std::optional<AskReply> reply;
+  const auto& s = options.services;
+  for (;;) {
+    if (clock.elapsed() >= deadlineMs) break;
+    ::usleep(useconds_t(options.pollMs) * 1000);
+    std::optional<AskReply> thisPoll;
+    if (auto bytes = readRegularFile(replyPath, kReplyLimit)) thisPoll = AskReply::decode(*bytes);
+    ++polls;
+    if (polls % 10 == 0 && !appIsRunning()) {
+      reply = thisPoll;
+      break;
+    }
+    if (polls % 5 == 0) {
+      if (qint32(::getppid()) != parentAtStart) {
+        reply = thisPoll;
+        break;
+      }
+      if (transcript && s.tail) {
+        const QList<QJsonObject> lines = s.tail(*transcript);
+        if (!callId && s.pendingCall) callId = s.pendingCall(kind, toolName, toolInput, lines);
+        if (callId && s.settled && s.settled(kind, *callId, lines)) {
+          reply = thisPoll;
+          break;
+        }
+      }
+    }
+    if (thisPoll) {
+      reply = thisPoll;
+      break;
+    }
+  }
+
+  QFile::remove(askPath);
+  QFile::remove(replyPath);
+  const QByteArray out = answerLine(reply, input, kind);
+  // A bus that never answered must not keep the answer from the agent.
+  if (!notice.finish(1000)) {
+    writeAllStdout(out);
+    ::_exit(0);
+  }
+  return out;
+}
+}  // namespace AgentAsks
+
+int runHook(const QString& agent) {
+  // Nothing may reach standard error, whatever Qt has to say.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  ::signal(SIGPIPE, SIG_IGN);  // an agent that stopped reading must not turn the exit status
+  // The bus client needs an application object; a plain core one (no display) when there is none.
+  static int argc = 1;
+  static char name[] = "quillmaren";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives until exit
+
+  const QByteArray input = readAllStdin();
+  AgentAsks::HookOptions options;
+  options.deadlineSeconds = deadlineFromEnvironment();
+  writeAllStdout(AgentAsks::hookRun(agent, input, options));
+  return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <QColor>
+#include <QHash>
+#include <QString>
+
+// Icon tints worked out per item key, kept for the process. Main thread only.
+class Icons {
+public:
+  // The cache itself: item key → tint.
+  static QHash<QString, QColor>& tints();
+  // Empties the cache so every tint is worked out afresh (after an accent change).
+  static void clearTints();
+};

@@ -1,0 +1,56 @@
+#include "platform/AppLock.h"
+
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+int g_lockFd = -1;
+
+int openLock(int flags) {
+  const QByteArray path = QFile::encodeName(Paths::lockFile());
+  int fd;
+  do {
+    fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+}  // namespace
+
+bool holdAppLock() {
+  if (g_lockFd >= 0) return true;
+  if (!Paths::ensureDir(QFileInfo(Paths::lockFile()).absolutePath(), 0700)) return false;
+  const int fd = openLock(O_RDWR | O_CREAT);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  g_lockFd = fd;
+  return true;
+}
+
+void releaseAppLock() {
+  if (g_lockFd < 0) return;
+  ::flock(g_lockFd, LOCK_UN);
+  ::close(g_lockFd);
+  g_lockFd = -1;
+}
+
+bool appIsRunning() {
+  const int fd = openLock(O_RDONLY);
+  if (fd < 0) return false;  // no lock file: the application never ran here
+  bool running = false;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    running = errno == EWOULDBLOCK;
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+  return running;
+}

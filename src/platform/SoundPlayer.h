@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Plays short sounds, fire-and-forget: nothing is loaded ahead, nothing waits for the end, and
+// overlapping calls may sound at once. Every failure (no audio device, unreadable or non-audio
+// file, unknown name) is silent. Main thread only.
+class SoundPlayer {
+public:
+  virtual ~SoundPlayer() = default;
+
+  // One of the sounds shipped with the application (a name of builtInNames()).
+  virtual void playBuiltIn(const QString& name, double volume) = 0;
+  // An audio file the caller has already checked to be a regular file of sensible size.
+  virtual void playFile(const QString& path, double volume) = 0;
+
+  // The names of the sounds shipped in the resources (":/sounds/<name>.<ext>"), without
+  // extension, sorted by plain text comparison.
+  static QStringList builtInNames();
+
+  // The player in use: the system's, unless a test installed its own.
+  static SoundPlayer& current();
+  // Installs a replacement (tests); nullptr goes back to the system player.
+  static void setCurrent(SoundPlayer* player);
+};

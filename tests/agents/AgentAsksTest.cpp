@@ -1,0 +1,209 @@
+#include "agents/AgentAsks.h"
+
+#include "platform/AppLock.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+// A stand-in hook process: its command line holds "--hook", like the real one.
+class FakeHook {
+public:
+  FakeHook() {
+    proc_.start("/bin/sh", {"-c", "sleep 30; :", "--hook", "claude"});
+    proc_.waitForStarted();
+  }
+  ~FakeHook() {
+    proc_.kill();
+    proc_.waitForFinished();
+  }
+  qint32 pid() const { return qint32(proc_.processId()); }
+
+private:
+  QProcess proc_;
+};
+
+qint32 deadPid() {
+  QProcess p;
+  p.start("/bin/true", {});
+  p.waitForFinished();
+  return qint32(p.processId());
+}
+
+AgentAsk makeAsk(qint32 pid, const QDateTime& at, QString id = newUuidText()) {
+  AgentAsk a;
+  a.id = id;
+  a.pid = pid;
+  a.session = "shop";
+  a.tool = "Bash";
+  a.summary = "make";
+  a.at = at;
+  a.agent = AgentKind::claude;
+  return a;
+}
+
+QString writeAsk(const AgentAsk& a, QString fileId = {}) {
+  AgentAsks::ensureDir();
+  const QString path = AgentAsks::dir() + '/' + (fileId.isEmpty() ? a.id : fileId) + ".json";
+  writeFileAtomic(path, a.encode());
+  return path;
+}
+
+QStringList ids(const QList<AgentAsk>& asks) {
+  QStringList out;
+  for (const AgentAsk& a : asks) out << a.id;
+  return out;
+}
+
+class AgentAsksTest : public ::testing::Test {
+protected:
+  TempHome home;
+  const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(5);
+};
+}  // namespace
+
+TEST_F(AgentAsksTest, FolderIsPrivateAndMissingFolderListsNothing) {
+  EXPECT_TRUE(AgentAsks::pending().isEmpty());
+  ASSERT_TRUE(AgentAsks::ensureDir());
+  EXPECT_EQ(QFile::permissions(AgentAsks::dir()) & 0x0077, 0);  // no group or other bits
+  EXPECT_TRUE(AgentAsks::pending().isEmpty());
+}
+
+TEST_F(AgentAsksTest, ListsWaitingAsksOldestFirstAndIgnoresOtherNames) {
+  FakeHook hook;
+  const AgentAsk a2 = makeAsk(hook.pid(), soon.addSecs(2));
+  const AgentAsk a1 = makeAsk(hook.pid(), soon.addSecs(1));
+  const AgentAsk a3 = makeAsk(hook.pid(), soon.addSecs(3));
+  for (const AgentAsk& a : {a2, a1, a3}) writeAsk(a);
+  // Not files a hook writes: another case of the extension, a further extension, names that are not
+  // upper-case UUIDs.
+  const AgentAsk other = makeAsk(hook.pid(), soon);
+  const QStringList strays = {writeAsk(other, other.id.toLower()),
+                              AgentAsks::dir() + '/' + other.id + ".JSON",
+                              AgentAsks::dir() + '/' + other.id + ".json.tmp", writeAsk(other, "notes")};
+  writeFileAtomic(strays[1], other.encode());
+  writeFileAtomic(strays[2], other.encode());
+
+  EXPECT_EQ(ids(AgentAsks::pending()), QStringList({a1.id, a2.id, a3.id}));
+  for (const QString& s : strays) EXPECT_TRUE(QFile::exists(s)) << s.toStdString();
+}
+
+TEST_F(AgentAsksTest, AnsweredAskIsNotListedAndKept) {
+  FakeHook hook;
+  const AgentAsk a = makeAsk(hook.pid(), soon);
+  const QString path = writeAsk(a);
+  AgentAsks::send(AskReply::allow(), a);
+  EXPECT_EQ(AskReply::decode(*readRegularFile(AgentAsks::replyFile(a.id), 4096)), AskReply::allow());
+  EXPECT_TRUE(AgentAsks::pending().isEmpty());
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(QFile::exists(AgentAsks::replyFile(a.id)));
+}
+
+TEST_F(AgentAsksTest, GhostAsksArePrunedWithTheirReplies) {
+  FakeHook hook;
+  struct Case {
+    const char* name;
+    qint32 pid;
+    QDateTime at;
+  };
+  const std::vector<Case> cases = {
+      {"process gone", deadPid(), soon},
+      {"pid of a process that is no hook", qint32(::getpid()), soon},
+      {"hook process younger than the ask", hook.pid(), QDateTime::currentDateTimeUtc().addSecs(-60)},
+      {"pid zero", 0, soon},
+  };
+  for (const Case& c : cases) {
+    const AgentAsk a = makeAsk(c.pid, c.at);
+    const QString path = writeAsk(a);
+    AgentAsks::send(AskReply::allow(), a);
+    EXPECT_TRUE(AgentAsks::pending().isEmpty()) << c.name;
+    EXPECT_FALSE(QFile::exists(path)) << c.name;
+    EXPECT_FALSE(QFile::exists(AgentAsks::replyFile(a.id))) << c.name;
+  }
+}
+
+TEST_F(AgentAsksTest, FileNameAndDecodedIdMayDiffer) {
+  const AgentAsk a = makeAsk(deadPid(), soon);
+  const QString fileId = newUuidText();
+  const QString path = writeAsk(a, fileId);
+  AgentAsks::send(AskReply::deny(), a);
+  AgentAsks::pending();
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(QFile::exists(AgentAsks::replyFile(a.id)));
+}
+
+TEST_F(AgentAsksTest, UnreadableOrForeignRecordsStayAndNothingOutsideIsTouched) {
+  AgentAsks::ensureDir();
+  const QString corrupt = AgentAsks::dir() + '/' + newUuidText() + ".json";
+  writeFileAtomic(corrupt, "{not json");
+  const QString folder = AgentAsks::dir() + '/' + newUuidText() + ".json";
+  QDir().mkpath(folder);
+  // A decoded id that would climb out of the folder is never used for a path.
+  const QString victim = home.write("victim.reply", "keep");
+  const AgentAsk evil = makeAsk(deadPid(), soon, "../../../victim");
+  const QString evilPath = writeAsk(evil, newUuidText());
+
+  EXPECT_TRUE(AgentAsks::pending().isEmpty());
+  EXPECT_TRUE(QFile::exists(corrupt));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_TRUE(QFile::exists(evilPath));
+  EXPECT_TRUE(QFile::exists(victim));
+
+  AgentAsks::send(AskReply::allow(), evil);
+  EXPECT_EQ(home.read("victim.reply"), "keep");
+  EXPECT_TRUE(AgentAsks::replyFile("../x").isEmpty());
+}
+
+TEST_F(AgentAsksTest, SendDoesNotCreateTheFolder) {
+  AgentAsks::send(AskReply::pass(), makeAsk(1, soon));
+  EXPECT_FALSE(QFileInfo::exists(AgentAsks::dir()));
+}
+
+TEST(AgentAsksFocus, WalksUpToTheFirstRegularApplication) {
+  const QMap<qint32, qint32> parents{{100, 50}, {50, 10}, {10, 1}};
+  const auto parentOf = [&](qint32 p) { return parents.value(p, 0); };
+  QList<qint32> looked;
+  const auto terminalAt10 = [&](qint32 p) -> std::optional<bool> {
+    looked << p;
+    if (p == 10) return true;
+    return std::nullopt;
+  };
+  EXPECT_TRUE(AgentAsks::focusHost(100, terminalAt10, parentOf));
+  EXPECT_EQ(looked, QList<qint32>({100, 50, 10}));
+
+  const auto failingActivation = [](qint32 p) -> std::optional<bool> {
+    if (p == 50) return false;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(AgentAsks::focusHost(100, failingActivation, parentOf));
+
+  looked.clear();
+  EXPECT_FALSE(AgentAsks::focusHost(1, terminalAt10, parentOf));
+  EXPECT_FALSE(AgentAsks::focusHost(0, terminalAt10, parentOf));
+  EXPECT_TRUE(looked.isEmpty());
+
+  int steps = 0;
+  const auto endless = [&](qint32 p) { ++steps; return p + 1; };  // never reaches 1
+  EXPECT_FALSE(AgentAsks::focusHost(2, [](qint32) -> std::optional<bool> { return std::nullopt; }, endless));
+  EXPECT_EQ(steps, 40);
+}
+
+TEST(AgentAsksFocus, ParentPidFromProc) {
+  EXPECT_EQ(AgentAsks::parentPid(qint32(::getpid())), qint32(::getppid()));
+  EXPECT_EQ(AgentAsks::parentPid(-5), 0);
+}
+
+TEST(AppLockTest, RunningWhileTheLockIsHeld) {
+  TempHome home;
+  EXPECT_FALSE(appIsRunning());  // no lock file yet
+  ASSERT_TRUE(holdAppLock());
+  EXPECT_TRUE(appIsRunning());
+  releaseAppLock();
+  EXPECT_FALSE(appIsRunning());  // the file stays, the lock is gone
+}

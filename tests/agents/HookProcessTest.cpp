@@ -1,0 +1,247 @@
+#include "agents/HookProcess.h"
+
+#include "agents/AgentAsks.h"
+#include "platform/AppLock.h"
+#include "platform/Files.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString runnerPath() { return qEnvironmentVariable("QM_BINARY_DIR") + "/tests/agents/qm_hook_runner"; }
+
+QStringList askFiles() { return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden); }
+
+struct HookChild {
+  QProcess proc;
+  HookChild(const QString& agent, const QByteArray& payload, double deadline = 30) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(AgentAsks::kDeadlineVariable, QString::number(deadline));
+    proc.setProcessEnvironment(env);
+    proc.start(runnerPath(), {"--hook", agent});
+    proc.waitForStarted();
+    proc.write(payload);
+    proc.waitForBytesWritten(5000);  // the test waits below without an event loop
+    proc.closeWriteChannel();
+  }
+  ~HookChild() {
+    if (proc.state() != QProcess::NotRunning) {
+      proc.kill();
+      proc.waitForFinished();
+    }
+  }
+  // Waits for the child; true when it ended by itself with status 0.
+  bool finish(int ms = 20000) {
+    return proc.waitForFinished(ms) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+  }
+};
+
+// The ask file the child wrote, once it is there.
+QString waitForAskFile(int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    for (const QString& name : askFiles()) {
+      if (name.endsWith(".json")) return AgentAsks::dir() + '/' + name;
+    }
+    QThread::msleep(10);
+  }
+  return {};
+}
+
+class HookProcessTest : public ::testing::Test {
+protected:
+  TempHome home;
+  void TearDown() override { releaseAppLock(); }
+};
+}  // namespace
+
+TEST_F(HookProcessTest, ApplicationNotRunningPassesAtOnce) {
+  struct Case {
+    const char* agent;
+    QByteArray out;
+  };
+  const std::vector<Case> cases = {{"opencode", "{\"status\":\"ask\"}\n"}, {"claude", ""}, {"antigravity", "{\"decision\":\"ask\"}\n"}};
+  for (const Case& c : cases) {
+    HookChild child(c.agent, fixture("agents/hooks/claude-permission-bash.json").replace("PermissionRequest", ""));
+    ASSERT_TRUE(child.finish()) << c.agent;
+    EXPECT_EQ(child.proc.readAllStandardOutput(), c.out) << c.agent;
+    EXPECT_EQ(child.proc.readAllStandardError(), QByteArray()) << c.agent;
+  }
+  EXPECT_FALSE(QFileInfo::exists(AgentAsks::dir()));
+}
+
+TEST_F(HookProcessTest, ReplyWrittenByTheApplicationIsAnsweredExactly) {
+  ASSERT_TRUE(holdAppLock());
+  struct Case {
+    const char* agent;
+    const char* payload;
+    AskReply reply;
+    QByteArray out;
+  };
+  const std::vector<Case> cases = {
+      {"claude", "claude-permission-bash.json", AskReply::allow(),
+       R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"
+       "\n"},
+      {"gemini", "gemini-before-tool.json", AskReply::deny(),
+       R"({"decision":"deny","reason":"The user denied this from the Quillmaren notch."})"
+       "\n"},
+      {"cursor", "cursor-before-shell-execution.json", AskReply::pass(), "{\"permission\":\"ask\"}\n"},
+  };
+  for (const Case& c : cases) {
+    HookChild child(c.agent, fixture(QString("agents/hooks/") + c.payload));
+    const QString path = waitForAskFile();
+    ASSERT_FALSE(path.isEmpty()) << c.agent;
+    auto ask = AgentAsk::decode(*readRegularFile(path, 1 << 20));
+    ASSERT_TRUE(ask) << c.agent;
+    EXPECT_EQ(ask->pid, qint32(child.proc.processId()));
+    EXPECT_EQ(ask->agent, AgentKinds::fromRaw(c.agent));
+    EXPECT_EQ(ask->session, "shop");
+    EXPECT_EQ(AgentAsks::pending().size(), 1) << "a live hook's ask is listed";
+    AgentAsks::send(c.reply, *ask);
+    ASSERT_TRUE(child.finish()) << c.agent;
+    EXPECT_EQ(child.proc.readAllStandardOutput(), c.out) << c.agent;
+    EXPECT_EQ(child.proc.readAllStandardError(), QByteArray()) << c.agent;
+    EXPECT_TRUE(askFiles().isEmpty()) << c.agent << ": both files are gone";
+  }
+}
+
+TEST_F(HookProcessTest, NoReplyBeforeTheDeadlineGivesThePassAnswer) {
+  ASSERT_TRUE(holdAppLock());
+  HookChild child("cursor", fixture("agents/hooks/cursor-before-shell-execution.json"), 0.6);
+  ASSERT_TRUE(child.finish());
+  EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"permission\":\"ask\"}\n");
+  EXPECT_TRUE(askFiles().isEmpty());
+}
+
+TEST_F(HookProcessTest, ApplicationQuittingWhileWaitingGivesThePassAnswer) {
+  ASSERT_TRUE(holdAppLock());
+  HookChild child("opencode", fixture("agents/hooks/opencode-permission-request.json"));
+  ASSERT_FALSE(waitForAskFile().isEmpty()) << child.proc.readAllStandardError().toStdString()
+                                           << child.proc.readAllStandardOutput().toStdString();
+  releaseAppLock();
+  ASSERT_TRUE(child.finish(10000));  // noticed within ten polls
+  EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"status\":\"ask\"}\n");
+  EXPECT_TRUE(askFiles().isEmpty());
+}
+
+TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {
+  ASSERT_TRUE(holdAppLock());
+  home.write(".gemini/config/config.json", R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
+  struct Case {
+    const char* name;
+    const char* agent;
+    QByteArray input;
+    QByteArray out;
+  };
+  const std::vector<Case> cases = {
+      {"gemini other event", "gemini", R"({"hook_event_name":"AfterTool","tool_name":"x"})", ""},
+      {"cursor, input a list", "cursor", "[1,2]", "{\"permission\":\"ask\"}\n"},
+      {"cursor, input not json", "cursor", "not json", "{\"permission\":\"ask\"}\n"},
+      {"claude, input a list", "claude", "[]", ""},
+      {"codex bypass", "codex", R"({"permission_mode":"bypassPermissions","tool_name":"exec_command"})", ""},
+      {"antigravity turbo", "antigravity", R"({"toolCall":{"name":"run_command","args":{"CommandLine":"ls"}}})",
+       "{\"decision\":\"allow\"}\n"},
+      {"unknown agent is claude", "copilot", R"({"hook_event_name":"BeforeTool"})", ""},
+  };
+  for (const Case& c : cases) {
+    AgentAsks::HookOptions options;
+    options.deadlineSeconds = 5;
+    bool wrote = false;
+    options.askWritten = [&](const QString&) { wrote = true; };
+    EXPECT_EQ(AgentAsks::hookRun(c.agent, c.input, options), c.out) << c.name;
+    EXPECT_FALSE(wrote) << c.name;
+  }
+}
+
+TEST_F(HookProcessTest, QuestionToolsAndClaudeModesStillAsk) {
+  ASSERT_TRUE(holdAppLock());
+  home.write(".gemini/config/config.json", R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {"codex", R"({"permission_mode":"bypassPermissions","tool_name":"request_user_input"})"},
+      {"claude", R"({"permission_mode":"bypassPermissions","tool_name":"Bash"})"},
+      {"antigravity", R"({"toolCall":{"name":"ask_question","args":{}}})"},
+  };
+  for (const auto& [agent, input] : cases) {
+    AgentAsks::HookOptions options;
+    options.deadlineSeconds = 0;
+    std::optional<AgentAsk> written;
+    options.askWritten = [&](const QString& path) { written = AgentAsk::decode(*readRegularFile(path, 1 << 20)); };
+    AgentAsks::hookRun(agent, input, options);
+    EXPECT_TRUE(written) << agent.toStdString();
+    EXPECT_TRUE(askFiles().isEmpty());
+  }
+}
+
+TEST_F(HookProcessTest, CodexReviewerFromTheTranscriptStepsAside) {
+  AgentAsks::HookServices services;
+  QString asked;
+  services.codexTurn = [&](const QString& path) -> std::optional<QJsonObject> {
+    asked = path;
+    return QJsonObject{{"approvals_reviewer", "auto_review"}};
+  };
+  const QJsonObject input{{"permission_mode", "default"}, {"transcript_path", "/t/rollout.jsonl"}};
+  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::codex, input, {}, services), QString("auto_review"));
+  EXPECT_EQ(asked, "/t/rollout.jsonl");
+  EXPECT_TRUE(AgentAsks::isAutoApproval("auto_review"));
+  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::claude, {{"permission_mode", "dontAsk"}}, {}, services), std::nullopt);
+  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::antigravity, {}, home.path() + "/missing.json", services), std::nullopt);
+}
+
+TEST_F(HookProcessTest, PromptAnsweredInTheAgentsWindowEndsTheWait) {
+  ASSERT_TRUE(holdAppLock());
+  AgentAsks::HookOptions options;
+  options.deadlineSeconds = 30;
+  QString settledCall;
+  options.services.tail = [](const QString&) { return QList<QJsonObject>{QJsonObject{{"line", 1}}}; };
+  options.services.pendingCall = [](AgentKind, const QString& tool, const std::optional<QJsonObject>& input,
+                                    const QList<QJsonObject>&) -> std::optional<QString> {
+    if (tool == "Bash" && input && input->value("command") == "rm -rf build/") return QString("toolu_1");
+    return std::nullopt;
+  };
+  options.services.settled = [&](AgentKind, const QString& call, const QList<QJsonObject>&) {
+    settledCall = call;
+    return true;
+  };
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(AgentAsks::hookRun("claude", fixture("agents/hooks/claude-permission-bash.json"), options), QByteArray());
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_EQ(settledCall, "toolu_1");
+  EXPECT_TRUE(askFiles().isEmpty());
+}
+
+TEST(HookSession, NameFromSessionRecordFolderOrAgent) {
+  AgentAsks::HookServices s;
+  s.claudeSessionName = [](const QString& id) -> std::optional<QString> {
+    if (id == "S1") return QString("Refactor login");
+    return std::nullopt;
+  };
+  s.processFolder = [](qint32 pid) { return pid == 77 ? QString("/home/dev/parent-project/") : QString(); };
+  struct Case {
+    AgentKind kind;
+    QJsonObject input;
+    qint32 parent;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {AgentKind::claude, {{"session_id", "S1"}, {"cwd", "/x/shop"}}, 77, "Refactor login"},
+      {AgentKind::claude, {{"session_id", "S2"}, {"cwd", "/x/shop"}}, 77, "shop"},
+      {AgentKind::codex, {{"session_id", "S1"}, {"cwd", "/x/shop"}}, 77, "shop"},
+      {AgentKind::antigravity, {{"workspacePaths", QJsonArray{"/w/app", "/w/b"}}}, 77, "app"},
+      {AgentKind::gemini, {{"cwd", ""}, {"workspacePaths", QJsonArray{"/w/app"}}}, 77, "parent-project"},
+      {AgentKind::gemini, {{"workspacePaths", QJsonArray{"/w/app", 3}}}, 0, "Gemini"},
+      {AgentKind::opencode, {}, 5, "OpenCode"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AgentAsks::sessionName(c.kind, c.input, c.parent, s), c.expected);
+  EXPECT_EQ(AgentAsks::hookKind(""), AgentKind::claude);
+  EXPECT_EQ(AgentAsks::hookKind("Codex"), AgentKind::claude);
+  EXPECT_EQ(AgentAsks::hookKind("opencode"), AgentKind::opencode);
+}
