@@ -184,6 +184,23 @@ TEST(CalendarSource, FetchReadsOffTheMainThread) {
   EXPECT_TRUE(source.events(12).isEmpty());
 }
 
+TEST(CalendarSource, ReportsChangesInTheWatchedFolders) {
+  TempHome home;
+  auto files = std::make_shared<FakeCalendarFiles>();
+  files->paths = {home.path()};
+  CalendarSource source(files);
+  bool fetched = false;
+  int changes = 0;
+  QObject::connect(&source, &CalendarSource::changed, [&] { ++changes; });
+  ASSERT_TRUE(source.fetch(12, [&](QList<CalEvent>) { fetched = true; }));
+  QDeadlineTimer deadline(10000);
+  while (!fetched && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(fetched);
+  home.write("new.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+  while (changes == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_GT(changes, 0);
+}
+
 TEST(LocalCalendarFiles, FindsEvolutionVdirAndListedFolders) {
   TempHome home;
   LocalCalendarFiles files;
