@@ -47,8 +47,8 @@ QTemporaryDir* fakeProc() {
       writeFile(p + "/stat", stat);
       writeFile(p + "/cmdline", "/usr/bin/" + full + QByteArray("\0--flag\0value\0", 14));
       writeFile(p + "/environ", QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27));
-      ::symlink(("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
-      ::symlink(("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
+      ::symlink(QByteArray("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
+      ::symlink(QByteArray("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
                 QFile::encodeName(p + "/cwd").constData());
     }
     return d;
@@ -91,13 +91,13 @@ void BM_ProcessPass(benchmark::State& state) {
     WatchItem w;
     w.name = name;
     w.process = name;
-    items << w;
+    items.append(std::move(w));
   }
   WatchItem byArgs;  // matched on its arguments: reads (cached) argument vectors
   byArgs.name = "flagged";
   byArgs.args = "--flag";
   byArgs.process = "chrome";
-  items << byArgs;
+  items.append(std::move(byArgs));
   quint64 uptime = 1'000'000'000;
   size_t rows = 0;
   for (auto _ : state) {

@@ -102,7 +102,7 @@ QJsonObject AgentAsk::toJson() const {
   o.insert("questions", qs);
   o.insert("at", referenceSeconds(at));
   if (agent) o.insert("agent", AgentKinds::raw(*agent));
-  if (icon) o.insert("icon", *icon);
+  if (icon) o.insert("icon", icon->toJson());
   return o;
 }
 
@@ -123,8 +123,12 @@ std::optional<AgentAsk> AgentAsk::fromJson(const QJsonValue& value) {
   if (!std::isfinite(at) || std::fabs(at) > 1.0e13) s.fail();
   a.at = fromReferenceSeconds(s.ok() ? at : 0.0);
   a.agent = s.optEnum<AgentKind>("agent", AgentKinds::fromRaw);
-  a.icon = s.optObj("icon");
+  const auto icon = s.optObj("icon");
   if (!s.ok()) return std::nullopt;
+  if (icon) {
+    a.icon = Badge::fromJson(*icon);
+    if (!a.icon) return std::nullopt;  // a broken badge fails the ask as a whole
+  }
   for (const QJsonValue& v : qs) {
     auto q = Question::fromJson(v);
     if (!q) return std::nullopt;

@@ -1,4 +1,6 @@
 #pragma once
+#include "model/Badge.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -49,8 +51,7 @@ struct AgentAsk {
   QList<Question> questions;
   QDateTime at;        // UTC, millisecond precision
   std::optional<AgentKind> agent;
-  // The badge's JSON object, carried through unchanged (validated by the badge decoder where drawn).
-  std::optional<QJsonObject> icon;
+  std::optional<Badge> icon;  // carried through unchanged; hook asks have none
 
   bool isQuestion() const { return !questions.isEmpty(); }
   // Localized label of the kind of tool ("Chạy lệnh", "Sửa file", …) or the tool name itself.

@@ -4,6 +4,7 @@
 #include "agents/AskNotice.h"
 #include "agents/AskSummary.h"
 #include "agents/HookAnswers.h"
+#include "agents/Transcripts.h"
 #include "platform/AppLock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -79,6 +80,14 @@ double deadlineFromEnvironment() {
 namespace AgentAsks {
 HookServices HookServices::standard() {
   HookServices s;
+  s.tail = [](const QString& path) { return AgentAsks::tail(path); };
+  s.codexTurn = [](const QString& path) { return AgentAsks::codexTurn(path); };
+  s.pendingCall = [](AgentKind kind, const QString& tool, const std::optional<QJsonObject>& input,
+                     const QList<QJsonObject>& lines) { return AgentAsks::pendingCall(kind, tool, input, lines); };
+  s.settled = [](AgentKind kind, const QString& call, const QList<QJsonObject>& lines) {
+    return AgentAsks::settled(kind, call, lines);
+  };
+  // Claude's session records are not read here yet: the folder name stands in.
   s.processFolder = [](qint32 pid) { return readLink(QStringLiteral("/proc/%1/cwd").arg(pid)); };
   return s;
 }

@@ -6,6 +6,18 @@
 
 #include <algorithm>
 
+Toast FinishedJobs::Done::toast() const {
+  Toast t;
+  t.symbol = QStringLiteral("checkmark.circle.fill");
+  t.tint = QColor(0x34, 0xC7, 0x59);  // the system green
+  t.title = title;
+  t.subtitle = subtitle;
+  t.icon = icon;
+  t.event = SoundEvent::taskDone;
+  t.toPhone = true;
+  return t;
+}
+
 QList<FinishedJobs::Done> FinishedJobs::update(const QList<ItemState>& states, const QDateTime& now, bool agentsOn,
                                                bool ciOn, double doneAfter) {
   if (!agentsOn && !ciOn) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "model/ItemState.h"
+#include "model/Toast.h"
 #include "model/WatchItem.h"
 
 #include <QDateTime>
@@ -18,6 +19,9 @@ public:
     QString subtitle;
     std::optional<WatchItem> icon;  // the item whose icon the toast shows; none for build rows
     QString key;                    // item id "/" row id
+
+    // The toast to announce (notify on): green "checkmark.circle.fill", taskDone, sent to the phone.
+    Toast toast() const;
   };
   struct Stretch {
     WatchItem item;

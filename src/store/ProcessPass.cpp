@@ -30,7 +30,10 @@ ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(par
 }
 
 void ProcessPass::setReaders(Readers readers) {
-  if (readers.cpuTime) readers_.cpuTime = std::move(readers.cpuTime);
+  if (readers.cpuTime) {
+    readers_.cpuTime = std::move(readers.cpuTime);
+    cpuFromTable_ = false;
+  }
   if (readers.args) readers_.args = std::move(readers.args);
   if (readers.ciEnv) readers_.ciEnv = std::move(readers.ciEnv);
   if (readers.cwd) readers_.cwd = std::move(readers.cwd);
@@ -64,7 +67,7 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
   wantEnv_.clear();
   alive_.reserve(qsizetype(procs_.size()));
   for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch()});
+    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
   }
   completeCutNames();
   for (const PInfo& p : procs_) {
@@ -181,7 +184,13 @@ double ProcessPass::cpu(qint32 pid) {
   } else if (nextCPU_.contains(pid)) {
     return lastPct_.value(pid, 0.0);
   }
-  const std::optional<double> time = readers_.cpuTime(pid);
+  std::optional<double> time;
+  auto known = cpuFromTable_ ? alive_.constFind(pid) : alive_.cend();
+  if (known != alive_.cend() && known->cpuNs >= 0) {
+    time = known->cpuNs;
+  } else {
+    time = readers_.cpuTime(pid);
+  }
   if (!time) return 0;
   const double ns = *time * Proc::timebase();
   if (sample_) {

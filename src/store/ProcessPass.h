@@ -28,7 +28,8 @@
 class ProcessPass : public QObject {
   Q_OBJECT
 public:
-  // Where the per-process facts come from; the defaults read the proc root given to the pass.
+  // Where the per-process facts come from; the defaults read the proc root given to the pass,
+  // and CPU times come from the table itself when it carries them.
   struct Readers {
     std::function<std::optional<double>(qint32)> cpuTime;  // nanoseconds of user plus system time
     std::function<Proc::Args(qint32)> args;
@@ -109,6 +110,7 @@ private:
     QString name;  // as the table read it: what cache entries are checked against
     qint64 start = 0;
     QString shown;  // the completed name, when a cut one was completed from the arguments
+    double cpuNs = -1;
   };
   struct ArgvEntry {
     QString name;
@@ -134,6 +136,7 @@ private:
   QString root_;
   Readers readers_;
   bool synchronous_ = false;
+  bool cpuFromTable_ = true;
 
   // Kept from pass to pass.
   quint64 lastTick_ = 0;

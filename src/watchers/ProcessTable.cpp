@@ -27,9 +27,10 @@ QByteArray pidPath(const QString& root, int32_t pid, const char* leaf) {
   return QFile::encodeName(root) + '/' + QByteArray::number(pid) + '/' + leaf;
 }
 
-// Small proc files: one read into a stack buffer, no allocation beyond the result.
-std::optional<QByteArray> readSmall(const QByteArray& path) {
-  int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// Small proc files: one read into a stack buffer, no allocation beyond the result. Relative paths
+// are resolved from `dirFd`, which spares the table scan a walk down the root for every process.
+std::optional<QByteArray> readSmall(const QByteArray& path, int dirFd = AT_FDCWD) {
+  int fd = ::openat(dirFd, path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   char buf[2048];
   ssize_t n;
@@ -41,9 +42,9 @@ std::optional<QByteArray> readSmall(const QByteArray& path) {
   return QByteArray(buf, qsizetype(n));
 }
 
-std::optional<QByteArray> readLink(const QByteArray& path) {
+std::optional<QByteArray> readLink(const QByteArray& path, int dirFd = AT_FDCWD) {
   char buf[4096];
-  ssize_t n = ::readlink(path.constData(), buf, sizeof buf);
+  ssize_t n = ::readlinkat(dirFd, path.constData(), buf, sizeof buf);
   if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
   QByteArray out(buf, qsizetype(n));
   // A deleted file or folder still names its old path, with this suffix.
@@ -164,6 +165,7 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
   QByteArray rootBytes = QFile::encodeName(root);
   DIR* dir = ::opendir(rootBytes.constData());
   if (!dir) return out;
+  const int rootFd = ::dirfd(dir);
   std::vector<int32_t> pids;
   while (dirent* e = ::readdir(dir)) {
     const char* n = e->d_name;
@@ -174,7 +176,6 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
     if (!parseI64(p, end, v) || p != end || v < 1 || v > INT32_MAX) continue;
     pids.push_back(int32_t(v));
   }
-  ::closedir(dir);
   std::sort(pids.begin(), pids.end());
 
   // Without a boot time, start times stay in the distant past: still equal from tick to tick.
@@ -182,20 +183,22 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
   const long hz = clockTicks();
   out.reserve(pids.size());
   for (int32_t pid : pids) {
-    auto text = readSmall(pidPath(root, pid, "stat"));
+    const QByteArray dirName = QByteArray::number(pid);
+    auto text = readSmall(dirName + "/stat", rootFd);
     if (!text) continue;
     auto st = parseStat(*text);
     if (!st || st->pid != pid) continue;
     PInfo info;
     info.pid = pid;
     info.ppid = st->ppid;
+    info.cpuNs = double(st->utime + st->stime) * (1e9 / double(hz));
     if (boot) {
       qint64 ms = qint64(*boot) * 1000 + qint64(st->startTicks * 1000 / uint64_t(hz));
       info.start = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     std::optional<QString> longer;
     if (st->comm.size() == kCommMax) {
-      if (auto exe = readLink(pidPath(root, pid, "exe"))) longer = longerName(st->comm, {baseName(*exe)});
+      if (auto exe = readLink(dirName + "/exe", rootFd)) longer = longerName(st->comm, {baseName(*exe)});
       if (!longer && readArgv0) {
         auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "cmdline")), kAreaLimit);
         if (area) {
@@ -210,6 +213,7 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
     info.name = longer ? *longer : QString::fromUtf8(st->comm);
     out.push_back(std::move(info));
   }
+  ::closedir(dir);
   return out;
 }
 

@@ -16,6 +16,9 @@ struct PInfo {
   // The kernel keeps only 15 bytes of a name; true when the name is that long and neither the
   // executable nor the arguments confirmed a longer one (the arguments were not read).
   bool nameCut = false;
+  // User plus system CPU time in nanoseconds as read with the table (the same record holds it);
+  // negative when unknown. Saves the pass a second read per process.
+  double cpuNs = -1;
 
   static QDateTime distantPast();
   bool operator==(const PInfo& o) const {

@@ -85,13 +85,18 @@ TEST(AgentAsk, StrictReadingRejectsBadRecords) {
   EXPECT_TRUE(AgentAsk::fromJson(extra)) << "unknown keys are ignored";
 }
 
-TEST(AgentAsk, IconIsCarriedThroughUnchanged) {
+TEST(AgentAsk, IconIsCarriedThroughAndABrokenOneFailsTheAsk) {
   AgentAsk a = sampleAsk();
-  a.icon = QJsonObject{{"id", "6F1C2B7A-0D3E-4F5A-9B8C-1D2E3F4A5B6C"}, {"symbol", "star.fill"}, {"shape", "circle"},
-                       {"border", false}, {"right", false}};
+  Badge b;
+  b.text = "AI";
+  b.color = "#FF9F0A";
+  a.icon = b;
   auto back = AgentAsk::decode(a.encode());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->icon, a.icon);
+  QJsonObject o = a.toJson();
+  o["icon"] = QJsonObject{{"symbol", "star.fill"}};  // no id, shape, border, right
+  EXPECT_FALSE(AgentAsk::fromJson(o));
 }
 
 TEST(AskReply, JsonFormsAndStrictReading) {

@@ -1,11 +1,15 @@
 #include "agents/HookProcess.h"
 
 #include "agents/AgentAsks.h"
+#include "agents/AskNotice.h"
 #include "platform/AppLock.h"
 #include "platform/Files.h"
 #include "support/TempHome.h"
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -55,6 +59,19 @@ QString waitForAskFile(int ms = 10000) {
   }
   return {};
 }
+
+// Listens to the bus only (the folder watch would hide a missing signal).
+class BusListener : public QObject {
+  Q_OBJECT
+public:
+  int count = 0;
+  bool listen() {
+    return QDBusConnection::sessionBus().connect(QString(), AskNoticeBus::kPath, AskNoticeBus::kInterface,
+                                                 AskNoticeBus::kMember, this, SLOT(onNotice()));
+  }
+public Q_SLOTS:
+  void onNotice() { ++count; }
+};
 
 class HookProcessTest : public ::testing::Test {
 protected:
@@ -245,3 +262,26 @@ TEST(HookSession, NameFromSessionRecordFolderOrAgent) {
   EXPECT_EQ(AgentAsks::hookKind("Codex"), AgentKind::claude);
   EXPECT_EQ(AgentAsks::hookKind("opencode"), AgentKind::opencode);
 }
+
+TEST_F(HookProcessTest, ChildAnnouncesItsAskOnTheSessionBus) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  ASSERT_TRUE(holdAppLock());
+  BusListener listener;
+  ASSERT_TRUE(listener.listen());
+  HookChild child("claude", fixture("agents/hooks/claude-permission-bash.json"));
+  const QString path = waitForAskFile();
+  ASSERT_FALSE(path.isEmpty());
+  QElapsedTimer t;
+  t.start();
+  while (listener.count == 0 && t.elapsed() < 5000) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_EQ(listener.count, 1);
+  AgentAsks::send(AskReply::deny(), *AgentAsk::decode(*readRegularFile(path, 1 << 20)));
+  ASSERT_TRUE(child.finish());
+  EXPECT_EQ(child.proc.readAllStandardError(), QByteArray());
+}
+
+#include "HookProcessTest.moc"

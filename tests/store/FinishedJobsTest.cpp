@@ -48,6 +48,12 @@ TEST(FinishedJobs, AnnouncesRowsThatWorkedLongEnough) {
     EXPECT_EQ(done[0].title, "Blender xong");
     EXPECT_EQ(done[0].subtitle.toStdString(), c.subtitle);
     EXPECT_EQ(done[0].icon, app);
+    const Toast toast = done[0].toast();
+    EXPECT_EQ(toast.symbol, "checkmark.circle.fill");
+    EXPECT_EQ(toast.event, SoundEvent::taskDone);
+    EXPECT_TRUE(toast.toPhone);
+    EXPECT_FALSE(toast.sticky || toast.compact || toast.url || toast.action || toast.pane || toast.ask);
+    EXPECT_EQ(toast.icon, app);
     EXPECT_TRUE(t.finished.workingSince().isEmpty());
   }
 }

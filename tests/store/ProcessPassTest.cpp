@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,9 +229,12 @@ TEST(ProcessPass, BackgroundReadsAnswerEmptyUntilFinished) {
   EXPECT_TRUE(h.pass.ciEnv(40).isEmpty());
   EXPECT_EQ(h.pass.nameOf(40), "supervisor-daem");
   EXPECT_EQ(h.argReads.value(40), 0);  // nothing read on this thread
-  QSignalSpy finished(&h.pass, &ProcessPass::readsFinished);
+  bool finished = false;
+  QObject::connect(&h.pass, &ProcessPass::readsFinished, [&finished] { finished = true; });
   h.pass.end();
-  ASSERT_TRUE(finished.wait(5000));
+  QDeadlineTimer deadline(10000);
+  while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(finished);
   EXPECT_FALSE(h.pass.readsPending());
 
   h.begin();

@@ -1,0 +1,33 @@
+# Views register their C++ types with QML_ELEMENT anywhere in the core library; their .qml files
+# are listed here, relative to src/.
+set_source_files_properties(app/Design.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set(QM_QML_FILES
+  app/Design.qml
+  app/NotchPlaceholder.qml
+  app/SettingsWindow.qml
+  app/OnboardingWindow.qml)
+foreach(f ${QM_QML_FILES})
+  get_filename_component(name ${f} NAME)
+  set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
+endforeach()
+# The generated registration includes each QML type's header by its bare name: the folders holding
+# such headers go on the include path (so the names of those headers must differ).
+file(GLOB_RECURSE qm_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+set(qm_qml_dirs "")
+foreach(h ${qm_headers})
+  file(STRINGS ${h} hits REGEX "^[ \t]*QML_(NAMED_)?ELEMENT|^[ \t]*QML_ANONYMOUS")
+  if(hits)
+    get_filename_component(d ${h} DIRECTORY)
+    list(APPEND qm_qml_dirs ${d})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES qm_qml_dirs)
+target_include_directories(quillmaren_core PRIVATE ${qm_qml_dirs})
+
+qt_add_qml_module(quillmaren_core
+  URI Quillmaren
+  VERSION 1.0
+  RESOURCE_PREFIX /qt/qml
+  OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/qml/Quillmaren
+  NO_PLUGIN
+  QML_FILES ${QM_QML_FILES})

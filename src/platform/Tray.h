@@ -1,0 +1,25 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// One entry of the tray menu: a separator, or a title with an optional symbol name.
+struct TrayEntry {
+  QString title;
+  QString symbol;
+  std::function<void()> run;
+  bool separator = false;
+};
+
+// The tray icon with its menu. show() answers false when the desktop has no tray (or the
+// application has no widgets), and the application simply runs without it.
+class TrayHost {
+public:
+  virtual ~TrayHost() = default;
+  virtual bool show(const QString& tooltip, const QList<TrayEntry>& entries) = 0;
+  virtual void remove() = 0;
+
+  // A StatusNotifierItem through QSystemTrayIcon.
+  static std::unique_ptr<TrayHost> system();
+};

@@ -1,0 +1,45 @@
+#include "platform/Pointer.h"
+#include "platform/Screens.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+class QtScreens final : public ScreenSource {
+public:
+  QList<ScreenInfo> screens() const override {
+    QList<ScreenInfo> out;
+    for (QScreen* s : QGuiApplication::screens()) {
+      ScreenInfo info;
+      info.name = s->name();
+      info.frame = QRectF(s->geometry());
+      // A top panel shows as a smaller available area that starts lower.
+      info.statusBarHeight = std::max(0, s->availableGeometry().top() - s->geometry().top());
+      out.append(info);
+    }
+    return out;
+  }
+  std::optional<int> mainScreen() const override {
+    const QList<QScreen*> all = QGuiApplication::screens();
+    if (all.isEmpty()) return std::nullopt;
+    const int i = int(all.indexOf(QGuiApplication::primaryScreen()));
+    return i >= 0 ? i : 0;
+  }
+};
+
+class QtPointer final : public PointerSource {
+public:
+  QPointF position() const override { return QPointF(QCursor::pos()); }
+};
+}  // namespace
+
+ScreenSource& ScreenSource::system() {
+  static QtScreens s;
+  return s;
+}
+
+PointerSource& PointerSource::system() {
+  static QtPointer p;
+  return p;
+}

@@ -1,0 +1,162 @@
+// A real notch panel on a virtual X server: one test starts Xvfb and runs this same binary again on
+// it (Qt picks its platform once per process); the child shows the panel, drives the pointer with
+// xdotool and checks what the screen shows. Screenshots go to <build>/artifacts/.
+#include "app/NotchPanel.h"
+#include "app/NotchShell.h"
+#include "app/QmlModule.h"
+#include "app/ShellState.h"
+#include "platform/Pointer.h"
+#include "platform/Screens.h"
+#include "support/TempHome.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+const char* const kChildFlag = "QM_PANEL_X11_CHILD";
+
+QString artefacts() {
+  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!cond() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return cond();
+}
+
+void pause(int ms) { waitFor([] { return false; }, ms); }
+
+QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+bool xdotool(const QStringList& args) { return QProcess::execute("xdotool", args) == 0; }
+}  // namespace
+
+TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
+  if (qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "running as the child";
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) {
+    std::printf("SKIPPED: Xvfb is not installed\n");
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    std::printf("SKIPPED: xdotool is not installed\n");
+    GTEST_SKIP() << "xdotool is not installed";
+  }
+
+  QProcess server;
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  // -displayfd 1: the server picks a free display and writes its number to standard output.
+  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(server.waitForStarted(5000));
+  QByteArray number;
+  QDeadlineTimer deadline(10000);
+  while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
+    server.waitForReadyRead(200);
+    number += server.readAllStandardOutput();
+  }
+  ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert(kChildFlag, "1");
+  env.remove("WAYLAND_DISPLAY");
+  // The X and GL client libraries loaded by the xcb platform keep a few allocations for the life
+  // of the process; they are not ours, and without symbols they cannot be suppressed by name.
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelX11Child.*"});
+  ASSERT_TRUE(child.waitForStarted(5000));
+  const bool done = child.waitForFinished(90000);
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  if (!done) child.kill();
+  server.terminate();
+  if (!server.waitForFinished(3000)) server.kill();
+  ASSERT_TRUE(done) << out.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(PanelX11Child, IslandOnXvfb) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+
+  // A blue desktop, so that what the panel covers can be told apart.
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  QQuickWindow desktopView;
+  desktopView.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  desktopView.setColor(QColor("#2050A0"));
+  desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  desktopView.show();
+
+  ShellState state;
+  NotchPanel panel;
+  QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
+  std::unique_ptr<QObject> view(component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
+  ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+  panel.setContent(qobject_cast<QQuickItem*>(view.get()));
+
+  NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
+  state.contentSizeChanged = [&] { shell.layout(); };
+  QObject::connect(&state, &ShellState::expandedChanged, &shell, [&](bool v) { shell.hover().expandedChanged(v); });
+  panel.onLocalMouse = [&](HoverController::Mouse m) { shell.localMouse(m); };
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  shell.layout();
+  panel.show();
+  shell.watchPointer(0.03);
+  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 5000));
+  pause(400);
+
+  // One panel at the top centre; only the island (160 x 30 below a 4 px gap) is drawn.
+  EXPECT_EQ(panel.geometry(), QRect(280, 0, 720, 760));
+  EXPECT_EQ(state.closedSize(), QSizeF(160, 30));
+  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(280, 4, 160, 30));
+  const QImage closed = grab();
+  closed.save(artefacts() + "/panel-closed.png");
+  EXPECT_EQ(closed.pixelColor(640, 19), QColor(Qt::black));
+  EXPECT_EQ(closed.pixelColor(300, 19), QColor("#2050A0")) << "the panel covers more than the island";
+  EXPECT_EQ(closed.pixelColor(640, 100), QColor("#2050A0"));
+  EXPECT_EQ(closed.pixelColor(640, 1), QColor("#2050A0")) << "the gap above the island is covered";
+  EXPECT_EQ(closed.pixelColor(641 - 80, 5), QColor("#2050A0")) << "the island's corner is square";
+  EXPECT_TRUE(panel.passThrough());
+
+  // Hover: opens after the delay.
+  ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
+  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 3000)) << "did not open on hover";
+  pause(900);  // let the spring settle
+  EXPECT_FALSE(panel.passThrough());
+  const QImage open = grab();
+  open.save(artefacts() + "/panel-open.png");
+  EXPECT_EQ(open.pixelColor(640, 100), QColor(Qt::black));
+  EXPECT_EQ(open.pixelColor(640, 400), QColor("#2050A0"));
+
+  // Away: closes 0.3 s later.
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 3000)) << "did not close";
+  pause(900);
+  const QImage again = grab();
+  again.save(artefacts() + "/panel-closed-again.png");
+  EXPECT_EQ(again.pixelColor(640, 100), QColor("#2050A0"));
+  EXPECT_TRUE(panel.passThrough());
+}

@@ -1,0 +1,73 @@
+#include "app/ShellState.h"
+#include "app/ShellWindows.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+namespace {
+class Windows : public ::testing::Test {
+protected:
+  TempHome home;
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  QQmlEngine engine;
+  ShellState state;
+  ShellWindows windows{engine, state};
+};
+}  // namespace
+
+TEST_F(Windows, SettingsWindowIsMadeOnceAndComesBackAfterClosing) {
+  int checks = 0;
+  windows.beforeSettings = [&] { ++checks; };
+  windows.showSettings();
+  QWindow* first = windows.settingsWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->title(), "Quillmaren");
+  EXPECT_EQ(first->size(), QSize(860, 620));
+  first->close();
+  EXPECT_FALSE(first->isVisible());
+  windows.showSettings();
+  EXPECT_EQ(windows.settingsWindow(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(checks, 2);
+}
+
+TEST_F(Windows, ClosingOnboardingHidesTheSameWizard) {
+  windows.showOnboarding();
+  QWindow* wizard = windows.onboardingWindow();
+  ASSERT_NE(wizard, nullptr);
+  wizard->close();
+  windows.showOnboarding();
+  EXPECT_EQ(windows.onboardingWindow(), wizard);
+  EXPECT_TRUE(wizard->isVisible());
+}
+
+TEST_F(Windows, LeavingOnboardingByEachExit) {
+  windows.showOnboarding();
+  QPointer<QWindow> wizard = windows.onboardingWindow();
+  QStringList panes;
+  QObject::connect(&windows, &ShellWindows::openPane, [&](const QString& p) { panes << p; });
+  // The wizard's own signal reports the exit.
+  QMetaObject::invokeMethod(wizard, "finished", Q_ARG(QString, "phone"));
+  EXPECT_EQ(windows.onboardingWindow(), nullptr);
+  ASSERT_NE(windows.settingsWindow(), nullptr);
+  EXPECT_TRUE(windows.settingsWindow()->isVisible());
+  EXPECT_EQ(panes.count(), 0);  // one turn later, once the settings view exists
+  scheduler.advance(0);
+  ASSERT_EQ(panes.count(), 1);
+  EXPECT_EQ(panes[0], "phone");
+
+  windows.showOnboarding();
+  EXPECT_NE(windows.onboardingWindow(), nullptr);
+  windows.finishOnboarding("notch");
+  EXPECT_TRUE(state.expanded());
+  EXPECT_EQ(windows.onboardingWindow(), nullptr);
+
+  windows.showOnboarding();
+  windows.finishOnboarding("close");
+  EXPECT_EQ(windows.onboardingWindow(), nullptr);
+  EXPECT_EQ(panes.count(), 1);
+}
