@@ -1,5 +1,7 @@
 #include "app/Entry.h"
 
+#include "app/AppDelegate.h"
+
 #include "platform/Prefs.h"
 #include "store/Dump.h"
 
@@ -90,8 +92,7 @@ int run(int argc, char** argv) {
     case EntryMode::Launch:
     case EntryMode::Hook: break;
   }
-  // The application delegate (panel, menu-bar item, windows) plugs in here once the shell is built.
-  return notAvailable("the desktop application");
+  return AppDelegateRun::run(argc, argv);
 }
 
 }  // namespace Entry

@@ -1,0 +1,289 @@
+#include "app/AppDelegate.h"
+
+#include "agents/AskNotice.h"
+#include "analytics/Track.h"
+#include "app/AppLog.h"
+#include "app/AuthWatch.h"
+#include "app/Autostart.h"
+#include "app/DemoChannel.h"
+#include "app/LockPanel.h"
+#include "app/ModelNotch.h"
+#include "app/NotchPanel.h"
+#include "app/NotchShell.h"
+#include "app/QmlModule.h"
+#include "app/Scenarios.h"
+#include "app/ShellWindows.h"
+#include "app/SingleInstance.h"
+#include "app/StatusMenu.h"
+#include "l10n/L10n.h"
+#include "model/Sounds.h"
+#include "platform/AppLock.h"
+#include "platform/Paths.h"
+#include "platform/Pointer.h"
+#include "platform/Screens.h"
+#include "platform/SessionLock.h"
+#include "settings/AppSettings.h"
+#include "store/Model.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), model_(std::make_unique<Model>()),
+      settings_(AppSettings::shared()) {
+  authWatch_ = new AuthWatch({}, this);
+  LockPanel::Hooks hooks;
+  hooks.lockScreen = [this] { return settings_.lockScreen(); };
+  hooks.lockAuth = [this] { return settings_.lockAuth(); };
+  hooks.closeNotch = [this] { model_->setExpanded(false); };
+  hooks.startWatch = [this] { authWatch_->start(); };
+  hooks.stopWatch = [this] { authWatch_->stop(); };
+  hooks.announce = [this](const Toast& t, bool notify) { model_->announce(t, notify); };
+  hooks.playSound = [](SoundEvent e) { Sounds::play(e); };
+  hooks.log = [](const QString& line) { appLog(QStringLiteral("lock.log"), line); };
+  lock_ = new LockPanel(std::move(hooks), this);
+  QPointer<LockPanel> lock(lock_);
+  authWatch_->onEvent = [lock](const AuthEvent& e) {
+    if (lock) lock->attempt(e);
+  };
+
+  DemoDriver::Hooks demo;
+  demo.setExpanded = [this](bool v) { model_->setExpanded(v); };
+  demo.announce = [this](const Toast& t, bool notify) { model_->announce(t, notify); };
+  demo.asks = [this] { return model_->asks(); };
+  demo.reply = [this](const AgentAsk& ask, const AskReply& r) { model_->reply(ask, r); };
+  demo.simulateAuth = [this](const AuthEvent& e) { lock_->simulate(e); };
+  demo.showOnboarding = [this] { showOnboarding(); };
+  demo.showSettingsTall = [this] { settingsTall(); };
+  demo.other = [](Scenario s) {
+    appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
+  };
+  driver_ = std::make_unique<DemoDriver>(std::move(demo));
+}
+
+AppDelegate::~AppDelegate() {
+  // Windows and views go before the engine that made them, the store last.
+  delete windows_;
+  windows_ = nullptr;
+  delete shell_;
+  shell_ = nullptr;
+  view_.reset();
+  delete panel_;
+  panel_ = nullptr;
+  engine_.reset();
+  model_->contentSizeChanged = [] {};
+  model_->dragEnded = [] {};
+  model_->presentingEnded = [] {};
+  model_->showSettings = [] {};
+}
+
+void AppDelegate::createPanel() {
+  engine_ = std::make_unique<QQmlEngine>();
+  QmlModule::prepare(*engine_);
+  notch_ = new ModelNotch(*model_, this);
+  panel_ = new NotchPanel();
+  QQmlComponent component(engine_.get(), QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
+  view_.reset(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
+  if (auto* item = qobject_cast<QQuickItem*>(view_.get())) panel_->setContent(item);
+  else appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
+  shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
+  shell_->playSound = [](const QString& e) {
+    Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);
+  };
+  shell_->dragEnded = [this] { model_->dragEnded(); };
+  panel_->onLocalMouse = [s = QPointer<NotchShell>(shell_)](HoverController::Mouse m) {
+    if (s) s->localMouse(m);
+  };
+  auto applyHover = [this] {
+    shell_->hover().setClickMode(settings_.expandMode() == ExpandMode::click);
+    shell_->hover().setHoverDelay(settings_.hoverDelay());
+  };
+  applyHover();
+  connect(&settings_, &AppSettings::expandModeChanged, this, applyHover);
+  connect(&settings_, &AppSettings::hoverDelayChanged, this, applyHover);
+}
+
+void AppDelegate::wireStore() {
+  QPointer<AppDelegate> self(this);
+  model_->contentSizeChanged = [self] {
+    if (self) self->layout();
+  };
+  auto pointerAgain = [self] {
+    if (self && self->shell_) self->shell_->localMouse(HoverController::Mouse::Moved);
+  };
+  model_->dragEnded = pointerAgain;
+  model_->presentingEnded = pointerAgain;
+  model_->showSettings = [self] {
+    if (self) self->showSettings();
+  };
+}
+
+void AppDelegate::layout() {
+  if (shell_) shell_->layout();
+}
+
+void AppDelegate::observeScreens() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  auto watch = [this](QScreen* s) {
+    connect(s, &QScreen::geometryChanged, this, &AppDelegate::layout);
+    connect(s, &QScreen::availableGeometryChanged, this, &AppDelegate::layout);
+  };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  connect(app, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
+    watch(s);
+    layout();
+  });
+  connect(app, &QGuiApplication::screenRemoved, this, &AppDelegate::layout);
+  connect(app, &QGuiApplication::primaryScreenChanged, this, &AppDelegate::layout);
+}
+
+void AppDelegate::launch() {
+  createPanel();
+  wireStore();
+  windows_ = new ShellWindows(*engine_, *notch_, this);
+
+  layout();
+  panel_->show();
+
+  if (!options_.executable.isEmpty()) {
+    if (const auto error = Autostart::registerOnce(options_.executable, Paths::home()))
+      std::fprintf(stderr, "Quillmaren: login item failed: %s\n", qPrintable(*error));
+  }
+
+  observeScreens();
+  shell_->watchPointer();
+
+  // Open and close: sound and pass-through (repeats and the first value are skipped there).
+  connect(notch_, &ShellState::expandedChanged, shell_, [s = shell_](bool v) { s->hover().expandedChanged(v); });
+
+  if (options_.systemServices) {
+    StatusMenu::Actions actions;
+    actions.showSettings = [this] { showSettings(); };
+    actions.showOnboarding = [this] { showOnboarding(); };
+    actions.startTimer = [this](int minutes) { model_->startTimer(minutes); };
+    actions.stopTimer = [this] {
+      Track::event(QStringLiteral("timer_stop"));
+      model_->setTimerEnd(std::nullopt);
+    };
+    actions.quit = [] { QCoreApplication::quit(); };
+    status_ = new StatusMenu(TrayHost::system(), std::move(actions), this);
+    // Never built inside the change notice itself.
+    auto menuIcon = [this] {
+      QMetaObject::invokeMethod(this, [this] { status_->update(settings_.menuBarIcon()); }, Qt::QueuedConnection);
+    };
+    menuIcon();
+    connect(&settings_, &AppSettings::menuBarIconChanged, this, menuIcon);
+
+    session_ = new SessionLock(this);
+    connect(session_, &SessionLock::lockChanged, lock_, &LockPanel::screenLocked);
+    connect(session_, &SessionLock::woke, lock_, &LockPanel::woke);
+    session_->start();
+
+    askNotice_ = new AskNotice(this);
+    connect(askNotice_, &AskNotice::askPosted, this, [this] { model_->refreshAsks(); });
+    askNotice_->start();
+  }
+
+  demo_ = new DemoChannel(options_.demo, this);
+  demo_->onScenario = [this](const std::optional<QString>& name) { runScenario(name); };
+  if (demo_->start()) appLog(QStringLiteral("app.log"), QStringLiteral("demonstration channel listening"));
+
+  lock_->setUp();
+  if (!settings_.onboardingDone()) showOnboarding();
+}
+
+void AppDelegate::reopen() { showSettings(); }
+
+void AppDelegate::showSettings() {
+  if (windows_) windows_->showSettings();
+}
+
+void AppDelegate::showOnboarding() {
+  if (windows_) windows_->showOnboarding();
+}
+
+void AppDelegate::settingsTall() {
+  showSettings();
+  QWindow* w = windows_ ? windows_->settingsWindow() : nullptr;
+  if (!w || !w->screen()) return;
+  const QRect visible = w->screen()->availableGeometry();
+  w->setGeometry(w->x(), visible.y(), w->width(), visible.height());
+}
+
+void AppDelegate::runScenario(const std::optional<QString>& name) { driver_->run(name); }
+
+void AppDelegate::openFiles(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.suffix().toLower() != QLatin1String("notchsounds")) continue;
+    const QString pack = info.completeBaseName();
+    Toast t;
+    if (const auto error = settings_.importSounds(info.absoluteFilePath())) {
+      t.symbol = QStringLiteral("speaker.slash.fill");
+      t.tint = QColor(QStringLiteral("#FF3B30"));
+      t.title = L(QStringLiteral("Không nhập được gói âm thanh"));
+      t.subtitle = *error;
+    } else {
+      t.symbol = QStringLiteral("speaker.wave.2.fill");
+      t.tint = QColor(QStringLiteral("#34C759"));
+      t.title = L(QStringLiteral("Đã dùng gói âm thanh"));
+      t.subtitle = pack;
+      t.event = SoundEvent::taskDone;
+    }
+    model_->announce(t, false);
+  }
+}
+
+void AppDelegate::quit() {
+  if (restoreFans) restoreFans();
+}
+
+namespace AppDelegateRun {
+
+int run(int argc, char** argv) {
+  NotchPanel::preferX11();
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("Quillmaren"));
+
+  const QStringList args = QCoreApplication::arguments();
+  QStringList files;
+  for (qsizetype i = 1; i < args.size(); ++i)
+    if (!args[i].startsWith(QLatin1String("--"))) files << QFileInfo(args[i]).absoluteFilePath();
+
+  SingleInstance instance;
+  const bool owned = instance.claim();
+  switch (SingleInstance::decide(SingleInstance::busUp(), owned, appIsRunning())) {
+    case SingleInstance::Decision::HandOver:
+      if (SingleInstance::handOver(files)) return 0;
+      std::fprintf(stderr, "quillmaren: another instance runs but did not answer\n");
+      return 1;
+    case SingleInstance::Decision::Leave:
+      std::fprintf(stderr, "quillmaren: already running\n");
+      return 0;
+    case SingleInstance::Decision::Run: break;
+  }
+  // Held for the whole run, so that the hook sees the application.
+  holdAppLock();
+
+  AppDelegate::Options options;
+  options.demo = Scenarios::demoEnabled(args);
+  options.executable = QCoreApplication::applicationFilePath();
+  AppDelegate delegate(options);
+  instance.onShowSettings = [&delegate] { delegate.reopen(); };
+  instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
+  delegate.launch();
+  delegate.openFiles(files);
+  const int status = QApplication::exec();
+  delegate.quit();
+  return status;
+}
+
+}  // namespace AppDelegateRun

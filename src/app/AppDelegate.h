@@ -1,0 +1,93 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class AskNotice;
+class AuthWatch;
+class DemoChannel;
+class DemoDriver;
+class LockPanel;
+class Model;
+class ModelNotch;
+class NotchPanel;
+class NotchShell;
+class QQmlEngine;
+class SessionLock;
+class ShellWindows;
+class StatusMenu;
+
+// The running desktop application: owns the central store and the long-lived services, creates the
+// notch panel, wires the store's callbacks, and reacts to screens, settings, session lock, wake,
+// the ask notice and (only when opted in) the demonstration channel.
+class AppDelegate : public QObject {
+  Q_OBJECT
+public:
+  struct Options {
+    bool demo = false;         // listen for demonstration scenarios
+    QString executable;        // for the login item; empty: none is registered
+    bool systemServices = true;  // tray, session lock, ask notice (tests turn them off)
+  };
+
+  explicit AppDelegate(Options options, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The launch sequence; run once, with a GUI application object in place.
+  void launch();
+  // Reopening the running application.
+  void reopen();
+  // Files opened with the application: sound packs are imported, anything else is skipped.
+  void openFiles(const QStringList& paths);
+  void showSettings();
+  void showOnboarding();
+  // Quitting: fans forced by the fan controller go back to automatic, when there is one.
+  void quit();
+  // One demonstration scenario (the channel calls this only when opted in).
+  void runScenario(const std::optional<QString>& name);
+
+  Model& model() { return *model_; }
+  LockPanel& lock() { return *lock_; }
+  NotchPanel* panel() const { return panel_; }
+  NotchShell* shell() const { return shell_; }
+  ShellWindows* windows() const { return windows_; }
+  StatusMenu* statusMenu() const { return status_; }
+  DemoChannel* demo() const { return demo_; }
+
+  // Services built elsewhere; null until they exist, and every use checks.
+  QPointer<QObject> permissions;
+  QPointer<QObject> updater;
+  std::function<void()> restoreFans;  // the fan controller's return to automatic, when one exists
+
+private:
+  void layout();
+  void createPanel();
+  void wireStore();
+  void observeScreens();
+  void settingsTall();
+
+  Options options_;
+  std::unique_ptr<Model> model_;
+  AppSettings& settings_;
+  AuthWatch* authWatch_ = nullptr;
+  LockPanel* lock_ = nullptr;
+  std::unique_ptr<QQmlEngine> engine_;
+  ModelNotch* notch_ = nullptr;
+  NotchPanel* panel_ = nullptr;  // owned
+  std::unique_ptr<QObject> view_;
+  NotchShell* shell_ = nullptr;
+  ShellWindows* windows_ = nullptr;
+  StatusMenu* status_ = nullptr;
+  SessionLock* session_ = nullptr;
+  AskNotice* askNotice_ = nullptr;
+  DemoChannel* demo_ = nullptr;
+  std::unique_ptr<DemoDriver> driver_;
+};
+
+namespace AppDelegateRun {
+// The desktop application from the process entry: single instance, application lock, the
+// delegate and the event loop. Returns the exit status.
+int run(int argc, char** argv);
+}  // namespace AppDelegateRun

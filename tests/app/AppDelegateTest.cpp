@@ -1,0 +1,125 @@
+#include "app/AppDelegate.h"
+#include "app/Autostart.h"
+#include "app/DemoChannel.h"
+#include "app/SingleInstance.h"
+#include "l10n/L10n.h"
+#include "platform/Prefs.h"
+#include "settings/AppSettings.h"
+#include "store/Model.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+TEST(Autostart, OnlyInstalledPrefixesCount) {
+  const QString home = "/home/ana";
+  const QList<QPair<QString, std::optional<QString>>> cases = {
+      {"/usr/bin/quillmaren", QString("/usr")},
+      {"/usr/local/bin/quillmaren", QString("/usr/local")},
+      {"/opt/Quillmaren/bin/quillmaren", QString("/opt/Quillmaren")},
+      {"/opt/bin/quillmaren", QString("/opt")},
+      {"/home/ana/.local/opt/Quillmaren/bin/quillmaren", QString("/home/ana/.local/opt/Quillmaren")},
+      {"/home/ana/.local/opt/bin/quillmaren", std::nullopt},
+      {"/home/ana/src/quillmaren/build/release/src/quillmaren", std::nullopt},
+      {"/home/ana/src/bin/quillmaren", std::nullopt},
+      {"/usr/bin/quillmaren-fanhelper", std::nullopt},
+      {"/usr/lib/bin/quillmaren", std::nullopt},
+      {"/optional/bin/quillmaren", std::nullopt},
+      {"usr/bin/quillmaren", std::nullopt},
+      {"/home/bob/.local/opt/Quillmaren/bin/quillmaren", std::nullopt},
+  };
+  for (const auto& [exe, want] : cases) EXPECT_EQ(Autostart::installedPrefix(exe, home), want) << exe.toStdString();
+}
+
+TEST(Autostart, RegistersOnceAndOnlyWhenInstalled) {
+  TempHome home;
+  Prefs& prefs = Prefs::standard();
+  // From a build folder the flag is never read nor written.
+  EXPECT_EQ(Autostart::registerOnce(home.path() + "/build/src/quillmaren", home.path()), std::nullopt);
+  EXPECT_FALSE(QFile::exists(Autostart::entryPath()));
+  EXPECT_FALSE(prefs.boolean(Autostart::kFlag).has_value());
+
+  const QString exe = home.path() + "/.local/opt/Quillmaren/bin/quillmaren";
+  EXPECT_EQ(Autostart::registerOnce(exe, home.path()), std::nullopt);
+  EXPECT_EQ(prefs.boolean(Autostart::kFlag), true);
+  const QByteArray written = home.read(".config/autostart/quillmaren.desktop");
+  EXPECT_TRUE(written.contains(QByteArray("Exec=\"" + exe.toUtf8() + "\""))) << written.toStdString();
+
+  // Removed by the user afterwards: the flag keeps it removed.
+  QFile::remove(Autostart::entryPath());
+  EXPECT_EQ(Autostart::registerOnce(exe, home.path()), std::nullopt);
+  EXPECT_FALSE(QFile::exists(Autostart::entryPath()));
+}
+
+TEST(Autostart, FailureLeavesTheFlagUnset) {
+  TempHome home;
+  home.write(".config/autostart", "a file where the folder belongs");
+  const auto error = Autostart::registerOnce("/usr/bin/quillmaren", home.path());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_FALSE(Prefs::standard().boolean(Autostart::kFlag).has_value());
+}
+
+TEST(SingleInstance, HandoverDecision) {
+  using D = SingleInstance::Decision;
+  struct Case {
+    bool bus, owned, other;
+    D want;
+  };
+  const Case cases[] = {
+      {true, true, false, D::Run},       {true, true, true, D::Run},  // a stale lock cannot exist; the name wins
+      {true, false, true, D::HandOver},  {true, false, false, D::HandOver},
+      {false, false, false, D::Run},     {false, false, true, D::Leave},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SingleInstance::decide(c.bus, c.owned, c.other), c.want) << c.bus << c.owned << c.other;
+}
+
+TEST(AppDelegate, OpensSoundPacksInOrderAndSkipsOtherFiles) {
+  TempHome home;
+  L10n::testing = true;
+  AppSettings::shared().setOnboardingDone(true);
+  const QJsonObject pack{{"format", "quillmaren.sounds"}, {"version", 1}, {"sounds", QJsonObject{{"taskDone", "Glass"}}},
+                         {"files", QJsonObject{}}};
+  const QString good = home.write("packs/Calm.NotchSounds", QJsonDocument(pack).toJson());
+  const QString other = home.write("packs/notes.txt", "x");
+  const QString broken = home.write("packs/Broken.notchsounds", "{");
+
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  delegate.launch();
+  ASSERT_NE(delegate.panel(), nullptr);
+  delegate.openFiles({good, other, broken});
+
+  QList<Toast> toasts;
+  if (delegate.model().toast()) toasts << *delegate.model().toast();
+  toasts << delegate.model().toastQueue();
+  ASSERT_EQ(toasts.size(), 2);
+  EXPECT_EQ(toasts[0].title, "Đã dùng gói âm thanh");
+  EXPECT_EQ(toasts[0].subtitle, "Calm");
+  EXPECT_EQ(toasts[0].event, SoundEvent::taskDone);
+  EXPECT_EQ(toasts[1].title, "Không nhập được gói âm thanh");
+  EXPECT_FALSE(toasts[1].subtitle.isEmpty());
+  EXPECT_FALSE(toasts[1].event.has_value());
+  EXPECT_EQ(toasts[1].symbol, "speaker.slash.fill");
+}
+
+TEST(AppDelegate, DemonstrationChannelIsDeafWithoutOptIn) {
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  delegate.launch();
+  ASSERT_NE(delegate.demo(), nullptr);
+  EXPECT_FALSE(delegate.demo()->enabled());
+  delegate.demo()->deliver({QString("expand")});
+  EXPECT_FALSE(delegate.model().expanded());
+  // The scenario itself, reached only through an opted-in channel, opens the notch.
+  delegate.runScenario(QString("anything"));
+  EXPECT_TRUE(delegate.model().expanded());
+  delegate.runScenario(QString("close"));
+  EXPECT_FALSE(delegate.model().expanded());
+}

@@ -1,0 +1,96 @@
+// Two starts of the real application on a private session bus and a virtual X server: the second
+// hands over to the first and leaves with status 0. Skipped, with the reason printed, when Xvfb or
+// dbus-daemon is missing.
+#include "app/SingleInstance.h"
+#include "support/TempHome.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+// Starts a program that prints one line (a display number, a bus address) and keeps running.
+QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program, args);
+  if (!p.waitForStarted(5000)) return {};
+  QByteArray out;
+  QDeadlineTimer deadline(10000);
+  while (!out.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
+    p.waitForReadyRead(200);
+    out += p.readAllStandardOutput();
+  }
+  return out.trimmed();
+}
+
+void stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(5000)) {
+    p.kill();
+    p.waitForFinished(2000);
+  }
+}
+}  // namespace
+
+TEST(Handover, SecondStartHandsOverToTheFirst) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+  if (xvfb.isEmpty() || daemon.isEmpty()) {
+    std::printf("SKIPPED: %s is not installed\n", xvfb.isEmpty() ? "Xvfb" : "dbus-daemon");
+    GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
+  }
+  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+  ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
+
+  TempHome home;
+  QProcess server, bus;
+  const QByteArray display = startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
+  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
+  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QUILLMAREN_DEMO");
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+
+  QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), "handover-probe");
+  ASSERT_TRUE(probe.isConnected());
+  auto owned = [&] { return probe.interface()->isServiceRegistered(SingleInstance::kService).value(); };
+
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(app, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  QDeadlineTimer deadline(30000);
+  while (!owned() && !deadline.hasExpired() && first.state() == QProcess::Running) QThread::msleep(50);
+  ASSERT_TRUE(owned()) << first.readAll().toStdString();
+  const QString owner = probe.interface()->serviceOwner(SingleInstance::kService).value();
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.setProcessChannelMode(QProcess::MergedChannels);
+  second.start(app, {});
+  ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not leave";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+  // The first still runs and still owns the name.
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(probe.interface()->serviceOwner(SingleInstance::kService).value(), owner);
+
+  stop(first);
+  QDBusConnection::disconnectFromBus("handover-probe");
+  stop(bus);
+  stop(server);
+}
