@@ -1,12 +1,15 @@
 // A real notch panel on a virtual X server: one test starts Xvfb and runs this same binary again on
 // it (Qt picks its platform once per process); the child shows the panel, drives the pointer with
 // xdotool and checks what the screen shows. Screenshots go to <build>/artifacts/.
+#include "app/AppDelegate.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
 #include "app/ShellState.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
+#include "settings/AppSettings.h"
+#include "store/Model.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -94,7 +97,7 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   if (!server.waitForFinished(3000)) server.kill();
   ASSERT_TRUE(done) << out.toStdString();
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
 }
 
 TEST(PanelX11Child, IslandOnXvfb) {
@@ -159,4 +162,37 @@ TEST(PanelX11Child, IslandOnXvfb) {
   again.save(artefacts() + "/panel-closed-again.png");
   EXPECT_EQ(again.pixelColor(640, 100), QColor("#2050A0"));
   EXPECT_TRUE(panel.passThrough());
+}
+
+// The application's own panel over the central store: hovering opens the store's notch.
+TEST(PanelX11Child, DelegatePanelWithTheStore) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  delegate.launch();
+  NotchPanel* panel = delegate.panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }, 5000));
+  pause(300);
+  EXPECT_EQ(panel->geometry(), QRect(280, 0, 720, 760));
+  EXPECT_EQ(delegate.model().closedSize(), QSizeF(160, 30));
+  EXPECT_TRUE(delegate.model().island());
+  EXPECT_EQ(delegate.model().islandTop(), 4);
+  EXPECT_TRUE(panel->passThrough());
+
+  ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
+  ASSERT_TRUE(waitFor([&] { return delegate.model().expanded(); }, 3000)) << "did not open on hover";
+  EXPECT_EQ(delegate.model().openSize(), QSizeF(480, 180));
+  pause(700);
+  EXPECT_FALSE(panel->passThrough());
+  grab().save(artefacts() + "/delegate-open.png");
+
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  ASSERT_TRUE(waitFor([&] { return !delegate.model().expanded(); }, 3000)) << "did not close";
+  pause(300);
+  EXPECT_TRUE(panel->passThrough());
 }
