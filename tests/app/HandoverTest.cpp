@@ -2,6 +2,7 @@
 // hands over to the first and leaves with status 0. Skipped, with the reason printed, when Xvfb or
 // dbus-daemon is missing.
 #include "app/SingleInstance.h"
+#include "settings/AppSettings.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
@@ -49,6 +50,7 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
 
   TempHome home;
+  AppSettings::shared().setOnboardingDone(true);  // the children read it: no wizard window
   QProcess server, bus;
   const QByteArray display = startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
@@ -76,6 +78,16 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   while (!owned() && !deadline.hasExpired() && first.state() == QProcess::Running) QThread::msleep(50);
   ASSERT_TRUE(owned()) << first.readAll().toStdString();
   const QString owner = probe.interface()->serviceOwner(SingleInstance::kService).value();
+  // Visible windows titled "Quillmaren": the panel only, until the settings window comes.
+  const bool haveXdotool = !QStandardPaths::findExecutable("xdotool").isEmpty();
+  auto windows = [&] {
+    QProcess x;
+    x.setProcessEnvironment(env);
+    x.start("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
+    x.waitForFinished(5000);
+    return int(x.readAllStandardOutput().trimmed().split('\n').size());
+  };
+  const int before = haveXdotool ? windows() : 0;
 
   QProcess second;
   second.setProcessEnvironment(env);
@@ -84,6 +96,12 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not leave";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+  if (haveXdotool) {
+    QDeadlineTimer shown(10000);
+    while (windows() <= before && !shown.hasExpired()) QThread::msleep(100);
+    EXPECT_GT(windows(), before) << "the first instance did not show its settings window";
+  }
 
   // The first still runs and still owns the name.
   EXPECT_EQ(first.state(), QProcess::Running);
