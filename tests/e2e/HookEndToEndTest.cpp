@@ -14,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <memory>
@@ -50,6 +53,19 @@ void startHook(HookRun& run, const QString& agent, const QByteArray& payload, do
   ASSERT_TRUE(run.process->waitForStarted(10000)) << executable().toStdString();
   run.process->write(payload);
   run.process->closeWriteChannel();
+}
+
+// A recorded payload whose transcript is `transcript`.
+QByteArray withTranscript(const QString& payload, const QString& transcript) {
+  QJsonObject input = QJsonDocument::fromJson(fixture(QStringLiteral("agents/hooks/") + payload)).object();
+  input.insert(QStringLiteral("transcript_path"), transcript);
+  return QJsonDocument(input).toJson(QJsonDocument::Compact);
+}
+
+void appendLine(const QString& path, const QByteArray& line) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(line + '\n');
 }
 
 QStringList askFolderFiles() { return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden); }
@@ -215,4 +231,63 @@ TEST_F(HookEndToEnd, UnansweredAskPassesAtTheDeadline) {
     model->refreshAsks();
     EXPECT_TRUE(model->asks().isEmpty());
   }
+}
+
+// The user answers in the agent's own window: once the transcript holds the result of the call the
+// hook asked about, the hook steps aside (nothing printed for these agents), cleans up, and the ask
+// leaves the store. The readers are the hook's own, on real files.
+TEST_F(HookEndToEnd, PromptAnsweredInTheAgentsWindowWithdrawsTheAsk) {
+  ASSERT_TRUE(holdAppLock());
+  const struct {
+    const char* agent;
+    const char* payload;
+    QByteArray call, otherResult, result;
+  } cases[] = {
+      {"claude", "claude-permission-bash.json",
+       R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_0","name":"Bash","input":{"command":"ls"}},)"
+       R"({"type":"tool_use","id":"toolu_9","name":"Bash","input":{"command":"rm -rf build/","description":"Clean the build folder"}}]}})",
+       R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_0"}]}})",
+       R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_9"}]}})"},
+      {"codex", "codex-permission-request.json",
+       R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})" "\n"
+       R"({"type":"response_item","payload":{"type":"function_call","name":"exec_command","call_id":"call_9"}})",
+       R"({"type":"response_item","payload":{"type":"function_call_output","call_id":"call_1"}})",
+       R"({"type":"response_item","payload":{"type":"function_call_output","call_id":"call_9","output":"done"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.agent);
+    const QString transcript = home.write(QStringLiteral("transcripts/%1.jsonl").arg(c.agent), c.call + '\n');
+    HookRun run;
+    startHook(run, QString::fromLatin1(c.agent), withTranscript(QString::fromLatin1(c.payload), transcript));
+    ASSERT_TRUE(waitForAsk(run.process->processId(), *run.process)) << "the store never listed the ask";
+    // A result for another call does not end the wait.
+    appendLine(transcript, c.otherResult);
+    QThread::msleep(2500);
+    model->refreshAsks();
+    ASSERT_EQ(model->asks().size(), 1) << "the hook gave up on a result of another call";
+    appendLine(transcript, c.result);
+    ASSERT_TRUE(run.finish()) << "the hook kept waiting after the agent went on";
+    EXPECT_EQ(run.process->exitCode(), 0);
+    EXPECT_EQ(run.process->readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(run.process->readAllStandardError(), QByteArray());
+    EXPECT_EQ(askFolderFiles(), QStringList());
+    model->refreshAsks();
+    EXPECT_TRUE(model->asks().isEmpty());
+  }
+}
+
+// A Codex turn whose rollout names the automatic reviewer: the hook steps aside before any ask.
+TEST_F(HookEndToEnd, CodexAutomaticReviewerInTheRolloutAsksNothing) {
+  ASSERT_TRUE(holdAppLock());
+  const QString rollout = home.write(
+      QStringLiteral("rollout.jsonl"),
+      R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})" "\n"
+      R"({"type":"turn_context","payload":{"approvals_reviewer":"auto_review"}})" "\n"
+      R"({"type":"response_item","payload":{"type":"message","text":"{\"type\":\"turn_context\"}"}})" "\n");
+  HookRun run;
+  startHook(run, QStringLiteral("codex"), withTranscript(QStringLiteral("codex-permission-request.json"), rollout));
+  ASSERT_TRUE(run.finish());
+  EXPECT_EQ(run.process->exitCode(), 0);
+  EXPECT_EQ(run.process->readAllStandardOutput(), QByteArray());
+  EXPECT_EQ(askFolderFiles(), QStringList());
 }
