@@ -90,23 +90,19 @@ void Model::setBrowserBlocked(const QStringList& bids) {
   Q_EMIT browserBlockedChanged();
 }
 
-void Model::setNotch(const QSizeF& size) {
-  if (notch_ == size) return;
+void Model::setNotch(QSizeF size) {
   notch_ = size;
   Q_EMIT notchChanged();
 }
 void Model::setIsland(bool on) {
-  if (island_ == on) return;
   island_ = on;
   Q_EMIT islandChanged();
 }
 void Model::setIslandTop(double top) {
-  if (islandTop_ == top) return;
   islandTop_ = top;
   Q_EMIT islandTopChanged();
 }
 void Model::setHasNotch(bool on) {
-  if (hasNotch_ == on) return;
   hasNotch_ = on;
   Q_EMIT hasNotchChanged();
 }
@@ -119,8 +115,8 @@ void Model::setMirrorOn(bool on) {
 void Model::setExpanded(bool expanded) {
   const bool previous = expanded_;
   expanded_ = expanded;
-  if (previous == expanded) return;
   Q_EMIT expandedChanged();
+  if (previous == expanded) return;
   if (contentSizeChanged) contentSizeChanged();
   if (expanded && !previous) track(QStringLiteral("notch_open"));
 }

@@ -14,6 +14,7 @@
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
+#include "app/NotchStore.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
 
@@ -22,7 +23,7 @@ class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
 // show, and the one-second main loop. Main thread only. Published fields notify on change.
-class Model final : public QObject {
+class Model final : public QObject, public NotchStore {
   Q_OBJECT
   Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
   Q_PROPERTY(QList<ItemState> states READ states NOTIFY statesChanged)
@@ -74,7 +75,8 @@ public:
   bool hasToast() const { return toast_.has_value(); }
   const QList<Toast>& toastQueue() const { return toastQueue_; }
   bool toastHovered() const { return toastHovered_; }
-  void setToastHovered(bool hovered) { toastHovered_ = hovered; }
+  void setToastHovered(bool hovered) override { toastHovered_ = hovered; }
+  bool toastShowing() const override { return toast_.has_value(); }
   bool updatePending() const { return updatePending_; }
   void setUpdatePending(bool pending);
 
@@ -104,22 +106,27 @@ public:
   void receiveDrop(const QList<QUrl>& urls);
 
   // Notch geometry and pointer interaction.
-  bool expanded() const { return expanded_; }
-  void setExpanded(bool expanded);
+  // Geometry written by the shell notifies on every assignment, equal values included.
+  bool expanded() const override { return expanded_; }
+  void setExpanded(bool expanded) override;
   QSizeF notch() const { return notch_; }
-  void setNotch(const QSizeF& size);
+  void setNotch(QSizeF size) override;
   bool island() const { return island_; }
-  void setIsland(bool on);
+  void setIsland(bool on) override;
   double islandTop() const { return islandTop_; }
-  void setIslandTop(double top);
+  void setIslandTop(double top) override;
   bool hasNotch() const { return hasNotch_; }
-  void setHasNotch(bool on);
+  void setHasNotch(bool on) override;
   bool mirrorOn() const { return mirrorOn_; }
   void setMirrorOn(bool on);
-  QSizeF closedSize = QSizeF(200, 32);
-  QSizeF openSize = QSizeF(200, 32);
-  bool dragging = false;
-  bool presenting = false;
+  QSizeF closedSize() const override { return closedSize_; }
+  void setClosedSize(QSizeF size) { closedSize_ = size; }
+  QSizeF openSize() const override { return openSize_; }
+  void setOpenSize(QSizeF size) { openSize_ = size; }
+  bool dragging() const override { return dragging_; }
+  void setDragging(bool on) override { dragging_ = on; }
+  bool presenting() const override { return presenting_; }
+  void setPresenting(bool on) { presenting_ = on; }
 
   // Callbacks set by the owner.
   std::function<void()> contentSizeChanged = [] {};
@@ -201,6 +208,10 @@ private:
   double islandTop_ = 0;
   bool hasNotch_ = true;
   bool mirrorOn_ = false;
+  QSizeF closedSize_ = QSizeF(200, 32);
+  QSizeF openSize_ = QSizeF(200, 32);
+  bool dragging_ = false;
+  bool presenting_ = false;
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;
