@@ -2,6 +2,7 @@
 // this process: the ask travels through the ask folder, the store answers it, and the agent reads
 // the answer on the hook's standard output.
 #include "agents/AgentAsks.h"
+#include "agents/HookProcess.h"
 #include "l10n/L10n.h"
 #include "platform/AppLock.h"
 #include "platform/Prefs.h"
@@ -137,7 +138,7 @@ TEST_F(HookEndToEnd, StoreAnswersTheRealHookOfEachAgent) {
       {"gemini", "gemini-before-tool.json", AskReply::allow(), "run_shell_command", "npm test", "shop",
        R"({"decision":"allow"})"},
       {"antigravity", "antigravity-pre-tool-use.json", AskReply::allow(), "run_command", "npm test", "shop",
-       R"({"decision":"allow","permissionOverrides":["command(npm test)"]})"},
+       R"x({"decision":"allow","permissionOverrides":["command(npm test)"]})x"},
       {"cursor", "cursor-before-shell-execution.json", AskReply::deny(), "shell", "npm i", "shop",
        QStringLiteral(R"({"agent_message":"%1","permission":"deny","user_message":"%2"})")
            .arg(kDeny, L(QStringLiteral("Đã từ chối trên notch")))},
