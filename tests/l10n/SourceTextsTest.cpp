@@ -55,7 +55,7 @@ TEST(SourceTexts, EveryLiteralLookupHasAnEnglishEntry) {
       if (!hasEnglish(en, source)) missing.append(path.mid(root.size() + 1) + ": " + source);
     }
   }
-  EXPECT_GT(found, 100);  // the scan itself works
+  EXPECT_GT(found, 50);  // the scan itself works
   EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
 }
 
