@@ -1,0 +1,116 @@
+// Cost of reading the process table (a 2,000-process tree written to a temporary folder, and this
+// machine's own) and of the tick's process pass over that tree.
+#include "l10n/L10n.h"
+#include "model/WatchItem.h"
+#include "store/ProcessPass.h"
+#include "watchers/ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kProcesses = 2000;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// A plausible desktop: sessions of shells, editors and build trees, some names longer than the
+// kernel keeps, every process with arguments, a working folder and an executable link.
+QTemporaryDir* fakeProc() {
+  static QTemporaryDir* dir = [] {
+    auto* d = new QTemporaryDir;
+    const QString root = d->path();
+    writeFile(root + "/stat", "cpu  100 0 50 850 0 0 0 0 0 0\nbtime 1767225600\n");
+    writeFile(root + "/meminfo", "MemTotal: 16000000 kB\nMemAvailable: 4000000 kB\n");
+    static const char* names[] = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc",
+                                  "language-server-daemon", "chrome", "gitlab-runner"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) & 0x7fff;
+    };
+    for (int pid = 1; pid <= kProcesses; ++pid) {
+      const QString p = root + "/" + QString::number(pid);
+      QDir().mkpath(p);
+      const int ppid = pid == 1 ? 0 : (pid < 60 ? 1 : 1 + int(next() % uint32_t(pid - 1)));
+      const QByteArray full = pid == 1 ? "systemd" : names[next() % std::size(names)];
+      const QByteArray comm = full.left(15);
+      const QByteArray stat = QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
+                              " 1 1 0 -1 4194560 100 0 0 0 " + QByteArray::number(next() % 500) + " " +
+                              QByteArray::number(next() % 100) + " 0 0 20 0 1 0 " + QByteArray::number(pid * 7) +
+                              " 10000000 500 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+      writeFile(p + "/stat", stat);
+      writeFile(p + "/cmdline", "/usr/bin/" + full + QByteArray("\0--flag\0value\0", 14));
+      writeFile(p + "/environ", QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27));
+      ::symlink(QByteArray("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
+      ::symlink(QByteArray("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
+                QFile::encodeName(p + "/cwd").constData());
+    }
+    return d;
+  }();
+  return dir;
+}
+
+void BM_ProcScanFixture(benchmark::State& state) {
+  const QString root = fakeProc()->path();
+  size_t n = 0;
+  for (auto _ : state) {
+    auto all = Proc::all(root);
+    n = all.size();
+    benchmark::DoNotOptimize(all);
+  }
+  state.counters["processes"] = double(n);
+}
+BENCHMARK(BM_ProcScanFixture)->Unit(benchmark::kMillisecond);
+
+void BM_ProcScanLive(benchmark::State& state) {
+  size_t n = 0;
+  for (auto _ : state) {
+    auto all = Proc::all("/proc");
+    n = all.size();
+    benchmark::DoNotOptimize(all);
+  }
+  state.counters["processes"] = double(n);
+}
+BENCHMARK(BM_ProcScanLive)->Unit(benchmark::kMillisecond);
+
+// One tick's pass: the table, a few watched process items with their rows (each walking its
+// subtree for CPU), the busiest-tree walk from the top, and the bookkeeping at the end.
+void BM_ProcessPass(benchmark::State& state) {
+  L10n::testing = true;
+  const QString root = fakeProc()->path();
+  ProcessPass pass(root);
+  pass.setSynchronousReads(true);
+  QList<WatchItem> items;
+  for (const char* name : {"node", "make", "cargo", "python3"}) {
+    WatchItem w;
+    w.name = name;
+    w.process = name;
+    items.append(std::move(w));
+  }
+  WatchItem byArgs;  // matched on its arguments: reads (cached) argument vectors
+  byArgs.name = "flagged";
+  byArgs.args = "--flag";
+  byArgs.process = "chrome";
+  items.append(std::move(byArgs));
+  quint64 uptime = 1'000'000'000;
+  size_t rows = 0;
+  for (auto _ : state) {
+    uptime += 1'000'000'000;
+    pass.begin(Proc::all(root), uptime, QDateTime::currentDateTimeUtc());
+    rows = 0;
+    for (const WatchItem& item : items) rows += size_t(pass.processItemRows(item).size());
+    benchmark::DoNotOptimize(pass.tree(1));
+    pass.end();
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ProcessPass)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();

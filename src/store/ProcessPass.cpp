@@ -1,0 +1,395 @@
+#include "store/ProcessPass.h"
+
+#include "l10n/L10n.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace {
+constexpr quint64 kSampleGapNs = 500'000'000;  // a new CPU sample at most every 0.5 s
+constexpr qint64 kBusyGraceMs = 6000;          // a row stays working this long after its last busy tick
+
+QByteArray baseName(const QString& path) {
+  QByteArray b = path.toUtf8();
+  while (b.size() > 1 && b.endsWith('/')) b.chop(1);
+  qsizetype slash = b.lastIndexOf('/');
+  return slash < 0 ? b : b.mid(slash + 1);
+}
+}  // namespace
+
+ProcessPass::ProcessPass(QObject* parent) : ProcessPass(Proc::root(), parent) {}
+
+ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(parent), root_(procRoot) {
+  const QString root = root_;
+  readers_.cpuTime = [root](qint32 pid) { return Proc::cpuTime(pid, root); };
+  readers_.args = [root](qint32 pid) { return Proc::procArgs(pid, root); };
+  readers_.ciEnv = [root](qint32 pid) { return Proc::ciEnv(pid, root); };
+  readers_.cwd = [root](qint32 pid) { return Proc::cwd(pid, root); };
+}
+
+void ProcessPass::setReaders(Readers readers) {
+  if (readers.cpuTime) {
+    readers_.cpuTime = std::move(readers.cpuTime);
+    cpuFromTable_ = false;
+  }
+  if (readers.args) readers_.args = std::move(readers.args);
+  if (readers.ciEnv) readers_.ciEnv = std::move(readers.ciEnv);
+  if (readers.cwd) readers_.cwd = std::move(readers.cwd);
+}
+
+void ProcessPass::begin(const QDateTime& now) {
+  const double up = Clock::instance().uptime();
+  begin(Proc::all(root_), up > 0 ? quint64(up * 1e9) : 0, now);
+}
+
+void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now) {
+  // Sampling clock. The uptime never runs backwards; a clock that did is treated as no time passed.
+  const quint64 diff = uptimeNs > lastTick_ ? uptimeNs - lastTick_ : 0;
+  if (diff < 2) {
+    interval_ = 1.0;
+    sample_ = false;
+  } else {
+    interval_ = double(diff);
+    sample_ = diff >= kSampleGapNs;
+    if (sample_) lastTick_ = uptimeNs;
+  }
+  now_ = now;
+  procs_ = std::move(procs);
+  kids_.clear();
+  byName_.clear();
+  alive_.clear();
+  nextCPU_.clear();
+  nextPct_.clear();
+  nextBusy_.clear();
+  wantArgs_.clear();
+  wantEnv_.clear();
+  alive_.reserve(qsizetype(procs_.size()));
+  for (const PInfo& p : procs_) {
+    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
+  }
+  completeCutNames();
+  for (const PInfo& p : procs_) {
+    kids_[p.ppid].push_back(p);
+    byName_[p.name].push_back(p);
+  }
+  open_ = true;
+}
+
+void ProcessPass::completeCutNames() {
+  for (PInfo& p : procs_) {
+    if (!p.nameCut) continue;
+    const ArgvEntry* entry = cachedArgs(p.pid);
+    QStringList args;
+    if (entry) {
+      args = entry->argv;
+    } else if (synchronous_) {
+      args = argv(p.pid);
+    } else {
+      wantArgs_.insert(p.pid, alive_.value(p.pid));
+      continue;
+    }
+    const QByteArray comm = p.name.toUtf8();
+    for (int i = 0; i < std::min<qsizetype>(2, args.size()); ++i) {
+      const QByteArray candidate = baseName(args[i]);
+      if (candidate.size() > comm.size() && candidate.startsWith(comm)) {
+        p.name = QString::fromUtf8(candidate);
+        if (auto a = alive_.find(p.pid); a != alive_.end() && a->start == p.start.toMSecsSinceEpoch()) a->shown = p.name;
+        break;
+      }
+    }
+  }
+}
+
+void ProcessPass::end() {
+  if (!open_) return;
+  open_ = false;
+  lastCPU_ = std::move(nextCPU_);
+  if (sample_) lastPct_ = std::move(nextPct_);
+  lastBusy_ = std::move(nextBusy_);
+  nextCPU_.clear();
+  nextPct_.clear();
+  nextBusy_.clear();
+  // Caches keep only processes still in the table, and only the process they were read for.
+  for (auto it = argvCache_.begin(); it != argvCache_.end();) {
+    auto a = alive_.constFind(it.key());
+    if (a == alive_.cend() || a->start != it->start) {
+      it = argvCache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = envCache_.begin(); it != envCache_.end();) {
+    auto a = alive_.constFind(it.key());
+    if (a == alive_.cend() || a->start != it->start) {
+      it = envCache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  startReads();
+}
+
+void ProcessPass::startReads() {
+  if (wantArgs_.isEmpty() && wantEnv_.isEmpty()) return;
+  if (reader_.busy()) return;  // the misses come back next tick
+  auto wantArgs = std::move(wantArgs_);
+  auto wantEnv = std::move(wantEnv_);
+  wantArgs_.clear();
+  wantEnv_.clear();
+  auto args = readers_.args;
+  auto env = readers_.ciEnv;
+  reader_.start(
+      this,
+      [wantArgs, wantEnv, args, env]() {
+        ReadResults r;
+        for (auto it = wantArgs.cbegin(); it != wantArgs.cend(); ++it) {
+          Proc::Args a = args(it.key());
+          r.args.insert(it.key(), ArgvEntry{it->name, it->start, a.strings.mid(0, a.argc)});
+        }
+        for (auto it = wantEnv.cbegin(); it != wantEnv.cend(); ++it)
+          r.envs.insert(it.key(), EnvEntry{it->start, env(it.key())});
+        return r;
+      },
+      [this](ReadResults r) {
+        for (auto it = r.args.begin(); it != r.args.end(); ++it) argvCache_.insert(it.key(), std::move(*it));
+        for (auto it = r.envs.begin(); it != r.envs.end(); ++it) envCache_.insert(it.key(), std::move(*it));
+        Q_EMIT readsFinished();
+      });
+}
+
+std::optional<QString> ProcessPass::nameOf(qint32 pid) const {
+  auto it = alive_.constFind(pid);
+  if (it == alive_.cend()) return std::nullopt;
+  return it->shown.isEmpty() ? it->name : it->shown;
+}
+
+std::optional<QString> ProcessPass::folderOf(qint32 pid) const {
+  auto dir = readers_.cwd(pid);
+  if (!dir) return std::nullopt;
+  return Proc::lastComponent(*dir);
+}
+
+QSet<qint32> ProcessPass::pidsNamed(const QString& name) const {
+  QSet<qint32> out;
+  for (const PInfo& p : byName_.value(name)) out.insert(p.pid);
+  return out;
+}
+
+double ProcessPass::cpu(qint32 pid) {
+  // Asked twice in one pass (an item's tree and the build scanner), a process answers the same.
+  if (sample_) {
+    if (auto it = nextPct_.constFind(pid); it != nextPct_.cend()) return *it;
+  } else if (nextCPU_.contains(pid)) {
+    return lastPct_.value(pid, 0.0);
+  }
+  std::optional<double> time;
+  auto known = cpuFromTable_ ? alive_.constFind(pid) : alive_.cend();
+  if (known != alive_.cend() && known->cpuNs >= 0) {
+    time = known->cpuNs;
+  } else {
+    time = readers_.cpuTime(pid);
+  }
+  if (!time) return 0;
+  const double ns = *time * Proc::timebase();
+  if (sample_) {
+    nextCPU_.insert(pid, ns);
+    auto base = lastCPU_.constFind(pid);
+    const double pct = base == lastCPU_.cend() ? 0.0 : std::max(ns - *base, 0.0) / interval_ * 100.0;
+    nextPct_.insert(pid, pct);
+    return pct;
+  }
+  nextCPU_.insert(pid, lastCPU_.value(pid, ns));
+  return lastPct_.value(pid, 0.0);
+}
+
+ProcessPass::Tree ProcessPass::tree(qint32 pid) {
+  Tree t;
+  t.total = cpu(pid);
+  QSet<qint32> seen{pid};
+  std::vector<qint32> work{pid};
+  while (!work.empty()) {
+    const qint32 p = work.back();
+    work.pop_back();
+    auto kids = kids_.constFind(p);
+    if (kids == kids_.cend()) continue;
+    for (const PInfo& child : *kids) {
+      if (seen.contains(child.pid)) continue;  // a cycle or a self-parented entry
+      seen.insert(child.pid);
+      const double f = cpu(child.pid);
+      if (f > t.topCPU) {
+        t.top = child.name;
+        t.topCPU = f;
+      }
+      work.push_back(child.pid);
+      t.total += f;
+    }
+  }
+  return t;
+}
+
+Job ProcessPass::job(qint32 pid, const QString& title, double threshold, const QString& idle,
+                     const std::optional<QString>& busy) {
+  const QString key = QString::number(pid);
+  const Tree t = tree(pid);
+  if (t.total > threshold) {
+    nextBusy_.insert(key, now_);
+  } else if (auto last = lastBusy_.constFind(key); last != lastBusy_.cend() && last->msecsTo(now_) < kBusyGraceMs) {
+    nextBusy_.insert(key, *last);  // the old moment, so the grace does not renew itself
+  }
+  Job j;
+  j.id = key;
+  j.title = title;
+  j.working = nextBusy_.contains(key);
+  const QString cpuText = QString::number(std::lround(t.total)) + QStringLiteral("% CPU");
+  const QString sep = QStringLiteral(" · ");
+  if (!j.working) {
+    j.detail = idle;
+  } else if (busy) {
+    j.detail = *busy + sep + cpuText;
+  } else if (t.top) {
+    j.detail = QStringLiteral("▶ ") + *t.top + sep + cpuText;
+  } else {
+    j.detail = L(QStringLiteral("Đang làm việc · {0}"), cpuText);
+  }
+  return j;
+}
+
+const ProcessPass::ArgvEntry* ProcessPass::cachedArgs(qint32 pid) const {
+  auto a = alive_.constFind(pid);
+  auto c = argvCache_.constFind(pid);
+  if (a == alive_.cend() || c == argvCache_.cend()) return nullptr;
+  if (c->start != a->start || c->name != a->name) return nullptr;
+  return &*c;
+}
+
+const ProcessPass::EnvEntry* ProcessPass::cachedEnv(qint32 pid) const {
+  auto a = alive_.constFind(pid);
+  auto c = envCache_.constFind(pid);
+  if (a == alive_.cend() || c == envCache_.cend() || c->start != a->start) return nullptr;
+  return &*c;
+}
+
+QStringList ProcessPass::readArgv(qint32 pid) const {
+  Proc::Args a = readers_.args(pid);
+  return a.strings.mid(0, std::max(a.argc, 0));
+}
+
+QStringList ProcessPass::argv(qint32 pid) {
+  if (const ArgvEntry* e = cachedArgs(pid)) return e->argv;
+  auto a = alive_.constFind(pid);
+  if (a == alive_.cend()) return {};  // not in this table: nothing of ours to read
+  if (!synchronous_) {
+    wantArgs_.insert(pid, *a);
+    return {};
+  }
+  QStringList v = readArgv(pid);
+  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  return v;
+}
+
+QHash<QString, QString> ProcessPass::ciEnv(qint32 under) {
+  static const QString project = QStringLiteral("CI_PROJECT_PATH");
+  QSet<qint32> seen{under};
+  std::deque<qint32> queue{under};
+  while (!queue.empty()) {
+    const qint32 p = queue.front();
+    queue.pop_front();
+    QHash<QString, QString> env;
+    if (const EnvEntry* e = cachedEnv(p)) {
+      env = e->env;
+    } else if (auto a = alive_.constFind(p); a != alive_.cend()) {
+      if (synchronous_) {
+        env = readers_.ciEnv(p);
+        envCache_.insert(p, EnvEntry{a->start, env});
+      } else {
+        wantEnv_.insert(p, *a);
+      }
+    }
+    if (env.contains(project)) return env;
+    for (const PInfo& child : kids_.value(p)) {
+      if (seen.contains(child.pid)) continue;
+      seen.insert(child.pid);
+      queue.push_back(child.pid);
+    }
+  }
+  return {};
+}
+
+std::optional<QString> ProcessPass::buildsProject(qint32 under) {
+  QSet<qint32> seen{under};
+  std::deque<qint32> queue{under};
+  while (!queue.empty()) {
+    const qint32 p = queue.front();
+    queue.pop_front();
+    if (auto dir = readers_.cwd(p)) {
+      if (auto project = Proc::buildsProject(*dir)) return project;
+    }
+    for (const PInfo& child : kids_.value(p)) {
+      if (seen.contains(child.pid)) continue;
+      seen.insert(child.pid);
+      queue.push_back(child.pid);
+    }
+  }
+  return std::nullopt;
+}
+
+QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::optional<QString>& modelTitle,
+                                        const std::optional<QString>& modelLine,
+                                        const std::optional<QString>& modelBusy) {
+  static const std::vector<PInfo> none;
+  const std::vector<PInfo>* candidates = &procs_;
+  if (!item.process.isEmpty()) {
+    auto it = byName_.constFind(item.process);
+    candidates = it == byName_.cend() ? &none : &*it;
+  }
+  const std::vector<PInfo> roots = item.roots(*candidates, [this](qint32 pid) { return argv(pid); });
+  const QString waiting = L(QStringLiteral("Đang chờ"));
+  QList<Job> rows;
+  for (const PInfo& root : roots) {
+    if (item.childTasks) {
+      for (const PInfo& child : kids_.value(root.pid)) {
+        rows << job(child.pid, folderOf(child.pid).value_or(child.name), item.cpuThreshold(), waiting, std::nullopt);
+      }
+      continue;
+    }
+    QString title;
+    if (modelTitle) {
+      title = *modelTitle;
+    } else if (auto folder = folderOf(root.pid)) {
+      title = *folder;
+    } else {
+      title = item.name;
+    }
+    rows << job(root.pid, title, item.threshold.value_or(1.5), modelLine.value_or(waiting), modelBusy);
+  }
+  return rows;
+}
+
+QList<ProcessPass::Runner> ProcessPass::gitlabRunners() const {
+  static const QString runner = QStringLiteral("gitlab-runner");
+  QList<Runner> out;
+  for (const PInfo& p : byName_.value(runner)) {
+    if (nameOf(p.ppid) == runner) continue;
+    Runner r{p, kids_.value(p.pid)};
+    std::stable_sort(r.children.begin(), r.children.end(),
+                     [](const PInfo& a, const PInfo& b) { return a.pid < b.pid; });
+    out << r;
+  }
+  return out;
+}
+
+QString ProcessPass::ciLabel(const QString& jobName, const QHash<QString, QString>& env) {
+  QStringList parts;
+  if (auto stage = env.constFind(QStringLiteral("CI_JOB_STAGE")); stage != env.cend()) parts << *stage;
+  parts << jobName;
+  return parts.join(QStringLiteral(" › ")) + QStringLiteral(" · ");
+}
+
+QSet<int> ProcessPass::unavailableFans(const QHash<int, int>& failures) {
+  QSet<int> out;
+  for (auto it = failures.cbegin(); it != failures.cend(); ++it)
+    if (*it >= 3) out.insert(it.key());
+  return out;
+}

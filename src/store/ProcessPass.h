@@ -1,0 +1,162 @@
+#pragma once
+#include "model/Job.h"
+#include "model/WatchItem.h"
+#include "platform/Background.h"
+#include "watchers/ProcessTable.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The process side of the store's one-second tick: the CPU sampler, the subtree walk, the row
+// builder, the argument and CI-environment caches, and the groupings of the process table.
+//
+// Use, once per tick on the main thread:
+//   pass.begin(now);                  // reads the table, opens the sampling clock
+//   ... pass.job(...), pass.processItemRows(...), pass.cpu(...), pass.ciEnv(...) ...
+//   pass.end();                       // carries the bookkeeping, prunes, starts pending reads
+//
+// Arguments and environments can block while a process's memory map is busy, so by default they
+// are read on the thread pool: a lookup that misses the cache answers empty for now, and the next
+// tick uses the finished result. Cache entries belong to one process, told apart by pid and start
+// time (and name, since an exec keeps both), so a reused pid never sees another's arguments.
+class ProcessPass : public QObject {
+  Q_OBJECT
+public:
+  // Where the per-process facts come from; the defaults read the proc root given to the pass,
+  // and CPU times come from the table itself when it carries them.
+  struct Readers {
+    std::function<std::optional<double>(qint32)> cpuTime;  // nanoseconds of user plus system time
+    std::function<Proc::Args(qint32)> args;
+    std::function<QHash<QString, QString>(qint32)> ciEnv;
+    std::function<std::optional<QString>(qint32)> cwd;
+  };
+
+  struct Tree {
+    double total = 0;
+    std::optional<QString> top;  // busiest descendant above 1 %
+    double topCPU = 1.0;
+  };
+
+  struct Runner {
+    PInfo process;
+    std::vector<PInfo> children;  // ascending pid
+  };
+
+  explicit ProcessPass(QObject* parent = nullptr);
+  explicit ProcessPass(const QString& procRoot, QObject* parent = nullptr);
+
+  void setReaders(Readers readers);
+  // Reads arguments and environments at once instead of on the thread pool (tests, benchmarks and
+  // callers that already run off the main thread).
+  void setSynchronousReads(bool on) { synchronous_ = on; }
+
+  // Opens a pass over the table read from the proc root, with the clock's uptime.
+  void begin(const QDateTime& now);
+  // Opens a pass over a given table; uptime in nanoseconds, monotonic.
+  void begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now);
+  void end();
+
+  // Values of the open pass.
+  const std::vector<PInfo>& procs() const { return procs_; }
+  const QHash<qint32, std::vector<PInfo>>& kids() const { return kids_; }
+  const QHash<QString, std::vector<PInfo>>& byName() const { return byName_; }
+  std::optional<QString> nameOf(qint32 pid) const;
+  bool isAlive(qint32 pid) const { return alive_.contains(pid); }
+  bool sampled() const { return sample_; }
+  QSet<qint32> pidsNamed(const QString& name) const;
+
+  // CPU use of one process in percent of one core since the previous sample.
+  double cpu(qint32 pid);
+  // The process plus every descendant; a cycle or a self-parented entry is walked once.
+  Tree tree(qint32 pid);
+  // The row of one process: working above the threshold and for 6 s after it last was.
+  Job job(qint32 pid, const QString& title, double threshold, const QString& idle,
+          const std::optional<QString>& busy);
+  QStringList argv(qint32 pid);
+  // The CI environment of the first process of the subtree, breadth first, that has a project.
+  QHash<QString, QString> ciEnv(qint32 under);
+  // The project of the first process of the subtree working inside a runner's builds folder.
+  std::optional<QString> buildsProject(qint32 under);
+
+  // The rows of a process item: its roots, or with childTasks the children of each root.
+  // The three texts are the item's local-model title, idle line and busy text, when it has them.
+  QList<Job> processItemRows(const WatchItem& item, const std::optional<QString>& modelTitle = std::nullopt,
+                             const std::optional<QString>& modelLine = std::nullopt,
+                             const std::optional<QString>& modelBusy = std::nullopt);
+
+  // Each "gitlab-runner" whose parent is not one too, with its children by ascending pid.
+  QList<Runner> gitlabRunners() const;
+
+  // "stage › name · ", or "name · " without a stage.
+  static QString ciLabel(const QString& jobName, const QHash<QString, QString>& env);
+  // Fans whose reads failed three or more times in a row.
+  static QSet<int> unavailableFans(const QHash<int, int>& failures);
+
+  // Reads waiting for the thread pool, or in flight.
+  bool readsPending() const { return reader_.busy() || !wantArgs_.isEmpty() || !wantEnv_.isEmpty(); }
+
+Q_SIGNALS:
+  // A background read finished; the next tick sees its results.
+  void readsFinished();
+
+private:
+  struct Alive {
+    QString name;  // as the table read it: what cache entries are checked against
+    qint64 start = 0;
+    QString shown;  // the completed name, when a cut one was completed from the arguments
+    double cpuNs = -1;
+  };
+  struct ArgvEntry {
+    QString name;
+    qint64 start = 0;
+    QStringList argv;
+  };
+  struct EnvEntry {
+    qint64 start = 0;
+    QHash<QString, QString> env;
+  };
+  struct ReadResults {
+    QHash<qint32, ArgvEntry> args;
+    QHash<qint32, EnvEntry> envs;
+  };
+
+  const ArgvEntry* cachedArgs(qint32 pid) const;
+  const EnvEntry* cachedEnv(qint32 pid) const;
+  QStringList readArgv(qint32 pid) const;
+  std::optional<QString> folderOf(qint32 pid) const;
+  void completeCutNames();
+  void startReads();
+
+  QString root_;
+  Readers readers_;
+  bool synchronous_ = false;
+  bool cpuFromTable_ = true;
+
+  // Kept from pass to pass.
+  quint64 lastTick_ = 0;
+  QHash<qint32, double> lastCPU_, lastPct_;
+  QHash<QString, QDateTime> lastBusy_;
+  QHash<qint32, ArgvEntry> argvCache_;
+  QHash<qint32, EnvEntry> envCache_;
+
+  // One pass.
+  bool open_ = false;
+  double interval_ = 1.0;
+  bool sample_ = false;
+  QDateTime now_;
+  std::vector<PInfo> procs_;
+  QHash<qint32, std::vector<PInfo>> kids_;
+  QHash<QString, std::vector<PInfo>> byName_;
+  QHash<qint32, Alive> alive_;
+  QHash<qint32, double> nextCPU_, nextPct_;
+  QHash<QString, QDateTime> nextBusy_;
+  QHash<qint32, Alive> wantArgs_, wantEnv_;
+
+  BackgroundReader<ReadResults> reader_;
+};

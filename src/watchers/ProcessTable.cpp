@@ -1,0 +1,298 @@
+#include "watchers/ProcessTable.h"
+
+#include "l10n/L10n.h"
+#include "platform/Files.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+QString& rootSlot() {
+  static QString root = QStringLiteral("/proc");
+  return root;
+}
+
+// The kernel cuts names at TASK_COMM_LEN - 1 bytes.
+constexpr int kCommMax = 15;
+// Argument and environment areas beyond this are not ours to hold.
+constexpr qint64 kAreaLimit = 4 * 1024 * 1024;
+
+QByteArray pidPath(const QString& root, int32_t pid, const char* leaf) {
+  return QFile::encodeName(root) + '/' + QByteArray::number(pid) + '/' + leaf;
+}
+
+// Small proc files: one read into a stack buffer, no allocation beyond the result. Relative paths
+// are resolved from `dirFd`, which spares the table scan a walk down the root for every process.
+std::optional<QByteArray> readSmall(const QByteArray& path, int dirFd = AT_FDCWD) {
+  int fd = ::openat(dirFd, path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  char buf[2048];
+  ssize_t n;
+  do {
+    n = ::read(fd, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return QByteArray(buf, qsizetype(n));
+}
+
+std::optional<QByteArray> readLink(const QByteArray& path, int dirFd = AT_FDCWD) {
+  char buf[4096];
+  ssize_t n = ::readlinkat(dirFd, path.constData(), buf, sizeof buf);
+  if (n < 0 || size_t(n) >= sizeof buf) return std::nullopt;
+  QByteArray out(buf, qsizetype(n));
+  // A deleted file or folder still names its old path, with this suffix.
+  static const QByteArray deleted(" (deleted)");
+  if (out.endsWith(deleted)) out.chop(deleted.size());
+  return out;
+}
+
+QByteArray baseName(QByteArray path) {
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  int slash = path.lastIndexOf('/');
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QList<QByteArray> nonEmptyPieces(const QByteArray& area) {
+  QList<QByteArray> out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= area.size(); ++i) {
+    if (i == area.size() || area.at(i) == '\0') {
+      if (i > start) out.append(area.mid(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+bool parseU64(const char*& p, const char* end, uint64_t& out) {
+  while (p < end && *p == ' ') ++p;
+  if (p >= end || *p < '0' || *p > '9') return false;
+  uint64_t v = 0;
+  while (p < end && *p >= '0' && *p <= '9') v = v * 10 + uint64_t(*p++ - '0');
+  out = v;
+  return true;
+}
+
+bool parseI64(const char*& p, const char* end, int64_t& out) {
+  while (p < end && *p == ' ') ++p;
+  bool neg = p < end && *p == '-';
+  if (neg) ++p;
+  uint64_t v = 0;
+  if (!parseU64(p, end, v)) return false;
+  out = neg ? -int64_t(v) : int64_t(v);
+  return true;
+}
+
+void skipField(const char*& p, const char* end) {
+  while (p < end && *p == ' ') ++p;
+  while (p < end && *p != ' ') ++p;
+}
+
+long clockTicks() {
+  static const long ticks = [] {
+    long t = ::sysconf(_SC_CLK_TCK);
+    return t > 0 ? t : 100;
+  }();
+  return ticks;
+}
+
+// A longer name that a cut name is the beginning of, from the given candidates.
+std::optional<QString> longerName(const QByteArray& comm, std::initializer_list<QByteArray> candidates) {
+  for (const QByteArray& c : candidates) {
+    if (c.size() > comm.size() && c.startsWith(comm)) return QString::fromUtf8(c);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+QDateTime PInfo::distantPast() {
+  static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+  return past;
+}
+
+QString Proc::root() { return rootSlot(); }
+void Proc::setRoot(const QString& root) { rootSlot() = root; }
+
+std::optional<Proc::Stat> Proc::parseStat(const QByteArray& text) {
+  // "pid (comm) state ppid ..."; comm may itself hold spaces and parentheses, so it ends at the
+  // last ')'.
+  qsizetype open = text.indexOf('(');
+  qsizetype close = text.lastIndexOf(')');
+  if (open < 1 || close < open) return std::nullopt;
+  Stat s;
+  const char* p = text.constData();
+  const char* pidEnd = p + open;
+  int64_t pid = 0;
+  if (!parseI64(p, pidEnd, pid) || pid < INT32_MIN || pid > INT32_MAX) return std::nullopt;
+  s.pid = int32_t(pid);
+  s.comm = text.mid(open + 1, close - open - 1);
+  p = text.constData() + close + 1;
+  const char* end = text.constData() + text.size();
+  // Fields counted from 1: 3 state, 4 ppid, 14 utime, 15 stime, 22 starttime.
+  skipField(p, end);  // 3
+  int64_t ppid = 0;
+  if (!parseI64(p, end, ppid)) return std::nullopt;  // 4
+  s.ppid = int32_t(ppid);
+  for (int f = 5; f < 14; ++f) skipField(p, end);
+  if (!parseU64(p, end, s.utime) || !parseU64(p, end, s.stime)) return std::nullopt;
+  for (int f = 16; f < 22; ++f) skipField(p, end);
+  if (!parseU64(p, end, s.startTicks)) return std::nullopt;
+  return s;
+}
+
+std::optional<int64_t> Proc::bootTime(const QString& root) {
+  auto text = readRegularFile(root + QStringLiteral("/stat"), 1024 * 1024);
+  if (!text) return std::nullopt;
+  qsizetype at = text->startsWith("btime ") ? 0 : text->indexOf("\nbtime ");
+  if (at < 0) return std::nullopt;
+  at += text->startsWith("btime ") ? 6 : 7;
+  const char* p = text->constData() + at;
+  const char* end = text->constData() + text->size();
+  int64_t v = 0;
+  if (!parseI64(p, end, v)) return std::nullopt;
+  return v;
+}
+
+std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
+  std::vector<PInfo> out;
+  QByteArray rootBytes = QFile::encodeName(root);
+  DIR* dir = ::opendir(rootBytes.constData());
+  if (!dir) return out;
+  const int rootFd = ::dirfd(dir);
+  std::vector<int32_t> pids;
+  while (dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (*n < '0' || *n > '9') continue;
+    int64_t v = 0;
+    const char* p = n;
+    const char* end = n + strlen(n);
+    if (!parseI64(p, end, v) || p != end || v < 1 || v > INT32_MAX) continue;
+    pids.push_back(int32_t(v));
+  }
+  std::sort(pids.begin(), pids.end());
+
+  // Without a boot time, start times stay in the distant past: still equal from tick to tick.
+  const std::optional<int64_t> boot = bootTime(root);
+  const long hz = clockTicks();
+  out.reserve(pids.size());
+  for (int32_t pid : pids) {
+    const QByteArray dirName = QByteArray::number(pid);
+    auto text = readSmall(dirName + "/stat", rootFd);
+    if (!text) continue;
+    auto st = parseStat(*text);
+    if (!st || st->pid != pid) continue;
+    PInfo info;
+    info.pid = pid;
+    info.ppid = st->ppid;
+    info.cpuNs = double(st->utime + st->stime) * (1e9 / double(hz));
+    if (boot) {
+      qint64 ms = qint64(*boot) * 1000 + qint64(st->startTicks * 1000 / uint64_t(hz));
+      info.start = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    }
+    std::optional<QString> longer;
+    if (st->comm.size() == kCommMax) {
+      if (auto exe = readLink(dirName + "/exe", rootFd)) longer = longerName(st->comm, {baseName(*exe)});
+      if (!longer && readArgv0) {
+        auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "cmdline")), kAreaLimit);
+        if (area) {
+          QList<QByteArray> pieces = nonEmptyPieces(*area);
+          QByteArray a0 = pieces.size() > 0 ? baseName(pieces[0]) : QByteArray();
+          QByteArray a1 = pieces.size() > 1 ? baseName(pieces[1]) : QByteArray();
+          longer = longerName(st->comm, {a0, a1});
+        }
+      }
+      info.nameCut = !longer && !readArgv0;
+    }
+    info.name = longer ? *longer : QString::fromUtf8(st->comm);
+    out.push_back(std::move(info));
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::optional<QString> Proc::cwd(int32_t pid, const QString& root) {
+  auto link = readLink(pidPath(root, pid, "cwd"));
+  if (!link) return std::nullopt;
+  return QString::fromUtf8(*link);
+}
+
+std::optional<QString> Proc::lastComponent(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  QString last = QString::fromUtf8(baseName(path.toUtf8()));
+  if (last.isEmpty() || last == QLatin1String("/")) return std::nullopt;
+  return last;
+}
+
+std::optional<QString> Proc::folder(int32_t pid, const QString& root) {
+  auto dir = cwd(pid, root);
+  if (!dir) return std::nullopt;
+  return lastComponent(*dir);
+}
+
+std::optional<QString> Proc::exe(int32_t pid, const QString& root) {
+  auto link = readLink(pidPath(root, pid, "exe"));
+  if (!link) return std::nullopt;
+  return QString::fromUtf8(*link);
+}
+
+Proc::Args Proc::procArgs(int32_t pid, const QString& root) {
+  Args out;
+  auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "cmdline")), kAreaLimit);
+  if (!area) return out;
+  for (const QByteArray& piece : nonEmptyPieces(*area)) out.strings.append(QString::fromUtf8(piece));
+  out.argc = int(out.strings.size());
+  return out;
+}
+
+QHash<QString, QString> Proc::parseCiEnv(const QByteArray& environ) {
+  static const QByteArray wanted[] = {"CI_PROJECT_PATH", "CI_JOB_NAME", "CI_JOB_STAGE"};
+  QHash<QString, QString> out;
+  for (const QByteArray& piece : nonEmptyPieces(environ)) {
+    if (!piece.startsWith("CI_")) continue;
+    qsizetype eq = piece.indexOf('=');
+    if (eq < 0) continue;
+    QByteArray name = piece.left(eq);
+    if (std::find(std::begin(wanted), std::end(wanted), name) == std::end(wanted)) continue;
+    out.insert(QString::fromUtf8(name), QString::fromUtf8(piece.mid(eq + 1)));
+  }
+  return out;
+}
+
+QHash<QString, QString> Proc::ciEnv(int32_t pid, const QString& root) {
+  auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "environ")), kAreaLimit);
+  if (!area) return {};
+  return parseCiEnv(*area);
+}
+
+std::optional<double> Proc::cpuTime(int32_t pid, const QString& root) {
+  auto text = readSmall(pidPath(root, pid, "stat"));
+  if (!text) return std::nullopt;
+  auto st = parseStat(*text);
+  if (!st || st->pid != pid) return std::nullopt;
+  return double(st->utime + st->stime) * (1e9 / double(clockTicks()));
+}
+
+std::optional<QString> Proc::buildsProject(const QString& path) {
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  qsizetype j = parts.lastIndexOf(QStringLiteral("builds"));
+  if (j < 0 || j + 4 >= parts.size()) return std::nullopt;
+  QString joined = parts[j + 3] + QLatin1Char('/') + parts[j + 4];
+  joined.remove(QStringLiteral(".tmp"));
+  return joined;
+}
+
+QString ago(double seconds) {
+  // Not a number or endless: nothing sensible to count, so the smallest unit at zero.
+  if (!std::isfinite(seconds)) return L(QStringLiteral("{0} giây"), 0);
+  if (seconds < 60) return L(QStringLiteral("{0} giây"), static_cast<long long>(seconds));
+  if (seconds < 3600) return L(QStringLiteral("{0} phút"), static_cast<long long>(seconds / 60));
+  // Clamp so the conversion stays defined for absurd ages.
+  return L(QStringLiteral("{0} giờ"), static_cast<long long>(std::min(seconds / 3600, 9.0e15)));
+}

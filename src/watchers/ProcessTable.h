@@ -1,0 +1,84 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// One process of the table.
+struct PInfo {
+  int32_t pid = 0;
+  int32_t ppid = 0;
+  QString name;
+  QDateTime start = distantPast();
+  // The kernel keeps only 15 bytes of a name; true when the name is that long and neither the
+  // executable nor the arguments confirmed a longer one (the arguments were not read).
+  bool nameCut = false;
+  // User plus system CPU time in nanoseconds as read with the table (the same record holds it);
+  // negative when unknown. Saves the pass a second read per process.
+  double cpuNs = -1;
+
+  static QDateTime distantPast();
+  bool operator==(const PInfo& o) const {
+    return pid == o.pid && ppid == o.ppid && name == o.name && start == o.start;
+  }
+};
+
+// Reads the process table from a proc file system. Every function takes the proc root, so tests
+// feed fixture trees; the default is the root set with setRoot ("/proc" unless a test changed it).
+// Nothing here throws or logs: an unreadable process, value or table gives nothing.
+struct Proc {
+  struct Args {
+    int argc = 0;
+    QStringList strings;  // the arguments only: the environment is read by ciEnv alone
+  };
+
+  static QString root();
+  static void setRoot(const QString& root);  // tests only
+
+  // Every process in ascending pid order. Reads one stat file per process, plus the executable
+  // link for 15-byte names; with readArgv0 also the arguments of names still cut after that
+  // (those reads can block on a busy process, so the main thread leaves it off).
+  static std::vector<PInfo> all(const QString& root = Proc::root(), bool readArgv0 = false);
+
+  static std::optional<QString> cwd(int32_t pid, const QString& root = Proc::root());
+  static std::optional<QString> folder(int32_t pid, const QString& root = Proc::root());
+  // The last component of a folder path; nothing for the empty path and for "/".
+  static std::optional<QString> lastComponent(const QString& path);
+  static std::optional<QString> exe(int32_t pid, const QString& root = Proc::root());
+
+  // The argument vector. Empty pieces are dropped and argc counts what is kept, so the count
+  // always matches the list. May block while the process's memory map is busy: call off the main
+  // thread.
+  static Args procArgs(int32_t pid, const QString& root = Proc::root());
+
+  // The process's CI_PROJECT_PATH, CI_JOB_NAME and CI_JOB_STAGE, and nothing else of its
+  // environment (job tokens live there too). Another user's environment cannot be read: empty.
+  // May block like procArgs.
+  static QHash<QString, QString> ciEnv(int32_t pid, const QString& root = Proc::root());
+  static QHash<QString, QString> parseCiEnv(const QByteArray& environ);
+
+  // Cumulative CPU time (user plus system) in nanoseconds, or nothing when it cannot be read.
+  static std::optional<double> cpuTime(int32_t pid, const QString& root = Proc::root());
+
+  // "group/project" from a runner's builds folder: .../builds/<a>/<b>/<group>/<project>/...
+  static std::optional<QString> buildsProject(const QString& path);
+
+  // Factor from the CPU-time unit to nanoseconds; the times above are already nanoseconds.
+  static double timebase() { return 1.0; }
+
+  // Parsing helpers, public for the tests and the benchmark.
+  struct Stat {
+    int32_t pid = 0;
+    QByteArray comm;
+    int32_t ppid = 0;
+    uint64_t utime = 0, stime = 0, startTicks = 0;
+  };
+  static std::optional<Stat> parseStat(const QByteArray& text);
+  static std::optional<int64_t> bootTime(const QString& root = Proc::root());
+};
+
+// Elapsed seconds as a short localised text: "{0} giây", "{0} phút" or "{0} giờ".
+QString ago(double seconds);
