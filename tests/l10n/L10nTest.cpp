@@ -6,7 +6,6 @@
 #include "support/TempHome.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 TEST(L10n, MatchesPreferredLanguages) {
@@ -109,11 +108,12 @@ TEST(LanguagePicker, ChoosingStoresTheChoiceAndEveryRootFollows) {
   LocalizedRoot root;
   EXPECT_EQ(picker.lang(), "");  // the stored choice, not the language in use
   EXPECT_EQ(root.lang(), "de");
-  QSignalSpy rebuilt(&root, &LocalizedRoot::langChanged);
+  int rebuilt = 0;
+  QObject::connect(&root, &LocalizedRoot::langChanged, [&] { ++rebuilt; });
   picker.choose("fr");
   EXPECT_EQ(Prefs::standard().string("app.language"), "fr");
   EXPECT_EQ(picker.lang(), "fr");
-  EXPECT_EQ(rebuilt.count(), 1);
+  EXPECT_EQ(rebuilt, 1);
   EXPECT_EQ(root.lang(), "fr");
   EXPECT_EQ(root.locale().language(), QLocale::French);
   // The follow-system entry stores the empty text; the next lookup follows the system again.
