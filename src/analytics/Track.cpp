@@ -1,7 +1,5 @@
 #include "analytics/Track.h"
 
-#include "platform/Prefs.h"
-
 #include <QMutex>
 
 namespace {
@@ -17,9 +15,8 @@ Track::Listener& listenerSlot() {
 
 namespace Track {
 void event(const QString& name, const QVariantMap& params) {
-  // The opt-out is honoured trivially: with or without it, nothing leaves the machine.
-  const bool optedOut = Prefs::standard().boolean("analytics.off").value_or(false);
-  Q_UNUSED(optedOut);
+  // The opt-out needs no reading: with or without it, nothing leaves the machine. Not even the
+  // preferences are touched, so an event costs no file access on any thread.
   Listener l;
   {
     QMutexLocker lock(&listenerLock());

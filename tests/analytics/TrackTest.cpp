@@ -29,6 +29,18 @@ TEST(Track, EventsLeaveNoTraceWhateverTheOptOut) {
   }
 }
 
+TEST(Track, EventsDoNotReadThePreferences) {
+  TempHome home;
+  // A preferences file that does not parse is moved aside by its first reader; an event must not
+  // be that reader.
+  const QString path = home.write(".config/quillmaren/" + QString(Prefs::kAppDomain) + ".json", "{ not json");
+  Prefs::resetAll();
+  Track::event("notch_open");
+  EXPECT_EQ(prefsBytes(), "{ not json");
+  EXPECT_TRUE(QFile::exists(path));
+  Prefs::resetAll();
+}
+
 TEST(Track, ListenerSeesEventsInPassing) {
   QStringList seen;
   Track::setListener([&](const QString& name, const QVariantMap&) { seen.append(name); });

@@ -1,5 +1,6 @@
 #include "app/AppLog.h"
 #include "l10n/L10n.h"
+#include "l10n/LocalizedRoot.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "support/TempHome.h"
@@ -24,6 +25,10 @@ TEST(L10n, ChoiceAndFallbacks) {
   EXPECT_EQ(L10n::current(), "fr");
   // Neither the French nor the English table has this key: the source comes back.
   EXPECT_EQ(L("Không có bản dịch {0}", 3), "Không có bản dịch 3");
+  // A language without a table of its own falls back to English, then to the source text.
+  EXPECT_EQ(L("Mở"), "Open");
+  // Canonical equivalence: the decomposed spelling of a source text finds the same entry.
+  EXPECT_EQ(L(QStringLiteral("Lịch").normalized(QString::NormalizationForm_D)), "Calendar");
   L10n::setChoice("xx");  // not one of the sixteen: follows the system
   EXPECT_EQ(L10n::choice(), "");
   L10n::testing = true;
@@ -55,4 +60,65 @@ TEST(AppLog, AppendsLinesAndSwallowsErrors) {
   // A folder where the file should be: the call returns and nothing breaks.
   home.write(".local/state/Quillmaren/logs/blocked.log/x", "");
   appLog("blocked.log", "lost");
+}
+
+namespace {
+// Sets the variables the system's preferred languages are read from, for one scope.
+struct SystemLanguages {
+  explicit SystemLanguages(const char* list) {
+    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      saved.append({v, qgetenv(v)});
+      qunsetenv(v);
+    }
+    qputenv("LANGUAGE", list);
+  }
+  ~SystemLanguages() {
+    for (const auto& [name, value] : saved) {
+      if (value.isNull()) qunsetenv(name);
+      else qputenv(name, value);
+    }
+  }
+  QList<QPair<const char*, QByteArray>> saved;
+};
+}  // namespace
+
+TEST(LanguagePicker, FollowSystemEntryThenEveryLanguage) {
+  TempHome home;
+  L10n::testing = true;
+  struct Case { const char* system; const char* label; };
+  for (const Case& c : {Case{"de_DE", "Theo máy · Deutsch"}, Case{"zh_TW", "Theo máy · 繁體中文"},
+                        Case{"he_IL", "Theo máy · English"}}) {
+    SystemLanguages langs(c.system);
+    const QList<LanguagePicker::Entry> entries = LanguagePicker::entryList();
+    ASSERT_EQ(entries.size(), 18);
+    EXPECT_EQ(entries[0].tag, "");
+    EXPECT_EQ(entries[0].label, QString::fromUtf8(c.label));
+    EXPECT_TRUE(entries[1].divider);
+    EXPECT_EQ(entries[2].tag, "en");
+    EXPECT_EQ(entries[10].label, "Deutsch");  // listed whether or not its table exists
+    EXPECT_EQ(entries[17].tag, "hi");
+  }
+  L10n::testing = false;
+}
+
+TEST(LanguagePicker, ChoosingStoresTheChoiceAndEveryRootFollows) {
+  TempHome home;
+  SystemLanguages langs("de_DE");
+  LanguagePicker picker;
+  LocalizedRoot root;
+  EXPECT_EQ(picker.lang(), "");  // the stored choice, not the language in use
+  EXPECT_EQ(root.lang(), "de");
+  int rebuilt = 0;
+  QObject::connect(&root, &LocalizedRoot::langChanged, [&] { ++rebuilt; });
+  picker.choose("fr");
+  EXPECT_EQ(Prefs::standard().string("app.language"), "fr");
+  EXPECT_EQ(picker.lang(), "fr");
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(root.lang(), "fr");
+  EXPECT_EQ(root.locale().language(), QLocale::French);
+  // The follow-system entry stores the empty text; the next lookup follows the system again.
+  picker.choose("");
+  EXPECT_EQ(Prefs::standard().string("app.language"), "");
+  EXPECT_EQ(root.lang(), "de");
+  EXPECT_EQ(L10n::current(), "de");
 }

@@ -1,0 +1,82 @@
+#include "l10n/L10n.h"
+#include "model/SoundEvent.h"
+#include "settings/ModuleID.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+// Undoes the C++ escapes a source text may use inside its literal.
+QString unescape(const QString& literal) {
+  QString out;
+  for (qsizetype i = 0; i < literal.size(); ++i) {
+    const QChar c = literal.at(i);
+    if (c != u'\\' || i + 1 == literal.size()) {
+      out.append(c);
+      continue;
+    }
+    const QChar next = literal.at(++i);
+    if (next == u'n') out.append(u'\n');
+    else if (next == u't') out.append(u'\t');
+    else out.append(next);
+  }
+  return out;
+}
+
+bool hasEnglish(const QHash<QString, QString>& en, const QString& source) {
+  return en.contains(source.normalized(QString::NormalizationForm_C));
+}
+}  // namespace
+
+// Every literal source text handed to L(...) anywhere in src/ has an English entry, so no
+// Vietnamese reaches a user who reads English.
+TEST(SourceTexts, EveryLiteralLookupHasAnEnglishEntry) {
+  const QString root = qEnvironmentVariable("QM_SOURCE_DIR") + "/src";
+  ASSERT_TRUE(QFileInfo(root).isDir()) << root.toStdString();
+  const QHash<QString, QString> en = L10n::table("en");
+  ASSERT_FALSE(en.isEmpty());
+
+  // L("…"), L(QStringLiteral("…")), L(QString::fromUtf8("…")), L(u8"…"), with arguments or without.
+  static const QRegularExpression lookup(
+      R"re(\bL\(\s*(?:QStringLiteral\(\s*|QString::fromUtf8\(\s*|QLatin1String\(\s*)?(?:u8)?"((?:[^"\\]|\\.)*)")re");
+  int found = 0;
+  QStringList missing;
+  QDirIterator it(root, {"*.cpp", "*.h", "*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString code = QString::fromUtf8(f.readAll());
+    for (auto m = lookup.globalMatch(code); m.hasNext();) {
+      const QString source = unescape(m.next().captured(1));
+      ++found;
+      if (!hasEnglish(en, source)) missing.append(path.mid(root.size() + 1) + ": " + source);
+    }
+  }
+  EXPECT_GT(found, 50);  // the scan itself works
+  EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
+}
+
+// The catalogue tables hand their texts to L(...) indirectly; read them as source texts.
+TEST(SourceTexts, CatalogueTextsHaveEnglishEntries) {
+  const QHash<QString, QString> en = L10n::table("en");
+  const bool was = L10n::testing;
+  L10n::testing = true;  // lookups return the source texts
+  QStringList missing;
+  const QStringList untranslated{"AI agent", "Build & CI", "Camera"};
+  for (ModuleID m : ModuleID::allCases()) {
+    QStringList texts{m.title(), m.blurb()};
+    if (auto needs = m.needs()) texts.append(*needs);
+    for (const QString& t : texts)
+      if (!untranslated.contains(t) && !hasEnglish(en, t)) missing.append(t);
+  }
+  for (const ModuleID::Group& g : ModuleID::groups())
+    if (!hasEnglish(en, g.title)) missing.append(g.title);
+  for (SoundEvent e : SoundEvent::allCases())
+    if (!hasEnglish(en, e.title())) missing.append(e.title());
+  L10n::testing = was;
+  EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
+}
