@@ -34,6 +34,19 @@
 #include <QWindow>
 #include <cstdio>
 
+namespace {
+// One QML engine for the process, gone with the application object. Making and dropping engines
+// repeatedly races with the engine's loader thread in this Qt version.
+QQmlEngine& appEngine() {
+  static QPointer<QQmlEngine> engine;
+  if (!engine) {
+    engine = new QQmlEngine(QCoreApplication::instance());
+    QmlModule::prepare(*engine);
+  }
+  return *engine;
+}
+}  // namespace
+
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), model_(std::make_unique<Model>()),
       settings_(AppSettings::shared()) {
@@ -76,7 +89,6 @@ AppDelegate::~AppDelegate() {
   view_.reset();
   delete panel_;
   panel_ = nullptr;
-  engine_.reset();
   model_->contentSizeChanged = [] {};
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
@@ -84,11 +96,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::createPanel() {
-  engine_ = std::make_unique<QQmlEngine>();
-  QmlModule::prepare(*engine_);
+  engine_ = &appEngine();
   notch_ = new ModelNotch(*model_, this);
   panel_ = new NotchPanel();
-  QQmlComponent component(engine_.get(), QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
+  QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
   if (auto* item = qobject_cast<QQuickItem*>(view_.get())) panel_->setContent(item);
   else appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));

@@ -73,7 +73,7 @@ private:
   AppSettings& settings_;
   AuthWatch* authWatch_ = nullptr;
   LockPanel* lock_ = nullptr;
-  std::unique_ptr<QQmlEngine> engine_;
+  QQmlEngine* engine_ = nullptr;  // one per process, see appEngine()
   ModelNotch* notch_ = nullptr;
   NotchPanel* panel_ = nullptr;  // owned
   std::unique_ptr<QObject> view_;

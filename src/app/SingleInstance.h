@@ -31,7 +31,7 @@ public:
   // Asks the running application to open the files or, with none, to show its settings; true when
   // it answered.
   static bool handOver(const QStringList& files, const QString& service = QString::fromLatin1(kService),
-                       int timeoutMs = 3000);
+                       int timeoutMs = 15000);
 
   std::function<void()> onShowSettings;
   std::function<void(const QStringList&)> onOpenFiles;

@@ -77,7 +77,6 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   }
   ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
 
-  QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
   env.insert("QT_QPA_PLATFORM", "xcb");
@@ -86,18 +85,23 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   // The X and GL client libraries loaded by the xcb platform keep a few allocations for the life
   // of the process; they are not ours, and without symbols they cannot be suppressed by name.
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelX11Child.*"});
-  ASSERT_TRUE(child.waitForStarted(5000));
-  const bool done = child.waitForFinished(90000);
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  if (!done) child.kill();
+  // One child per view: the software GL driver does not survive a second context being torn
+  // down in the same process under the address sanitizer.
+  for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore"}) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const bool done = child.waitForFinished(90000);
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    if (!done) child.kill();
+    EXPECT_TRUE(done) << test << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  }
   server.terminate();
   if (!server.waitForFinished(3000)) server.kill();
-  ASSERT_TRUE(done) << out.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
 }
 
 TEST(PanelX11Child, IslandOnXvfb) {
