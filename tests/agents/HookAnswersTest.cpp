@@ -133,28 +133,28 @@ TEST_F(HookAnswersTest, EveryAnswerIsWhatTheAgentAccepts) {
   for (const AskReply& reply : replies) {
     const std::string where = reply.encode().toStdString();
     for (const char* name : {"claude", "codex"}) {
-      const QJsonObject spec = accepted[name].toObject();
+      const QJsonObject shape = accepted[name].toObject();
       auto out = AgentAsks::output(reply, claudeQuestion, *AgentKinds::fromRaw(name));
       if (!out) continue;
       const QJsonObject o = json(out->toUtf8());
-      expectKeysWithin(o, strings(spec["topLevel"]), std::string(name) + " " + where);
+      expectKeysWithin(o, strings(shape["topLevel"]), std::string(name) + " " + where);
       const QJsonObject hso = o["hookSpecificOutput"].toObject();
-      expectKeysWithin(hso, strings(spec["hookSpecificOutput"]), std::string(name) + " " + where);
+      expectKeysWithin(hso, strings(shape["hookSpecificOutput"]), std::string(name) + " " + where);
       EXPECT_EQ(hso["hookEventName"].toString(), "PermissionRequest");
       const QJsonObject decision = hso["decision"].toObject();
       const QString behavior = decision["behavior"].toString();
       ASSERT_TRUE(behavior == "allow" || behavior == "deny") << name << " " << where;
-      expectKeysWithin(decision, strings(spec["decision"].toObject()[behavior]), std::string(name) + " " + where);
+      expectKeysWithin(decision, strings(shape["decision"].toObject()[behavior]), std::string(name) + " " + where);
     }
     for (AgentKind kind : {AgentKind::gemini, AgentKind::antigravity}) {
       auto out = AgentAsks::output(reply, {}, kind);
       if (!out) continue;
       const QJsonObject o = json(out->toUtf8());
-      const QJsonObject spec = accepted["gemini"].toObject();
-      QStringList keys = strings(spec["topLevel"]);
+      const QJsonObject shape = accepted["gemini"].toObject();
+      QStringList keys = strings(shape["topLevel"]);
       if (kind == AgentKind::antigravity) keys << "permissionOverrides";
       expectKeysWithin(o, keys, "gemini " + where);
-      EXPECT_TRUE(strings(spec["decisions"]).contains(o["decision"].toString())) << where;
+      EXPECT_TRUE(strings(shape["decisions"]).contains(o["decision"].toString())) << where;
     }
     auto oc = AgentAsks::output(reply, {}, AgentKind::opencode);
     ASSERT_TRUE(oc);
