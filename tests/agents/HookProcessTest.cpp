@@ -278,7 +278,8 @@ TEST_F(HookProcessTest, ChildAnnouncesItsAskOnTheSessionBus) {
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  EXPECT_EQ(listener.count, 1);
+  // The suite shares one session bus, so hooks of other test programs may be heard as well.
+  EXPECT_GE(listener.count, 1);
   AgentAsks::send(AskReply::deny(), *AgentAsk::decode(*readRegularFile(path, 1 << 20)));
   ASSERT_TRUE(child.finish());
   EXPECT_EQ(child.proc.readAllStandardError(), QByteArray());
