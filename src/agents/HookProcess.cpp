@@ -3,6 +3,7 @@
 #include "agents/AgentAsks.h"
 #include "agents/AskNotice.h"
 #include "agents/AskSummary.h"
+#include "agents/ClaudeSession.h"
 #include "agents/HookAnswers.h"
 #include "agents/Transcripts.h"
 #include "platform/AppLock.h"
@@ -87,7 +88,10 @@ HookServices HookServices::standard() {
   s.settled = [](AgentKind kind, const QString& call, const QList<QJsonObject>& lines) {
     return AgentAsks::settled(kind, call, lines);
   };
-  // Claude's session records are not read here yet: the folder name stands in.
+  s.claudeSessionName = [](const QString& sessionId) -> std::optional<QString> {
+    const std::optional<ClaudeSession> session = ClaudeSession::find(sessionId);
+    return session ? session->name : std::nullopt;
+  };
   s.processFolder = [](qint32 pid) { return readLink(QStringLiteral("/proc/%1/cwd").arg(pid)); };
   return s;
 }

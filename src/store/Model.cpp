@@ -1,5 +1,8 @@
 #include "store/Model.h"
 
+#include "agents/AgentTools.h"
+#include "agents/AntigravityScanner.h"
+#include "agents/CodexScanner.h"
 #include "analytics/Track.h"
 #include "app/AppLog.h"
 #include "l10n/L10n.h"
@@ -20,6 +23,7 @@
 Model::Model(StoreServices services, QObject* parent)
     : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
   plugProcessPass();
+  plugScanners();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
   if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();
@@ -56,6 +60,20 @@ void Model::plugProcessPass() {
     services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {
       announceFinished(states, now);
     };
+}
+
+void Model::plugScanners() {
+  codex_ = std::make_unique<CodexScanner>(Paths::home() + QStringLiteral("/.codex/sessions"));
+  antigravity_ = std::make_unique<AntigravityScanner>(Paths::home() + QStringLiteral("/.gemini/antigravity/conversations"));
+  if (!services_.codexJobs) services_.codexJobs = [this](const QDateTime& now) { return codex_->jobs(now); };
+  if (!services_.antigravityJobs)
+    services_.antigravityJobs = [this](const QDateTime& now) { return antigravity_->jobs(now); };
+  if (!services_.claudeJobs) services_.claudeJobs = [this](const QDateTime& now) { return claudeRows(now); };
+  if (!services_.codexQuestions)
+    services_.codexQuestions = [this] { return codexQuestions(Clock::instance().now()); };
+  if (!services_.codexReply)
+    services_.codexReply = [](const QString& thread, const QString& text) { AgentAsks::codexReply(thread, text); };
+  // Bringing Codex forward needs application activation, which this platform does not offer yet.
 }
 
 void Model::announceFinished(const QList<ItemState>& states, const QDateTime& now) {

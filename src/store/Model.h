@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "agents/AgentAsk.h"
@@ -18,7 +19,9 @@
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
 
+class AntigravityScanner;
 class AppSettings;
+class CodexScanner;
 class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
@@ -170,6 +173,7 @@ private:
   void saveItems();
   void itemsObserver();
   void plugProcessPass();
+  void plugScanners();
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
@@ -177,6 +181,8 @@ private:
   // Tick steps.
   int petPose(const QDateTime& now) const;
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
+  QList<Job> claudeRows(const QDateTime& now);
+  QList<AgentAsk> codexQuestions(const QDateTime& now);
   QString askTitle(const AgentAsk& ask) const;
 
   AppSettings* settings_ = nullptr;
@@ -215,5 +221,8 @@ private:
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;
+  // Agent session scanners: their caches live as long as the store.
+  std::unique_ptr<CodexScanner> codex_;
+  std::unique_ptr<AntigravityScanner> antigravity_;
   FinishedJobs finished_;
 };

@@ -2,10 +2,13 @@
 #include "store/Model.h"
 
 #include "agents/AgentAsks.h"
+#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
+
+#include <algorithm>
 
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
@@ -33,6 +36,28 @@ QString agentName(const std::optional<AgentKind>& agent) {
 
 QString Model::askTitle(const AgentAsk& ask) const {
   return agentName(ask.agent) + (ask.isQuestion() ? L(QStringLiteral(" đang hỏi")) : L(QStringLiteral(" cần bạn duyệt")));
+}
+
+QList<AgentAsk> Model::codexQuestions(const QDateTime& now) {
+  const bool watched = std::any_of(items_.begin(), items_.end(), [](const WatchItem& item) {
+    return item.enabled && item.kind == WatchItem::Kind::codex;
+  });
+  if (!watched) return {};
+  QList<AgentAsk> out;
+  for (const auto& [question, title] : codex_->questions(now)) {
+    AgentAsk ask;
+    ask.id = kCodexPrefix + question.thread + QLatin1Char('|') + question.callID;
+    if (answeredCodex_.contains(ask.id)) continue;
+    ask.pid = 0;
+    ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
+    ask.tool = QStringLiteral("request_user_input");
+    ask.summary = question.questions.isEmpty() ? QString() : question.questions.first().question;
+    ask.questions = question.questions;
+    ask.at = question.at;
+    ask.agent = AgentKind::codex;
+    out << ask;
+  }
+  return out;
 }
 
 void Model::refreshAsks() {

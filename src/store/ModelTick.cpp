@@ -1,10 +1,13 @@
 // The one-second main loop step and its tick-count schedule.
 #include "store/Model.h"
 
+#include "agents/ClaudeSession.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
 #include "settings/AppSettings.h"
+#include "store/ProcessPass.h"
+#include "watchers/ProcessTable.h"
 
 #include <algorithm>
 
@@ -51,6 +54,34 @@ QList<Job> Model::rowsOf(const WatchItem& item, const QDateTime& now) {
     case WatchItem::Kind::dev: return {};
   }
   return {};
+}
+
+QList<Job> Model::claudeRows(const QDateTime& now) {
+  QList<Job> rows;
+  // A session counts only while its own process runs; without one there is nothing to read.
+  const QSet<qint32> running = pass_->pidsNamed(QStringLiteral("claude"));
+  if (running.isEmpty()) return rows;
+  // The store's own usage query would be excluded here; it does not exist yet.
+  for (const ClaudeSession& session : ClaudeSession::all()) {
+    if (!running.contains(session.pid)) continue;
+    const bool busy = session.status == QStringLiteral("busy");
+    const double since = double(now.toMSecsSinceEpoch()) / 1000.0 - session.statusUpdatedAt.value_or(0) / 1000.0;
+    const QString elapsed = ago(since);
+    Job job;
+    job.id = QString::number(session.pid);
+    if (session.name && !session.name->isEmpty()) job.title = *session.name;
+    else job.title = Proc::lastComponent(session.cwd.value_or(QString())).value_or(QStringLiteral("Claude"));
+    job.working = busy;
+    if (busy) {
+      const ProcessPass::Tree tree = pass_->tree(session.pid);
+      job.detail = tree.top ? QStringLiteral("▶ ") + *tree.top + QStringLiteral(" · ") + elapsed
+                            : L(QStringLiteral("Đang làm việc · {0}"), elapsed);
+    } else {
+      job.detail = L(QStringLiteral("Đang chờ"));
+    }
+    rows << job;
+  }
+  return rows;
 }
 
 void Model::tick() {

@@ -1,0 +1,256 @@
+#include "agents/CodexScanner.h"
+
+#include "l10n/L10n.h"
+#include "watchers/ProcessTable.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kEvent = QStringLiteral(R"("type":"event_msg")");
+const QString kStarted = QStringLiteral(R"("payload":{"type":"task_started")");
+const QString kComplete = QStringLiteral(R"("payload":{"type":"task_complete")");
+const QString kAborted = QStringLiteral(R"("payload":{"type":"turn_aborted")");
+const QString kTimestamp = QStringLiteral(R"("timestamp":")");
+const QByteArray kCwd = R"("cwd":")";
+const QByteArray kParent = R"("parent_thread_id")";
+const QByteArray kSessionId = R"("session_id":")";
+
+// A regular file opened without blocking (a FIFO or device is refused before any read can hang).
+class RegularFile {
+public:
+  explicit RegularFile(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    size_ = quint64(st.st_size);
+  }
+  ~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  quint64 size() const { return size_; }
+  // Up to `count` bytes from `from`; fewer when the file ends sooner or a read fails.
+  QByteArray read(quint64 from, quint64 count) const {
+    QByteArray out;
+    out.resize(qsizetype(count));
+    quint64 got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(fd_, out.data() + got, size_t(count - got), off_t(from + got));
+      if (n <= 0) break;
+      got += quint64(n);
+    }
+    out.truncate(qsizetype(got));
+    return out;
+  }
+
+private:
+  int fd_ = -1;
+  quint64 size_ = 0;
+};
+
+// The text after `marker` up to the next double quote; nothing without a closing quote.
+std::optional<QByteArray> quoted(const QByteArray& text, const QByteArray& marker) {
+  const qsizetype at = text.indexOf(marker);
+  if (at < 0) return std::nullopt;
+  const qsizetype from = at + marker.size();
+  const qsizetype end = text.indexOf('"', from);
+  if (end < 0) return std::nullopt;
+  return text.mid(from, end - from);
+}
+
+bool digits(QStringView s, int& value) {
+  value = 0;
+  if (s.isEmpty()) return false;
+  for (QChar c : s) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    value = value * 10 + (c.unicode() - '0');
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<QDateTime> CodexStatus::iso(const QString& text) {
+  // yyyy-MM-ddTHH:mm:ss.f+ then Z or ±HH:MM (or ±HHMM).
+  const QStringView s(text);
+  if (s.size() < 22 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+    return std::nullopt;
+  int year, month, day, hour, minute, second;
+  if (!digits(s.mid(0, 4), year) || !digits(s.mid(5, 2), month) || !digits(s.mid(8, 2), day) ||
+      !digits(s.mid(11, 2), hour) || !digits(s.mid(14, 2), minute) || !digits(s.mid(17, 2), second))
+    return std::nullopt;
+  qsizetype i = 20;
+  int ms = 0, places = 0;
+  while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
+    if (places < 3) ms = ms * 10 + (s[i].unicode() - '0');
+    ++places;
+    ++i;
+  }
+  if (places == 0) return std::nullopt;
+  for (int p = places; p < 3; ++p) ms *= 10;
+  const QStringView zone = s.mid(i);
+  int offset = 0;
+  if (zone == QLatin1String("Z")) {
+    offset = 0;
+  } else if (!zone.isEmpty() && (zone[0] == '+' || zone[0] == '-')) {
+    int zh = 0, zm = 0;
+    const bool colon = zone.size() == 6 && zone[3] == ':';
+    if (colon ? !(digits(zone.mid(1, 2), zh) && digits(zone.mid(4, 2), zm))
+              : !(zone.size() == 5 && digits(zone.mid(1, 2), zh) && digits(zone.mid(3, 2), zm)))
+      return std::nullopt;
+    if (zh > 23 || zm > 59) return std::nullopt;
+    offset = (zh * 3600 + zm * 60) * (zone[0] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second, ms);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+}
+
+std::optional<CodexStatus> CodexStatus::parse(const QString& text) {
+  const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+    const QString& line = *it;
+    if (!line.contains(kEvent)) continue;
+    const bool started = line.contains(kStarted);
+    if (!started && !line.contains(kComplete) && !line.contains(kAborted)) continue;
+    const qsizetype at = line.indexOf(kTimestamp);
+    if (at < 0) return std::nullopt;
+    const std::optional<QDateTime> when = iso(line.mid(at + kTimestamp.size(), 24));
+    if (!when) return std::nullopt;
+    return CodexStatus{started, *when};
+  }
+  return std::nullopt;
+}
+
+QString readTail(const QString& path, quint64 count) {
+  const RegularFile file(path);
+  if (!file.ok()) return QString();
+  const quint64 from = file.size() > count ? file.size() - count : 0;
+  return QString::fromUtf8(file.read(from, file.size() - from));
+}
+
+CodexScanner::CodexScanner(QString root) : root_(std::move(root)) {}
+
+void CodexScanner::update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now) {
+  const RegularFile file(path);
+  if (!file.ok()) return;  // tried again next tick
+
+  auto found = cache_.constFind(path);
+  Entry entry;
+  if (found != cache_.constEnd()) {
+    entry = *found;
+  } else {
+    const QByteArray header = file.read(0, kHeaderBytes);
+    const std::optional<QByteArray> cwd = quoted(header, kCwd);
+    const QString folder = cwd ? QString::fromUtf8(*cwd) : QString();
+    const std::optional<QString> last = cwd ? Proc::lastComponent(folder) : std::nullopt;
+    entry.title = cwd ? last.value_or(folder) : QStringLiteral("Codex");
+    entry.child = header.contains(kParent);
+    entry.thread = QString::fromUtf8(quoted(header, kSessionId).value_or(QByteArray()));
+  }
+
+  const quint64 length = file.size();
+  if (entry.child) {
+    entry.mtime = mtime;
+    entry.size = size;
+    cache_.insert(path, entry);
+    return;
+  }
+
+  // A file shorter than what was read was replaced or truncated: start over.
+  quint64 pos = entry.offset > length ? 0 : entry.offset;
+  bool skipPartial = false;
+  if (length - pos > quint64(readLimit_)) {
+    pos = length - quint64(readLimit_);
+    skipPartial = true;  // the window starts inside a line
+  }
+  auto consume = [&](const QByteArray& bytes) {
+    const QString chunk = QString::fromUtf8(bytes);
+    if (std::optional<CodexStatus> status = CodexStatus::parse(chunk)) entry.status = status;
+    entry.question = CodexQuestion::parse(chunk, entry.thread, entry.question, now);
+  };
+  QByteArray carry;  // the unfinished line so far
+  while (pos < length) {
+    const QByteArray block = file.read(pos, std::min(quint64(kBlockBytes), length - pos));
+    if (block.isEmpty()) break;
+    pos += quint64(block.size());
+    carry += block;
+    const qsizetype lastBreak = carry.lastIndexOf('\n');
+    if (lastBreak < 0) continue;
+    QByteArray lines = carry.left(lastBreak + 1);
+    carry.remove(0, lastBreak + 1);
+    if (skipPartial) {
+      lines.remove(0, lines.indexOf('\n') + 1);
+      skipPartial = false;
+    }
+    consume(lines);
+    // Counted in the file's own bytes, so replaced bad sequences cannot shift the offset.
+    entry.offset = pos - quint64(carry.size());
+  }
+  // An unfinished last line counts now and is read again once complete.
+  if (!carry.isEmpty() && !skipPartial) consume(carry);
+  entry.mtime = mtime;
+  entry.size = size;
+  cache_.insert(path, entry);
+}
+
+QList<Job> CodexScanner::jobs(const QDateTime& now) {
+  QList<Job> rows;
+  if (!QFileInfo(root_).isDir()) return rows;
+  QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    if (info.suffix() != QLatin1String("jsonl")) continue;
+    const QDateTime mtime = info.lastModified();
+    if (!mtime.isValid()) continue;
+    const QString path = info.filePath();
+    const double age = double(mtime.msecsTo(now)) / 1000.0;
+    if (age < kReadWindow) {
+      auto found = cache_.constFind(path);
+      if (found == cache_.constEnd() || found->mtime != mtime || found->size != info.size())
+        update(path, mtime, info.size(), now);
+    }
+    if (age >= kShowWindow) continue;
+    auto found = cache_.constFind(path);
+    if (found == cache_.constEnd() || found->child || !found->status) continue;
+    const double since = double(found->status->at.msecsTo(now)) / 1000.0;
+    Job job;
+    job.id = info.fileName();
+    job.title = found->title;
+    if (found->status->working) {
+      job.working = true;
+      job.detail = L(QStringLiteral("Đang chạy · {0}"), ago(since));
+    } else if (since < kDoneWindow) {
+      job.detail = L(QStringLiteral("Xong · {0} trước"), ago(since));
+    } else {
+      continue;
+    }
+    rows << job;
+  }
+  return rows;
+}
+
+QList<QPair<CodexQuestion, QString>> CodexScanner::questions(const QDateTime& now) const {
+  QList<QPair<CodexQuestion, QString>> out;
+  for (const Entry& entry : cache_) {
+    if (!entry.question) continue;
+    if (double(entry.question->at.msecsTo(now)) / 1000.0 < kReadWindow) out.append({*entry.question, entry.title});
+  }
+  return out;
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include "agents/CodexQuestion.h"
+#include "model/Job.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+// The task state a Codex log shows last: working after task_started, not after task_complete or
+// turn_aborted, with the time of that event.
+struct CodexStatus {
+  bool working = false;
+  QDateTime at;
+
+  bool operator==(const CodexStatus&) const = default;
+
+  // The latest event line with a task marker decides; found by plain substrings, so a message that
+  // merely quotes a marker (escaped inside a JSON string) does not count. No such line, or one
+  // whose time does not read: nothing.
+  static std::optional<CodexStatus> parse(const QString& text);
+  // Internet date-time with fractional seconds and a zone ("2026-11-02T10:20:22.796Z"); a time
+  // without a fraction does not read.
+  static std::optional<QDateTime> iso(const QString& text);
+};
+
+// The last `count` bytes of a regular file as UTF-8 (bad sequences replaced); empty when the file
+// cannot be read. Anything but a regular file (a FIFO above all) gives empty without blocking.
+QString readTail(const QString& path, quint64 count);
+
+// Watches Codex's session logs (JSON Lines under ~/.codex/sessions) and turns the sessions working
+// now, or finished a moment ago, into rows of the Codex item. Main thread only: each log is read
+// once when first seen and afterwards only in what was appended.
+class CodexScanner {
+public:
+  struct Entry {
+    QDateTime mtime;
+    // The size seen with mtime: two appends within one tick of the file-system clock keep the
+    // date but not the size.
+    qint64 size = -1;
+    quint64 offset = 0;  // just past the last complete line read
+    std::optional<CodexStatus> status;
+    QString title;
+    bool child = false;  // a sub-agent's log: never read past its header, never shown
+    QString thread;
+    std::optional<CodexQuestion> question;
+  };
+
+  // Logs untouched this long are not read; rows go after 1200 s without a change, finished
+  // rows after 600 s.
+  static constexpr double kReadWindow = 10800;
+  static constexpr double kShowWindow = 1200;
+  static constexpr double kDoneWindow = 600;
+  static constexpr qint64 kHeaderBytes = 16384;
+  // New text is parsed in blocks of whole lines, so memory stays bounded whatever a log holds.
+  static constexpr qint64 kBlockBytes = 1024 * 1024;
+  // The most read of a log in one update: a longer stretch (a first sight of a huge log) is read
+  // from its tail, starting at a line boundary, so one tick never walks through all of it.
+  static constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
+
+  explicit CodexScanner(QString root);
+  const QString& root() const { return root_; }
+  void setReadLimit(qint64 bytes) { readLimit_ = bytes; }  // tests
+
+  QList<Job> jobs(const QDateTime& now);
+  // Open questions younger than kReadWindow, each with its session's title; in no set order.
+  QList<QPair<CodexQuestion, QString>> questions(const QDateTime& now) const;
+
+  const QHash<QString, Entry>& cache() const { return cache_; }
+
+private:
+  void update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now);
+
+  QString root_;
+  qint64 readLimit_ = kMaxReadBytes;
+  QHash<QString, Entry> cache_;
+};
