@@ -13,6 +13,7 @@
 #include "model/Sounds.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
+#include "watchers/DevScanner.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +21,7 @@
 Model::Model(StoreServices services, QObject* parent)
     : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
   plugProcessPass();
+  plugBuildAndCi();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
   if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();

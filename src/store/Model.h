@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "agents/AgentAsk.h"
@@ -19,6 +20,8 @@
 #include "store/StoreServices.h"
 
 class AppSettings;
+class DevScanner;
+class FileProgressWatcher;
 class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
@@ -170,6 +173,8 @@ private:
   void saveItems();
   void itemsObserver();
   void plugProcessPass();
+  void plugBuildAndCi();
+  QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
@@ -215,5 +220,7 @@ private:
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;
+  std::unique_ptr<DevScanner> dev_;
+  FileProgressWatcher* files_ = nullptr;
   FinishedJobs finished_;
 };
