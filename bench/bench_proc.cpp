@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
 #include "store/ProcessPass.h"
+#include "watchers/DevScanner.h"
 #include "watchers/ProcessTable.h"
 
 #include <QDir>
@@ -111,6 +112,64 @@ void BM_ProcessPass(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_ProcessPass)->Unit(benchmark::kMillisecond);
+
+// The build-run scanner over the 2,000-process tree: arguments already read (as the pass hands
+// them over), every process of a tool name classified. Warm: the classifications are cached, as
+// in every tick after a process's first; cold: a fresh scanner classifies the whole table.
+struct ScanInput {
+  std::vector<PInfo> procs;
+  DevScanner::Kids kids;
+  QHash<qint32, QStringList> args;
+  QHash<qint32, QString> cwds;
+};
+
+const ScanInput& scanInput() {
+  static const ScanInput in = [] {
+    ScanInput i;
+    const QString root = fakeProc()->path();
+    i.procs = Proc::all(root);
+    for (const PInfo& p : i.procs) {
+      i.kids[p.ppid].push_back(p);
+      Proc::Args a = Proc::procArgs(p.pid, root);
+      i.args.insert(p.pid, a.strings.mid(0, a.argc));
+      if (auto dir = Proc::cwd(p.pid, root)) i.cwds.insert(p.pid, *dir);
+    }
+    return i;
+  }();
+  return in;
+}
+
+DevScanner::Sources scanSources(const ScanInput& in) {
+  DevScanner::Sources s;
+  s.args = [&in](const PInfo& p) -> std::optional<QStringList> { return in.args.value(p.pid); };
+  s.cwd = [&in](qint32 pid) -> std::optional<QString> { return in.cwds.value(pid); };
+  return s;
+}
+
+void BM_DevScannerWarm(benchmark::State& state) {
+  L10n::testing = true;
+  const ScanInput& in = scanInput();
+  DevScanner scanner(scanSources(in), nullptr);
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  size_t jobs = 0;
+  for (auto _ : state) {
+    now = now.addSecs(1);
+    jobs = size_t(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now).size());
+  }
+  state.counters["jobs"] = double(jobs);
+}
+BENCHMARK(BM_DevScannerWarm)->Unit(benchmark::kMillisecond);
+
+void BM_DevScannerCold(benchmark::State& state) {
+  L10n::testing = true;
+  const ScanInput& in = scanInput();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (auto _ : state) {
+    DevScanner scanner(scanSources(in), nullptr);
+    benchmark::DoNotOptimize(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now));
+  }
+}
+BENCHMARK(BM_DevScannerCold)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
