@@ -5,53 +5,25 @@
 #include "store/ProcessPass.h"
 #include "watchers/DevScanner.h"
 #include "watchers/ProcessTable.h"
+#include "BenchSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kProcesses = 2000;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
-// A plausible desktop: sessions of shells, editors and build trees, some names longer than the
-// kernel keeps, every process with arguments, a working folder and an executable link.
+// A plausible desktop: shells, editors and build trees, some names longer than the kernel keeps.
 QTemporaryDir* fakeProc() {
   static QTemporaryDir* dir = [] {
     auto* d = new QTemporaryDir;
-    const QString root = d->path();
-    writeFile(root + "/stat", "cpu  100 0 50 850 0 0 0 0 0 0\nbtime 1767225600\n");
-    writeFile(root + "/meminfo", "MemTotal: 16000000 kB\nMemAvailable: 4000000 kB\n");
-    static const char* names[] = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc",
-                                  "language-server-daemon", "chrome", "gitlab-runner"};
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 1103515245u + 12345u;
-      return (seed >> 16) & 0x7fff;
-    };
-    for (int pid = 1; pid <= kProcesses; ++pid) {
-      const QString p = root + "/" + QString::number(pid);
-      QDir().mkpath(p);
-      const int ppid = pid == 1 ? 0 : (pid < 60 ? 1 : 1 + int(next() % uint32_t(pid - 1)));
-      const QByteArray full = pid == 1 ? "systemd" : names[next() % std::size(names)];
-      const QByteArray comm = full.left(15);
-      const QByteArray stat = QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
-                              " 1 1 0 -1 4194560 100 0 0 0 " + QByteArray::number(next() % 500) + " " +
-                              QByteArray::number(next() % 100) + " 0 0 20 0 1 0 " + QByteArray::number(pid * 7) +
-                              " 10000000 500 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
-      writeFile(p + "/stat", stat);
-      writeFile(p + "/cmdline", "/usr/bin/" + full + QByteArray("\0--flag\0value\0", 14));
-      writeFile(p + "/environ", QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27));
-      ::symlink(QByteArray("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
-      ::symlink(QByteArray("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
-                QFile::encodeName(p + "/cwd").constData());
-    }
+    FakeProcTree tree;
+    tree.processes = kProcesses;
+    tree.names = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc", "language-server-daemon", "chrome",
+                  "gitlab-runner"};
+    tree.args = QByteArray("--flag\0value\0", 13);
+    tree.environ = QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27);
+    writeFakeProc(d->path(), tree);
     return d;
   }();
   return dir;

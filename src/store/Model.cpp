@@ -54,6 +54,7 @@ void Model::plugProcessPass() {
   };
   if (!services_.gitlabRunnerRunning)
     services_.gitlabRunnerRunning = [pass] { return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty(); };
+  if (!services_.sampleSystemLoad) services_.sampleSystemLoad = [this] { sampleSystemLoad(); };
   if (!services_.announceFinished)
     services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {
       announceFinished(states, now);

@@ -18,6 +18,7 @@
 #include "app/NotchStore.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
+#include "watchers/SystemLoad.h"
 
 class AppSettings;
 class DevScanner;
@@ -44,6 +45,8 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(double islandTop READ islandTop WRITE setIslandTop NOTIFY islandTopChanged)
   Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
+  // {cpu, memory} as fractions, or null before the first sample while open.
+  Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
 
 public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
@@ -61,6 +64,9 @@ public:
   const QList<ItemState>& states() const { return states_; }
   int ticks() const { return ticks_; }
   void tick();
+  // CPU and memory load for the open notch's header meter.
+  const std::optional<SystemLoad>& load() const { return load_; }
+  QVariant loadValue() const;
   void add(const WatchItem& item);
   void open(const WatchItem& item);
 
@@ -163,6 +169,7 @@ Q_SIGNALS:
   void islandTopChanged();
   void hasNotchChanged();
   void mirrorOnChanged();
+  void loadChanged();
 
 private:
   void track(const QString& name, const QVariantMap& params = {});
@@ -183,6 +190,7 @@ private:
   int petPose(const QDateTime& now) const;
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
   QString askTitle(const AgentAsk& ask) const;
+  void sampleSystemLoad();
 
   AppSettings* settings_ = nullptr;
   StoreServices services_;
@@ -190,6 +198,8 @@ private:
   QList<WatchItem> items_;
   QList<ItemState> states_;
   int ticks_ = 0;
+  std::optional<SystemLoad> load_;
+  std::optional<std::vector<uint32_t>> lastCPUTicks_;
 
   QList<AgentAsk> asks_;
   QSet<QString> answeredCodex_;
