@@ -1,21 +1,17 @@
 // Cost of one preference assignment (written to disk at once, atomically) and of text lookups.
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-QTemporaryDir* g_home = nullptr;
-
 void useTempHome() {
-  if (g_home) return;
-  g_home = new QTemporaryDir;
-  qputenv("HOME", g_home->path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (g_home->path() + "/.config").toUtf8());
-  qputenv("XDG_STATE_HOME", (g_home->path() + "/.local/state").toUtf8());
-  Prefs::resetAll();
+  static bool seeded = false;
+  if (seeded) return;
+  seeded = true;
+  useBenchHome();
   // A realistic domain: a few dozen keys, one larger data value.
   for (int i = 0; i < 40; ++i) Prefs::standard().set(QString("key%1").arg(i), QString("value %1").arg(i));
   Prefs::standard().set("badges", QByteArray(4000, 'x'));

@@ -3,54 +3,27 @@
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
 #include "store/ProcessPass.h"
+#include "watchers/DevScanner.h"
 #include "watchers/ProcessTable.h"
+#include "BenchSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kProcesses = 2000;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
-// A plausible desktop: sessions of shells, editors and build trees, some names longer than the
-// kernel keeps, every process with arguments, a working folder and an executable link.
+// A plausible desktop: shells, editors and build trees, some names longer than the kernel keeps.
 QTemporaryDir* fakeProc() {
   static QTemporaryDir* dir = [] {
     auto* d = new QTemporaryDir;
-    const QString root = d->path();
-    writeFile(root + "/stat", "cpu  100 0 50 850 0 0 0 0 0 0\nbtime 1767225600\n");
-    writeFile(root + "/meminfo", "MemTotal: 16000000 kB\nMemAvailable: 4000000 kB\n");
-    static const char* names[] = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc",
-                                  "language-server-daemon", "chrome", "gitlab-runner"};
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 1103515245u + 12345u;
-      return (seed >> 16) & 0x7fff;
-    };
-    for (int pid = 1; pid <= kProcesses; ++pid) {
-      const QString p = root + "/" + QString::number(pid);
-      QDir().mkpath(p);
-      const int ppid = pid == 1 ? 0 : (pid < 60 ? 1 : 1 + int(next() % uint32_t(pid - 1)));
-      const QByteArray full = pid == 1 ? "systemd" : names[next() % std::size(names)];
-      const QByteArray comm = full.left(15);
-      const QByteArray stat = QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
-                              " 1 1 0 -1 4194560 100 0 0 0 " + QByteArray::number(next() % 500) + " " +
-                              QByteArray::number(next() % 100) + " 0 0 20 0 1 0 " + QByteArray::number(pid * 7) +
-                              " 10000000 500 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
-      writeFile(p + "/stat", stat);
-      writeFile(p + "/cmdline", "/usr/bin/" + full + QByteArray("\0--flag\0value\0", 14));
-      writeFile(p + "/environ", QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27));
-      ::symlink(QByteArray("/usr/bin/" + full).constData(), QFile::encodeName(p + "/exe").constData());
-      ::symlink(QByteArray("/home/u/src/project" + QByteArray::number(pid % 40)).constData(),
-                QFile::encodeName(p + "/cwd").constData());
-    }
+    FakeProcTree tree;
+    tree.processes = kProcesses;
+    tree.names = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc", "language-server-daemon", "chrome",
+                  "gitlab-runner"};
+    tree.args = QByteArray("--flag\0value\0", 13);
+    tree.environ = QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27);
+    writeFakeProc(d->path(), tree);
     return d;
   }();
   return dir;
@@ -111,6 +84,64 @@ void BM_ProcessPass(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_ProcessPass)->Unit(benchmark::kMillisecond);
+
+// The build-run scanner over the 2,000-process tree: arguments already read (as the pass hands
+// them over), every process of a tool name classified. Warm: the classifications are cached, as
+// in every tick after a process's first; cold: a fresh scanner classifies the whole table.
+struct ScanInput {
+  std::vector<PInfo> procs;
+  DevScanner::Kids kids;
+  QHash<qint32, QStringList> args;
+  QHash<qint32, QString> cwds;
+};
+
+const ScanInput& scanInput() {
+  static const ScanInput in = [] {
+    ScanInput i;
+    const QString root = fakeProc()->path();
+    i.procs = Proc::all(root);
+    for (const PInfo& p : i.procs) {
+      i.kids[p.ppid].push_back(p);
+      Proc::Args a = Proc::procArgs(p.pid, root);
+      i.args.insert(p.pid, a.strings.mid(0, a.argc));
+      if (auto dir = Proc::cwd(p.pid, root)) i.cwds.insert(p.pid, *dir);
+    }
+    return i;
+  }();
+  return in;
+}
+
+DevScanner::Sources scanSources(const ScanInput& in) {
+  DevScanner::Sources s;
+  s.args = [&in](const PInfo& p) -> std::optional<QStringList> { return in.args.value(p.pid); };
+  s.cwd = [&in](qint32 pid) -> std::optional<QString> { return in.cwds.value(pid); };
+  return s;
+}
+
+void BM_DevScannerWarm(benchmark::State& state) {
+  L10n::testing = true;
+  const ScanInput& in = scanInput();
+  DevScanner scanner(scanSources(in), nullptr);
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  size_t jobs = 0;
+  for (auto _ : state) {
+    now = now.addSecs(1);
+    jobs = size_t(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now).size());
+  }
+  state.counters["jobs"] = double(jobs);
+}
+BENCHMARK(BM_DevScannerWarm)->Unit(benchmark::kMillisecond);
+
+void BM_DevScannerCold(benchmark::State& state) {
+  L10n::testing = true;
+  const ScanInput& in = scanInput();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (auto _ : state) {
+    DevScanner scanner(scanSources(in), nullptr);
+    benchmark::DoNotOptimize(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now));
+  }
+}
+BENCHMARK(BM_DevScannerCold)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

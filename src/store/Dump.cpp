@@ -1,5 +1,7 @@
 #include "store/Dump.h"
 
+#include "model/BatteryState.h"
+#include "model/CalendarSource.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
@@ -19,13 +21,22 @@ QStringList dumpItemLines(const Model& model) {
   return out;
 }
 
+QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized) {
+  const QString state = battery ? QString::number(battery->percent) + QStringLiteral("% plugged=") +
+                                      (battery->plugged ? QStringLiteral("true") : QStringLiteral("false"))
+                                : QStringLiteral("none");
+  return QStringLiteral("Battery: ") + state + QStringLiteral(" · Calendar authorized: ") +
+         (calendarAuthorized ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 QStringList dumpTailLines(Model& model) {
-  // Alerts, devices, battery, temperatures, fans and limits join the report as their readers land.
+  // Alerts, devices, temperatures, fans and limits join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
-  return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))};
+  return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
+          dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())};
 }
 
 int runDump(QTextStream& out, double waitSeconds) {

@@ -1,5 +1,8 @@
 #pragma once
 #include <QStringList>
+#include <optional>
+
+#include "model/BatteryState.h"
 
 class Model;
 class QTextStream;
@@ -7,5 +10,7 @@ class QTextStream;
 // The diagnostic report of a store: the lines whose readers exist, in report order.
 QStringList dumpItemLines(const Model& model);
 QStringList dumpTailLines(Model& model);
+// "Battery: 80% plugged=true · Calendar authorized: false", or "none" without a battery.
+QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized);
 // Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
 int runDump(QTextStream& out, double waitSeconds);

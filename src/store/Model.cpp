@@ -16,6 +16,7 @@
 #include "model/Sounds.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
+#include "watchers/DevScanner.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -24,6 +25,7 @@ Model::Model(StoreServices services, QObject* parent)
     : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
   plugProcessPass();
   plugScanners();
+  plugBuildAndCi();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
   if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();
@@ -56,6 +58,7 @@ void Model::plugProcessPass() {
   };
   if (!services_.gitlabRunnerRunning)
     services_.gitlabRunnerRunning = [pass] { return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty(); };
+  if (!services_.sampleSystemLoad) services_.sampleSystemLoad = [this] { sampleSystemLoad(); };
   if (!services_.announceFinished)
     services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {
       announceFinished(states, now);

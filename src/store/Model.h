@@ -18,10 +18,13 @@
 #include "app/NotchStore.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
+#include "watchers/SystemLoad.h"
 
 class AntigravityScanner;
 class AppSettings;
 class CodexScanner;
+class DevScanner;
+class FileProgressWatcher;
 class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
@@ -44,6 +47,8 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(double islandTop READ islandTop WRITE setIslandTop NOTIFY islandTopChanged)
   Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
+  // {cpu, memory} as fractions, or null before the first sample while open.
+  Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
 
 public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
@@ -61,6 +66,9 @@ public:
   const QList<ItemState>& states() const { return states_; }
   int ticks() const { return ticks_; }
   void tick();
+  // CPU and memory load for the open notch's header meter.
+  const std::optional<SystemLoad>& load() const { return load_; }
+  QVariant loadValue() const;
   void add(const WatchItem& item);
   void open(const WatchItem& item);
 
@@ -163,6 +171,7 @@ Q_SIGNALS:
   void islandTopChanged();
   void hasNotchChanged();
   void mirrorOnChanged();
+  void loadChanged();
 
 private:
   void track(const QString& name, const QVariantMap& params = {});
@@ -174,6 +183,8 @@ private:
   void itemsObserver();
   void plugProcessPass();
   void plugScanners();
+  void plugBuildAndCi();
+  QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
@@ -184,6 +195,7 @@ private:
   QList<Job> claudeRows(const QDateTime& now);
   QList<AgentAsk> codexQuestions(const QDateTime& now);
   QString askTitle(const AgentAsk& ask) const;
+  void sampleSystemLoad();
 
   AppSettings* settings_ = nullptr;
   StoreServices services_;
@@ -191,6 +203,8 @@ private:
   QList<WatchItem> items_;
   QList<ItemState> states_;
   int ticks_ = 0;
+  std::optional<SystemLoad> load_;
+  std::optional<std::vector<uint32_t>> lastCPUTicks_;
 
   QList<AgentAsk> asks_;
   QSet<QString> answeredCodex_;
@@ -224,5 +238,7 @@ private:
   // Agent session scanners: their caches live as long as the store.
   std::unique_ptr<CodexScanner> codex_;
   std::unique_ptr<AntigravityScanner> antigravity_;
+  std::unique_ptr<DevScanner> dev_;
+  FileProgressWatcher* files_ = nullptr;
   FinishedJobs finished_;
 };

@@ -2,6 +2,7 @@
 #include "store/Model.h"
 
 #include "agents/AgentAsks.h"
+#include "agents/AgentTools.h"
 #include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -14,19 +15,11 @@ namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
 const QColor kOrange(QStringLiteral("#FF9500"));
 
-// The watch item that stands for an agent: the first command-line preset named after the agent (or
-// running its command), as the user has it in the list, else the preset itself.
+// The watch item that stands for an agent, as the user has it in the list.
 std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
-  if (presetGroups().isEmpty()) return std::nullopt;
-  const QString name = AgentKinds::displayName(kind);
-  const QString command = AgentKinds::command(kind);
-  for (const WatchItem& row : presetGroups().first().items) {
-    if (!row.name.startsWith(name) && row.cli != command) continue;
-    for (const WatchItem& item : items)
-      if (item.kind == row.kind && item.process == row.process && item.args == row.args) return item;
-    return row;
-  }
-  return std::nullopt;
+  const QList<PresetGroup> groups = presetGroups();
+  if (groups.isEmpty()) return std::nullopt;
+  return AgentAsks::agentItem(kind, groups.first().items, items);
 }
 
 QString agentName(const std::optional<AgentKind>& agent) {

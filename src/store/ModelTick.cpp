@@ -18,6 +18,29 @@ const QStringList kMusicPlayers = {QStringLiteral("com.apple.Music"), QStringLit
 bool every(int ticks, int n) { return ticks % n == 0; }
 }  // namespace
 
+QVariant Model::loadValue() const {
+  if (!load_) return {};
+  return QVariantMap{{QStringLiteral("cpu"), load_->cpu}, {QStringLiteral("memory"), load_->memory}};
+}
+
+// The counters follow every tick; the published value moves only while the notch is open, so its
+// first value after opening covers the last second alone.
+void Model::sampleSystemLoad() {
+  const QString root = services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot;
+  auto counters = SystemLoad::cpuTicks(root);
+  if (!counters) return;
+  if (expanded_ && lastCPUTicks_) {
+    if (auto memory = SystemLoad::memoryFraction(root)) {
+      const SystemLoad next{SystemLoad::cpuFraction(*lastCPUTicks_, *counters), *memory};
+      if (load_ != next) {
+        load_ = next;
+        Q_EMIT loadChanged();
+      }
+    }
+  }
+  lastCPUTicks_ = std::move(counters);
+}
+
 int Model::petPose(const QDateTime& now) const {
   if (!asks_.isEmpty()) return 5;
   if (services_.hasAlerts && services_.hasAlerts()) return 4;

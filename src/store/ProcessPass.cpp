@@ -289,6 +289,12 @@ QStringList ProcessPass::argv(qint32 pid) {
   return v;
 }
 
+std::optional<QStringList> ProcessPass::knownArgv(qint32 pid) {
+  QStringList v = argv(pid);  // reads at once, or queues the read for the thread pool
+  if (cachedArgs(pid)) return v;
+  return std::nullopt;
+}
+
 QHash<QString, QString> ProcessPass::ciEnv(qint32 under) {
   static const QString project = QStringLiteral("CI_PROJECT_PATH");
   QSet<qint32> seen{under};

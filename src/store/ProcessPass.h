@@ -79,6 +79,11 @@ public:
   Job job(qint32 pid, const QString& title, double threshold, const QString& idle,
           const std::optional<QString>& busy);
   QStringList argv(qint32 pid);
+  // The same, but nothing while the read is still pending, so that a caller can tell "no
+  // arguments" from "not read yet".
+  std::optional<QStringList> knownArgv(qint32 pid);
+  // The process's current folder, from the pass's reader.
+  std::optional<QString> cwd(qint32 pid) const { return readers_.cwd(pid); }
   // The CI environment of the first process of the subtree, breadth first, that has a project.
   QHash<QString, QString> ciEnv(qint32 under);
   // The project of the first process of the subtree working inside a runner's builds folder.

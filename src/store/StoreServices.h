@@ -46,6 +46,12 @@ struct StoreServices {
   std::function<void(const QDateTime&)> modulesTick;
   std::function<void()> clearCi;              // ci module off: runner jobs, alerts, published alerts
   std::function<QList<Job>(bool ciOn, const QDateTime&)> buildAndCiJobs;
+  // Sources of the build-and-CI rows that the store's own step calls when they exist: the GitHub
+  // Actions poll (started with the tick count) and its runs, and the self-hosted runner's
+  // workers (which also announce the workers that ended), sorted by job id.
+  std::function<void(int ticks)> pollGitHub;
+  std::function<QList<Job>()> githubJobs;
+  std::function<QList<Job>(int ticks)> selfHostedJobs;
   std::function<void()> refreshClaudeUsage;
   std::function<void()> fetchAntigravityLimits;
   std::function<void()> clearAntigravityLimits;

@@ -53,6 +53,17 @@ TEST(Entry, DumpReportRunsInProcess) {
   QTextStream out(&text);
   EXPECT_EQ(runDump(out, 0), 0);
   EXPECT_TRUE(text.contains("Modules (order, ✕ = off): ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nBattery: ")) << text.toStdString();
+}
+
+TEST(Entry, DumpBatteryLine) {
+  BatteryState b;
+  b.percent = 80;
+  b.plugged = true;
+  EXPECT_EQ(dumpBatteryLine(b, true), "Battery: 80% plugged=true · Calendar authorized: true");
+  b.plugged = false;
+  EXPECT_EQ(dumpBatteryLine(b, false), "Battery: 80% plugged=false · Calendar authorized: false");
+  EXPECT_EQ(dumpBatteryLine(std::nullopt, false), "Battery: none · Calendar authorized: false");
 }
 
 // The real executable, without any display, as `make run` uses it on a headless machine.

@@ -24,11 +24,13 @@ protected:
     Track::setListener({});
   }
 
-  // Silent: no sounds or system notifications from tests.
+  // Silent: no sounds or system notifications from tests, and no build rows from the processes
+  // of the machine running the tests (a test of that step clears buildAndCiJobs).
   StoreServices recording() {
     StoreServices s;
     s.playSound = [](SoundEvent) {};
     s.postNotification = [](const Toast&) {};
+    s.buildAndCiJobs = [](bool, const QDateTime&) { return QList<Job>{}; };
     return s;
   }
 

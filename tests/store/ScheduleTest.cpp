@@ -3,6 +3,9 @@
 #include "model/Presets.h"
 #include "settings/AppSettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 WatchItem enabledItem(WatchItem::Kind kind, const QString& name) {
   WatchItem i;
@@ -147,4 +150,55 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   QStringList ids;
   for (const Job& j : model->states().first().jobs) ids << j.id;
   EXPECT_EQ(ids, (QStringList{"2", "4", "1", "3"}));
+}
+
+// The load meter: counters follow every tick, the published value only while the notch is open.
+TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
+  QTemporaryDir proc;
+  auto write = [&](const char* name, const QByteArray& text) {
+    QFile f(proc.path() + '/' + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  // user nice system idle
+  auto counters = [&](int busy, int idle) {
+    write("stat", "cpu  " + QByteArray::number(busy) + " 0 0 " + QByteArray::number(idle) + " 0 0 0\n");
+  };
+  write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
+  counters(0, 0);
+  AppSettings::shared().setSystemLoad(true);
+  StoreServices s = recording();
+  s.procRoot = proc.path();
+  make(std::move(s));
+  int changes = 0;
+  QObject::connect(model.get(), &Model::loadChanged, [&] { ++changes; });
+
+  counters(100, 100);
+  model->tick();
+  EXPECT_FALSE(model->load().has_value()) << "closed: nothing is published";
+
+  model->setExpanded(true);
+  counters(130, 190);  // the last second alone: 30 busy of 120
+  model->tick();
+  ASSERT_TRUE(model->load().has_value());
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25);
+  EXPECT_DOUBLE_EQ(model->load()->memory, 0.75);
+  EXPECT_EQ(model->loadValue().toMap().value("cpu").toDouble(), 0.25);
+
+  model->tick();  // equal counters give an idle second: a new value
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0);
+  model->tick();  // and the same value again is not republished
+  EXPECT_EQ(changes, 2);
+
+  model->setExpanded(false);
+  counters(500, 190);
+  model->tick();
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "kept while closed";
+
+  AppSettings::shared().setSystemLoad(false);
+  model->setExpanded(true);
+  counters(600, 190);
+  model->tick();
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "setting off: left as it was";
+  AppSettings::shared().setSystemLoad(true);
 }

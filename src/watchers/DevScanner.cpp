@@ -1,0 +1,314 @@
+#include "watchers/DevScanner.h"
+
+#include "l10n/L10n.h"
+
+#include <utility>
+
+namespace {
+constexpr double kToolBusy = 40;    // percent of a core: a busy-only tool is working above it
+constexpr double kAppBusy = 150;    // a media application is rendering above it
+constexpr double kBusyGrace = 8;    // seconds a busy run outlives its last busy scan
+constexpr double kXcodeGrace = 4;   // seconds a build outlives its last compiler
+constexpr double kToolSettle = 3;   // seconds a tool process lives before it is a run
+constexpr double kAppShown = 10;    // seconds a busy application runs before it is listed
+constexpr int kMaxAncestors = 40;
+
+const QString kSep = QStringLiteral(" · ");
+
+bool isRunner(const QString& name) {
+  return name == QLatin1String("gitlab-runner") || name == QLatin1String("Runner.Worker");
+}
+
+double seconds(const QDateTime& from, const QDateTime& to) { return double(from.msecsTo(to)) / 1000.0; }
+
+struct BusyApp {
+  const char* prefix;
+  const char* name;
+};
+constexpr BusyApp kBusyApps[] = {
+    {"com.blackmagic-design.DaVinciResolve", "DaVinci Resolve"},
+    {"com.apple.FinalCut", "Final Cut Pro"},
+    {"com.apple.Compressor", "Compressor"},
+    {"com.adobe.PremierePro", "Premiere Pro"},
+    {"com.adobe.AfterEffects", "After Effects"},
+    {"com.adobe.ame", "Media Encoder"},
+    {"org.blenderfoundation.blender", "Blender"},
+    {"fr.handbrake.HandBrake", "HandBrake"},
+    {"com.lemon.lvoverseas", "CapCut"},
+    {"com.topazlabs", "Topaz"},
+    {"com.adobe.LightroomClassic", "Lightroom"},
+    {"com.unity3d.UnityEditor", "Unity"},
+    {"com.epicgames.UnrealEditor", "Unreal"},
+    {"com.apple.motionapp", "Motion"},
+    {"com.apple.iMovieApp", "iMovie"},
+};
+}  // namespace
+
+// What one scan sees: its inputs and the runs it is building.
+struct DevScanner::Scan {
+  const std::vector<PInfo>& procs;
+  const Kids& kids;
+  const Cpu& cpu;
+  QDateTime now;
+  QHash<qint32, const PInfo*> byPid;
+  QMap<QString, Running> next;
+};
+
+DevScanner::DevScanner(Sources sources, Prefs* prefs) : sources_(std::move(sources)), history_(prefs) {}
+
+const QSet<QString>& DevScanner::compilers() {
+  static const QSet<QString> s = {
+      QStringLiteral("swift-frontend"), QStringLiteral("clang"),    QStringLiteral("clang++"),
+      QStringLiteral("ld"),             QStringLiteral("swift-driver"), QStringLiteral("actool"),
+      QStringLiteral("ibtool"),         QStringLiteral("swiftc"),   QStringLiteral("libtool"),
+      QStringLiteral("dsymutil"),       QStringLiteral("codesign"), QStringLiteral("swift-build"),
+      QStringLiteral("ibtoold"),        QStringLiteral("momc"),     QStringLiteral("mapc"),
+      QStringLiteral("lipo"),           QStringLiteral("swift-plugin-server")};
+  return s;
+}
+
+std::optional<QString> DevScanner::derivedDataProject(const QStringList& args) {
+  static const QString marker = QStringLiteral("/DerivedData/");
+  for (const QString& a : args) {
+    const qsizetype at = a.indexOf(marker);
+    if (at < 0) continue;
+    const QString rest = a.mid(at + marker.size());
+    const QString folder = rest.left(rest.indexOf(u'/'));  // indexOf -1 keeps it whole
+    const qsizetype dash = folder.lastIndexOf(u'-');
+    if (dash >= 0) return folder.left(dash);
+  }
+  return std::nullopt;
+}
+
+DevScanner::Lookup DevScanner::match(const PInfo& p) {
+  if (auto it = argvCache_.constFind(p.pid); it != argvCache_.cend()) return {true, it->match};
+  std::optional<DevMatch> m;
+  if (DevRules::admits(p.name)) {
+    std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
+    // Not read yet: ask again next scan rather than remember "no match" for the process's life.
+    if (!argv) return {false, std::nullopt};
+    m = DevRules::classify(p.name, *argv);
+  }
+  argvCache_.insert(p.pid, Cached{p.name, p.start, m});
+  return {true, m};
+}
+
+DevScanner::Ancestry DevScanner::ancestry(const Scan& s, const PInfo& p) {
+  Ancestry result = Ancestry::free;
+  const PInfo* a = s.byPid.value(p.ppid);
+  for (int n = 0; a && a->pid >= 2 && n < kMaxAncestors; ++n, a = s.byPid.value(a->ppid)) {
+    if (isRunner(a->name)) return Ancestry::blocked;
+    const Lookup lk = match(*a);
+    if (lk.match) return Ancestry::blocked;
+    if (!lk.known) result = Ancestry::unknown;
+  }
+  return result;
+}
+
+double DevScanner::treeCPU(const Scan& s, qint32 pid) const {
+  double total = s.cpu(pid);
+  QSet<qint32> seen{pid};  // a self-parented entry or a cycle is walked once
+  std::vector<qint32> stack{pid};
+  while (!stack.empty()) {
+    const qint32 at = stack.back();
+    stack.pop_back();
+    auto kids = s.kids.constFind(at);
+    if (kids == s.kids.cend()) continue;
+    for (const PInfo& child : *kids) {
+      if (seen.contains(child.pid)) continue;
+      seen.insert(child.pid);
+      total += s.cpu(child.pid);
+      stack.push_back(child.pid);
+    }
+  }
+  return total;
+}
+
+void DevScanner::xcode(Scan& s, const PInfo& p) {
+  const QString key = QStringLiteral("xcode:") + QString::number(p.pid);
+  std::vector<PInfo> compilerKids;
+  for (const PInfo& child : s.kids.value(p.pid))
+    if (compilers().contains(child.name)) compilerKids.push_back(child);
+  const Ancestry anc = ancestry(s, p);
+  if (anc == Ancestry::blocked) return;
+  auto old = running_.constFind(key);
+  if (anc == Ancestry::unknown) {
+    if (old != running_.cend()) s.next.insert(key, *old);
+    return;
+  }
+  if (!compilerKids.empty()) {
+    std::optional<QString> project;
+    for (const PInfo& c : compilerKids) {
+      // The first compiler whose arguments are known; later ones are read meanwhile.
+      std::optional<QStringList> argv = sources_.args ? sources_.args(c) : std::nullopt;
+      if (!argv) continue;
+      project = derivedDataProject(*argv);
+      break;
+    }
+    Running run;
+    if (old != running_.cend()) {
+      run = *old;
+    } else {
+      const QString name = project.value_or(QStringLiteral("Xcode"));
+      run.title = name;
+      run.since = s.now;
+      run.key = QStringLiteral("xcode|") + name;
+    }
+    run.match = DevMatch{QStringLiteral("Xcode"), QStringLiteral("build"), QStringLiteral("hammer.fill"),
+                         QStringLiteral("com.apple.dt.Xcode"), std::nullopt, false};
+    run.lastBusy = s.now;
+    s.next.insert(key, run);
+    return;
+  }
+  if (old != running_.cend() && old->lastBusy && seconds(*old->lastBusy, s.now) < kXcodeGrace)
+    s.next.insert(key, *old);
+}
+
+void DevScanner::toolRun(Scan& s, const PInfo& p, const DevMatch& m) {
+  const QString key = QStringLiteral("dev:") + QString::number(p.pid);
+  auto old = running_.constFind(key);
+  // Title and history key are fixed when the run is made, so the folder is read only then.
+  auto fresh = [&](const QDateTime& since) {
+    const std::optional<QString> dir = sources_.cwd ? sources_.cwd(p.pid) : std::nullopt;
+    const QString project = dir ? DevRules::project(*dir) : m.tool;
+    Running run;
+    run.title = m.subject && !m.subject->isEmpty() ? *m.subject : project;
+    run.since = since;
+    run.key = m.tool + u'|' + m.action + u'|' + project;
+    return run;
+  };
+  if (m.busyOnly) {
+    const double c = treeCPU(s, p.pid);
+    const bool busy = c > kToolBusy;
+    const bool grace = old != running_.cend() && old->lastBusy && seconds(*old->lastBusy, s.now) < kBusyGrace;
+    if (!busy && !grace) return;
+    Running run = old != running_.cend() ? *old : fresh(s.now);
+    run.match = m;
+    if (busy) run.lastBusy = s.now;
+    s.next.insert(key, run);
+    return;
+  }
+  if (seconds(p.start, s.now) < kToolSettle) return;
+  Running run = old != running_.cend() ? *old : fresh(p.start);
+  run.match = m;
+  run.lastBusy = s.now;
+  s.next.insert(key, run);
+}
+
+void DevScanner::busyApps(Scan& s) {
+  if (!sources_.apps) return;
+  for (const RunningApp& app : sources_.apps()) {
+    if (!app.desktopId || app.desktopId->isEmpty()) continue;
+    const BusyApp* row = nullptr;
+    for (const BusyApp& r : kBusyApps)
+      if (app.desktopId->startsWith(QLatin1String(r.prefix))) {
+        row = &r;
+        break;
+      }
+    if (!row) continue;
+    const QString key = QStringLiteral("app:") + QString::number(app.pid);
+    const double c = treeCPU(s, app.pid);
+    auto old = running_.constFind(key);
+    const bool busy = c > kAppBusy;
+    const bool grace = old != running_.cend() && old->lastBusy && seconds(*old->lastBusy, s.now) < kBusyGrace;
+    if (!busy && !grace) continue;
+    Running run;
+    if (old != running_.cend()) {
+      run = *old;
+    } else {
+      run.title = QString::fromUtf8(row->name);
+      run.since = s.now;
+      run.key = QStringLiteral("app|") + *app.desktopId;
+    }
+    run.match = DevMatch{QString::fromUtf8(row->name), L(QStringLiteral("đang xử lý · {0}% CPU"), qint64(c)),
+                         QStringLiteral("film.stack"), *app.desktopId, std::nullopt, true};
+    if (busy) run.lastBusy = s.now;
+    s.next.insert(key, run);
+  }
+}
+
+QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu, const QDateTime& now) {
+  Scan s{procs, kids, cpu, now, {}, {}};
+  // 1. The pid map (first entry wins); forget what belonged to processes gone or replaced.
+  s.byPid.reserve(qsizetype(procs.size()));
+  for (const PInfo& p : procs)
+    if (!s.byPid.contains(p.pid)) s.byPid.insert(p.pid, &p);
+  for (auto it = argvCache_.begin(); it != argvCache_.end();) {
+    const PInfo* p = s.byPid.value(it.key());
+    if (p && p->name == it->name && p->start == it->start) ++it;
+    else it = argvCache_.erase(it);
+  }
+  for (auto it = seenGit_.begin(); it != seenGit_.end();) {
+    if (s.byPid.contains(*it)) ++it;
+    else it = seenGit_.erase(it);
+  }
+
+  // 2. Pushes, build services and tool runs.
+  for (const PInfo& p : procs) {
+    if (p.name == QLatin1String("git") && !seenGit_.contains(p.pid)) {
+      const std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
+      if (argv) {  // a git process is looked at once, when its arguments are known
+        seenGit_.insert(p.pid);
+        if (argv->size() >= 2 && argv->at(1) == QLatin1String("push"))
+          if (auto dir = sources_.cwd ? sources_.cwd(p.pid) : std::nullopt) onPush(*dir);
+      }
+    }
+    if (p.name == QLatin1String("SWBBuildService") || p.name == QLatin1String("XCBBuildService")) {
+      xcode(s, p);
+      continue;
+    }
+    const Lookup lk = match(p);
+    if (!lk.match) continue;
+    const Ancestry anc = ancestry(s, p);
+    if (anc == Ancestry::blocked) continue;
+    if (anc == Ancestry::unknown) {
+      // An ancestor's arguments are still being read: keep what we had, start nothing yet.
+      const QString key = QStringLiteral("dev:") + QString::number(p.pid);
+      if (auto old = running_.constFind(key); old != running_.cend()) s.next.insert(key, *old);
+      continue;
+    }
+    toolRun(s, p, *lk.match);
+  }
+
+  // 3. A Gradle command hides the busy Gradle daemons it drives.
+  bool gradleCommand = false;
+  for (const Running& r : std::as_const(s.next))
+    if (r.match.tool == QLatin1String("Gradle") && !r.match.busyOnly) gradleCommand = true;
+  if (gradleCommand) {
+    for (auto it = s.next.begin(); it != s.next.end();) {
+      if (it->match.tool == QLatin1String("Gradle") && it->match.busyOnly) it = s.next.erase(it);
+      else ++it;
+    }
+  }
+
+  // 4. Busy applications.
+  busyApps(s);
+
+  // 5-6. Runs that ended leave their duration in the history.
+  for (auto it = running_.cbegin(); it != running_.cend(); ++it)
+    if (!s.next.contains(it.key())) history_.record(it->key, seconds(it->since, now));
+  running_ = std::move(s.next);
+
+  // 7-8. Jobs, in id order (the map's order).
+  QList<Job> jobs;
+  for (auto it = running_.cbegin(); it != running_.cend(); ++it) {
+    const Running& run = *it;
+    const double elapsed = seconds(run.since, now);
+    const bool working =
+        !run.match.busyOnly || it.key().startsWith(QLatin1String("dev:")) || elapsed >= kAppShown;
+    if (!working) continue;
+    const TaskHistory::Estimate e = TaskHistory::estimate(elapsed, history_.expected(run.key));
+    Job j;
+    j.id = it.key();
+    j.title = run.match.tool + kSep + run.title;
+    j.detail = run.match.action + kSep + e.text;
+    j.working = true;
+    j.progress = e.progress;
+    j.estimated = true;
+    j.icon = run.match.icon;
+    j.symbol = run.match.symbol;
+    j.tool = run.match.tool;
+    jobs << j;
+  }
+  return jobs;
+}

@@ -1,0 +1,131 @@
+#include "ModelTestSupport.h"
+
+#include "l10n/L10n.h"
+#include "model/Presets.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <unistd.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+}  // namespace
+
+// The store's build-and-CI step over a small process tree written as a proc folder.
+class BuildCi : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    L10n::testing = true;
+    ASSERT_TRUE(proc.isValid());
+    // Every process started a minute before the fake clock's now.
+    const qint64 boot = clock.now().toSecsSinceEpoch() - 60;
+    writeFile(proc.path() + "/stat", "cpu  1 0 1 1 0 0 0 0 0 0\nbtime " + QByteArray::number(boot) + "\n");
+  }
+  void TearDown() override {
+    StoreTest::TearDown();
+    L10n::testing = false;
+  }
+
+  void add(int pid, int ppid, const QByteArray& comm, const QList<QByteArray>& argv, const QByteArray& cwd = {},
+           const QByteArray& environ = {}) {
+    const QString dir = proc.path() + "/" + QString::number(pid);
+    QDir().mkpath(dir);
+    writeFile(dir + "/stat", QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
+                                 " 1 1 0 -1 4194560 100 0 0 0 0 0 0 0 20 0 1 0 0 10000000 500 0\n");
+    QByteArray area;
+    for (const QByteArray& a : argv) area += a + '\0';
+    writeFile(dir + "/cmdline", area);
+    writeFile(dir + "/environ", environ);
+    if (!cwd.isEmpty()) {
+      ASSERT_EQ(::symlink(cwd.constData(), QFile::encodeName(dir + "/cwd").constData()), 0);
+    }
+  }
+  void remove(int pid) { QDir(proc.path() + "/" + QString::number(pid)).removeRecursively(); }
+
+  StoreServices services() {
+    StoreServices s = recording();
+    s.buildAndCiJobs = nullptr;  // the store's own step
+    s.procRoot = proc.path();
+    return s;
+  }
+
+  // The build item's jobs; arguments and environments arrive from the thread pool a tick later.
+  QList<Job> buildJobs() const {
+    for (const ItemState& st : model->states())
+      if (st.item.id == buildItem().id) return st.jobs;
+    return {};
+  }
+  QList<Job> tickUntil(const std::function<bool(const QList<Job>&)>& done) {
+    for (int i = 0; i < 20 && !done(buildJobs()); ++i) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+      clock.advance(1);
+      model->tick();
+    }
+    return buildJobs();
+  }
+
+  QTemporaryDir proc;
+};
+
+TEST_F(BuildCi, BuildToolAndRunnerChildrenShowUnderTheBuildItem) {
+  add(1, 0, "systemd", {"/sbin/init"});
+  add(50, 1, "bash", {"-bash"}, "/w/shop");
+  add(51, 50, "cargo", {"cargo", "build", "--release"}, "/w/shop");
+  add(200, 1, "gitlab-runner", {"gitlab-runner", "run"});
+  add(201, 200, "bash", {"bash"}, "/home/u/builds/t0/0/grp/app");
+  add(202, 200, "bash", {"bash"}, "/home/u/x",
+      QByteArrayList{"CI_JOB_NAME=unit", "CI_JOB_STAGE=test", "CI_PROJECT_PATH=acme/web", "CI_JOB_TOKEN=x"}.join('\0'));
+  add(203, 200, "gitlab-runner", {"gitlab-runner", "run"});  // nested: its children are not rows
+  add(204, 203, "sleep", {"sleep", "100"});
+  AppSettings::shared().setSeenTools({"Cargo", "ninja"});
+
+  make(services());
+  const QList<Job> jobs =
+      tickUntil([](const QList<Job>& j) { return j.size() == 4 && j[2].detail.contains(QStringLiteral("›")); });
+  ASSERT_EQ(jobs.size(), 4);
+  EXPECT_EQ(jobs[0].id, "dev:51");
+  EXPECT_EQ(jobs[0].title, "Cargo · shop");
+  EXPECT_TRUE(jobs[0].detail.startsWith("build · 1:0")) << jobs[0].detail.toStdString();
+  EXPECT_TRUE(jobs[0].working);
+  EXPECT_EQ(jobs[0].tool, "Cargo");
+
+  struct Row {
+    const char* id;
+    const char* title;
+    const char* detail;
+  };
+  const Row rows[] = {{"gl:201", "grp/app", "Đang chờ"},
+                      {"gl:202", "acme/web", "test › unit · Đang chờ"},
+                      {"gl:203", "GitLab", "Đang chờ"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(jobs[i + 1].id, rows[i].id);
+    EXPECT_EQ(jobs[i + 1].title, QString::fromUtf8(rows[i].title));
+    EXPECT_EQ(jobs[i + 1].detail, QString::fromUtf8(rows[i].detail));
+    EXPECT_EQ(jobs[i + 1].symbol, "server.rack");
+    EXPECT_EQ(jobs[i + 1].tool, "GitLab Runner");
+  }
+  // A known tool stays where it was; a new one goes to the front.
+  EXPECT_EQ(AppSettings::shared().seenTools(), (QStringList{"GitLab Runner", "Cargo", "ninja"}));
+
+  // The build ends: its duration is learnt and kept in the preferences.
+  remove(51);
+  tickUntil([](const QList<Job>& j) { return j.size() == 3; });
+  ASSERT_TRUE(Prefs::standard().dictionary("taskHistory"));
+  EXPECT_TRUE(Prefs::standard().dictionary("taskHistory")->contains("Cargo|build|shop"));
+
+  // With the module off the item is gone.
+  AppSettings::shared().setDisabled({ModuleID::ci});
+  model->tick();
+  EXPECT_TRUE(buildJobs().isEmpty());
+  AppSettings::shared().setDisabled({});
+}
