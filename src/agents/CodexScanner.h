@@ -1,5 +1,6 @@
 #pragma once
 #include "agents/CodexQuestion.h"
+#include "agents/Limits.h"
 #include "model/Job.h"
 
 #include <QDateTime>
@@ -24,6 +25,14 @@ struct CodexStatus {
   // Internet date-time with fractional seconds and a zone ("2026-11-02T10:20:22.796Z"); a time
   // without a fraction does not read.
   static std::optional<QDateTime> iso(const QString& text);
+
+  // The newest rate-limit event of a log: its time (long ago when it has none that reads) and its
+  // windows, a window whose reset has passed counting as unused. None without such an event.
+  struct Limits {
+    QDateTime at;
+    QList<LimitWindow> windows;
+  };
+  static std::optional<Limits> limits(const QString& text, const QDateTime& now);
 };
 
 // The last `count` bytes of a regular file as UTF-8 (bad sequences replaced); empty when the file
@@ -69,6 +78,10 @@ public:
   QList<QPair<CodexQuestion, QString>> questions(const QDateTime& now) const;
 
   const QHash<QString, Entry>& cache() const { return cache_; }
+
+  // Codex's usage windows from the newest rate-limit event in the logs of the last seven days.
+  // Leaves the cache alone; a log that cannot hold a newer event is not read.
+  std::optional<ProviderLimits> limits(const QDateTime& now) const;
 
 private:
   void update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now);

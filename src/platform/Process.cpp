@@ -13,6 +13,7 @@ ProcessResult runProcess(const QString& program, const QStringList& args, const 
     return r;
   }
   r.started = true;
+  if (options.onStarted) options.onStarted(p.processId());
   if (!options.stdinData.isEmpty()) p.write(options.stdinData);
   p.closeWriteChannel();
 

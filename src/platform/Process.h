@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // A child process run to completion with a time-out; at the time-out it is killed. Blocking: call it
@@ -22,6 +23,8 @@ struct ProcessOptions {
   QString workingDirectory;
   std::optional<QProcessEnvironment> environment;
   qint64 maxOutputBytes = 16 * 1024 * 1024;  // output beyond this is dropped
+  // Told the child's process id once it runs, on the calling thread.
+  std::function<void(qint64 pid)> onStarted;
 };
 
 ProcessResult runProcess(const QString& program, const QStringList& args, const ProcessOptions& options = {});

@@ -7,6 +7,8 @@
 #include "store/Model.h"
 
 #include <QEventLoop>
+#include <QLocale>
+#include <cmath>
 #include <QTextStream>
 
 QStringList dumpItemLines(const Model& model) {
@@ -29,14 +31,31 @@ QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calenda
          (calendarAuthorized ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QStringList dumpLimitLines(const QList<ProviderLimits>& limits) {
+  QStringList out;
+  const QLocale locale = QLocale::system();
+  for (const ProviderLimits& p : limits) {
+    QStringList windows;
+    for (const LimitWindow& w : p.windows) {
+      const QString used = std::isfinite(w.used) ? QString::number(qint64(w.used)) : QString::number(w.used);
+      windows << w.label + QLatin1Char(' ') + used + QStringLiteral("% (reset ") +
+                     locale.toString(w.resets.toLocalTime(), QLocale::ShortFormat) + QLatin1Char(')');
+    }
+    out << QStringLiteral("Limit ") + p.name + QStringLiteral(": ") + windows.join(QStringLiteral(", "));
+  }
+  return out;
+}
+
 QStringList dumpTailLines(Model& model) {
   // Alerts, devices, temperatures, fans and limits join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
-  return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
-          dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())};
+  QStringList lines{QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
+                    dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())};
+  lines << dumpLimitLines(model.limits());
+  return lines;
 }
 
 int runDump(QTextStream& out, double waitSeconds) {

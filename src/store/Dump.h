@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "agents/Limits.h"
 #include "model/BatteryState.h"
 
 class Model;
@@ -12,5 +13,7 @@ QStringList dumpItemLines(const Model& model);
 QStringList dumpTailLines(Model& model);
 // "Battery: 80% plugged=true · Calendar authorized: false", or "none" without a battery.
 QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized);
+// "Limit Codex: 5h 2% (reset <short date and time>), 7d 18% (reset …)", one per provider.
+QStringList dumpLimitLines(const QList<ProviderLimits>& limits);
 // Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
 int runDump(QTextStream& out, double waitSeconds);

@@ -26,6 +26,7 @@ Model::Model(StoreServices services, QObject* parent)
   plugProcessPass();
   plugScanners();
   plugBuildAndCi();
+  plugLimits();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
   if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
+#include <QPair>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -12,10 +14,12 @@
 #include <optional>
 
 #include "agents/AgentAsk.h"
+#include "agents/Limits.h"
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
 #include "app/NotchStore.h"
+#include "platform/Background.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
 #include "watchers/SystemLoad.h"
@@ -49,6 +53,9 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // {cpu, memory} as fractions, or null before the first sample while open.
   Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
+  // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
+  // [{label, used, resets}]}.
+  Q_PROPERTY(QVariantList limits READ limitsValue NOTIFY limitsChanged)
 
 public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
@@ -71,6 +78,31 @@ public:
   QVariant loadValue() const;
   void add(const WatchItem& item);
   void open(const WatchItem& item);
+
+  // Usage limits.
+  const QList<ProviderLimits>& limits() const { return limits_; }
+  QVariantList limitsValue() const;
+  void refreshLimits(const QDateTime& now);
+  std::optional<ProviderLimits> claudeNow(const QDateTime& now) const;
+  void refreshClaudeUsage();
+  // The running usage query's process id, so that Claude's rows skip it.
+  const std::optional<qint64>& usageProc() const { return usageProc_; }
+  bool usageBusy() const { return usageReader_.busy(); }
+  const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const { return claudeUsage_; }
+  void fetchAntigravityLimits();
+  bool antigravityBusy() const { return antigravityReader_.busy(); }
+  const std::optional<ProviderLimits>& antigravityLimits() const { return antigravityLimits_; }
+  void setAntigravityLimits(const std::optional<ProviderLimits>& limits) { antigravityLimits_ = limits; }
+  const QSet<QString>& warnedLimits() const { return warnedLimits_; }
+
+  // Models loaded by the local runners, by server key ("lmstudio", "ollama").
+  void refreshLocalModels();
+  bool localModelsBusy() const { return localModelsReader_.busy(); }
+  const QHash<QString, QStringList>& localModels() const { return localModels_; }
+  std::optional<QString> modelTitle(const WatchItem& item) const;
+  std::optional<QString> modelLine(const WatchItem& item) const;
+  std::optional<QString> modelBusy(const WatchItem& item) const;
+  static std::optional<QString> modelServer(const WatchItem& item);
 
   // Agent asks.
   const QList<AgentAsk>& asks() const { return asks_; }
@@ -172,6 +204,7 @@ Q_SIGNALS:
   void hasNotchChanged();
   void mirrorOnChanged();
   void loadChanged();
+  void limitsChanged();
 
 private:
   void track(const QString& name, const QVariantMap& params = {});
@@ -184,6 +217,7 @@ private:
   void plugProcessPass();
   void plugScanners();
   void plugBuildAndCi();
+  void plugLimits();
   QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
@@ -241,4 +275,14 @@ private:
   std::unique_ptr<DevScanner> dev_;
   FileProgressWatcher* files_ = nullptr;
   FinishedJobs finished_;
+
+  QList<ProviderLimits> limits_;
+  QSet<QString> warnedLimits_;
+  std::optional<qint64> usageProc_;
+  std::optional<QPair<QDateTime, QList<LimitWindow>>> claudeUsage_;
+  std::optional<ProviderLimits> antigravityLimits_;
+  BackgroundReader<QString> usageReader_;
+  BackgroundReader<std::optional<ProviderLimits>> antigravityReader_;
+  QHash<QString, QStringList> localModels_;
+  BackgroundReader<QHash<QString, QStringList>> localModelsReader_;
 };

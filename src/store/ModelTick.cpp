@@ -84,9 +84,9 @@ QList<Job> Model::claudeRows(const QDateTime& now) {
   // A session counts only while its own process runs; without one there is nothing to read.
   const QSet<qint32> running = pass_->pidsNamed(QStringLiteral("claude"));
   if (running.isEmpty()) return rows;
-  // The store's own usage query would be excluded here; it does not exist yet.
   for (const ClaudeSession& session : ClaudeSession::all()) {
     if (!running.contains(session.pid)) continue;
+    if (usageProc_ && session.pid == *usageProc_) continue;  // the store's own usage query
     const bool busy = session.status == QStringLiteral("busy");
     const double since = double(now.toMSecsSinceEpoch()) / 1000.0 - session.statusUpdatedAt.value_or(0) / 1000.0;
     const QString elapsed = ago(since);

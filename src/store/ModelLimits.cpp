@@ -1,0 +1,240 @@
+// Usage limits of the AI providers with their warnings, and the models the local runners have
+// loaded. Every read that may block (the `claude` usage query, the Antigravity server, the local
+// runners) runs as background work with its own busy flag; the rest runs in the tick.
+#include "store/Model.h"
+
+#include "agents/AntigravityLimits.h"
+#include "agents/ClaudeLimits.h"
+#include "agents/CodexScanner.h"
+#include "agents/LocalModels.h"
+#include "l10n/L10n.h"
+#include "model/Presets.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "settings/AppSettings.h"
+
+#include <QDir>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+constexpr double kUsageFresh = 900;        // seconds a usage report stands for Claude's limits
+constexpr int kUsageTimeoutMs = 30000;     // the usage query is stopped after this
+
+const QColor kOrange(QStringLiteral("#FF9500"));
+const QColor kRed(QStringLiteral("#FF3B30"));
+
+// 0, 5, …, 95, then 99 and 100.
+int warnLevel(double used) {
+  if (used >= 100) return 100;
+  if (used >= 99) return 99;
+  return int(used / 5) * 5;
+}
+
+QString timeLeft(const QDateTime& now, const QDateTime& resets) {
+  const qint64 minutes = std::max<qint64>(0, now.secsTo(resets)) / 60;
+  if (minutes < 60) return L(QStringLiteral("{0} phút"), minutes);
+  return L(QStringLiteral("{0} giờ {1} phút"), minutes / 60, minutes % 60);
+}
+
+QSet<WatchItem::Kind> enabledKinds(const QList<WatchItem>& items) {
+  QSet<WatchItem::Kind> kinds;
+  for (const WatchItem& i : items)
+    if (i.enabled) kinds.insert(i.kind);
+  return kinds;
+}
+}  // namespace
+
+void Model::plugLimits() {
+  if (!services_.refreshLimits) services_.refreshLimits = [this](const QDateTime& now) { refreshLimits(now); };
+  if (!services_.refreshClaudeUsage) services_.refreshClaudeUsage = [this] { refreshClaudeUsage(); };
+  if (!services_.fetchAntigravityLimits) services_.fetchAntigravityLimits = [this] { fetchAntigravityLimits(); };
+  if (!services_.clearAntigravityLimits)
+    services_.clearAntigravityLimits = [this] { antigravityLimits_.reset(); };
+  if (!services_.refreshLocalModels) services_.refreshLocalModels = [this] { refreshLocalModels(); };
+  if (!services_.modelTitle) services_.modelTitle = [this](const WatchItem& i) { return modelTitle(i); };
+  if (!services_.modelLine) services_.modelLine = [this](const WatchItem& i) { return modelLine(i); };
+  if (!services_.modelBusy) services_.modelBusy = [this](const WatchItem& i) { return modelBusy(i); };
+}
+
+QVariantList Model::limitsValue() const {
+  QVariantList out;
+  for (const ProviderLimits& p : limits_) {
+    QVariantList windows;
+    for (const LimitWindow& w : p.windows)
+      windows << QVariantMap{{QStringLiteral("label"), w.label}, {QStringLiteral("used"), w.used},
+                             {QStringLiteral("resets"), w.resets}};
+    out << QVariantMap{{QStringLiteral("name"), p.name},
+                       {QStringLiteral("bundleID"), p.bundleID},
+                       {QStringLiteral("updated"), p.updated},
+                       {QStringLiteral("windows"), windows}};
+  }
+  return out;
+}
+
+// ---- Limits ---------------------------------------------------------------------------------
+
+std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
+  if (claudeUsage_ && double(claudeUsage_->first.msecsTo(now)) / 1000.0 < kUsageFresh) {
+    QList<LimitWindow> windows = claudeUsage_->second;
+    for (LimitWindow& w : windows)
+      if (!(w.resets > now)) w.used = 0;  // a window that has reset counts as unused
+    return claudeProvider(windows, claudeUsage_->first);
+  }
+  return claudeLimits(now);
+}
+
+void Model::refreshLimits(const QDateTime& now) {
+  QList<ProviderLimits> next;
+  if (settings_->on(ModuleID::limits)) {
+    const QSet<WatchItem::Kind> kinds = enabledKinds(items_);
+    if (kinds.contains(WatchItem::Kind::claude))
+      if (auto c = claudeNow(now)) next << *c;
+    if (kinds.contains(WatchItem::Kind::codex))
+      if (auto c = codex_->limits(now)) next << *c;
+    if (antigravityLimits_) next << *antigravityLimits_;
+  }
+  if (next != limits_) {
+    limits_ = next;
+    Q_EMIT limitsChanged();
+  }
+
+  const double threshold = settings_->limitWarn();
+  for (const ProviderLimits& provider : std::as_const(next)) {
+    for (const LimitWindow& w : provider.windows) {
+      // A percentage that is no number at all says nothing worth a warning.
+      if (!std::isfinite(w.used)) continue;
+      const int level = warnLevel(w.used);
+      if (level < threshold) continue;
+      const qint64 hours = w.resets.toSecsSinceEpoch() / 3600;
+      const QString key = provider.name + QLatin1Char('-') + w.label + QLatin1Char('-') + QString::number(hours) +
+                          QLatin1Char('-') + QString::number(level);
+      if (warnedLimits_.contains(key)) continue;
+      warnedLimits_.insert(key);
+
+      const QString reset = w.resetText(now);
+      Toast t;
+      t.symbol = level == 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.100percent");
+      t.tint = level <= 90 ? kOrange : kRed;
+      if (level == 100) {
+        t.title = L(QStringLiteral("{0} đã hết giới hạn {1}"), provider.name, w.label);
+        t.subtitle = L(QStringLiteral("Chờ đến {0} (còn {1})"), reset, timeLeft(now, w.resets));
+      } else {
+        t.title = L(QStringLiteral("{0} đã dùng {1}% giới hạn {2}"), provider.name, qint64(w.used), w.label);
+        t.subtitle = L(QStringLiteral("Đặt lại lúc {0}"), reset);
+      }
+      t.event = SoundEvent::limitWarn;
+      t.sticky = true;
+      announce(t, true);
+    }
+  }
+}
+
+void Model::refreshClaudeUsage() {
+  if (usageProc_ || usageReader_.busy()) return;  // one query at a time
+  const auto cli = ClaudeUsage::cli();
+  if (!cli) return;
+  QPointer<Model> self(this);
+  const QString program = *cli;
+  usageReader_.start(
+      this,
+      [self, program] {
+        ProcessOptions options;
+        options.timeoutMs = kUsageTimeoutMs;
+        options.workingDirectory = QDir::tempPath();
+        options.maxOutputBytes = 1024 * 1024;
+        // The pid reaches the store before the output does: both are queued to it in this order.
+        options.onStarted = [self](qint64 pid) {
+          if (QObject* target = self.data())
+            QMetaObject::invokeMethod(
+                target, [self, pid] { if (self) self->usageProc_ = pid; }, Qt::QueuedConnection);
+        };
+        const ProcessResult r = runProcess(program, ClaudeUsage::arguments(), options);
+        // A query stopped at its time-out still hands over what it had written.
+        return r.started ? QString::fromUtf8(r.out) : QString();
+      },
+      [this](QString out) {
+        usageProc_.reset();
+        const QDateTime now = Clock::instance().now();
+        const QList<LimitWindow> windows = ClaudeUsage::parse(out, now);
+        if (windows.isEmpty()) {
+          std::fprintf(stderr, "Quillmaren: claude /usage gave no numbers\n");
+          return;
+        }
+        claudeUsage_ = qMakePair(now, windows);
+        refreshLimits(now);
+      });
+}
+
+void Model::fetchAntigravityLimits() {
+  const QDateTime now = Clock::instance().now();
+  const QString folder = AntigravityLimits::daemon();
+  antigravityReader_.start(
+      this, [now, folder] { return AntigravityLimits::fetch(now, folder); },
+      [this](std::optional<ProviderLimits> limits) { antigravityLimits_ = std::move(limits); });
+}
+
+// ---- Local models ---------------------------------------------------------------------------
+
+std::optional<QString> Model::modelServer(const WatchItem& item) {
+  const QString bundle = item.bundleID.value_or(QString());
+  // LM Studio's desktop-file id here, or its identifier elsewhere.
+  if (bundle == QLatin1String("ai.elementlabs.lmstudio") || bundle == QLatin1String(LinuxApp::lmStudio))
+    return QStringLiteral("lmstudio");
+  if (item.process == QLatin1String("ollama")) return QStringLiteral("ollama");
+  return std::nullopt;
+}
+
+void Model::refreshLocalModels() {
+  QSet<QString> keys;
+  QList<WatchItem> studios;
+  for (const WatchItem& i : std::as_const(items_)) {
+    if (!i.enabled) continue;
+    const auto key = modelServer(i);
+    if (!key) continue;
+    keys.insert(*key);
+    if (*key == QLatin1String("lmstudio")) studios << i;
+  }
+  if (keys.isEmpty() || localModelsReader_.busy()) return;
+
+  // The running applications are the store's own view; the tool is started only while one of
+  // them is LM Studio.
+  bool studioRunning = false;
+  if (keys.contains(QStringLiteral("lmstudio")) && services_.runningApps) {
+    for (const RunningApp& app : services_.runningApps())
+      for (const WatchItem& i : std::as_const(studios))
+        studioRunning = studioRunning || i.matchesApp(app) || app.desktopId == QStringLiteral("ai.elementlabs.lmstudio");
+  }
+  const bool askOllama = keys.contains(QStringLiteral("ollama"));
+  const QUrl ollama = LocalModels::ollamaBase();
+  localModelsReader_.start(
+      this,
+      [studioRunning, askOllama, ollama] {
+        QHash<QString, QStringList> out;
+        if (studioRunning) out.insert(QStringLiteral("lmstudio"), LocalModels::lmStudioLoaded());
+        if (askOllama) out.insert(QStringLiteral("ollama"), LocalModels::ollamaLoaded(ollama));
+        return out;
+      },
+      [this](QHash<QString, QStringList> models) { localModels_ = std::move(models); });
+}
+
+std::optional<QString> Model::modelTitle(const WatchItem& item) const {
+  const auto key = modelServer(item);
+  if (!key) return std::nullopt;
+  const QStringList names = localModels_.value(*key);
+  if (names.isEmpty()) return std::nullopt;
+  return names.join(QStringLiteral(", "));
+}
+
+std::optional<QString> Model::modelBusy(const WatchItem& item) const {
+  if (!modelTitle(item)) return std::nullopt;
+  return L(QStringLiteral("Đang chạy"));
+}
+
+std::optional<QString> Model::modelLine(const WatchItem& item) const {
+  const auto key = modelServer(item);
+  if (!key) return std::nullopt;
+  const QStringList names = localModels_.value(*key);
+  if (names.isEmpty()) return L(QStringLiteral("Chưa nạp model"));
+  return L(QStringLiteral("Đã nạp ")) + names.join(QStringLiteral(", "));
+}
