@@ -77,8 +77,9 @@ std::optional<ProviderLimits> claudeLimits(const QDateTime& now) {
 }
 
 std::optional<QString> ClaudeUsage::cli() {
-  for (const QString& path : {Paths::home() + QStringLiteral("/.local/bin/claude"), QStringLiteral("/opt/homebrew/bin/claude"),
-                              QStringLiteral("/usr/local/bin/claude")}) {
+  const QStringList places = {QString(Paths::home() + QStringLiteral("/.local/bin/claude")),
+                              QStringLiteral("/opt/homebrew/bin/claude"), QStringLiteral("/usr/local/bin/claude")};
+  for (const QString& path : places) {
     const QFileInfo info(path);
     if (info.isFile() && info.isExecutable()) return path;
   }

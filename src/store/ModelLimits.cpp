@@ -14,6 +14,7 @@
 #include "settings/AppSettings.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,11 +38,8 @@ QString timeLeft(const QDateTime& now, const QDateTime& resets) {
   return L(QStringLiteral("{0} giờ {1} phút"), minutes / 60, minutes % 60);
 }
 
-QSet<WatchItem::Kind> enabledKinds(const QList<WatchItem>& items) {
-  QSet<WatchItem::Kind> kinds;
-  for (const WatchItem& i : items)
-    if (i.enabled) kinds.insert(i.kind);
-  return kinds;
+bool watching(const QList<WatchItem>& items, WatchItem::Kind kind) {
+  return std::any_of(items.begin(), items.end(), [kind](const WatchItem& i) { return i.enabled && i.kind == kind; });
 }
 }  // namespace
 
@@ -87,10 +85,9 @@ std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
 void Model::refreshLimits(const QDateTime& now) {
   QList<ProviderLimits> next;
   if (settings_->on(ModuleID::limits)) {
-    const QSet<WatchItem::Kind> kinds = enabledKinds(items_);
-    if (kinds.contains(WatchItem::Kind::claude))
+    if (watching(items_, WatchItem::Kind::claude))
       if (auto c = claudeNow(now)) next << *c;
-    if (kinds.contains(WatchItem::Kind::codex))
+    if (watching(items_, WatchItem::Kind::codex))
       if (auto c = codex_->limits(now)) next << *c;
     if (antigravityLimits_) next << *antigravityLimits_;
   }

@@ -41,7 +41,7 @@ TEST(ResetText, FieldsFollowTheDistanceToTheReset) {
       {utc("2026-11-11T01:00:00Z"), "01:00"},           // past, earlier today
   };
   for (const Case& c : cases)
-    EXPECT_EQ(window(c.resets).resetText(kNow, QStringLiteral("en_GB"), utcZone), c.text) << c.resets.toString();
+    EXPECT_EQ(window(c.resets).resetText(kNow, QStringLiteral("en_GB"), utcZone), c.text) << c.resets.toString().toStdString();
 }
 
 TEST(ResetText, SameDayIsJudgedInTheCalendarsZone) {
@@ -105,6 +105,7 @@ protected:
     f.write(("{" + stampField + R"("payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":)" +
              QString::number(usedPercent) + R"(,"window_minutes":300,"resets_at":4000000000}}}})" + "\n")
                 .toUtf8());
+    f.flush();
     f.setFileTime(kNow.addSecs(qint64(-ageSeconds)), QFileDevice::FileModificationTime);
   }
   TempHome home;

@@ -155,14 +155,17 @@ TEST_F(AntigravityDaemon, UnusableFilesAndServersFallThroughToOlderOnes) {
   daemonFile("garbage.json", server(getpid(), garbage.port()), 400);
   daemonFile("hung.json", server(getpid(), hung.port()), 300);
   int age = 200;
-  for (const QByteArray& bad : {QByteArray("{"), QByteArray("[1]"),
+  for (const QByteArray& bad : QList<QByteArray>{QByteArray("{"), QByteArray("[1]"),
                                 R"({"pid":"1","httpPort":1,"csrfToken":"t"})",
                                 "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":"80","csrfToken":"t"})",
                                 "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":80})",
                                 "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":70000,"csrfToken":"t"})",
                                 R"({"pid":99999999999,"httpPort":80,"csrfToken":"t"})",
                                 R"({"pid":-1,"httpPort":80,"csrfToken":"t"})"})
-    daemonFile(QString("bad%1.json").arg(age), bad, age--);
+  {
+    daemonFile(QString("bad%1.json").arg(age), bad, age);
+    --age;
+  }
   QDir().mkpath(folder() + "/folder.json");
 
   const auto limits = AntigravityLimits::fetch(kNow, folder(), 300);
