@@ -57,10 +57,13 @@ std::optional<qint64> integer(const QJsonValue& v) {
 }
 }  // namespace
 
-QString AntigravityLimits::daemon() { return Paths::home() + QStringLiteral("/.gemini/antigravity/daemon"); }
+QString AntigravityLimits::daemon() {
+  return Paths::home() + QStringLiteral("/.gemini/antigravity/daemon");
+}
 
 QByteArray AntigravityLimits::requestBody() {
-  return QByteArrayLiteral(R"({"metadata":{"ideName":"antigravity","extensionName":"antigravity","locale":"en"}})");
+  return QByteArrayLiteral(
+      R"({"metadata":{"ideName":"antigravity","extensionName":"antigravity","locale":"en"}})");
 }
 
 std::optional<ProviderLimits> AntigravityLimits::parse(const QByteArray& answer, const QDateTime& now) {
@@ -71,7 +74,8 @@ std::optional<ProviderLimits> AntigravityLimits::parse(const QByteArray& answer,
     v = v.isObject() ? v.toObject().value(QLatin1String(key)) : QJsonValue();
   if (v.isArray()) {
     models = v.toArray();
-    if (!std::all_of(models.begin(), models.end(), [](const QJsonValue& e) { return e.isObject(); })) models = {};
+    if (!std::all_of(models.begin(), models.end(), [](const QJsonValue& e) { return e.isObject(); }))
+      models = {};
   }
 
   QList<Group> groups;
@@ -98,17 +102,22 @@ std::optional<ProviderLimits> AntigravityLimits::parse(const QByteArray& answer,
       groups << Group{*reset, used, {family}};
     }
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.used > b.used; });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.used > b.used; });
   if (groups.isEmpty()) return std::nullopt;
 
-  ProviderLimits out{WatchItem::Kind::process, QStringLiteral("Antigravity"), QStringLiteral("com.google.antigravity"),
-                     {}, now};
+  ProviderLimits out{WatchItem::Kind::process,
+                     QStringLiteral("Antigravity"),
+                     QStringLiteral("com.google.antigravity"),
+                     {},
+                     now};
   for (const Group& g : std::as_const(groups))
     out.windows << LimitWindow{g.families.join(QLatin1Char('/')), now < g.reset ? g.used : 0.0, g.reset};
   return out;
 }
 
-std::optional<ProviderLimits> AntigravityLimits::fetch(const QDateTime& now, const QString& folder, int timeoutMs) {
+std::optional<ProviderLimits> AntigravityLimits::fetch(const QDateTime& now, const QString& folder,
+                                                       int timeoutMs) {
   QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
   // Newest first; a file without a date counts as the oldest.
   std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {

@@ -12,7 +12,8 @@ namespace AntigravityLimits {
 QString daemon();
 // Blocking (background work only): the daemon files newest first, one live server after another,
 // until one gives a usable answer. Each request has a 5 s time-out.
-std::optional<ProviderLimits> fetch(const QDateTime& now, const QString& folder = daemon(), int timeoutMs = 5000);
+std::optional<ProviderLimits> fetch(const QDateTime& now, const QString& folder = daemon(),
+                                    int timeoutMs = 5000);
 // One window per group of models sharing a quota (same reset within 120 s, same use within 0.5 %),
 // most used first; none when no entry has a readable quota.
 std::optional<ProviderLimits> parse(const QByteArray& answer, const QDateTime& now);

@@ -78,7 +78,8 @@ std::optional<ProviderLimits> claudeLimits(const QDateTime& now) {
 
 std::optional<QString> ClaudeUsage::cli() {
   const QStringList places = {QString(Paths::home() + QStringLiteral("/.local/bin/claude")),
-                              QStringLiteral("/opt/homebrew/bin/claude"), QStringLiteral("/usr/local/bin/claude")};
+                              QStringLiteral("/opt/homebrew/bin/claude"),
+                              QStringLiteral("/usr/local/bin/claude")};
   for (const QString& path : places) {
     const QFileInfo info(path);
     if (info.isFile() && info.isExecutable()) return path;

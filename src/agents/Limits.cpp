@@ -2,12 +2,12 @@
 
 #include "l10n/L10n.h"
 
-#include <memory>
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <memory>
 
 QString windowLabel(qint64 minutes) {
   if (minutes > 1439) return QString::number(minutes / 1440) + QLatin1Char('d');
@@ -34,8 +34,10 @@ QString LimitWindow::resetText(const QDateTime& now, const QString& locale, cons
   const QDate day = resets.toTimeZone(zone).date();
   const qint64 ahead = now.secsTo(resets);
   const char* skeleton = "MMMd";
-  if (day == today) skeleton = "jm";
-  else if (ahead < 518400) skeleton = "EEEjm";
+  if (day == today)
+    skeleton = "jm";
+  else if (ahead < 518400)
+    skeleton = "EEEjm";
 
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale icuLocale(locale.toLatin1().constData());

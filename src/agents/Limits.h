@@ -13,7 +13,9 @@ struct LimitWindow {
   QDateTime resets;
 
   const QString& id() const { return label; }
-  bool operator==(const LimitWindow& o) const { return label == o.label && used == o.used && resets == o.resets; }
+  bool operator==(const LimitWindow& o) const {
+    return label == o.label && used == o.used && resets == o.resets;
+  }
 
   // When the window starts afresh, as short text in `locale` ("en_GB", "vi") and `zone`: the time
   // of day when it falls on today, weekday and time within six days ahead (or any time past),

@@ -10,7 +10,8 @@
 bool isLoopbackUrl(const QUrl& url) {
   if (!url.isValid() || url.scheme() != QLatin1String("http")) return false;
   const QString host = url.host();
-  return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+  return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+         host == QLatin1String("localhost");
 }
 
 std::optional<QByteArray> localHttp(const LocalRequest& request) {
@@ -35,7 +36,8 @@ std::optional<QByteArray> localHttp(const LocalRequest& request) {
   std::optional<QByteArray> out;
   // An HTTP status means the server answered; its body counts whatever the status says.
   if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-      reply->error() != QNetworkReply::OperationCanceledError && reply->error() != QNetworkReply::TimeoutError)
+      reply->error() != QNetworkReply::OperationCanceledError &&
+      reply->error() != QNetworkReply::TimeoutError)
     out = reply->readAll();
   delete reply;
   return out;

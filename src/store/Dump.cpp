@@ -37,7 +37,8 @@ QStringList dumpLimitLines(const QList<ProviderLimits>& limits) {
   for (const ProviderLimits& p : limits) {
     QStringList windows;
     for (const LimitWindow& w : p.windows) {
-      const QString used = std::isfinite(w.used) ? QString::number(qint64(w.used)) : QString::number(w.used);
+      const QString used =
+          std::isfinite(w.used) ? QString::number(std::trunc(w.used) + 0.0, 'f', 0) : QString::number(w.used);
       windows << w.label + QLatin1Char(' ') + used + QStringLiteral("% (reset ") +
                      locale.toString(w.resets.toLocalTime(), QLocale::ShortFormat) + QLatin1Char(')');
     }

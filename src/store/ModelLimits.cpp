@@ -19,8 +19,8 @@
 #include <cstdio>
 
 namespace {
-constexpr double kUsageFresh = 900;        // seconds a usage report stands for Claude's limits
-constexpr int kUsageTimeoutMs = 30000;     // the usage query is stopped after this
+constexpr double kUsageFresh = 900;     // seconds a usage report stands for Claude's limits
+constexpr int kUsageTimeoutMs = 30000;  // the usage query is stopped after this
 
 const QColor kOrange(QStringLiteral("#FF9500"));
 const QColor kRed(QStringLiteral("#FF3B30"));
@@ -32,6 +32,11 @@ int warnLevel(double used) {
   return int(used / 5) * 5;
 }
 
+// The percentage cut to a whole number ("83" for 83.9), without a sign for a sliver below zero.
+QString wholePercent(double used) {
+  return QString::number(std::trunc(used) + 0.0, 'f', 0);
+}
+
 QString timeLeft(const QDateTime& now, const QDateTime& resets) {
   const qint64 minutes = std::max<qint64>(0, now.secsTo(resets)) / 60;
   if (minutes < 60) return L(QStringLiteral("{0} phút"), minutes);
@@ -39,14 +44,17 @@ QString timeLeft(const QDateTime& now, const QDateTime& resets) {
 }
 
 bool watching(const QList<WatchItem>& items, WatchItem::Kind kind) {
-  return std::any_of(items.begin(), items.end(), [kind](const WatchItem& i) { return i.enabled && i.kind == kind; });
+  return std::any_of(items.begin(), items.end(),
+                     [kind](const WatchItem& i) { return i.enabled && i.kind == kind; });
 }
 }  // namespace
 
 void Model::plugLimits() {
-  if (!services_.refreshLimits) services_.refreshLimits = [this](const QDateTime& now) { refreshLimits(now); };
+  if (!services_.refreshLimits)
+    services_.refreshLimits = [this](const QDateTime& now) { refreshLimits(now); };
   if (!services_.refreshClaudeUsage) services_.refreshClaudeUsage = [this] { refreshClaudeUsage(); };
-  if (!services_.fetchAntigravityLimits) services_.fetchAntigravityLimits = [this] { fetchAntigravityLimits(); };
+  if (!services_.fetchAntigravityLimits)
+    services_.fetchAntigravityLimits = [this] { fetchAntigravityLimits(); };
   if (!services_.clearAntigravityLimits)
     services_.clearAntigravityLimits = [this] { antigravityLimits_.reset(); };
   if (!services_.refreshLocalModels) services_.refreshLocalModels = [this] { refreshLocalModels(); };
@@ -60,7 +68,8 @@ QVariantList Model::limitsValue() const {
   for (const ProviderLimits& p : limits_) {
     QVariantList windows;
     for (const LimitWindow& w : p.windows)
-      windows << QVariantMap{{QStringLiteral("label"), w.label}, {QStringLiteral("used"), w.used},
+      windows << QVariantMap{{QStringLiteral("label"), w.label},
+                             {QStringLiteral("used"), w.used},
                              {QStringLiteral("resets"), w.resets}};
     out << QVariantMap{{QStringLiteral("name"), p.name},
                        {QStringLiteral("bundleID"), p.bundleID},
@@ -104,20 +113,22 @@ void Model::refreshLimits(const QDateTime& now) {
       const int level = warnLevel(w.used);
       if (level < threshold) continue;
       const qint64 hours = w.resets.toSecsSinceEpoch() / 3600;
-      const QString key = provider.name + QLatin1Char('-') + w.label + QLatin1Char('-') + QString::number(hours) +
-                          QLatin1Char('-') + QString::number(level);
+      const QString key = provider.name + QLatin1Char('-') + w.label + QLatin1Char('-') +
+                          QString::number(hours) + QLatin1Char('-') + QString::number(level);
       if (warnedLimits_.contains(key)) continue;
       warnedLimits_.insert(key);
 
       const QString reset = w.resetText(now);
       Toast t;
-      t.symbol = level == 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.100percent");
+      t.symbol =
+          level == 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.100percent");
       t.tint = level <= 90 ? kOrange : kRed;
       if (level == 100) {
         t.title = L(QStringLiteral("{0} đã hết giới hạn {1}"), provider.name, w.label);
         t.subtitle = L(QStringLiteral("Chờ đến {0} (còn {1})"), reset, timeLeft(now, w.resets));
       } else {
-        t.title = L(QStringLiteral("{0} đã dùng {1}% giới hạn {2}"), provider.name, qint64(w.used), w.label);
+        t.title =
+            L(QStringLiteral("{0} đã dùng {1}% giới hạn {2}"), provider.name, wholePercent(w.used), w.label);
         t.subtitle = L(QStringLiteral("Đặt lại lúc {0}"), reset);
       }
       t.event = SoundEvent::limitWarn;
@@ -144,7 +155,11 @@ void Model::refreshClaudeUsage() {
         options.onStarted = [self](qint64 pid) {
           if (QObject* target = self.data())
             QMetaObject::invokeMethod(
-                target, [self, pid] { if (self) self->usageProc_ = pid; }, Qt::QueuedConnection);
+                target,
+                [self, pid] {
+                  if (self) self->usageProc_ = pid;
+                },
+                Qt::QueuedConnection);
         };
         const ProcessResult r = runProcess(program, ClaudeUsage::arguments(), options);
         // A query stopped at its time-out still hands over what it had written.
@@ -200,7 +215,8 @@ void Model::refreshLocalModels() {
   if (keys.contains(QStringLiteral("lmstudio")) && services_.runningApps) {
     for (const RunningApp& app : services_.runningApps())
       for (const WatchItem& i : std::as_const(studios))
-        studioRunning = studioRunning || i.matchesApp(app) || app.desktopId == QStringLiteral("ai.elementlabs.lmstudio");
+        studioRunning =
+            studioRunning || i.matchesApp(app) || app.desktopId == QStringLiteral("ai.elementlabs.lmstudio");
   }
   const bool askOllama = keys.contains(QStringLiteral("ollama"));
   const QUrl ollama = LocalModels::ollamaBase();

@@ -9,7 +9,7 @@
 #include <memory>
 
 class FakeLocalServer {
-public:
+ public:
   struct Request {
     QByteArray method;
     QByteArray path;
@@ -35,7 +35,8 @@ public:
   }
 
   ~FakeLocalServer() {
-    QMetaObject::invokeMethod(home_, [this] { delete home_; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        home_, [this] { delete home_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
   }
@@ -57,7 +58,7 @@ public:
     return requests_;
   }
 
-private:
+ private:
   void serve(QTcpSocket* socket) {
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -72,7 +73,8 @@ private:
       r.path = first.value(1);
       for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        if (colon > 0)
+          r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
       }
       const qsizetype length = r.headers.value("content-length", "0").toLongLong();
       if (buffer->size() < end + 4 + length) return;
@@ -86,7 +88,8 @@ private:
       const int status = found == answers_.cend() ? 404 : found->first;
       const QByteArray body = found == answers_.cend() ? QByteArray() : found->second;
       lock.unlock();
-      socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+      socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                    " X\r\nContent-Type: application/json\r\nContent-Length: " +
                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
       socket->disconnectFromHost();
     });

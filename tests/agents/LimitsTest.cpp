@@ -3,22 +3,26 @@
 #include "agents/Limits.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 namespace {
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+QDateTime utc(const char* iso) {
+  return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
+}
 
 // 2026-11-11 06:53:20 UTC, a Wednesday.
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1794380000, Qt::UTC);
 
-LimitWindow window(const QDateTime& resets) { return LimitWindow{QStringLiteral("5h"), 10, resets}; }
+LimitWindow window(const QDateTime& resets) {
+  return LimitWindow{QStringLiteral("5h"), 10, resets};
+}
 }  // namespace
 
 TEST(WindowLabel, WholeHoursBelowADayThenWholeDays) {
-  const QList<QPair<qint64, QString>> cases = {{300, "5h"}, {10080, "7d"}, {1440, "1d"}, {1439, "23h"},
+  const QList<QPair<qint64, QString>> cases = {{300, "5h"}, {10080, "7d"}, {1440, "1d"},  {1439, "23h"},
                                                {59, "0h"},  {2879, "1d"},  {43200, "30d"}};
   for (const auto& [minutes, label] : cases) EXPECT_EQ(windowLabel(minutes), label) << minutes;
 }
@@ -31,17 +35,18 @@ TEST(ResetText, FieldsFollowTheDistanceToTheReset) {
     QString text;
   };
   const QList<Case> cases = {
-      {utc("2026-11-11T07:21:06Z"), "07:21"},           // later today: time only
-      {utc("2026-11-11T07:21:59Z"), "07:21"},           // seconds dropped, not rounded
-      {utc("2026-11-14T12:19:38Z"), "Sat 12:19"},       // within six days: weekday and time
-      {kNow.addSecs(20 * 86400), "1 Dec"},              // further: day and month
-      {kNow.addSecs(518400), "17 Nov"},                 // exactly six days ahead
-      {kNow.addSecs(518399), "Tue 06:53"},              // one second less
-      {utc("2026-11-09T10:00:00Z"), "Mon 10:00"},       // past, an earlier day
-      {utc("2026-11-11T01:00:00Z"), "01:00"},           // past, earlier today
+      {utc("2026-11-11T07:21:06Z"), "07:21"},      // later today: time only
+      {utc("2026-11-11T07:21:59Z"), "07:21"},      // seconds dropped, not rounded
+      {utc("2026-11-14T12:19:38Z"), "Sat 12:19"},  // within six days: weekday and time
+      {kNow.addSecs(20 * 86400), "1 Dec"},         // further: day and month
+      {kNow.addSecs(518400), "17 Nov"},            // exactly six days ahead
+      {kNow.addSecs(518399), "Tue 06:53"},         // one second less
+      {utc("2026-11-09T10:00:00Z"), "Mon 10:00"},  // past, an earlier day
+      {utc("2026-11-11T01:00:00Z"), "01:00"},      // past, earlier today
   };
   for (const Case& c : cases)
-    EXPECT_EQ(window(c.resets).resetText(kNow, QStringLiteral("en_GB"), utcZone), c.text) << c.resets.toString().toStdString();
+    EXPECT_EQ(window(c.resets).resetText(kNow, QStringLiteral("en_GB"), utcZone), c.text)
+        << c.resets.toString().toStdString();
 }
 
 TEST(ResetText, SameDayIsJudgedInTheCalendarsZone) {
@@ -94,7 +99,7 @@ TEST(CodexRateLimits, BadWindowsAreLeftOutAndOddLinesGiveNothing) {
 }
 
 class CodexLimitLogs : public ::testing::Test {
-protected:
+ protected:
   QString root() const { return home.path() + "/.codex/sessions"; }
   void log(const QString& name, const QString& stamp, double usedPercent, double ageSeconds) {
     const QString path = root() + "/2026/11/" + name;
@@ -102,7 +107,8 @@ protected:
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     const QString stampField = stamp.isEmpty() ? QString() : "\"timestamp\":\"" + stamp + "\",";
-    f.write(("{" + stampField + R"("payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":)" +
+    f.write(("{" + stampField +
+             R"("payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":)" +
              QString::number(usedPercent) + R"(,"window_minutes":300,"resets_at":4000000000}}}})" + "\n")
                 .toUtf8());
     f.flush();
@@ -117,7 +123,7 @@ TEST_F(CodexLimitLogs, NewestEventOfTheLastSevenDaysWins) {
 
   log("a.jsonl", "2026-11-11T06:00:00.000Z", 10, 3000);
   log("b.jsonl", "2026-11-11T06:30:00.000Z", 20, 1000);
-  log("undated.jsonl", "", 30, 10);               // the newest file, but its event has no time
+  log("undated.jsonl", "", 30, 10);                          // the newest file, but its event has no time
   log("old.jsonl", "2026-11-11T06:50:00.000Z", 40, 604800);  // changed seven days ago
   log("c.txt", "2026-11-11T06:52:00.000Z", 50, 5);
 
@@ -154,7 +160,8 @@ TEST(ClaudeUsageReport, ResetForms) {
       {"2026-11-03T10:58:00Z", "Current week (all models): 34% used · resets Nov 5 at 2pm (Asia/Saigon)",
        utc("2026-11-05T07:00:00Z"), 34},
       // A day alone (the third format), decimals in the percentage.
-      {"2026-11-03T10:58:00Z", "Current session: 12.5% used · resets Nov 4 (UTC)", utc("2026-11-04T00:00:00Z"), 12.5},
+      {"2026-11-03T10:58:00Z", "Current session: 12.5% used · resets Nov 4 (UTC)",
+       utc("2026-11-04T00:00:00Z"), 12.5},
       // Early January read in late December belongs to next year.
       {"2026-12-30T10:00:00Z", "Current session: 5% used · resets Jan 2 at 9:30am (UTC)",
        utc("2027-01-02T09:30:00Z"), 5},
@@ -178,7 +185,7 @@ TEST(ClaudeUsageReport, GarbageGivesNothing) {
 }
 
 class ClaudeStatusFile : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override { qunsetenv("CLAUDE_CONFIG_DIR"); }
   TempHome home;
 };
@@ -186,7 +193,8 @@ protected:
 TEST_F(ClaudeStatusFile, OnlyWindowsNotYetResetCount) {
   const QDateTime now = utc("2026-11-03T10:00:00Z");
   EXPECT_FALSE(claudeLimits(now));  // no file
-  const QString path = home.write(".claude/quillmaren-status.json", fixture("agents/limits/claude-status.json"));
+  const QString path =
+      home.write(".claude/quillmaren-status.json", fixture("agents/limits/claude-status.json"));
   const auto limits = claudeLimits(now);
   ASSERT_TRUE(limits);
   EXPECT_EQ(limits->kind, WatchItem::Kind::claude);
@@ -201,9 +209,10 @@ TEST_F(ClaudeStatusFile, OnlyWindowsNotYetResetCount) {
 
 TEST_F(ClaudeStatusFile, BadFilesGiveNothing) {
   const QDateTime now = utc("2026-11-03T10:00:00Z");
-  for (const char* text : {"not json", "[]", R"({"rate_limits":[]})",
-                           R"({"rate_limits":{"five_hour":{"used_percentage":"42","resets_at":1793773200}}})",
-                           R"({"rate_limits":{"five_hour":{"used_percentage":42,"resets_at":"1793773200"}}})"}) {
+  for (const char* text :
+       {"not json", "[]", R"({"rate_limits":[]})",
+        R"({"rate_limits":{"five_hour":{"used_percentage":"42","resets_at":1793773200}}})",
+        R"({"rate_limits":{"five_hour":{"used_percentage":42,"resets_at":"1793773200"}}})"}) {
     home.write(".claude/quillmaren-status.json", text);
     EXPECT_FALSE(claudeLimits(now)) << text;
   }

@@ -1,16 +1,16 @@
 // Readers that ask servers on this machine: Antigravity's language server and the model runners.
 #include "agents/AntigravityLimits.h"
-#include "agents/LocalModels.h"
 #include "agents/FakeLocalServer.h"
+#include "agents/LocalModels.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1794380000, Qt::UTC);  // 2026-11-11 06:53:20 UTC
@@ -56,28 +56,34 @@ TEST(AntigravityAnswer, GroupingEdges) {
   };
   const QList<Case> cases = {
       {"119 s apart share",
-       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.5, "2026-11-12T00:01:59Z")}, {"A/B"}},
+       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.5, "2026-11-12T00:01:59Z")},
+       {"A/B"}},
       {"120 s apart split",
-       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.5, "2026-11-12T00:02:00Z")}, {"A", "B"}},
+       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.5, "2026-11-12T00:02:00Z")},
+       {"A", "B"}},
       {"use 0.4 apart share",
-       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.496, "2026-11-12T00:00:00Z")}, {"A/B"}},
+       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.496, "2026-11-12T00:00:00Z")},
+       {"A/B"}},
       {"use 0.5 apart split, most used first",
-       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.495, "2026-11-12T00:00:00Z")}, {"B", "A"}},
+       {model("A x", 0.5, "2026-11-12T00:00:00Z"), model("B x", 0.495, "2026-11-12T00:00:00Z")},
+       {"B", "A"}},
       {"fractional seconds do not read",
-       {model("A x", 0.5, "2026-11-12T00:00:00.5Z"), model("B x", 0.5, "2026-11-12T00:00:00Z")}, {"B"}},
+       {model("A x", 0.5, "2026-11-12T00:00:00.5Z"), model("B x", 0.5, "2026-11-12T00:00:00Z")},
+       {"B"}},
       {"no label or a blank one",
        {R"({"quotaInfo":{"remainingFraction":0.5,"resetTime":"2026-11-12T00:00:00Z"}})",
-        model("   ", 0.5, "2026-11-12T00:00:00Z"), model(" C  x", 0.5, "2026-11-12T00:00:00Z")}, {"C"}},
+        model("   ", 0.5, "2026-11-12T00:00:00Z"), model(" C  x", 0.5, "2026-11-12T00:00:00Z")},
+       {"C"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(labels(AntigravityLimits::parse(answer(c.models), kNow)), c.labels) << c.name;
 }
 
 TEST(AntigravityAnswer, MissingFractionIsAllUsedAndAPastResetNone) {
-  const auto limits = AntigravityLimits::parse(
-      answer({R"({"label":"A","quotaInfo":{"resetTime":"2026-11-12T00:00:00Z"}})",
-              model("B", 0.1, "2026-11-11T06:00:00Z")}),
-      kNow);
+  const auto limits =
+      AntigravityLimits::parse(answer({R"({"label":"A","quotaInfo":{"resetTime":"2026-11-12T00:00:00Z"}})",
+                                       model("B", 0.1, "2026-11-11T06:00:00Z")}),
+                               kNow);
   ASSERT_TRUE(limits);
   ASSERT_EQ(limits->windows.size(), 2);
   EXPECT_EQ(limits->windows[0].used, 100);
@@ -95,7 +101,7 @@ TEST(AntigravityAnswer, WrongShapesGiveNothing) {
 }
 
 class AntigravityDaemon : public ::testing::Test {
-protected:
+ protected:
   QString folder() const { return home.path() + "/.gemini/antigravity/daemon"; }
   // A daemon file dated `age` seconds ago.
   void daemonFile(const QString& name, const QByteArray& json, int age) {
@@ -155,14 +161,13 @@ TEST_F(AntigravityDaemon, UnusableFilesAndServersFallThroughToOlderOnes) {
   daemonFile("garbage.json", server(getpid(), garbage.port()), 400);
   daemonFile("hung.json", server(getpid(), hung.port()), 300);
   int age = 200;
-  for (const QByteArray& bad : QList<QByteArray>{QByteArray("{"), QByteArray("[1]"),
-                                R"({"pid":"1","httpPort":1,"csrfToken":"t"})",
-                                "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":"80","csrfToken":"t"})",
-                                "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":80})",
-                                "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":70000,"csrfToken":"t"})",
-                                R"({"pid":99999999999,"httpPort":80,"csrfToken":"t"})",
-                                R"({"pid":-1,"httpPort":80,"csrfToken":"t"})"})
-  {
+  for (const QByteArray& bad :
+       QList<QByteArray>{QByteArray("{"), QByteArray("[1]"), R"({"pid":"1","httpPort":1,"csrfToken":"t"})",
+                         "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":"80","csrfToken":"t"})",
+                         "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":80})",
+                         "{\"pid\":" + QByteArray::number(getpid()) + R"(,"httpPort":70000,"csrfToken":"t"})",
+                         R"({"pid":99999999999,"httpPort":80,"csrfToken":"t"})",
+                         R"({"pid":-1,"httpPort":80,"csrfToken":"t"})"}) {
     daemonFile(QString("bad%1.json").arg(age), bad, age);
     --age;
   }
@@ -200,8 +205,9 @@ TEST(LocalModelAnswers, NamesInTheRunnersOrder) {
 }
 
 TEST(LocalModelAnswers, WrongShapesGiveNoNames) {
-  for (const QByteArray& bytes : {QByteArray(), QByteArray("nope"), QByteArray("{}"), QByteArray(R"({"models":{}})"),
-                                  QByteArray(R"({"models":[{"name":"a"},1]})"), QByteArray("[]")})
+  for (const QByteArray& bytes :
+       {QByteArray(), QByteArray("nope"), QByteArray("{}"), QByteArray(R"({"models":{}})"),
+        QByteArray(R"({"models":[{"name":"a"},1]})"), QByteArray("[]")})
     EXPECT_TRUE(LocalModels::parseOllama(bytes).isEmpty()) << bytes.constData();
   for (const QByteArray& bytes : {QByteArray(), QByteArray("nope"), QByteArray(R"({"models":[]})"),
                                   QByteArray(R"([{"displayName":"a"},"b"])")})
@@ -238,8 +244,9 @@ TEST(OllamaServer, SilentOrDeadServerGivesNoNames) {
 TEST(LMStudioTool, RunsTheToolInTheHomeFolder) {
   TempHome home;
   EXPECT_TRUE(LocalModels::lmStudioLoaded().isEmpty());  // no tool
-  const QString tool = home.write(".lmstudio/bin/lms", "#!/bin/sh\n[ \"$1 $2\" = \"ps --json\" ] && cat '" +
-                                                           fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
+  const QString tool =
+      home.write(".lmstudio/bin/lms", "#!/bin/sh\n[ \"$1 $2\" = \"ps --json\" ] && cat '" +
+                                          fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
   EXPECT_TRUE(LocalModels::lmStudioLoaded().isEmpty());  // not executable
   QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
   EXPECT_EQ(LocalModels::lmStudioLoaded(), (QStringList{"Gemma 4 26B", "qwen-7b", "phi-4"}));

@@ -5,16 +5,18 @@
 #include "settings/AppSettings.h"
 #include "store/Dump.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QThread>
-#include <unistd.h>
 
 namespace {
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+QDateTime utc(const char* iso) {
+  return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
+}
 
 WatchItem item(WatchItem::Kind kind, const QString& name) {
   WatchItem i;
@@ -38,13 +40,13 @@ bool waitFor(F done) {
 }
 
 QByteArray statusFile(double used, const QDateTime& resets) {
-  return R"({"rate_limits":{"five_hour":{"used_percentage":)" + QByteArray::number(used) + R"(,"resets_at":)" +
-         QByteArray::number(resets.toSecsSinceEpoch()) + "}}}";
+  return R"({"rate_limits":{"five_hour":{"used_percentage":)" + QByteArray::number(used) +
+         R"(,"resets_at":)" + QByteArray::number(resets.toSecsSinceEpoch()) + "}}}";
 }
 }  // namespace
 
 class StoreLimits : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     L10n::testing = true;
@@ -91,9 +93,10 @@ TEST_F(StoreLimits, CodexRateLimitLogReachesLimitsAndTheDump) {
   EXPECT_EQ(codex.windows, (QList<LimitWindow>{{"5h", 2, far}, {"7d", 0, past}}));
 
   const QLocale locale = QLocale::system();
-  EXPECT_EQ(dumpLimitLines(model->limits()),
-            QStringList{"Limit Codex: 5h 2% (reset " + locale.toString(far.toLocalTime(), QLocale::ShortFormat) +
-                        "), 7d 0% (reset " + locale.toString(past.toLocalTime(), QLocale::ShortFormat) + ")"});
+  EXPECT_EQ(
+      dumpLimitLines(model->limits()),
+      QStringList{"Limit Codex: 5h 2% (reset " + locale.toString(far.toLocalTime(), QLocale::ShortFormat) +
+                  "), 7d 0% (reset " + locale.toString(past.toLocalTime(), QLocale::ShortFormat) + ")"});
   EXPECT_TRUE(toasts.isEmpty());  // 2 % is far below the threshold
 }
 
@@ -185,11 +188,12 @@ TEST_F(StoreLimits, ModuleOffOrProviderUnwatchedGivesNoLimits) {
 }
 
 class StoreClaudeUsage : public StoreLimits {
-protected:
+ protected:
   void tool(const QByteArray& output, const char* delay = "0") {
     home.write("usage.txt", output);
-    const QString path = home.write(".local/bin/claude", QByteArray("#!/bin/sh\necho \"$@\" >> \"$HOME/calls\"\nsleep ") +
-                                                             delay + "\ncat \"$HOME/usage.txt\"\n");
+    const QString path =
+        home.write(".local/bin/claude", QByteArray("#!/bin/sh\necho \"$@\" >> \"$HOME/calls\"\nsleep ") +
+                                            delay + "\ncat \"$HOME/usage.txt\"\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   QStringList calls() const { return QString::fromUtf8(home.read("calls")).split('\n', Qt::SkipEmptyParts); }
@@ -256,8 +260,9 @@ TEST_F(StoreLimits, AntigravityAnswerJoinsAfterClaudeAndCodex) {
   FakeLocalServer server;
   server.answer("/exa.language_server_pb.LanguageServerService/GetUserStatus",
                 fixture("agents/limits/antigravity-status.json"));
-  home.write(".gemini/antigravity/daemon/ls.json", R"({"pid":)" + QByteArray::number(getpid()) + R"(,"httpPort":)" +
-                                                       QByteArray::number(server.port()) + R"(,"csrfToken":"t"})");
+  home.write(".gemini/antigravity/daemon/ls.json", R"({"pid":)" + QByteArray::number(getpid()) +
+                                                       R"(,"httpPort":)" + QByteArray::number(server.port()) +
+                                                       R"(,"csrfToken":"t"})");
   home.write(".claude/quillmaren-status.json", statusFile(10, now.addSecs(3600)));
   const QString log = home.write(".codex/sessions/r.jsonl", fixture("agents/limits/codex-rate-limits.jsonl"));
   QFile f(log);
@@ -337,8 +342,8 @@ TEST_F(StoreLimits, DisabledOrStoppedRunnersAreNotAsked) {
   o.enabled = false;
   WatchItem studio = item(WatchItem::Kind::app, "LM Studio");
   studio.bundleID = "lm-studio";
-  const QString tool = home.write(".lmstudio/bin/lms", "#!/bin/sh\ncat '" +
-                                                           fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
+  const QString tool = home.write(
+      ".lmstudio/bin/lms", "#!/bin/sh\ncat '" + fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
   QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
   watch({o, studio});
   QList<RunningApp> running;
