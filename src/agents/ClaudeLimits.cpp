@@ -78,7 +78,7 @@ std::optional<ProviderLimits> claudeLimits(const QDateTime& now) {
 
 std::optional<QString> ClaudeUsage::cli() {
   const QStringList places = {QString(Paths::home() + QStringLiteral("/.local/bin/claude")),
-                              QStringLiteral("/opt/homebrew/bin/claude"),
+                              QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude"),
                               QStringLiteral("/usr/local/bin/claude")};
   for (const QString& path : places) {
     const QFileInfo info(path);

@@ -12,7 +12,7 @@ std::optional<ProviderLimits> claudeLimits(const QDateTime& now);
 
 // The report that the `claude` tool prints for its usage command.
 namespace ClaudeUsage {
-// The tool in ~/.local/bin, /opt/homebrew/bin or /usr/local/bin, looked up on every call.
+// The tool in ~/.local/bin, Homebrew's Linux prefix or /usr/local/bin, looked up on every call.
 std::optional<QString> cli();
 // The arguments of the usage query.
 QStringList arguments();

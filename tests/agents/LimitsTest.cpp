@@ -233,7 +233,7 @@ TEST_F(ClaudeStatusFile, ConfiguredFolderReplacesDotClaude) {
 TEST_F(ClaudeStatusFile, ToolIsFoundInTheUsersLocalBinaries) {
   // Other places are the machine's; only the home one is under the test's control.
   const QString mine = home.path() + "/.local/bin/claude";
-  if (QFileInfo(QStringLiteral("/opt/homebrew/bin/claude")).isExecutable() ||
+  if (QFileInfo(QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude")).isExecutable() ||
       QFileInfo(QStringLiteral("/usr/local/bin/claude")).isExecutable())
     GTEST_SKIP() << "a claude tool is installed on this machine";
   EXPECT_FALSE(ClaudeUsage::cli());

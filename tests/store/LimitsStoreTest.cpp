@@ -243,6 +243,30 @@ TEST_F(StoreClaudeUsage, OneQueryAtATimeAndItsProcessIsKnown) {
   EXPECT_TRUE(model->claudeUsage());
 }
 
+TEST_F(StoreClaudeUsage, TheQueryItselfIsNoSessionRow) {
+  clock.setNow(utc("2026-11-03T10:00:00Z"));
+  tool(fixture("agents/limits/claude-usage.txt"), "2");
+  watch({item(WatchItem::Kind::claude, "Claude")});
+  home.write("proc/stat", "btime 1767225600\n");
+  StoreServices s = recordingToasts();
+  s.procRoot = home.path() + "/proc";
+  make(s);
+  ASSERT_TRUE(waitFor([&] { return model->usageProc().has_value(); }));
+  // Both look like running Claude sessions; only the other one is the user's.
+  for (const qint64 pid : {*model->usageProc(), qint64(4242)}) {
+    const QByteArray n = QByteArray::number(pid);
+    const QString name = QString::number(pid);
+    home.write("proc/" + name + "/stat", n + " (claude) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 1000 0 0\n");
+    home.write(".claude/sessions/" + name + ".json", R"({"pid":)" + n + R"(,"status":"idle"})");
+  }
+  model->tick();
+  QStringList rows;
+  for (const ItemState& state : model->states())
+    for (const Job& job : state.jobs) rows << job.id;
+  EXPECT_EQ(rows, QStringList{"4242"});
+  ASSERT_TRUE(waitFor([&] { return !model->usageBusy(); }));
+}
+
 TEST_F(StoreClaudeUsage, ReportWithoutNumbersKeepsThePreviousAnswer) {
   clock.setNow(utc("2026-11-03T10:00:00Z"));
   tool("Error: please log in\n");
