@@ -29,13 +29,23 @@ QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calenda
          (calendarAuthorized ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
+  QStringList out;
+  for (const JobAlert& a : alerts)
+    out << QStringLiteral("ALERT job ") + a.id + QLatin1Char(' ') + a.name + QStringLiteral(" — ") + a.project +
+               QStringLiteral(" · ") + a.reason + QStringLiteral(" → ") +
+               (a.url ? a.url->toString() : QStringLiteral("-"));
+  return out;
+}
+
 QStringList dumpTailLines(Model& model) {
-  // Alerts, devices, temperatures, fans and limits join the report as their readers land.
+  // Devices, temperatures, fans and limits join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
-  return {QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
+  QStringList out = dumpAlertLines(model.alerts());
+  return out + QStringList{QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
           dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())};
 }
 
@@ -48,6 +58,7 @@ int runDump(QTextStream& out, double waitSeconds) {
   }
   model.tick();
   for (const QString& line : dumpItemLines(model)) out << line << '\n';
+  model.scanRunnerLog();
   for (const QString& line : dumpTailLines(model)) out << line << '\n';
   out.flush();
   return 0;

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -18,6 +20,8 @@
 #include "app/NotchStore.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
+#include "watchers/GitHub.h"
+#include "watchers/GitLabRunner.h"
 #include "watchers/SystemLoad.h"
 
 class AntigravityScanner;
@@ -25,6 +29,7 @@ class AppSettings;
 class CodexScanner;
 class DevScanner;
 class FileProgressWatcher;
+class GitHubWatcher;
 class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
@@ -49,6 +54,7 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // {cpu, memory} as fractions, or null before the first sample while open.
   Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
+  Q_PROPERTY(QList<JobAlert> alerts READ alerts NOTIFY alertsChanged)
 
 public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
@@ -107,6 +113,23 @@ public:
   void setTimerTotal(double seconds);
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
+
+  // CI alerts: failed GitHub runs first, then failed GitLab runner jobs.
+  const QList<JobAlert>& alerts() const { return alerts_; }
+  const QList<JobAlert>& runnerAlerts() const { return runnerAlerts_; }
+  const QList<JobAlert>& githubAlerts() const { return githubAlerts_; }
+  const QList<RunnerJob>& runnerJobs() const { return runnerJobs_; }
+  void publishAlerts();
+  // Removes the alert everywhere and remembers its id so that it never comes back.
+  void dismiss(const JobAlert& alert);
+  // Runs that turned completed: toasts, and alerts for failures.
+  void githubFinished(const QList<GHRun>& runs);
+  // Reads the GitLab runner's logs: running jobs, their ends, failures as alerts.
+  void scanRunnerLog();
+  // The ci module is off: runner jobs and every alert go.
+  void clearCi();
+  GitHubWatcher* github() const { return github_; }
+  static constexpr const char* kDismissedJobs = "dismissedJobs";
 
   // File shelf.
   const QList<QUrl>& shelf() const { return shelf_; }
@@ -172,6 +195,7 @@ Q_SIGNALS:
   void hasNotchChanged();
   void mirrorOnChanged();
   void loadChanged();
+  void alertsChanged();
 
 private:
   void track(const QString& name, const QVariantMap& params = {});
@@ -185,6 +209,7 @@ private:
   void plugScanners();
   void plugBuildAndCi();
   QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
+  QList<Job> selfHostedJobs(int ticks);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
@@ -240,5 +265,22 @@ private:
   std::unique_ptr<AntigravityScanner> antigravity_;
   std::unique_ptr<DevScanner> dev_;
   FileProgressWatcher* files_ = nullptr;
+  GitHubWatcher* github_ = nullptr;
+
+  // CI: self-hosted runner workers, the GitLab runner log and the alert lists.
+  struct GHWorker {
+    Job job;
+    std::optional<QString> log;
+  };
+  QMap<qint32, GHWorker> ghWorkers_;
+  struct RunnerLogEntry {
+    QDateTime at;
+    RunnerLogParse parsed;
+  };
+  QHash<QString, RunnerLogEntry> runnerLogCache_;
+  QList<RunnerJob> runnerJobs_;
+  QList<JobAlert> runnerAlerts_;
+  QList<JobAlert> githubAlerts_;
+  QList<JobAlert> alerts_;
   FinishedJobs finished_;
 };
