@@ -329,6 +329,26 @@ TEST_F(Ci, SelfHostedWorkersShowAndAnnounceTheirResult) {
   EXPECT_EQ(jobs[1].title, "GitHub runner");
   EXPECT_EQ(jobs[1].detail, "job");
 
+  // A worker whose log does not name its job yet is read again on every tenth tick only.
+  QTemporaryDir second;
+  writeFile(second.path() + "/bin/Runner.Worker", "");
+  QDir().mkpath(second.path() + "/_diag");
+  add(320, 1, "Runner.Worker", {"Runner.Worker"}, "/tmp", second.path() + "/bin/Runner.Worker");
+  clock.advance(1);
+  model->tick();
+  ASSERT_EQ(buildJobs().size(), 3);
+  EXPECT_EQ(buildJobs()[2].detail, "job");
+  writeFile(second.path() + "/_diag/Worker_1.log", "\"jobDisplayName\": \"lint\"");
+  while (model->ticks() < 10) {
+    clock.advance(1);
+    model->tick();
+    EXPECT_EQ(buildJobs()[2].detail, "job");
+  }
+  clock.advance(1);
+  model->tick();  // tick 10
+  EXPECT_EQ(buildJobs()[2].detail, "lint");
+  remove(320);
+
   // Both end: the one whose log names a result is announced, in the same tick its row goes.
   writeFile(log, "[INFO] Job result after all job steps finish: Failed\n", QIODevice::Append);
   remove(301);
