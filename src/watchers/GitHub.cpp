@@ -76,7 +76,7 @@ std::optional<QString> optionalText(const QJsonObject& o, const char* key) {
 // The internet date-time form, as the API writes it ("2026-11-03T10:00:00Z").
 QDateTime parseDate(const QString& s) {
   static const QRegularExpression form(
-      QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+      QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
   if (!form.match(s).hasMatch()) return GitHub::distantPast();
   const QDateTime d = QDateTime::fromString(s, Qt::ISODate);
   return d.isValid() ? d : GitHub::distantPast();
