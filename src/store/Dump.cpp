@@ -47,16 +47,25 @@ QStringList dumpLimitLines(const QList<ProviderLimits>& limits) {
   return out;
 }
 
+QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
+  QStringList out;
+  for (const JobAlert& a : alerts)
+    out << QStringLiteral("ALERT job ") + a.id + QLatin1Char(' ') + a.name + QStringLiteral(" — ") + a.project +
+               QStringLiteral(" · ") + a.reason + QStringLiteral(" → ") +
+               (a.url ? a.url->toString() : QStringLiteral("-"));
+  return out;
+}
+
 QStringList dumpTailLines(Model& model) {
-  // Alerts, devices, temperatures, fans and limits join the report as their readers land.
+  // Devices, temperatures and fans join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
-  QStringList lines{QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", ")),
-                    dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())};
-  lines << dumpLimitLines(model.limits());
-  return lines;
+  QStringList out = dumpAlertLines(model.alerts());
+  out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
+      << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized()) << dumpLimitLines(model.limits());
+  return out;
 }
 
 int runDump(QTextStream& out, double waitSeconds) {
@@ -68,6 +77,7 @@ int runDump(QTextStream& out, double waitSeconds) {
   }
   model.tick();
   for (const QString& line : dumpItemLines(model)) out << line << '\n';
+  model.scanRunnerLog();
   for (const QString& line : dumpTailLines(model)) out << line << '\n';
   out.flush();
   return 0;

@@ -4,12 +4,16 @@
 
 #include "agents/Limits.h"
 #include "model/BatteryState.h"
+#include "watchers/GitLabRunner.h"
 
 class Model;
 class QTextStream;
 
 // The diagnostic report of a store: the lines whose readers exist, in report order.
 QStringList dumpItemLines(const Model& model);
+// "ALERT job <id> <name> — <project> · <reason> → <url or ->", one per alert.
+QStringList dumpAlertLines(const QList<JobAlert>& alerts);
+// The alert lines, then the modules and battery lines.
 QStringList dumpTailLines(Model& model);
 // "Battery: 80% plugged=true · Calendar authorized: false", or "none" without a battery.
 QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized);

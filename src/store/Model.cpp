@@ -58,7 +58,10 @@ void Model::plugProcessPass() {
     return pass->job(pid, title, threshold, idle, busy);
   };
   if (!services_.gitlabRunnerRunning)
-    services_.gitlabRunnerRunning = [pass] { return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty(); };
+    services_.gitlabRunnerRunning = [this, pass] {
+      // Runner jobs still known get one more read after the runner stopped.
+      return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty() || !runnerJobs_.isEmpty();
+    };
   if (!services_.sampleSystemLoad) services_.sampleSystemLoad = [this] { sampleSystemLoad(); };
   if (!services_.announceFinished)
     services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {

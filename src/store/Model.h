@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPair>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -22,6 +23,8 @@
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
+#include "watchers/GitHub.h"
+#include "watchers/GitLabRunner.h"
 #include "watchers/SystemLoad.h"
 
 class AntigravityScanner;
@@ -29,6 +32,7 @@ class AppSettings;
 class CodexScanner;
 class DevScanner;
 class FileProgressWatcher;
+class GitHubWatcher;
 class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
@@ -56,6 +60,7 @@ class Model final : public QObject, public NotchStore {
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
   Q_PROPERTY(QVariantList limits READ limitsValue NOTIFY limitsChanged)
+  Q_PROPERTY(QList<JobAlert> alerts READ alerts NOTIFY alertsChanged)
 
 public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
@@ -140,6 +145,23 @@ public:
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
 
+  // CI alerts: failed GitHub runs first, then failed GitLab runner jobs.
+  const QList<JobAlert>& alerts() const { return alerts_; }
+  const QList<JobAlert>& runnerAlerts() const { return runnerAlerts_; }
+  const QList<JobAlert>& githubAlerts() const { return githubAlerts_; }
+  const QList<RunnerJob>& runnerJobs() const { return runnerJobs_; }
+  void publishAlerts();
+  // Removes the alert everywhere and remembers its id so that it never comes back.
+  void dismiss(const JobAlert& alert);
+  // Runs that turned completed: toasts, and alerts for failures.
+  void githubFinished(const QList<GHRun>& runs);
+  // Reads the GitLab runner's logs: running jobs, their ends, failures as alerts.
+  void scanRunnerLog();
+  // The ci module is off: runner jobs and every alert go.
+  void clearCi();
+  GitHubWatcher* github() const { return github_; }
+  static constexpr const char* kDismissedJobs = "dismissedJobs";
+
   // File shelf.
   const QList<QUrl>& shelf() const { return shelf_; }
   void setShelf(const QList<QUrl>& shelf);  // saves, also for an equal value
@@ -205,6 +227,7 @@ Q_SIGNALS:
   void mirrorOnChanged();
   void loadChanged();
   void limitsChanged();
+  void alertsChanged();
 
 private:
   void track(const QString& name, const QVariantMap& params = {});
@@ -219,6 +242,7 @@ private:
   void plugBuildAndCi();
   void plugLimits();
   QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
+  QList<Job> selfHostedJobs(int ticks);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
@@ -274,6 +298,23 @@ private:
   std::unique_ptr<AntigravityScanner> antigravity_;
   std::unique_ptr<DevScanner> dev_;
   FileProgressWatcher* files_ = nullptr;
+  GitHubWatcher* github_ = nullptr;
+
+  // CI: self-hosted runner workers, the GitLab runner log and the alert lists.
+  struct GHWorker {
+    Job job;
+    std::optional<QString> log;
+  };
+  QMap<qint32, GHWorker> ghWorkers_;
+  struct RunnerLogEntry {
+    QDateTime at;
+    RunnerLogParse parsed;
+  };
+  QHash<QString, RunnerLogEntry> runnerLogCache_;
+  QList<RunnerJob> runnerJobs_;
+  QList<JobAlert> runnerAlerts_;
+  QList<JobAlert> githubAlerts_;
+  QList<JobAlert> alerts_;
   FinishedJobs finished_;
 
   QList<ProviderLimits> limits_;

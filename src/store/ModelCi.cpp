@@ -9,10 +9,30 @@
 #include "store/ProcessPass.h"
 #include "watchers/DevScanner.h"
 #include "watchers/FileProgressWatcher.h"
+#include "watchers/GHSelfHosted.h"
+#include "watchers/GitHubWatcher.h"
+#include "agents/CodexScanner.h"
+#include "platform/Clock.h"
 
+#include <QColor>
+#include <QPointer>
 #include <algorithm>
 
 void Model::plugBuildAndCi() {
+  github_ = new GitHubWatcher({}, this);
+  QPointer<Model> self(this);
+  if (!services_.pollGitHub)
+    services_.pollGitHub = [this, self](int) {
+      github_->poll([self](const QList<GHRun>& runs) {
+        if (self) self->githubFinished(runs);
+      });
+    };
+  if (!services_.githubJobs) services_.githubJobs = [this] { return github_->jobs(Clock::instance().now()); };
+  if (!services_.selfHostedJobs) services_.selfHostedJobs = [this](int ticks) { return selfHostedJobs(ticks); };
+  if (!services_.scanRunnerLog) services_.scanRunnerLog = [this] { scanRunnerLog(); };
+  if (!services_.clearCi) services_.clearCi = [this] { clearCi(); };
+  if (!services_.hasAlerts) services_.hasAlerts = [this] { return !alerts_.isEmpty(); };
+
   if (services_.buildAndCiJobs) return;  // injected (tests)
   ProcessPass* pass = pass_;
   DevScanner::Sources sources;
@@ -22,6 +42,10 @@ void Model::plugBuildAndCi() {
   dev_ = std::make_unique<DevScanner>(std::move(sources), &Prefs::standard());
   files_ = new FileProgressWatcher(FileProgressSource::platform(), this);
   services_.buildAndCiJobs = [this](bool ciOn, const QDateTime& now) { return buildAndCiJobs(ciOn, now); };
+  // A push is followed on GitHub unless the ci module is off.
+  dev_->onPush = [this](const QString& folder) {
+    if (settings_->on(ModuleID::ci)) github_->pushed(folder, Clock::instance().now());
+  };
 }
 
 QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
@@ -36,10 +60,30 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
       dev_->scan(pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now);
   list << files_->jobs();
 
-  // 2. GitLab runner children. The runner's own log (its known jobs) is read elsewhere; without
-  // it each child stands for its job, named from its CI environment.
+  // 2. GitLab runner jobs: those the runner's log names, matched in order with its children, or
+  // without a log each child standing for its job, named from its CI environment.
   static const QString gitlab = QStringLiteral("GitLab Runner");
   for (const ProcessPass::Runner& runner : pass->gitlabRunners()) {
+    if (!runnerJobs_.isEmpty()) {
+      for (qsizetype i = 0; i < runnerJobs_.size(); ++i) {
+        const RunnerJob& known = runnerJobs_[i];
+        Job j;
+        j.id = QStringLiteral("gl:") + known.id;
+        j.title = known.project;
+        j.detail = known.name;
+        if (i < qsizetype(runner.children.size())) {
+          const Job row = pass->job(runner.children[size_t(i)].pid, known.project, 0.5, QString(), std::nullopt);
+          // An idle child has no detail: no dangling separator then.
+          if (!row.detail.isEmpty()) j.detail += QStringLiteral(" · ") + row.detail;
+        }
+        j.working = true;
+        j.url = known.url;
+        j.symbol = QStringLiteral("server.rack");
+        j.tool = gitlab;
+        list << j;
+      }
+      continue;
+    }
     for (const PInfo& child : runner.children) {
       const Job row = pass->job(child.pid, child.name, 0.5, L(QStringLiteral("Đang chờ")), std::nullopt);
       const QHash<QString, QString> env = pass->ciEnv(child.pid);
@@ -58,7 +102,7 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
     }
   }
 
-  // 3-5. GitHub Actions and the self-hosted runner, when their watchers are plugged in.
+  // 3-5. GitHub Actions runs, then the self-hosted runner's workers.
   if (services_.pollGitHub && ticks_ % 10 == 0) services_.pollGitHub(ticks_);
   if (services_.githubJobs) list << services_.githubJobs();
   if (services_.selfHostedJobs) list << services_.selfHostedJobs(ticks_);
@@ -73,4 +117,46 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
   }
   if (grew) settings_->setSeenTools(seen);
   return list;
+}
+
+// The self-hosted runner's workers: ended ones are announced by the result their log names, new
+// ones get their job, and a job still without its name is read again every tenth tick.
+QList<Job> Model::selfHostedJobs(int ticks) {
+  ProcessPass* pass = pass_;
+  const QSet<qint32> live = pass->pidsNamed(QStringLiteral("Runner.Worker"));
+  for (auto it = ghWorkers_.begin(); it != ghWorkers_.end();) {
+    if (live.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    const std::optional<QString> word =
+        it->log ? GHSelfHosted::result(readTail(*it->log, 2'000'000)) : std::nullopt;
+    if (word) {
+      const bool passed = *word == QLatin1String("Succeeded");
+      Toast t;
+      t.symbol = passed ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("xmark.octagon.fill");
+      t.tint = passed ? QColor(QStringLiteral("#34C759")) : QColor(QStringLiteral("#FF3B30"));
+      t.title = passed ? L(QStringLiteral("CI đạt: {0}"), it->job.detail) : L(QStringLiteral("CI lỗi: {0}"), it->job.detail);
+      t.subtitle = it->job.title;
+      t.event = passed ? SoundEvent::ciPassed : SoundEvent::ciFailed;
+      announce(t, true);
+    }
+    it = ghWorkers_.erase(it);
+  }
+  const QString root = services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot;
+  auto cwd = [pass](qint32 pid) { return pass->cwd(pid); };
+  auto exe = [root](qint32 pid) { return Proc::exe(pid, root); };
+  QList<qint32> pids(live.begin(), live.end());
+  std::sort(pids.begin(), pids.end());
+  for (qint32 pid : std::as_const(pids)) {
+    const auto known = ghWorkers_.constFind(pid);
+    const bool fresh = known == ghWorkers_.cend();
+    if (!fresh && !(ticks % 10 == 0 && known->job.detail == QLatin1String("job"))) continue;
+    const std::optional<QString> log = !fresh && known->log ? known->log : GHSelfHosted::logURL(pid, exe);
+    ghWorkers_.insert(pid, GHWorker{GHSelfHosted::job(pid, pass->kids(), log, cwd), log});
+  }
+  QList<Job> jobs;
+  for (const GHWorker& w : std::as_const(ghWorkers_)) jobs << w.job;
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+  return jobs;
 }
