@@ -43,7 +43,9 @@ MotionCurve spring(double response, double damping) {
     if (std::abs(1 - springValue(response, damping, t)) >= kSettle) last = t;
   }
   const double total = last + kStep;
-  constexpr int kSegments = 32;
+  // Qt 6.4's spline easing corrupts memory once a curve has more than ten segments, so the
+  // spring is drawn with few (a Catmull-Rom spline through 8 samples still shows its overshoot).
+  constexpr int kSegments = 8;
   std::vector<double> ys;
   for (int i = 0; i <= kSegments; ++i) ys.push_back(springValue(response, damping, total * i / kSegments));
   ys.back() = 1;

@@ -85,9 +85,6 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   // The X and GL client libraries loaded by the xcb platform keep a few allocations for the life
   // of the process; they are not ours, and without symbols they cannot be suppressed by name.
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  // Render on the GUI thread: tearing down the threaded render loop inside the software GL driver
-  // now and then trips the address sanitizer in library code, which says nothing about the panel.
-  env.insert("QSG_RENDER_LOOP", "basic");
   // One child per view: the software GL driver does not survive a second context being torn
   // down in the same process under the address sanitizer.
   for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore"}) {

@@ -1,6 +1,12 @@
 #include "notch/NotchLook.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QThread>
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,4 +162,40 @@ TEST(NotchMotion, ReducedIsAShortEaseInOutAndFadesOnly) {
   EXPECT_EQ(look.openDuration(), NotchMotion::spring(0.55, 0.64).durationMs);
   look.setProperty("motion", "unknown");  // falls back like the default
   EXPECT_EQ(look.closeDuration(), NotchMotion::spring(0.5, 1.0).durationMs);
+}
+
+// The curves drive QML's spline easing. Too many segments corrupted memory inside Qt's easing
+// code as soon as the island was hovered in and out quickly; this runs that hover on every curve.
+TEST(NotchMotion, CurvesSurviveQuickToggling) {
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQuick
+    Item {
+      property bool expanded: false
+      property var openCurve
+      property var closeCurve
+      width: expanded ? 700 : 160
+      Behavior on width {
+        NumberAnimation {
+          duration: 200
+          easing.type: Easing.BezierSpline
+          easing.bezierCurve: expanded ? openCurve : closeCurve
+        }
+      }
+    })",
+                    QUrl());
+  for (const char* motion : {"smooth", "bouncy", "snappy", "reduced"}) {
+    std::unique_ptr<QObject> item(component.createWithInitialProperties(
+        {{"openCurve", NotchMotion::open(motion).bezier}, {"closeCurve", NotchMotion::close(motion).bezier}}));
+    ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+    EXPECT_LE(NotchMotion::open(motion).bezier.size(), 10 * 6) << motion;
+    for (int i = 0; i < 120; ++i) {
+      item->setProperty("expanded", !item->property("expanded").toBool());
+      const QDeadlineTimer step(i % 7);
+      do QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      while (!step.hasExpired());
+    }
+    EXPECT_GE(item->property("width").toDouble(), 0.0);
+  }
 }
