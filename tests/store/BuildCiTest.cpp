@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "support/FakeProcFolder.h"
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -9,15 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <unistd.h>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-}  // namespace
 
 // The store's build-and-CI step over a small process tree written as a proc folder.
 class BuildCi : public StoreTest {
@@ -28,7 +20,7 @@ protected:
     ASSERT_TRUE(proc.isValid());
     // Every process started a minute before the fake clock's now.
     const qint64 boot = clock.now().toSecsSinceEpoch() - 60;
-    writeFile(proc.path() + "/stat", "cpu  1 0 1 1 0 0 0 0 0 0\nbtime " + QByteArray::number(boot) + "\n");
+    proc.start(boot);
   }
   void TearDown() override {
     StoreTest::TearDown();
@@ -37,19 +29,9 @@ protected:
 
   void add(int pid, int ppid, const QByteArray& comm, const QList<QByteArray>& argv, const QByteArray& cwd = {},
            const QByteArray& environ = {}) {
-    const QString dir = proc.path() + "/" + QString::number(pid);
-    QDir().mkpath(dir);
-    writeFile(dir + "/stat", QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
-                                 " 1 1 0 -1 4194560 100 0 0 0 0 0 0 0 20 0 1 0 0 10000000 500 0\n");
-    QByteArray area;
-    for (const QByteArray& a : argv) area += a + '\0';
-    writeFile(dir + "/cmdline", area);
-    writeFile(dir + "/environ", environ);
-    if (!cwd.isEmpty()) {
-      ASSERT_EQ(::symlink(cwd.constData(), QFile::encodeName(dir + "/cwd").constData()), 0);
-    }
+    ASSERT_TRUE(proc.add(pid, ppid, comm, argv, QString::fromUtf8(cwd), environ));
   }
-  void remove(int pid) { QDir(proc.path() + "/" + QString::number(pid)).removeRecursively(); }
+  void remove(int pid) { proc.remove(pid); }
 
   StoreServices services() {
     StoreServices s = recording();
@@ -74,7 +56,7 @@ protected:
     return buildJobs();
   }
 
-  QTemporaryDir proc;
+  FakeProcFolder proc;
 };
 
 TEST_F(BuildCi, BuildToolAndRunnerChildrenShowUnderTheBuildItem) {

@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "support/FakeProcFolder.h"
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -50,7 +51,7 @@ protected:
     L10n::testing = true;
     ASSERT_TRUE(proc.isValid());
     const qint64 boot = clock.now().toSecsSinceEpoch() - 60;
-    writeFile(proc.path() + "/stat", "cpu  1 0 1 1 0 0 0 0 0 0\nbtime " + QByteArray::number(boot) + "\n");
+    proc.start(boot);
     writeFile(Paths::home() + "/.gitlab-runner/config.toml", "[[runners]]\n  url = \"https://git.acme.test/\"\n");
     RunnerLog::resetServer();
     savedGitHub = GitHub::config();
@@ -70,22 +71,9 @@ protected:
 
   void add(int pid, int ppid, const QByteArray& comm, const QList<QByteArray>& argv, const QString& cwd = {},
            const QString& exe = {}) {
-    const QString dir = proc.path() + "/" + QString::number(pid);
-    QDir().mkpath(dir);
-    writeFile(dir + "/stat", QByteArray::number(pid) + " (" + comm + ") S " + QByteArray::number(ppid) +
-                                 " 1 1 0 -1 4194560 100 0 0 0 0 0 0 0 20 0 1 0 0 10000000 500 0\n");
-    QByteArray area;
-    for (const QByteArray& a : argv) area += a + '\0';
-    writeFile(dir + "/cmdline", area);
-    writeFile(dir + "/environ", {});
-    if (!cwd.isEmpty()) {
-      ASSERT_EQ(::symlink(QFile::encodeName(cwd).constData(), QFile::encodeName(dir + "/cwd").constData()), 0);
-    }
-    if (!exe.isEmpty()) {
-      ASSERT_EQ(::symlink(QFile::encodeName(exe).constData(), QFile::encodeName(dir + "/exe").constData()), 0);
-    }
+    ASSERT_TRUE(proc.add(pid, ppid, comm, argv, cwd, {}, exe));
   }
-  void remove(int pid) { QDir(proc.path() + "/" + QString::number(pid)).removeRecursively(); }
+  void remove(int pid) { proc.remove(pid); }
 
   StoreServices services() {
     StoreServices s = recording();
@@ -127,7 +115,8 @@ protected:
     }
   }
 
-  QTemporaryDir proc, logs;
+  FakeProcFolder proc;
+  QTemporaryDir logs;
   FakeHttpServer server;
   GitHub::Config savedGitHub;
   QList<Toast> toasts;
