@@ -42,10 +42,4 @@ void BM_LookupFollowingSystem(benchmark::State& state) {
 BENCHMARK(BM_LookupFollowingSystem);
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <cstring>
 
 namespace {
@@ -107,9 +109,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--hook") == 0) return runHook(i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString());
   }
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }

@@ -2,9 +2,11 @@
 
 #include "platform/Prefs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 QString useBenchHome() {
@@ -20,6 +22,14 @@ QString useBenchHome() {
     Prefs::resetAll();
   }
   return home->path();
+}
+
+int runBenchmarks(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 void writeBenchFile(const QString& path, const QByteArray& bytes) {

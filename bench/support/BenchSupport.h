@@ -9,6 +9,9 @@
 // loaded preference document. Returns that folder.
 QString useBenchHome();
 
+// Runs the registered benchmarks inside a Qt application (the store and its timers need one).
+int runBenchmarks(int argc, char** argv);
+
 void writeBenchFile(const QString& path, const QByteArray& bytes);
 
 struct FakeProcTree {

@@ -1,7 +1,6 @@
 // Codex's usage windows, from the rate-limit events it writes into its session logs.
 #include "agents/CodexScanner.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,19 +53,13 @@ std::optional<CodexStatus::Limits> CodexStatus::limits(const QString& text, cons
 }
 
 std::optional<ProviderLimits> CodexScanner::limits(const QDateTime& now) const {
-  if (!QFileInfo(root_).isDir()) return std::nullopt;
   std::optional<CodexStatus::Limits> best;
-  QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    if (info.suffix() != QLatin1String("jsonl")) continue;
-    const QDateTime mtime = info.lastModified();
-    if (!mtime.isValid() || mtime.secsTo(now) >= kLogAge) continue;
-    if (mtime <= (best ? best->at : distantPast())) continue;
+  forEachLog([&](const QFileInfo& info, const QDateTime& mtime) {
+    if (mtime.secsTo(now) >= kLogAge) return;
+    if (mtime <= (best ? best->at : distantPast())) return;
     auto found = CodexStatus::limits(readTail(info.filePath(), kTailBytes), now);
     if (found && found->at > (best ? best->at : distantPast())) best = std::move(found);
-  }
+  });
   if (!best) return std::nullopt;
   return ProviderLimits{WatchItem::Kind::codex, QStringLiteral("Codex"), QStringLiteral("com.openai.codex"),
                         best->windows, best->at};

@@ -211,14 +211,7 @@ void CodexScanner::update(const QString& path, const QDateTime& mtime, qint64 si
 
 QList<Job> CodexScanner::jobs(const QDateTime& now) {
   QList<Job> rows;
-  if (!QFileInfo(root_).isDir()) return rows;
-  QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    if (info.suffix() != QLatin1String("jsonl")) continue;
-    const QDateTime mtime = info.lastModified();
-    if (!mtime.isValid()) continue;
+  forEachLog([&](const QFileInfo& info, const QDateTime& mtime) {
     const QString path = info.filePath();
     const double age = double(mtime.msecsTo(now)) / 1000.0;
     if (age < kReadWindow) {
@@ -226,9 +219,9 @@ QList<Job> CodexScanner::jobs(const QDateTime& now) {
       if (found == cache_.constEnd() || found->mtime != mtime || found->size != info.size())
         update(path, mtime, info.size(), now);
     }
-    if (age >= kShowWindow) continue;
+    if (age >= kShowWindow) return;
     auto found = cache_.constFind(path);
-    if (found == cache_.constEnd() || found->child || !found->status) continue;
+    if (found == cache_.constEnd() || found->child || !found->status) return;
     const double since = double(found->status->at.msecsTo(now)) / 1000.0;
     Job job;
     job.id = info.fileName();
@@ -239,11 +232,23 @@ QList<Job> CodexScanner::jobs(const QDateTime& now) {
     } else if (since < kDoneWindow) {
       job.detail = L(QStringLiteral("Xong · {0} trước"), ago(since));
     } else {
-      continue;
+      return;
     }
     rows << job;
-  }
+  });
   return rows;
+}
+
+void CodexScanner::forEachLog(const std::function<void(const QFileInfo&, const QDateTime&)>& visit) const {
+  if (!QFileInfo(root_).isDir()) return;
+  QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    if (info.suffix() != QLatin1String("jsonl")) continue;
+    const QDateTime mtime = info.lastModified();
+    if (mtime.isValid()) visit(info, mtime);
+  }
 }
 
 QList<QPair<CodexQuestion, QString>> CodexScanner::questions(const QDateTime& now) const {

@@ -4,10 +4,12 @@
 #include "model/Job.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The task state a Codex log shows last: working after task_started, not after task_complete or
@@ -84,6 +86,8 @@ public:
   std::optional<ProviderLimits> limits(const QDateTime& now) const;
 
 private:
+  // Calls `visit` with every session log (a ".jsonl" file with a readable date) below the root.
+  void forEachLog(const std::function<void(const QFileInfo&, const QDateTime& mtime)>& visit) const;
   void update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now);
 
   QString root_;

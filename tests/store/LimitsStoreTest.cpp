@@ -18,15 +18,6 @@ QDateTime utc(const char* iso) {
   return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
 }
 
-WatchItem item(WatchItem::Kind kind, const QString& name) {
-  WatchItem i;
-  i.id = QUuid::createUuid();
-  i.name = name;
-  i.kind = kind;
-  i.enabled = true;
-  return i;
-}
-
 // Lets queued results of background work arrive; gives up after a generous bound.
 template <class F>
 bool waitFor(F done) {
@@ -81,7 +72,7 @@ TEST_F(StoreLimits, CodexRateLimitLogReachesLimitsAndTheDump) {
   f.open(QIODevice::ReadWrite);
   f.setFileTime(now.addSecs(-60), QFileDevice::FileModificationTime);
   f.close();
-  watch({item(WatchItem::Kind::codex, "Codex")});
+  watch({enabledItem(WatchItem::Kind::codex, "Codex")});
 
   make(recordingToasts());  // the first tick refreshes the limits
   ASSERT_EQ(names(), QStringList{"Codex"});
@@ -104,7 +95,7 @@ TEST_F(StoreLimits, WarningsOncePerLevelAndWindowPeriod) {
   const QDateTime now = utc("2026-11-03T10:00:00Z");
   clock.setNow(now);
   const QDateTime resets = now.addSecs(2 * 3600 + 30);
-  watch({item(WatchItem::Kind::claude, "Claude")});
+  watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   home.write(".claude/quillmaren-status.json", statusFile(10, resets));
   make(recordingToasts());
   ASSERT_EQ(names(), QStringList{"Claude"});
@@ -157,14 +148,14 @@ TEST_F(StoreLimits, ModuleOffOrProviderUnwatchedGivesNoLimits) {
   const QDateTime now = utc("2026-11-03T10:00:00Z");
   clock.setNow(now);
   home.write(".claude/quillmaren-status.json", statusFile(90, now.addSecs(3600)));
-  watch({item(WatchItem::Kind::codex, "Codex")});
+  watch({enabledItem(WatchItem::Kind::codex, "Codex")});
   AppSettings::shared().setDisabled({});
   make(recordingToasts());
   EXPECT_TRUE(model->limits().isEmpty());  // Claude unwatched, no Codex log
 
-  WatchItem claude = item(WatchItem::Kind::claude, "Claude");
+  WatchItem claude = enabledItem(WatchItem::Kind::claude, "Claude");
   claude.enabled = false;
-  model->setItems({item(WatchItem::Kind::codex, "Codex"), claude});
+  model->setItems({enabledItem(WatchItem::Kind::codex, "Codex"), claude});
   model->refreshLimits(now);
   EXPECT_TRUE(model->limits().isEmpty());
 
@@ -205,7 +196,7 @@ TEST_F(StoreClaudeUsage, FreshReportWinsOverTheStatusFileUntilItIsOld) {
   home.write(".claude/quillmaren-status.json", statusFile(42.5, now.addSecs(3600)));
   tool(fixture("agents/limits/claude-usage.txt") +
        "Current week (all models): 34% used · resets Nov 3 at 5:05pm (Asia/Saigon)\n");
-  watch({item(WatchItem::Kind::claude, "Claude")});
+  watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   make(recordingToasts());  // the first tick starts the query
   ASSERT_TRUE(waitFor([&] { return !model->usageBusy(); }));
   EXPECT_EQ(calls(), QStringList{"-p /usage --no-session-persistence"});
@@ -232,7 +223,7 @@ TEST_F(StoreClaudeUsage, FreshReportWinsOverTheStatusFileUntilItIsOld) {
 TEST_F(StoreClaudeUsage, OneQueryAtATimeAndItsProcessIsKnown) {
   clock.setNow(utc("2026-11-03T10:00:00Z"));
   tool(fixture("agents/limits/claude-usage.txt"), "1");
-  watch({item(WatchItem::Kind::claude, "Claude")});
+  watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   make(recordingToasts());
   ASSERT_TRUE(waitFor([&] { return model->usageProc().has_value(); }));
   EXPECT_EQ(::kill(pid_t(*model->usageProc()), 0), 0);
@@ -246,7 +237,7 @@ TEST_F(StoreClaudeUsage, OneQueryAtATimeAndItsProcessIsKnown) {
 TEST_F(StoreClaudeUsage, TheQueryItselfIsNoSessionRow) {
   clock.setNow(utc("2026-11-03T10:00:00Z"));
   tool(fixture("agents/limits/claude-usage.txt"), "2");
-  watch({item(WatchItem::Kind::claude, "Claude")});
+  watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   home.write("proc/stat", "btime 1767225600\n");
   StoreServices s = recordingToasts();
   s.procRoot = home.path() + "/proc";
@@ -270,7 +261,7 @@ TEST_F(StoreClaudeUsage, TheQueryItselfIsNoSessionRow) {
 TEST_F(StoreClaudeUsage, ReportWithoutNumbersKeepsThePreviousAnswer) {
   clock.setNow(utc("2026-11-03T10:00:00Z"));
   tool("Error: please log in\n");
-  watch({item(WatchItem::Kind::claude, "Claude")});
+  watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   make(recordingToasts());
   ASSERT_TRUE(waitFor([&] { return !model->usageBusy(); }));
   EXPECT_EQ(calls().size(), 1);
@@ -293,9 +284,9 @@ TEST_F(StoreLimits, AntigravityAnswerJoinsAfterClaudeAndCodex) {
   f.open(QIODevice::ReadWrite);
   f.setFileTime(now, QFileDevice::FileModificationTime);
   f.close();
-  WatchItem agy = item(WatchItem::Kind::process, "Antigravity agent");
+  WatchItem agy = enabledItem(WatchItem::Kind::process, "Antigravity agent");
   agy.cli = "agy";
-  watch({agy, item(WatchItem::Kind::codex, "Codex"), item(WatchItem::Kind::claude, "Claude")});
+  watch({agy, enabledItem(WatchItem::Kind::codex, "Codex"), enabledItem(WatchItem::Kind::claude, "Claude")});
 
   make(recordingToasts());
   ASSERT_TRUE(waitFor([&] { return !model->antigravityBusy(); }));
@@ -305,7 +296,7 @@ TEST_F(StoreLimits, AntigravityAnswerJoinsAfterClaudeAndCodex) {
   EXPECT_EQ(names(), (QStringList{"Claude", "Codex", "Antigravity"}));
 
   // Without an Antigravity item its value is dropped on the 60th tick.
-  model->setItems({item(WatchItem::Kind::claude, "Claude")});
+  model->setItems({enabledItem(WatchItem::Kind::claude, "Claude")});
   while (model->ticks() % 60 != 0) model->tick();
   model->tick();
   EXPECT_FALSE(model->antigravityLimits());
@@ -332,7 +323,7 @@ TEST_F(StoreLimits, OllamaModelsNameItsRow) {
   FakeLocalServer ollama;
   ollama.answer("/api/ps", fixture("agents/limits/ollama-ps.json"));
   qputenv("QUILLMAREN_OLLAMA_URL", ollama.base());
-  WatchItem o = item(WatchItem::Kind::process, "Ollama");
+  WatchItem o = enabledItem(WatchItem::Kind::process, "Ollama");
   o.process = "ollama";
   watch({o});
   make(recordingToasts());
@@ -361,10 +352,10 @@ TEST_F(StoreLimits, DisabledOrStoppedRunnersAreNotAsked) {
   FakeLocalServer ollama;
   ollama.answer("/api/ps", fixture("agents/limits/ollama-ps.json"));
   qputenv("QUILLMAREN_OLLAMA_URL", ollama.base());
-  WatchItem o = item(WatchItem::Kind::process, "Ollama");
+  WatchItem o = enabledItem(WatchItem::Kind::process, "Ollama");
   o.process = "ollama";
   o.enabled = false;
-  WatchItem studio = item(WatchItem::Kind::app, "LM Studio");
+  WatchItem studio = enabledItem(WatchItem::Kind::app, "LM Studio");
   studio.bundleID = "lm-studio";
   const QString tool = home.write(
       ".lmstudio/bin/lms", "#!/bin/sh\ncat '" + fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");

@@ -9,6 +9,16 @@
 #include <QMap>
 #include <memory>
 
+// An enabled watch item of the given kind, with a fresh id.
+inline WatchItem enabledItem(WatchItem::Kind kind, const QString& name) {
+  WatchItem i;
+  i.id = QUuid::createUuid();
+  i.name = name;
+  i.kind = kind;
+  i.enabled = true;
+  return i;
+}
+
 // A store on a fake clock and scheduler, in a home of its own, with the one-time additions already
 // done so that tests start from a known list.
 class StoreTest : public ::testing::Test {

@@ -6,17 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-WatchItem enabledItem(WatchItem::Kind kind, const QString& name) {
-  WatchItem i;
-  i.id = QUuid::createUuid();
-  i.name = name;
-  i.kind = kind;
-  i.enabled = true;
-  return i;
-}
-}  // namespace
-
 class Schedule : public StoreTest {
 protected:
   // Every cadenced step records the tick number it ran on.

@@ -213,7 +213,7 @@ TEST_F(DevRulesTest, PythonAndRubyScripts) {
       {"ruby", "ruby /opt/homebrew/bin/pod install", m("CocoaPods", "install", kBox)},
       {"ruby", "ruby bin/bundle exec rake", std::nullopt},
       {"ruby", "ruby bin/bundle", m("Bundler", "install", kBox)},
-      {"ruby", "ruby -S rspec spec", m("RSpec", "test", kCheck)},
+      {"ruby", "ruby -S rspec models_test.rb", m("RSpec", "test", kCheck)},
       {"ruby", "ruby app.rb", std::nullopt},
   });
 }
