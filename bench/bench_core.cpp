@@ -1,10 +1,10 @@
 // Cost of one preference assignment (written to disk at once, atomically) and of text lookups.
+#include "BenchSupport.h"
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
-#include "BenchSupport.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
 namespace {
 void useTempHome() {
@@ -42,4 +42,6 @@ void BM_LookupFollowingSystem(benchmark::State& state) {
 BENCHMARK(BM_LookupFollowingSystem);
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv);
+}

@@ -5,16 +5,16 @@
 #include "agents/HookProcess.h"
 #include "platform/AppLock.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
 #include <cstring>
+#include "BenchSupport.h"
 
 namespace {
 const QByteArray kPayload =
@@ -107,7 +107,8 @@ BENCHMARK(BM_HookPassWhenNotRunning)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--hook") == 0) return runHook(i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString());
+    if (std::strcmp(argv[i], "--hook") == 0)
+      return runHook(i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString());
   }
   return runBenchmarks(argc, argv);
 }

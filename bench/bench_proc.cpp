@@ -1,14 +1,14 @@
 // Cost of reading the process table (a 2,000-process tree written to a temporary folder, and this
 // machine's own) and of the tick's process pass over that tree.
+#include "BenchSupport.h"
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
 #include "store/ProcessPass.h"
 #include "watchers/DevScanner.h"
 #include "watchers/ProcessTable.h"
-#include "BenchSupport.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QTemporaryDir>
 
 namespace {
 constexpr int kProcesses = 2000;
@@ -19,8 +19,9 @@ QTemporaryDir* fakeProc() {
     auto* d = new QTemporaryDir;
     FakeProcTree tree;
     tree.processes = kProcesses;
-    tree.names = {"bash", "node", "make", "cc1plus", "python3", "cargo", "rustc", "language-server-daemon", "chrome",
-                  "gitlab-runner"};
+    tree.names = {"bash",    "node",         "make",  "cc1plus",
+                  "python3", "cargo",        "rustc", "language-server-daemon",
+                  "chrome",  "gitlab-runner"};
     tree.args = QByteArray("--flag\0value\0", 13);
     tree.environ = QByteArray("HOME=/home/u\0PATH=/usr/bin\0", 27);
     writeFakeProc(d->path(), tree);
@@ -126,7 +127,10 @@ void BM_DevScannerWarm(benchmark::State& state) {
   size_t jobs = 0;
   for (auto _ : state) {
     now = now.addSecs(1);
-    jobs = size_t(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now).size());
+    jobs = size_t(scanner
+                      .scan(
+                          in.procs, in.kids, [](qint32) { return 0.0; }, now)
+                      .size());
   }
   state.counters["jobs"] = double(jobs);
 }
@@ -138,7 +142,8 @@ void BM_DevScannerCold(benchmark::State& state) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   for (auto _ : state) {
     DevScanner scanner(scanSources(in), nullptr);
-    benchmark::DoNotOptimize(scanner.scan(in.procs, in.kids, [](qint32) { return 0.0; }, now));
+    benchmark::DoNotOptimize(scanner.scan(
+        in.procs, in.kids, [](qint32) { return 0.0; }, now));
   }
 }
 BENCHMARK(BM_DevScannerCold)->Unit(benchmark::kMillisecond);

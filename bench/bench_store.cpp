@@ -1,13 +1,13 @@
 // Cost of one store tick against a process table of 2,000 processes (a fake proc tree), with a
 // watch list that makes the tick look at processes, arguments and applications.
+#include "BenchSupport.h"
 #include "model/WatchItem.h"
 #include "platform/Prefs.h"
 #include "store/Model.h"
-#include "BenchSupport.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 constexpr int kProcesses = 2000;
@@ -35,7 +35,8 @@ void BM_StoreTick(benchmark::State& state) {
     return writeFakeProc(proc.path(), tree);
   }();
   const QList<WatchItem> items{item("Goose", "goose"), item("Node", "node", QStringLiteral("gemini-cli")),
-                               item("Make", "make", std::nullopt, true), item("Gemini", "", QStringLiteral("gemini-cli"))};
+                               item("Make", "make", std::nullopt, true),
+                               item("Gemini", "", QStringLiteral("gemini-cli"))};
   Prefs::standard().set("items", Model::encodeItems(items));
   Prefs::standard().set("addedAgents", true);
   Prefs::standard().set("addedLocalModels", true);
@@ -51,4 +52,6 @@ void BM_StoreTick(benchmark::State& state) {
 BENCHMARK(BM_StoreTick)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv);
+}

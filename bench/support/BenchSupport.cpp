@@ -2,12 +2,12 @@
 
 #include "platform/Prefs.h"
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <unistd.h>
 
 QString useBenchHome() {
   static QTemporaryDir* home = nullptr;

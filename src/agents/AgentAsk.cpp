@@ -13,19 +13,25 @@ constexpr qint64 kReferenceEpochMs = 978307200000LL;  // 2001-01-01T00:00:00Z
 
 namespace AgentKinds {
 const std::array<AgentKind, 6>& all() {
-  static const std::array<AgentKind, 6> kinds{AgentKind::claude, AgentKind::codex,  AgentKind::gemini,
+  static const std::array<AgentKind, 6> kinds{AgentKind::claude,      AgentKind::codex,  AgentKind::gemini,
                                               AgentKind::antigravity, AgentKind::cursor, AgentKind::opencode};
   return kinds;
 }
 
 QString raw(AgentKind kind) {
   switch (kind) {
-    case AgentKind::claude: return QStringLiteral("claude");
-    case AgentKind::codex: return QStringLiteral("codex");
-    case AgentKind::gemini: return QStringLiteral("gemini");
-    case AgentKind::antigravity: return QStringLiteral("antigravity");
-    case AgentKind::cursor: return QStringLiteral("cursor");
-    case AgentKind::opencode: return QStringLiteral("opencode");
+    case AgentKind::claude:
+      return QStringLiteral("claude");
+    case AgentKind::codex:
+      return QStringLiteral("codex");
+    case AgentKind::gemini:
+      return QStringLiteral("gemini");
+    case AgentKind::antigravity:
+      return QStringLiteral("antigravity");
+    case AgentKind::cursor:
+      return QStringLiteral("cursor");
+    case AgentKind::opencode:
+      return QStringLiteral("opencode");
   }
   return {};
 }
@@ -39,24 +45,36 @@ std::optional<AgentKind> fromRaw(const QString& text) {
 
 QString displayName(AgentKind kind) {
   switch (kind) {
-    case AgentKind::claude: return QStringLiteral("Claude");
-    case AgentKind::codex: return QStringLiteral("Codex");
-    case AgentKind::gemini: return QStringLiteral("Gemini");
-    case AgentKind::antigravity: return QStringLiteral("Antigravity");
-    case AgentKind::cursor: return QStringLiteral("Cursor");
-    case AgentKind::opencode: return QStringLiteral("OpenCode");
+    case AgentKind::claude:
+      return QStringLiteral("Claude");
+    case AgentKind::codex:
+      return QStringLiteral("Codex");
+    case AgentKind::gemini:
+      return QStringLiteral("Gemini");
+    case AgentKind::antigravity:
+      return QStringLiteral("Antigravity");
+    case AgentKind::cursor:
+      return QStringLiteral("Cursor");
+    case AgentKind::opencode:
+      return QStringLiteral("OpenCode");
   }
   return {};
 }
 
 QString command(AgentKind kind) {
   switch (kind) {
-    case AgentKind::claude: return QStringLiteral("claude");
-    case AgentKind::codex: return QStringLiteral("codex");
-    case AgentKind::gemini: return QStringLiteral("gemini");
-    case AgentKind::antigravity: return QStringLiteral("agy");
-    case AgentKind::cursor: return QStringLiteral("cursor-agent");
-    case AgentKind::opencode: return QStringLiteral("opencode");
+    case AgentKind::claude:
+      return QStringLiteral("claude");
+    case AgentKind::codex:
+      return QStringLiteral("codex");
+    case AgentKind::gemini:
+      return QStringLiteral("gemini");
+    case AgentKind::antigravity:
+      return QStringLiteral("agy");
+    case AgentKind::cursor:
+      return QStringLiteral("cursor-agent");
+    case AgentKind::opencode:
+      return QStringLiteral("opencode");
   }
   return {};
 }
@@ -106,7 +124,9 @@ QJsonObject AgentAsk::toJson() const {
   return o;
 }
 
-QByteArray AgentAsk::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray AgentAsk::encode() const {
+  return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
 
 std::optional<AgentAsk> AgentAsk::fromJson(const QJsonValue& value) {
   StrictObject s(value);
@@ -146,9 +166,15 @@ std::optional<AgentAsk> AgentAsk::decode(const QByteArray& bytes) {
 QJsonObject AskReply::toJson() const {
   QJsonObject o;
   switch (kind) {
-    case Kind::allow: o.insert("allow", QJsonObject()); break;
-    case Kind::deny: o.insert("deny", QJsonObject()); break;
-    case Kind::pass: o.insert("pass", QJsonObject()); break;
+    case Kind::allow:
+      o.insert("allow", QJsonObject());
+      break;
+    case Kind::deny:
+      o.insert("deny", QJsonObject());
+      break;
+    case Kind::pass:
+      o.insert("pass", QJsonObject());
+      break;
     case Kind::answers: {
       QJsonObject map;
       for (auto it = answers.cbegin(); it != answers.cend(); ++it) map.insert(it.key(), it.value());
@@ -159,7 +185,9 @@ QJsonObject AskReply::toJson() const {
   return o;
 }
 
-QByteArray AskReply::encode() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
+QByteArray AskReply::encode() const {
+  return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+}
 
 std::optional<AskReply> AskReply::fromJson(const QJsonValue& value) {
   if (!value.isObject()) return std::nullopt;

@@ -17,7 +17,9 @@ namespace AgentKinds {
 const std::array<AgentKind, 6>& all();
 // The raw value is the case name; it is also the kind's id and its stored form.
 QString raw(AgentKind kind);
-inline QString id(AgentKind kind) { return raw(kind); }
+inline QString id(AgentKind kind) {
+  return raw(kind);
+}
 // Exact, case-sensitive match of a raw value; nothing for any other text.
 std::optional<AgentKind> fromRaw(const QString& text);
 // "Claude", "Codex", "Gemini", "Antigravity", "Cursor", "OpenCode".
@@ -33,7 +35,7 @@ inline size_t qHash(AgentKind kind, size_t seed = 0) noexcept {
 // One pending prompt of an agent: a permission request for a tool, or questions to the user.
 struct AgentAsk {
   struct Question {
-    QString question;               // also the key under which the answer goes back
+    QString question;  // also the key under which the answer goes back
     std::optional<QString> header;
     QStringList options;
     bool multiSelect = false;
@@ -43,13 +45,13 @@ struct AgentAsk {
     static std::optional<Question> fromJson(const QJsonValue& value);
   };
 
-  QString id;          // upper-case UUID for hook asks; "codex|<thread>|<call>" for Codex questions
-  qint32 pid = 0;      // the waiting hook process; 0 for Codex questions
+  QString id;      // upper-case UUID for hook asks; "codex|<thread>|<call>" for Codex questions
+  qint32 pid = 0;  // the waiting hook process; 0 for Codex questions
   QString session;
   QString tool;
-  QString summary;     // at most 600 characters; a cut one ends in "…"
+  QString summary;  // at most 600 characters; a cut one ends in "…"
   QList<Question> questions;
-  QDateTime at;        // UTC, millisecond precision
+  QDateTime at;  // UTC, millisecond precision
   std::optional<AgentKind> agent;
   std::optional<Badge> icon;  // carried through unchanged; hook asks have none
 

@@ -4,15 +4,15 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 namespace {
-constexpr qint64 kAskFileLimit = 1 << 20;    // an ask is a few KiB; anything near this is not ours
+constexpr qint64 kAskFileLimit = 1 << 20;  // an ask is a few KiB; anything near this is not ours
 constexpr qint64 kReplyFileLimit = 1 << 20;
 constexpr qint64 kProcFileLimit = 64 * 1024;
 // Process start times come from /proc with a boot time in whole seconds: allow for that rounding.
@@ -52,9 +52,13 @@ std::optional<qint64> bootTimeSeconds(const QString& procRoot) {
 }  // namespace
 
 namespace AgentAsks {
-QString dir() { return Paths::appSupport(QStringLiteral("Asks")); }
+QString dir() {
+  return Paths::appSupport(QStringLiteral("Asks"));
+}
 
-bool ensureDir() { return Paths::ensureDir(dir(), 0700); }
+bool ensureDir() {
+  return Paths::ensureDir(dir(), 0700);
+}
 
 QString askFile(const QString& id) {
   if (!isUpperUuidText(id)) return {};
@@ -71,7 +75,7 @@ bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot) {
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
   const QString base = procRoot + '/' + QString::number(pid);
   auto cmdline = readProc(base + "/cmdline");
-  if (!cmdline) return true;  // cannot look: keep the ask
+  if (!cmdline) return true;                                   // cannot look: keep the ask
   if (!cmdline->split('\0').contains("--hook")) return false;  // the pid was reused
   auto stat = readProc(base + "/stat");
   auto boot = bootTimeSeconds(procRoot);
@@ -106,7 +110,8 @@ QList<AgentAsk> pending() {
       QFile::remove(reply);
     }
   }
-  std::stable_sort(asks.begin(), asks.end(), [](const AgentAsk& a, const AgentAsk& b) { return a.at < b.at; });
+  std::stable_sort(asks.begin(), asks.end(),
+                   [](const AgentAsk& a, const AgentAsk& b) { return a.at < b.at; });
   return asks;
 }
 

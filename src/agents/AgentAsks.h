@@ -8,11 +8,11 @@
 // The ask store: a folder through which hook processes and the running application exchange
 // prompts (<id>.json) and answers (<id>.reply). Only upper-case UUID ids are ever joined into a path.
 namespace AgentAsks {
-QString dir();                                   // Paths::appSupport("Asks")
-bool ensureDir();                                // creates it (mode 0700) with its parents
+QString dir();     // Paths::appSupport("Asks")
+bool ensureDir();  // creates it (mode 0700) with its parents
 inline constexpr const char* kNotice = "local.quillmaren.ask";
-QString askFile(const QString& id);              // empty for an id that is not an upper-case UUID
-QString replyFile(const QString& id);            // likewise
+QString askFile(const QString& id);    // empty for an id that is not an upper-case UUID
+QString replyFile(const QString& id);  // likewise
 
 // The asks that wait, oldest first. Files of asks whose hook process is gone (or whose pid now
 // belongs to another process) are removed on the way; unreadable files stay and are skipped.

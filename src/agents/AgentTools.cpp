@@ -126,7 +126,8 @@ QByteArray setupScript(const QString& command) {
   // profile does not name them.
   QByteArray s = "#!/bin/sh -l\n";
   s += "cd ~\n";
-  s += "PATH=\"$HOME/.local/bin:$HOME/.npm-global/bin:$HOME/.opencode/bin:/usr/local/bin:$PATH\"; export PATH\n";
+  s += "PATH=\"$HOME/.local/bin:$HOME/.npm-global/bin:$HOME/.opencode/bin:/usr/local/bin:$PATH\"; export "
+       "PATH\n";
   s += command.toUtf8() + "\n";
   return s;
 }
@@ -143,8 +144,8 @@ std::optional<TerminalLaunch> terminalFor(const QString& script) {
   for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "kitty",
                            "alacritty", "xterm"}) {
     if (std::optional<QString> program = findProgram(name)) {
-      const QStringList args = QString(name) == "x-terminal-emulator" ? QStringList{"-e", script}
-                                                                       : runArguments(*program, script);
+      const QStringList args =
+          QString(name) == "x-terminal-emulator" ? QStringList{"-e", script} : runArguments(*program, script);
       return TerminalLaunch{*program, args};
     }
   }
@@ -166,8 +167,9 @@ std::optional<QString> openInTerminal(const QString& command) {
   if (hasDisplay()) launch = terminalFor(script);
   if (!launch) return script;
   // The terminal is the user's window and lives as long as they want it: it is started detached.
-  const bool started = launcher() ? launcher()(*launch)
-                                  : QProcess::startDetached(launch->program, launch->arguments, Paths::home());
+  const bool started = launcher()
+                           ? launcher()(*launch)
+                           : QProcess::startDetached(launch->program, launch->arguments, Paths::home());
   if (!started) return script;
   return std::nullopt;
 }

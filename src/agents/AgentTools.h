@@ -72,7 +72,8 @@ std::optional<Item> agentItem(AgentKind kind, const QList<Item>& presets, const 
   }
   if (!preset) return std::nullopt;
   for (const Item& item : items)
-    if (item.kind == preset->kind && item.process == preset->process && item.args == preset->args) return item;
+    if (item.kind == preset->kind && item.process == preset->process && item.args == preset->args)
+      return item;
   return *preset;
 }
 }  // namespace AgentAsks

@@ -4,13 +4,13 @@
 #include "platform/Json.h"
 #include "watchers/ProcessTable.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 const QString kFallbackTitle = QStringLiteral("Antigravity");
@@ -21,7 +21,9 @@ std::optional<struct stat> statOf(const QString& path) {
   return st;
 }
 
-qint64 nanos(const struct timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_nsec); }
+qint64 nanos(const struct timespec& t) {
+  return qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_nsec);
+}
 
 // Finalizes and closes on every path.
 struct Connection {
@@ -33,10 +35,14 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
 };
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) { return double(from.msecsTo(to)) / 1000.0; }
+double secondsBetween(const QDateTime& from, const QDateTime& to) {
+  return double(from.msecsTo(to)) / 1000.0;
+}
 }  // namespace
 
-QDateTime AntigravityScanner::Stamp::time() const { return QDateTime::fromMSecsSinceEpoch(ns / 1'000'000, Qt::UTC); }
+QDateTime AntigravityScanner::Stamp::time() const {
+  return QDateTime::fromMSecsSinceEpoch(ns / 1'000'000, Qt::UTC);
+}
 
 AntigravityScanner::AntigravityScanner(QString root) : root_(std::move(root)) {}
 
@@ -63,9 +69,12 @@ bool AntigravityScanner::midTurn(qint32 type, qint32 status) {
     case 2:
     case 8:
     case 9:
-    case 11: return true;
-    case 3: return type != 15 && type != 17;
-    default: return false;
+    case 11:
+      return true;
+    case 3:
+      return type != 15 && type != 17;
+    default:
+      return false;
   }
 }
 
@@ -97,7 +106,8 @@ std::optional<AntigravityScanner::Read> AntigravityScanner::read(const QString& 
 
   Connection c;
   const QByteArray path = QFile::encodeName(dbPath);
-  if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     return std::nullopt;
   sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
   // Closing must never checkpoint the agent's write-ahead log into its database.
@@ -172,7 +182,9 @@ QList<Job> AntigravityScanner::jobs(const QDateTime& now) {
 }
 
 namespace {
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 bool check(bool ok, const char* what) {
   if (!ok) qWarning("Antigravity scanner self-check failed: %s", what);
@@ -193,14 +205,15 @@ bool AntigravityScanner::selfTest() {
   if (!check(folder.isValid(), "temporary folder")) return false;
   Connection writer;
   const QByteArray dbPath = QFile::encodeName(folder.filePath(QStringLiteral("a.db")));
-  if (!check(sqlite3_open_v2(dbPath.constData(), &writer.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-                 SQLITE_OK,
+  if (!check(sqlite3_open_v2(dbPath.constData(), &writer.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr) == SQLITE_OK,
              "fixture database"))
     return false;
-  if (!check(exec(writer.db,
-                  "pragma journal_mode=wal; create table steps(idx integer, step_type integer, status integer); "
-                  "create table trajectory_metadata_blob(data blob); insert into steps values(1,15,8);"),
-             "fixture tables"))
+  if (!check(
+          exec(writer.db,
+               "pragma journal_mode=wal; create table steps(idx integer, step_type integer, status integer); "
+               "create table trajectory_metadata_blob(data blob); insert into steps values(1,15,8);"),
+          "fixture tables"))
     return false;
 
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -212,7 +225,8 @@ bool AntigravityScanner::selfTest() {
   if (!check(AntigravityScanner(folder.path()).jobs(now.addSecs(660)).isEmpty(), "old database not listed"))
     return false;
   if (!check(exec(writer.db, "insert into steps values(2,15,3);"), "second step")) return false;
-  if (!check(AntigravityScanner(folder.path()).jobs(now.addSecs(1)).isEmpty(), "never seen mid-turn")) return false;
+  if (!check(AntigravityScanner(folder.path()).jobs(now.addSecs(1)).isEmpty(), "never seen mid-turn"))
+    return false;
   if (!check(first.jobs(now.addSecs(1)).size() == 1, "grace after the turn")) return false;
   if (!check(first.jobs(now.addSecs(60)).isEmpty(), "grace ran out")) return false;
   return true;

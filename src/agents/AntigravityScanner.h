@@ -12,7 +12,7 @@
 // conversation under ~/.gemini/antigravity/conversations) into running rows. The databases belong
 // to the agent: they are only ever opened read-only, and only when they changed.
 class AntigravityScanner {
-public:
+ public:
   // When a database last changed: the later of the database's and its write-ahead log's dates,
   // with both sizes, since two commits can land within one tick of the file-system clock.
   struct Stamp {
@@ -57,7 +57,7 @@ public:
   // false at the first failed check, which is logged.
   static bool selfTest();
 
-private:
+ private:
   QString root_;
   QHash<QString, Record> cache_;
   QHash<QString, Run> runs_;

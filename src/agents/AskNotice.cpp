@@ -57,7 +57,8 @@ bool AskNoticeSender::finish(int waitMs) {
   if (!state_->thread.joinable()) return true;
   {
     std::unique_lock lock(state_->mutex);
-    if (!state_->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return state_->done; })) return false;
+    if (!state_->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return state_->done; }))
+      return false;
   }
   state_->thread.join();
   return true;
@@ -90,11 +91,13 @@ bool AskNotice::start() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   return bus.connect(QString(), QString::fromLatin1(AskNoticeBus::kPath),
-                     QString::fromLatin1(AskNoticeBus::kInterface), QString::fromLatin1(AskNoticeBus::kMember),
-                     this, SLOT(onBusNotice()));
+                     QString::fromLatin1(AskNoticeBus::kInterface),
+                     QString::fromLatin1(AskNoticeBus::kMember), this, SLOT(onBusNotice()));
 }
 
-void AskNotice::onBusNotice() { Q_EMIT askPosted(); }
+void AskNotice::onBusNotice() {
+  Q_EMIT askPosted();
+}
 
 void AskNotice::onFolderChanged() {
   // Replies and clean-ups change the folder too; only a new ask file is news.

@@ -18,7 +18,7 @@ inline constexpr const char* kMember = "ask";
 // answer cannot block. The application also watches and polls the folder, so a lost notice only
 // delays the ask.
 class AskNoticeSender {
-public:
+ public:
   AskNoticeSender();
   ~AskNoticeSender();  // waits only for a sender that has finished; see finish()
   AskNoticeSender(const AskNoticeSender&) = delete;
@@ -29,7 +29,7 @@ public:
   // should leave with _exit rather than run destructors under it.
   bool finish(int waitMs);
 
-private:
+ private:
   struct State;
   std::shared_ptr<State> state_;
 };
@@ -38,20 +38,20 @@ private:
 // appears in the ask folder.
 class AskNotice : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit AskNotice(QObject* parent = nullptr);
   ~AskNotice() override;
   // Creates the ask folder (0700) and starts both watches; true when the bus watch is up.
   bool start();
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void askPosted();
 
-private Q_SLOTS:
+ private Q_SLOTS:
   void onBusNotice();
   void onFolderChanged();
 
-private:
+ private:
   QFileSystemWatcher* watcher_ = nullptr;
   QSet<QString> known_;
 };

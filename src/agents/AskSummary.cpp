@@ -57,8 +57,9 @@ QList<AgentAsk::Question> readQuestions(const QJsonObject& toolInput) {
 
 QString summaryOf(const QJsonObject& toolInput, const QList<AgentAsk::Question>& questions) {
   if (!questions.isEmpty()) return questions.first().question;
-  static const char* const keys[] = {"command", "CommandLine", "file_path", "TargetFile", "AbsolutePath", "url",
-                                     "Url",     "path",        "pattern",   "query",      "description"};
+  static const char* const keys[] = {"command",      "CommandLine", "file_path",  "TargetFile",
+                                     "AbsolutePath", "url",         "Url",        "path",
+                                     "pattern",      "query",       "description"};
   for (const char* key : keys) {
     const QJsonValue v = toolInput.value(QLatin1String(key));
     if (v.isString()) return v.toString();
@@ -82,7 +83,8 @@ QString cutSummary(const QString& text, int limit) {
   return text;
 }
 
-AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32 pid, const QString& session) {
+AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32 pid,
+             const QString& session) {
   const QJsonValue callValue = input.value("toolCall");
   const QJsonObject call = callValue.isObject() ? callValue.toObject() : QJsonObject();
 
@@ -140,11 +142,22 @@ AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32
 }  // namespace AgentAsks
 
 QString AgentAsk::action() const {
-  static const QStringList run{"Bash", "bash", "run_shell_command", "run_command", "shell", "exec_command",
-                               "local_shell", "Execute"};
-  static const QStringList edit{"Edit", "edit", "Write", "write", "MultiEdit", "NotebookEdit", "write_file",
-                                "replace", "write_to_file", "replace_file_content", "multi_replace_file_content",
-                                "apply_patch", "ApplyPatch", "Create"};
+  static const QStringList run{"Bash",  "bash",         "run_shell_command", "run_command",
+                               "shell", "exec_command", "local_shell",       "Execute"};
+  static const QStringList edit{"Edit",
+                                "edit",
+                                "Write",
+                                "write",
+                                "MultiEdit",
+                                "NotebookEdit",
+                                "write_file",
+                                "replace",
+                                "write_to_file",
+                                "replace_file_content",
+                                "multi_replace_file_content",
+                                "apply_patch",
+                                "ApplyPatch",
+                                "Create"};
   static const QStringList read{"Read", "read_file", "view_file"};
   static const QStringList web{"WebFetch", "WebSearch", "web_fetch", "webfetch", "FetchUrl"};
   if (run.contains(tool)) return L(QStringLiteral("Chạy lệnh"));

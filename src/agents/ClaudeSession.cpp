@@ -24,7 +24,8 @@ std::optional<ClaudeSession> ClaudeSession::decode(const QByteArray& bytes) {
   s.status = in.optStr(QStringLiteral("status"));
   s.statusUpdatedAt = in.optNum(QStringLiteral("statusUpdatedAt"));
   if (!in.ok()) return std::nullopt;
-  if (pid < std::numeric_limits<qint32>::min() || pid > std::numeric_limits<qint32>::max()) return std::nullopt;
+  if (pid < std::numeric_limits<qint32>::min() || pid > std::numeric_limits<qint32>::max())
+    return std::nullopt;
   s.pid = qint32(pid);
   return s;
 }
@@ -44,7 +45,9 @@ QList<ClaudeSession> ClaudeSession::all(const QString& folder) {
   return out;
 }
 
-QList<ClaudeSession> ClaudeSession::all() { return all(claudeDir() + QStringLiteral("/sessions")); }
+QList<ClaudeSession> ClaudeSession::all() {
+  return all(claudeDir() + QStringLiteral("/sessions"));
+}
 
 std::optional<ClaudeSession> ClaudeSession::find(const QString& sessionId) {
   for (const ClaudeSession& s : all())

@@ -11,8 +11,8 @@ struct ClaudeSession {
   std::optional<QString> sessionId;
   std::optional<QString> cwd;
   std::optional<QString> name;
-  std::optional<QString> status;             // "busy" while working
-  std::optional<double> statusUpdatedAt;     // milliseconds since 1970
+  std::optional<QString> status;          // "busy" while working
+  std::optional<double> statusUpdatedAt;  // milliseconds since 1970
 
   bool operator==(const ClaudeSession&) const = default;
 

@@ -45,8 +45,10 @@ QList<AgentAsk::Question> questionsOf(const QString& arguments) {
   for (const QJsonValue& v : items) {
     const QJsonObject o = v.toObject();
     AgentAsk::Question q;
-    if (o.value(QStringLiteral("title")).isString()) q.question = o.value(QStringLiteral("title")).toString();
-    else if (o.value(QStringLiteral("question")).isString()) q.question = o.value(QStringLiteral("question")).toString();
+    if (o.value(QStringLiteral("title")).isString())
+      q.question = o.value(QStringLiteral("title")).toString();
+    else if (o.value(QStringLiteral("question")).isString())
+      q.question = o.value(QStringLiteral("question")).toString();
     if (o.value(QStringLiteral("header")).isString()) q.header = o.value(QStringLiteral("header")).toString();
     q.options = optionsOf(o.value(QStringLiteral("options")));
     const QJsonValue multi = o.value(QStringLiteral("multiSelect"));
@@ -58,7 +60,8 @@ QList<AgentAsk::Question> questionsOf(const QString& arguments) {
 }  // namespace
 
 std::optional<CodexQuestion> CodexQuestion::parse(const QString& chunk, const QString& thread,
-                                                  const std::optional<CodexQuestion>& open, const QDateTime& now) {
+                                                  const std::optional<CodexQuestion>& open,
+                                                  const QDateTime& now) {
   std::optional<CodexQuestion> result = open;
   const QStringList lines = chunk.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   for (const QString& line : lines) {
@@ -82,7 +85,8 @@ std::optional<CodexQuestion> CodexQuestion::parse(const QString& chunk, const QS
     const QJsonValue stamp = object->value(QStringLiteral("timestamp"));
     const std::optional<QDateTime> at = stamp.isString() ? CodexStatus::iso(stamp.toString()) : std::nullopt;
     const QJsonValue call = payload.value(QStringLiteral("call_id"));
-    result = CodexQuestion{thread, call.isString() ? call.toString() : newUuidText(), questions, at.value_or(now)};
+    result =
+        CodexQuestion{thread, call.isString() ? call.toString() : newUuidText(), questions, at.value_or(now)};
   }
   return result;
 }

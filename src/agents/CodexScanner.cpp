@@ -3,12 +3,12 @@
 #include "l10n/L10n.h"
 #include "watchers/ProcessTable.h"
 
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString kEvent = QStringLiteral(R"("type":"event_msg")");
@@ -22,7 +22,7 @@ const QByteArray kSessionId = R"("session_id":")";
 
 // A regular file opened without blocking (a FIFO or device is refused before any read can hang).
 class RegularFile {
-public:
+ public:
   explicit RegularFile(const QString& path) {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return;
@@ -56,7 +56,7 @@ public:
     return out;
   }
 
-private:
+ private:
   int fd_ = -1;
   quint64 size_ = 0;
 };
@@ -85,7 +85,8 @@ bool digits(QStringView s, int& value) {
 std::optional<QDateTime> CodexStatus::iso(const QString& text) {
   // yyyy-MM-ddTHH:mm:ss.f+ then Z or ±HH:MM (or ±HHMM).
   const QStringView s(text);
-  if (s.size() < 22 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.')
+  if (s.size() < 22 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+      s[19] != '.')
     return std::nullopt;
   int year, month, day, hour, minute, second;
   if (!digits(s.mid(0, 4), year) || !digits(s.mid(5, 2), month) || !digits(s.mid(8, 2), day) ||
@@ -255,7 +256,8 @@ QList<QPair<CodexQuestion, QString>> CodexScanner::questions(const QDateTime& no
   QList<QPair<CodexQuestion, QString>> out;
   for (const Entry& entry : cache_) {
     if (!entry.question) continue;
-    if (double(entry.question->at.msecsTo(now)) / 1000.0 < kReadWindow) out.append({*entry.question, entry.title});
+    if (double(entry.question->at.msecsTo(now)) / 1000.0 < kReadWindow)
+      out.append({*entry.question, entry.title});
   }
   return out;
 }

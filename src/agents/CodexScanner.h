@@ -45,7 +45,7 @@ QString readTail(const QString& path, quint64 count);
 // now, or finished a moment ago, into rows of the Codex item. Main thread only: each log is read
 // once when first seen and afterwards only in what was appended.
 class CodexScanner {
-public:
+ public:
   struct Entry {
     QDateTime mtime;
     // The size seen with mtime: two appends within one tick of the file-system clock keep the
@@ -85,7 +85,7 @@ public:
   // Leaves the cache alone; a log that cannot hold a newer event is not read.
   std::optional<ProviderLimits> limits(const QDateTime& now) const;
 
-private:
+ private:
   // Calls `visit` with every session log (a ".jsonl" file with a readable date) below the root.
   void forEachLog(const std::function<void(const QFileInfo&, const QDateTime& mtime)>& visit) const;
   void update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now);

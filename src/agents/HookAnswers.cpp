@@ -15,11 +15,15 @@ QJsonObject answersObject(const QMap<QString, QString>& answers) {
   return o;
 }
 
-std::optional<QJsonObject> permissionRequest(const AskReply& reply, const QJsonObject& input, AgentKind kind) {
+std::optional<QJsonObject> permissionRequest(const AskReply& reply, const QJsonObject& input,
+                                             AgentKind kind) {
   QJsonObject decision;
   switch (reply.kind) {
-    case Kind::pass: return std::nullopt;
-    case Kind::allow: decision.insert("behavior", "allow"); break;
+    case Kind::pass:
+      return std::nullopt;
+    case Kind::allow:
+      decision.insert("behavior", "allow");
+      break;
     case Kind::deny:
       decision.insert("behavior", "deny");
       decision.insert("message", QString::fromLatin1(AgentAsks::kDenyMessage));
@@ -39,8 +43,8 @@ std::optional<QJsonObject> permissionRequest(const AskReply& reply, const QJsonO
       }
       break;
   }
-  return QJsonObject{{"hookSpecificOutput",
-                      QJsonObject{{"hookEventName", "PermissionRequest"}, {"decision", decision}}}};
+  return QJsonObject{
+      {"hookSpecificOutput", QJsonObject{{"hookEventName", "PermissionRequest"}, {"decision", decision}}}};
 }
 
 std::optional<QString> permissionPattern(const QJsonObject& input) {
@@ -74,12 +78,14 @@ std::optional<QJsonObject> geminiLike(const AskReply& reply, const QJsonObject& 
 QJsonObject cursor(const AskReply& reply) {
   switch (reply.kind) {
     case Kind::allow:
-    case Kind::answers: return {{"permission", "allow"}};
+    case Kind::answers:
+      return {{"permission", "allow"}};
     case Kind::deny:
       return {{"permission", "deny"},
               {"user_message", L(QStringLiteral("Đã từ chối trên notch"))},
               {"agent_message", QString::fromLatin1(AgentAsks::kDenyMessage)}};
-    case Kind::pass: break;
+    case Kind::pass:
+      break;
   }
   return {{"permission", "ask"}};
 }
@@ -87,9 +93,12 @@ QJsonObject cursor(const AskReply& reply) {
 QJsonObject opencode(const AskReply& reply) {
   switch (reply.kind) {
     case Kind::allow:
-    case Kind::answers: return {{"status", "allow"}};
-    case Kind::deny: return {{"status", "deny"}};
-    case Kind::pass: break;
+    case Kind::answers:
+      return {{"status", "allow"}};
+    case Kind::deny:
+      return {{"status", "deny"}};
+    case Kind::pass:
+      break;
   }
   return {{"status", "ask"}};
 }
@@ -100,11 +109,19 @@ std::optional<QString> output(const AskReply& reply, const QJsonObject& input, A
   std::optional<QJsonObject> object;
   switch (kind) {
     case AgentKind::claude:
-    case AgentKind::codex: object = permissionRequest(reply, input, kind); break;
+    case AgentKind::codex:
+      object = permissionRequest(reply, input, kind);
+      break;
     case AgentKind::gemini:
-    case AgentKind::antigravity: object = geminiLike(reply, input, kind); break;
-    case AgentKind::cursor: object = cursor(reply); break;
-    case AgentKind::opencode: object = opencode(reply); break;
+    case AgentKind::antigravity:
+      object = geminiLike(reply, input, kind);
+      break;
+    case AgentKind::cursor:
+      object = cursor(reply);
+      break;
+    case AgentKind::opencode:
+      object = opencode(reply);
+      break;
   }
   if (!object) return std::nullopt;
   return QString::fromUtf8(QJsonDocument(*object).toJson(QJsonDocument::Compact));
@@ -116,8 +133,10 @@ QString answered(const QMap<QString, QString>& answers) {
     entries.append('"' + it.key() + "\" \u2192 \"" + it.value() + '"');
   }
   std::sort(entries.begin(), entries.end());
-  return QStringLiteral("The user already answered this on the Quillmaren notch, so the dialog was not shown. "
-                        "Their answers: ") +
-         entries.join(QStringLiteral("; ")) + QStringLiteral(". Continue with these answers; do not ask again.");
+  return QStringLiteral(
+             "The user already answered this on the Quillmaren notch, so the dialog was not shown. "
+             "Their answers: ") +
+         entries.join(QStringLiteral("; ")) +
+         QStringLiteral(". Continue with these answers; do not ask again.");
 }
 }  // namespace AgentAsks

@@ -25,11 +25,16 @@ QString& executableOverride() {
 QString eventKey(AgentKind kind) {
   switch (kind) {
     case AgentKind::claude:
-    case AgentKind::codex: return "PermissionRequest";
-    case AgentKind::gemini: return "BeforeTool";
-    case AgentKind::antigravity: return "PreToolUse";
-    case AgentKind::cursor: return "beforeShellExecution";
-    case AgentKind::opencode: break;
+    case AgentKind::codex:
+      return "PermissionRequest";
+    case AgentKind::gemini:
+      return "BeforeTool";
+    case AgentKind::antigravity:
+      return "PreToolUse";
+    case AgentKind::cursor:
+      return "beforeShellExecution";
+    case AgentKind::opencode:
+      break;
   }
   return QString();
 }
@@ -47,13 +52,17 @@ QJsonObject hookEntry(AgentKind kind) {
 QJsonObject hookGroup(AgentKind kind) {
   const QJsonObject entry = hookEntry(kind);
   switch (kind) {
-    case AgentKind::cursor: return entry;
+    case AgentKind::cursor:
+      return entry;
     case AgentKind::gemini:
-      return {{"matcher", "run_shell_command|write_file|replace|web_fetch|ask_user"}, {"hooks", QJsonArray{entry}}};
-    case AgentKind::antigravity:
-      return {{"matcher", "run_command|write_to_file|replace_file_content|multi_replace_file_content|ask_question"},
+      return {{"matcher", "run_shell_command|write_file|replace|web_fetch|ask_user"},
               {"hooks", QJsonArray{entry}}};
-    default: return {{"matcher", "*"}, {"hooks", QJsonArray{entry}}};
+    case AgentKind::antigravity:
+      return {{"matcher",
+               "run_command|write_to_file|replace_file_content|multi_replace_file_content|ask_question"},
+              {"hooks", QJsonArray{entry}}};
+    default:
+      return {{"matcher", "*"}, {"hooks", QJsonArray{entry}}};
   }
 }
 
@@ -67,15 +76,24 @@ bool commandIsOurs(const QJsonObject& object) {
 QJsonArray withoutOurs(const QJsonArray& list, bool* removed) {
   QJsonArray out;
   for (const QJsonValue& v : list) {
-    if (!v.isObject()) { out.append(v); continue; }
+    if (!v.isObject()) {
+      out.append(v);
+      continue;
+    }
     QJsonObject group = v.toObject();
-    if (commandIsOurs(group)) { *removed = true; continue; }
+    if (commandIsOurs(group)) {
+      *removed = true;
+      continue;
+    }
     const QJsonValue inner = group.value("hooks");
     if (inner.isArray()) {
       QJsonArray kept;
       bool dropped = false;
       for (const QJsonValue& h : inner.toArray()) {
-        if (h.isObject() && commandIsOurs(h.toObject())) { dropped = true; continue; }
+        if (h.isObject() && commandIsOurs(h.toObject())) {
+          dropped = true;
+          continue;
+        }
         kept.append(h);
       }
       if (dropped) {
@@ -93,11 +111,21 @@ QString jsString(const QString& text) {
   QString out = "\"";
   for (QChar c : text) {
     switch (c.unicode()) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029)
           out += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
@@ -162,13 +190,15 @@ HookEdit setOpenCode(bool on, const QString& path) {
   const QByteArray plugin = openCodePlugin().toUtf8();
   QByteArray existing;
   switch (presence(path, &existing)) {
-    case Presence::unreadable: return failure(path, "the file exists but cannot be read; it was left as it is");
+    case Presence::unreadable:
+      return failure(path, "the file exists but cannot be read; it was left as it is");
     case Presence::present:
       if (existing == plugin) return {};
       if (!existing.startsWith(kPluginMarker) && !backUp(path))
         return failure(path, "the backup copy could not be made; the file was left as it is");
       break;
-    case Presence::missing: break;
+    case Presence::missing:
+      break;
   }
   return writeSettings(path, plugin);
 }
@@ -193,8 +223,10 @@ HookEdit setJson(bool on, AgentKind kind, const QString& path) {
   bool removed = false;
   if (kind == AgentKind::antigravity) {
     removed = root.contains("quillmaren");
-    if (on) root["quillmaren"] = QJsonObject{{"PreToolUse", QJsonArray{hookGroup(kind)}}};
-    else root.remove("quillmaren");
+    if (on)
+      root["quillmaren"] = QJsonObject{{"PreToolUse", QJsonArray{hookGroup(kind)}}};
+    else
+      root.remove("quillmaren");
   } else {
     const QString event = eventKey(kind);
     const QJsonValue hooksValue = root.value("hooks");
@@ -206,8 +238,10 @@ HookEdit setJson(bool on, AgentKind kind, const QString& path) {
       return failure(path, "\"hooks\" → \"" + event + "\" is not a list; the file was left as it is");
     QJsonArray list = withoutOurs(listValue.toArray(), &removed);
     if (on) list.append(hookGroup(kind));
-    if (list.isEmpty()) hooks.remove(event);
-    else hooks[event] = list;
+    if (list.isEmpty())
+      hooks.remove(event);
+    else
+      hooks[event] = list;
     if (kind == AgentKind::cursor) {
       root["hooks"] = hooks;
       if (!root.contains("version")) root["version"] = 1;
@@ -231,12 +265,18 @@ HookEdit setJson(bool on, AgentKind kind, const QString& path) {
 QString settingsFile(AgentKind kind) {
   const QString home = Paths::home();
   switch (kind) {
-    case AgentKind::claude: return claudeDir() + "/settings.json";
-    case AgentKind::codex: return home + "/.codex/hooks.json";
-    case AgentKind::gemini: return home + "/.gemini/settings.json";
-    case AgentKind::antigravity: return home + "/.gemini/config/hooks.json";
-    case AgentKind::cursor: return home + "/.cursor/hooks.json";
-    case AgentKind::opencode: return Paths::configHome() + "/opencode/plugins/quillmaren.js";
+    case AgentKind::claude:
+      return claudeDir() + "/settings.json";
+    case AgentKind::codex:
+      return home + "/.codex/hooks.json";
+    case AgentKind::gemini:
+      return home + "/.gemini/settings.json";
+    case AgentKind::antigravity:
+      return home + "/.gemini/config/hooks.json";
+    case AgentKind::cursor:
+      return home + "/.cursor/hooks.json";
+    case AgentKind::opencode:
+      return Paths::configHome() + "/opencode/plugins/quillmaren.js";
   }
   return QString();
 }

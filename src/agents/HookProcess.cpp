@@ -11,6 +11,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 constexpr qint64 kSettingsLimit = 4 * 1024 * 1024;
@@ -84,7 +84,9 @@ HookServices HookServices::standard() {
   s.tail = [](const QString& path) { return AgentAsks::tail(path); };
   s.codexTurn = [](const QString& path) { return AgentAsks::codexTurn(path); };
   s.pendingCall = [](AgentKind kind, const QString& tool, const std::optional<QJsonObject>& input,
-                     const QList<QJsonObject>& lines) { return AgentAsks::pendingCall(kind, tool, input, lines); };
+                     const QList<QJsonObject>& lines) {
+    return AgentAsks::pendingCall(kind, tool, input, lines);
+  };
   s.settled = [](AgentKind kind, const QString& call, const QList<QJsonObject>& lines) {
     return AgentAsks::settled(kind, call, lines);
   };
@@ -96,27 +98,35 @@ HookServices HookServices::standard() {
   return s;
 }
 
-AgentKind hookKind(const QString& agent) { return AgentKinds::fromRaw(agent).value_or(AgentKind::claude); }
+AgentKind hookKind(const QString& agent) {
+  return AgentKinds::fromRaw(agent).value_or(AgentKind::claude);
+}
 
 QString expectedEvent(AgentKind kind) {
   switch (kind) {
     case AgentKind::claude:
-    case AgentKind::codex: return QStringLiteral("PermissionRequest");
-    case AgentKind::gemini: return QStringLiteral("BeforeTool");
-    case AgentKind::antigravity: return QStringLiteral("PreToolUse");
-    case AgentKind::cursor: return QStringLiteral("beforeShellExecution");
-    case AgentKind::opencode: return QStringLiteral("permission.ask");
+    case AgentKind::codex:
+      return QStringLiteral("PermissionRequest");
+    case AgentKind::gemini:
+      return QStringLiteral("BeforeTool");
+    case AgentKind::antigravity:
+      return QStringLiteral("PreToolUse");
+    case AgentKind::cursor:
+      return QStringLiteral("beforeShellExecution");
+    case AgentKind::opencode:
+      return QStringLiteral("permission.ask");
   }
   return {};
 }
 
 bool isAutoApproval(const QString& mode) {
-  static const QStringList modes{"auto_review", "bypassPermissions", "dontAsk", "AGENT_PERMISSION_PRESET_TURBO"};
+  static const QStringList modes{"auto_review", "bypassPermissions", "dontAsk",
+                                 "AGENT_PERMISSION_PRESET_TURBO"};
   return modes.contains(mode);
 }
 
-std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input, const QString& antigravityConfig,
-                                    const HookServices& services) {
+std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
+                                    const QString& antigravityConfig, const HookServices& services) {
   if (kind == AgentKind::antigravity) {
     auto bytes = readRegularFile(antigravityConfig, kSettingsLimit);
     if (!bytes) return std::nullopt;
@@ -132,14 +142,16 @@ std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input, co
     const QJsonValue transcript = input.value("transcript_path");
     if (transcript.isString() && services.codexTurn) {
       auto turn = services.codexTurn(transcript.toString());
-      if (turn && turn->value("approvals_reviewer").isString()) return turn->value("approvals_reviewer").toString();
+      if (turn && turn->value("approvals_reviewer").isString())
+        return turn->value("approvals_reviewer").toString();
     }
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-QString sessionName(AgentKind kind, const QJsonObject& input, qint32 parentPid, const HookServices& services) {
+QString sessionName(AgentKind kind, const QJsonObject& input, qint32 parentPid,
+                    const HookServices& services) {
   if (kind == AgentKind::claude && input.value("session_id").isString() && services.claudeSessionName) {
     if (auto name = services.claudeSessionName(input.value("session_id").toString())) return *name;
   }
@@ -170,7 +182,8 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const QJsonObject input = *parsed;
 
   const QJsonValue event = input.value("hook_event_name");
-  if (event.isString() && event.toString() != expectedEvent(kind)) return answerLine(std::nullopt, input, kind);
+  if (event.isString() && event.toString() != expectedEvent(kind))
+    return answerLine(std::nullopt, input, kind);
 
   const QString antigravityConfig = Paths::home() + QStringLiteral("/.gemini/config/config.json");
   QString toolName;

@@ -23,7 +23,8 @@ inline constexpr const char* kDeadlineVariable = "QUILLMAREN_HOOK_DEADLINE";
 struct HookServices {
   std::function<QList<QJsonObject>(const QString& path)> tail;
   std::function<std::optional<QJsonObject>(const QString& path)> codexTurn;
-  std::function<std::optional<QString>(AgentKind, const QString& tool, const std::optional<QJsonObject>& input,
+  std::function<std::optional<QString>(AgentKind, const QString& tool,
+                                       const std::optional<QJsonObject>& input,
                                        const QList<QJsonObject>& lines)>
       pendingCall;
   std::function<bool(AgentKind, const QString& call, const QList<QJsonObject>& lines)> settled;
@@ -51,8 +52,8 @@ AgentKind hookKind(const QString& agent);
 // "PermissionRequest", "BeforeTool", "PreToolUse", "beforeShellExecution", "permission.ask".
 QString expectedEvent(AgentKind kind);
 // The agent's auto-approval mode, when it is in one.
-std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input, const QString& antigravityConfig,
-                                    const HookServices& services);
+std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
+                                    const QString& antigravityConfig, const HookServices& services);
 bool isAutoApproval(const QString& mode);
 // The session or project name shown with the ask.
 QString sessionName(AgentKind kind, const QJsonObject& input, qint32 parentPid, const HookServices& services);

@@ -93,8 +93,8 @@ std::optional<QJsonObject> codexTurn(const QString& path) {
   return payload.toObject();
 }
 
-std::optional<QString> pendingCall(AgentKind kind, const QString& tool, const std::optional<QJsonObject>& input,
-                                   const QList<QJsonObject>& lines) {
+std::optional<QString> pendingCall(AgentKind kind, const QString& tool,
+                                   const std::optional<QJsonObject>& input, const QList<QJsonObject>& lines) {
   switch (kind) {
     case AgentKind::codex: {
       // The newest call is the one the hook is asking about.
@@ -140,7 +140,8 @@ bool settled(AgentKind kind, const QString& call, const QList<QJsonObject>& line
     case AgentKind::claude:
       for (const QJsonObject& item : claudeItems(lines)) {
         const QJsonValue id = item.value("tool_use_id");
-        if (item.value("type") == QJsonValue("tool_result") && id.isString() && id.toString() == call) return true;
+        if (item.value("type") == QJsonValue("tool_result") && id.isString() && id.toString() == call)
+          return true;
       }
       return false;
     default:

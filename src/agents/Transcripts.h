@@ -21,8 +21,8 @@ QList<QJsonObject> tailOfBytes(const QByteArray& bytes);
 std::optional<QJsonObject> codexTurn(const QString& path);
 
 // The transcript's id of the tool call the hook is asking about.
-std::optional<QString> pendingCall(AgentKind kind, const QString& tool, const std::optional<QJsonObject>& input,
-                                   const QList<QJsonObject>& lines);
+std::optional<QString> pendingCall(AgentKind kind, const QString& tool,
+                                   const std::optional<QJsonObject>& input, const QList<QJsonObject>& lines);
 
 // Whether the lines already hold a result for that call.
 bool settled(AgentKind kind, const QString& call, const QList<QJsonObject>& lines);

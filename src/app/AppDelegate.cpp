@@ -48,7 +48,9 @@ QQmlEngine& appEngine() {
 }  // namespace
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), model_(std::make_unique<Model>()),
+    : QObject(parent),
+      options_(std::move(options)),
+      model_(std::make_unique<Model>()),
       settings_(AppSettings::shared()) {
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -100,9 +102,12 @@ void AppDelegate::createPanel() {
   notch_ = new ModelNotch(*model_, this);
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
-  view_.reset(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
-  if (auto* item = qobject_cast<QQuickItem*>(view_.get())) panel_->setContent(item);
-  else appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
+  view_.reset(
+      component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
+  if (auto* item = qobject_cast<QQuickItem*>(view_.get()))
+    panel_->setContent(item);
+  else
+    appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
   shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
   shell_->playSound = [](const QString& e) {
     Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);
@@ -172,7 +177,8 @@ void AppDelegate::launch() {
   shell_->watchPointer();
 
   // Open and close: sound and pass-through (repeats and the first value are skipped there).
-  connect(notch_, &ShellState::expandedChanged, shell_, [s = shell_](bool v) { s->hover().expandedChanged(v); });
+  connect(notch_, &ShellState::expandedChanged, shell_,
+          [s = shell_](bool v) { s->hover().expandedChanged(v); });
 
   if (options_.systemServices) {
     StatusMenu::Actions actions;
@@ -187,7 +193,8 @@ void AppDelegate::launch() {
     status_ = new StatusMenu(TrayHost::system(), std::move(actions), this);
     // Never built inside the change notice itself.
     auto menuIcon = [this] {
-      QMetaObject::invokeMethod(this, [this] { status_->update(settings_.menuBarIcon()); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { status_->update(settings_.menuBarIcon()); }, Qt::QueuedConnection);
     };
     menuIcon();
     connect(&settings_, &AppSettings::menuBarIconChanged, this, menuIcon);
@@ -210,7 +217,9 @@ void AppDelegate::launch() {
   if (!settings_.onboardingDone()) showOnboarding();
 }
 
-void AppDelegate::reopen() { showSettings(); }
+void AppDelegate::reopen() {
+  showSettings();
+}
 
 void AppDelegate::showSettings() {
   if (windows_) windows_->showSettings();
@@ -228,7 +237,9 @@ void AppDelegate::settingsTall() {
   w->setGeometry(w->x(), visible.y(), w->width(), visible.height());
 }
 
-void AppDelegate::runScenario(const std::optional<QString>& name) { driver_->run(name); }
+void AppDelegate::runScenario(const std::optional<QString>& name) {
+  driver_->run(name);
+}
 
 void AppDelegate::openFiles(const QStringList& paths) {
   for (const QString& path : paths) {
@@ -279,7 +290,8 @@ int run(int argc, char** argv) {
     case SingleInstance::Decision::Leave:
       std::fprintf(stderr, "quillmaren: already running\n");
       return 0;
-    case SingleInstance::Decision::Run: break;
+    case SingleInstance::Decision::Run:
+      break;
   }
   // Held for the whole run, so that the hook sees the application.
   holdAppLock();

@@ -25,10 +25,10 @@ class StatusMenu;
 // the ask notice and (only when opted in) the demonstration channel.
 class AppDelegate : public QObject {
   Q_OBJECT
-public:
+ public:
   struct Options {
-    bool demo = false;         // listen for demonstration scenarios
-    QString executable;        // for the login item; empty: none is registered
+    bool demo = false;           // listen for demonstration scenarios
+    QString executable;          // for the login item; empty: none is registered
     bool systemServices = true;  // tray, session lock, ask notice (tests turn them off)
   };
 
@@ -61,7 +61,7 @@ public:
   QPointer<QObject> updater;
   std::function<void()> restoreFans;  // the fan controller's return to automatic, when one exists
 
-private:
+ private:
   void layout();
   void createPanel();
   void wireStore();

@@ -13,19 +13,36 @@ namespace {
 // PAM services of the screen lockers: GNOME's shield goes through gdm, Plasma through kde, the rest
 // carry their own names.
 const QSet<QString>& lockerServices() {
-  static const QSet<QString> s{
-      "gdm-password", "gdm-fingerprint", "gdm-smartcard", "kde", "kde-fingerprint", "kde-smartcard",
-      "kscreensaver", "kscreenlocker", "lightdm", "light-locker", "xscreensaver", "i3lock", "i3lock-color",
-      "swaylock", "gtklock", "waylock", "hyprlock", "xsecurelock", "cinnamon-screensaver",
-      "mate-screensaver", "xfce4-screensaver"};
+  static const QSet<QString> s{"gdm-password",
+                               "gdm-fingerprint",
+                               "gdm-smartcard",
+                               "kde",
+                               "kde-fingerprint",
+                               "kde-smartcard",
+                               "kscreensaver",
+                               "kscreenlocker",
+                               "lightdm",
+                               "light-locker",
+                               "xscreensaver",
+                               "i3lock",
+                               "i3lock-color",
+                               "swaylock",
+                               "gtklock",
+                               "waylock",
+                               "hyprlock",
+                               "xsecurelock",
+                               "cinnamon-screensaver",
+                               "mate-screensaver",
+                               "xfce4-screensaver"};
   return s;
 }
 
 // Programs that log for the lockers under their own identifier.
 const QSet<QString>& lockerIdentifiers() {
-  static const QSet<QString> s{"gdm-password", "gdm-fingerprint", "gdm-smartcard", "kscreenlocker_greet",
-                               "kcheckpass", "lightdm", "light-locker", "xscreensaver",
-                               "xscreensaver-auth", "i3lock", "swaylock", "gtklock", "hyprlock"};
+  static const QSet<QString> s{"gdm-password",      "gdm-fingerprint", "gdm-smartcard", "kscreenlocker_greet",
+                               "kcheckpass",        "lightdm",         "light-locker",  "xscreensaver",
+                               "xscreensaver-auth", "i3lock",          "swaylock",      "gtklock",
+                               "hyprlock"};
   return s;
 }
 

@@ -24,7 +24,7 @@ struct AuthEvent {
 // off the main thread and classified here, on the main thread, line by line.
 class AuthWatch : public QObject {
   Q_OBJECT
-public:
+ public:
   using StreamFactory = std::function<std::unique_ptr<ChildStream>()>;
 
   // Without a factory the watch follows the journal with journalctl.
@@ -47,7 +47,7 @@ public:
   // Classifies one journal line, counting failures in failedSoFar.
   static std::optional<AuthEvent> classify(const QByteArray& line, int& failedSoFar);
 
-private:
+ private:
   StreamFactory factory_;
   std::unique_ptr<ChildStream> stream_;
   QByteArray buffer_;

@@ -14,13 +14,17 @@ std::optional<QString> installedPrefix(const QString& exePath, const QString& ho
   if (!QDir::isAbsolutePath(path) || !path.endsWith(QLatin1String("/bin/quillmaren"))) return std::nullopt;
   const QString prefix = path.chopped(int(qstrlen("/bin/quillmaren")));
   if (prefix == QLatin1String("/usr") || prefix == QLatin1String("/usr/local")) return prefix;
-  auto under = [&](const QString& root) { return prefix.startsWith(root + QLatin1Char('/')) && prefix.size() > root.size() + 1; };
+  auto under = [&](const QString& root) {
+    return prefix.startsWith(root + QLatin1Char('/')) && prefix.size() > root.size() + 1;
+  };
   if (prefix == QLatin1String("/opt") || under(QStringLiteral("/opt"))) return prefix;
   if (!home.isEmpty() && under(QDir::cleanPath(home) + QStringLiteral("/.local/opt"))) return prefix;
   return std::nullopt;
 }
 
-QString entryPath() { return Paths::configHome() + QStringLiteral("/autostart/quillmaren.desktop"); }
+QString entryPath() {
+  return Paths::configHome() + QStringLiteral("/autostart/quillmaren.desktop");
+}
 
 QByteArray entry(const QString& exePath) {
   QByteArray out = "[Desktop Entry]\nType=Application\nName=Quillmaren\n";

@@ -13,11 +13,14 @@ bool DemoChannel::start() {
                      QString::fromLatin1(kMember), this, SLOT(onSignal(QDBusMessage)));
 }
 
-void DemoChannel::onSignal(const QDBusMessage& message) { deliver(message.arguments()); }
+void DemoChannel::onSignal(const QDBusMessage& message) {
+  deliver(message.arguments());
+}
 
 void DemoChannel::deliver(const QVariantList& arguments) {
   if (!enabled_ || !onScenario) return;
   std::optional<QString> name;
-  if (!arguments.isEmpty() && arguments.first().typeId() == QMetaType::QString) name = arguments.first().toString();
+  if (!arguments.isEmpty() && arguments.first().typeId() == QMetaType::QString)
+    name = arguments.first().toString();
   onScenario(name);
 }

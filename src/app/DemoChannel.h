@@ -11,7 +11,7 @@
 // deaf unless the user opted in when starting the application.
 class DemoChannel : public QObject {
   Q_OBJECT
-public:
+ public:
   static constexpr const char* kPath = "/local/quillmaren";
   static constexpr const char* kInterface = "local.quillmaren.debug";
   static constexpr const char* kMember = "expand";
@@ -25,9 +25,9 @@ public:
 
   std::function<void(const std::optional<QString>&)> onScenario;
 
-private Q_SLOTS:
+ private Q_SLOTS:
   void onSignal(const QDBusMessage& message);
 
-private:
+ private:
   bool enabled_;
 };

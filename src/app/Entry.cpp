@@ -79,9 +79,12 @@ int run(int argc, char** argv) {
   migratePreferences(QString::fromLatin1(Prefs::kAppDomain));
 
   switch (mode) {
-    case EntryMode::SelfTest: return notAvailable("--selftest");
-    case EntryMode::UpdateCheck: return notAvailable("--update-check");
-    case EntryMode::UpdateInstall: return notAvailable("--update-install");
+    case EntryMode::SelfTest:
+      return notAvailable("--selftest");
+    case EntryMode::UpdateCheck:
+      return notAvailable("--update-check");
+    case EntryMode::UpdateInstall:
+      return notAvailable("--update-install");
     case EntryMode::Dump: {
       if (!hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -90,7 +93,8 @@ int run(int argc, char** argv) {
       return runDump(out, 10.0);
     }
     case EntryMode::Launch:
-    case EntryMode::Hook: break;
+    case EntryMode::Hook:
+      break;
   }
   return AppDelegateRun::run(argc, argv);
 }

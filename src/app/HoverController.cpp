@@ -4,7 +4,11 @@
 #include "platform/Pointer.h"
 
 HoverController::HoverController(NotchStore& store, PointerSource& pointer, Hooks hooks, QObject* parent)
-    : QObject(parent), store_(store), pointer_(pointer), hooks_(std::move(hooks)), lastExpanded_(store.expanded()) {}
+    : QObject(parent),
+      store_(store),
+      pointer_(pointer),
+      hooks_(std::move(hooks)),
+      lastExpanded_(store.expanded()) {}
 
 HoverController::~HoverController() {
   cancelExpand();

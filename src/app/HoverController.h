@@ -14,15 +14,15 @@ class PointerSource;
 // switches the panel's click pass-through and marks a hovered toast. Delays run on the Scheduler.
 class HoverController : public QObject {
   Q_OBJECT
-public:
+ public:
   enum class Mouse { LeftUp, Moved, LeftDragged };
   static constexpr double kCollapseDelay = 0.3;
 
   struct Hooks {
     std::function<std::optional<QRectF>()> notchRect;  // nothing while no screen is known
-    std::function<void(bool)> setPassThrough;         // true: clicks fall through the panel
-    std::function<void(const QString&)> playSound;    // "open" or "close"
-    std::function<void()> dragEnded;                  // the store's drag-ended callback
+    std::function<void(bool)> setPassThrough;          // true: clicks fall through the panel
+    std::function<void(const QString&)> playSound;     // "open" or "close"
+    std::function<void()> dragEnded;                   // the store's drag-ended callback
   };
 
   HoverController(NotchStore& store, PointerSource& pointer, Hooks hooks, QObject* parent = nullptr);
@@ -39,7 +39,7 @@ public:
   bool expandPending() const { return hoverWork_.has_value(); }
   bool collapsePending() const { return collapseWork_.has_value(); }
 
-private:
+ private:
   bool pointerInside() const;
   void cancelExpand();
   void cancelCollapse();

@@ -105,8 +105,9 @@ Toast LockPanel::unlockToast(const QList<QDateTime>& failed) {
   t.tint = QColor(QStringLiteral("#FF9500"));
   t.title = failed.size() == 1 ? L(QStringLiteral("1 lần mở khoá sai"))
                                : L(QStringLiteral("{0} lần mở khoá sai"), int(failed.size()));
-  const QString last = failed.isEmpty() ? QString()
-                                        : QLocale().toString(failed.last().toLocalTime().time(), QLocale::ShortFormat);
+  const QString last = failed.isEmpty()
+                           ? QString()
+                           : QLocale().toString(failed.last().toLocalTime().time(), QLocale::ShortFormat);
   t.subtitle = L(QStringLiteral("Lần cuối lúc {0} khi máy đang khoá"), last);
   return t;
 }

@@ -4,10 +4,10 @@
 #include "model/Toast.h"
 #include "platform/Scheduler.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
@@ -23,7 +23,7 @@ class LockPanel : public QObject {
   Q_PROPERTY(QString flash READ flash NOTIFY flashChanged)
   Q_PROPERTY(int failedCount READ failedCount NOTIFY failedUnlocksChanged)
   Q_PROPERTY(double alpha READ alpha NOTIFY alphaChanged)
-public:
+ public:
   static constexpr double kFlashSeconds = 1.8;
 
   struct Hooks {
@@ -62,13 +62,13 @@ public:
   // The summary shown after an unlock that followed failed attempts; times in local time.
   static Toast unlockToast(const QList<QDateTime>& failed);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void lockedChanged();
   void flashChanged();
   void failedUnlocksChanged();
   void alphaChanged();
 
-private:
+ private:
   void watchUnlocks(bool locked, bool wasLocked);
   void startFlash(const AuthEvent& event);
   void log(const QString& line) const;

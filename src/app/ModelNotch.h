@@ -8,7 +8,7 @@
 // store both ways, so the views bind to it and the store sees every open, close, size and flag.
 class ModelNotch final : public ShellState {
   Q_OBJECT
-public:
+ public:
   explicit ModelNotch(Model& model, QObject* parent = nullptr) : ShellState(parent), model_(&model) {
     ShellState::setExpanded(model.expanded());
     connect(&model, &Model::expandedChanged, this, [this] {
@@ -23,20 +23,36 @@ public:
     };
   }
 
-  void setHasNotch(bool v) override { ShellState::setHasNotch(v); if (model_) model_->setHasNotch(v); }
-  void setIsland(bool v) override { ShellState::setIsland(v); if (model_) model_->setIsland(v); }
-  void setIslandTop(double v) override { ShellState::setIslandTop(v); if (model_) model_->setIslandTop(v); }
-  void setNotch(QSizeF v) override { ShellState::setNotch(v); if (model_) model_->setNotch(v); }
+  void setHasNotch(bool v) override {
+    ShellState::setHasNotch(v);
+    if (model_) model_->setHasNotch(v);
+  }
+  void setIsland(bool v) override {
+    ShellState::setIsland(v);
+    if (model_) model_->setIsland(v);
+  }
+  void setIslandTop(double v) override {
+    ShellState::setIslandTop(v);
+    if (model_) model_->setIslandTop(v);
+  }
+  void setNotch(QSizeF v) override {
+    ShellState::setNotch(v);
+    if (model_) model_->setNotch(v);
+  }
 
   bool expanded() const override { return model_ ? model_->expanded() : ShellState::expanded(); }
   // The store's change handling runs; its notice brings the value back here.
   void setExpanded(bool v) override {
-    if (model_) model_->setExpanded(v);
-    else ShellState::setExpanded(v);
+    if (model_)
+      model_->setExpanded(v);
+    else
+      ShellState::setExpanded(v);
   }
 
   bool dragging() const override { return model_ && model_->dragging(); }
-  void setDragging(bool v) override { if (model_) model_->setDragging(v); }
+  void setDragging(bool v) override {
+    if (model_) model_->setDragging(v);
+  }
   bool presenting() const override { return model_ && model_->presenting(); }
   bool toastShowing() const override { return model_ && model_->toastShowing(); }
   void setToastHovered(bool v) override {
@@ -46,6 +62,6 @@ public:
 
   Model* model() const { return model_; }
 
-private:
+ private:
   QPointer<Model> model_;
 };

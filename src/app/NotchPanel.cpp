@@ -82,7 +82,8 @@ void NotchPanel::updateShape() {
     QPainterPath p;
     const double rad = std::min(maskRadius_, std::min(r.width(), r.height()) / 2);
     p.addRoundedRect(r, rad, rad);
-    if (islandTop_ <= 0) p.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));  // a notch meets the edge
+    if (islandTop_ <= 0)
+      p.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));  // a notch meets the edge
     shape_ = QRegion(p.simplified().toFillPolygon().toPolygon());
   }
   setMask(shape_);
@@ -100,7 +101,8 @@ bool NotchPanel::compositing() {
   const xcb_atom_t a = atom->atom;
   free(atom);
   if (a == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
   const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
   free(owner);
   return owned;

@@ -15,7 +15,7 @@
 class NotchPanel : public QQuickWindow, public PanelSurface {
   Q_OBJECT
   Q_PROPERTY(double maskRadius READ maskRadius WRITE setMaskRadius NOTIFY maskRadiusChanged)
-public:
+ public:
   explicit NotchPanel(QWindow* parent = nullptr);
   ~NotchPanel() override;
 
@@ -39,13 +39,13 @@ public:
   // XWayland) to place itself and to stay above other windows. An explicit QT_QPA_PLATFORM wins.
   static void preferX11();
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void maskRadiusChanged();
 
-protected:
+ protected:
   bool event(QEvent* e) override;
 
-private:
+ private:
   void updateShape();
 
   QPointer<QQuickItem> content_;

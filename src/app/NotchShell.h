@@ -12,7 +12,7 @@ class PointerSource;
 
 // What the shell needs of the notch panel window; NotchPanel implements it.
 class PanelSurface {
-public:
+ public:
   virtual ~PanelSurface() = default;
   // The panel's frame in desktop coordinates and the size of the content drawn at its top centre
   // below a gap of islandTop: only that part may be seen or clicked.
@@ -25,7 +25,7 @@ public:
 // expansion from the pointer position (polled, as X11 offers no global pointer events).
 class NotchShell : public QObject {
   Q_OBJECT
-public:
+ public:
   NotchShell(NotchStore& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
              QObject* parent = nullptr);
   ~NotchShell() override;
@@ -45,7 +45,7 @@ public:
   std::function<void(const QString&)> playSound;
   std::function<void()> dragEnded;
 
-private:
+ private:
   NotchStore& store_;
   PanelSurface& panel_;
   ScreenSource& screens_;

@@ -6,7 +6,7 @@
 // flags of hover tracking. The store implements it; ShellState is a stand-alone implementation.
 // Every setter notifies the store's observers, also when the value is unchanged.
 class NotchStore {
-public:
+ public:
   virtual ~NotchStore() = default;
 
   // Written by the shell on every layout, in this order.

@@ -20,6 +20,8 @@ void prepare(QQmlEngine& engine) {
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
-QUrl url(const QString& file) { return QUrl(QStringLiteral("qrc:/qt/qml/Quillmaren/") + file); }
+QUrl url(const QString& file) {
+  return QUrl(QStringLiteral("qrc:/qt/qml/Quillmaren/") + file);
+}
 
 }  // namespace QmlModule

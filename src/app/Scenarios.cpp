@@ -16,16 +16,26 @@ namespace Scenarios {
 Scenario parse(const std::optional<QString>& name) {
   if (!name) return Scenario::Expand;
   static const QList<QPair<QString, Scenario>> table = {
-      {"event", Scenario::Event},          {"event-now", Scenario::EventNow},
-      {"plug", Scenario::Plug},            {"unplug", Scenario::Unplug},
-      {"airpods-on", Scenario::AirpodsOn}, {"airpods-off", Scenario::AirpodsOff},
-      {"mouse-on", Scenario::MouseOn},     {"guide", Scenario::Guide},
-      {"dumpdevices", Scenario::DumpDevices}, {"dumpevents", Scenario::DumpEvents},
-      {"noevent", Scenario::NoEvent},      {"close", Scenario::Close},
-      {"call", Scenario::Call},            {"mic", Scenario::Mic},
-      {"nosensor", Scenario::NoSensor},    {"hot", Scenario::Hot},
-      {"hot-critical", Scenario::HotCritical}, {"disk", Scenario::Disk},
-      {"authfail", Scenario::AuthFail},    {"authtouch", Scenario::AuthTouch},
+      {"event", Scenario::Event},
+      {"event-now", Scenario::EventNow},
+      {"plug", Scenario::Plug},
+      {"unplug", Scenario::Unplug},
+      {"airpods-on", Scenario::AirpodsOn},
+      {"airpods-off", Scenario::AirpodsOff},
+      {"mouse-on", Scenario::MouseOn},
+      {"guide", Scenario::Guide},
+      {"dumpdevices", Scenario::DumpDevices},
+      {"dumpevents", Scenario::DumpEvents},
+      {"noevent", Scenario::NoEvent},
+      {"close", Scenario::Close},
+      {"call", Scenario::Call},
+      {"mic", Scenario::Mic},
+      {"nosensor", Scenario::NoSensor},
+      {"hot", Scenario::Hot},
+      {"hot-critical", Scenario::HotCritical},
+      {"disk", Scenario::Disk},
+      {"authfail", Scenario::AuthFail},
+      {"authtouch", Scenario::AuthTouch},
       {"authok", Scenario::AuthOk},
   };
   for (const auto& [word, s] : table)
@@ -44,7 +54,9 @@ bool demoEnabled(const QStringList& args, const QByteArray& envValue) {
   return envValue == "1" || args.contains(QStringLiteral("--demo"));
 }
 
-bool demoEnabled(const QStringList& args) { return demoEnabled(args, qgetenv("QUILLMAREN_DEMO")); }
+bool demoEnabled(const QStringList& args) {
+  return demoEnabled(args, qgetenv("QUILLMAREN_DEMO"));
+}
 
 Toast chargeToast(bool plugged, std::optional<int> percent) {
   const int p = percent.value_or(64);
@@ -70,14 +82,16 @@ Toast deviceToast(Scenario s) {
   t.event = connected ? SoundEvent::deviceOn : SoundEvent::deviceOff;
   if (connected)
     t.subtitle = mouse ? L(QStringLiteral("Sẵn sàng")) : L(QStringLiteral("L 100% · R 98% · Hộp 62%"));
-  t.art = ToastArt::device(mouse ? std::nullopt : std::optional<QString>(QStringLiteral("banner:Banner-PID-8212")),
-                           t.symbol, connected);
+  t.art = ToastArt::device(
+      mouse ? std::nullopt : std::optional<QString>(QStringLiteral("banner:Banner-PID-8212")), t.symbol,
+      connected);
   return t;
 }
 
 AskReply firstAnswers(const AgentAsk& ask) {
   QMap<QString, QString> answers;
-  for (const auto& q : ask.questions) answers.insert(q.question, q.options.isEmpty() ? QString() : q.options.first());
+  for (const auto& q : ask.questions)
+    answers.insert(q.question, q.options.isEmpty() ? QString() : q.options.first());
   return AskReply::withAnswers(answers);
 }
 
@@ -95,9 +109,10 @@ void DemoDriver::run(const std::optional<QString>& name) {
     case Scenario::Plug:
     case Scenario::Unplug:
       if (hooks_.announce)
-        hooks_.announce(Scenarios::chargeToast(s == Scenario::Plug,
-                                               hooks_.batteryPercent ? hooks_.batteryPercent() : std::nullopt),
-                        false);
+        hooks_.announce(
+            Scenarios::chargeToast(s == Scenario::Plug,
+                                   hooks_.batteryPercent ? hooks_.batteryPercent() : std::nullopt),
+            false);
       return;
     case Scenario::AirpodsOn:
     case Scenario::AirpodsOff:
@@ -111,9 +126,11 @@ void DemoDriver::run(const std::optional<QString>& name) {
     case Scenario::AuthTouch:
     case Scenario::AuthOk:
       if (hooks_.simulateAuth)
-        hooks_.simulateAuth(s == Scenario::AuthOk ? AuthEvent::success() : AuthEvent::failed(s == Scenario::AuthTouch));
+        hooks_.simulateAuth(s == Scenario::AuthOk ? AuthEvent::success()
+                                                  : AuthEvent::failed(s == Scenario::AuthTouch));
       return;
-    case Scenario::ViewOwned: return;
+    case Scenario::ViewOwned:
+      return;
     case Scenario::Onboarding:
       if (hooks_.showOnboarding) hooks_.showOnboarding();
       return;
@@ -125,8 +142,10 @@ void DemoDriver::run(const std::optional<QString>& name) {
     case Scenario::AskFirst: {
       const std::optional<AgentAsk> ask = firstAsk();
       if (!ask || !hooks_.reply) return;
-      if (s == Scenario::AskFirst) hooks_.reply(*ask, Scenarios::firstAnswers(*ask));
-      else hooks_.reply(*ask, s == Scenario::AskAllow ? AskReply::allow() : AskReply::deny());
+      if (s == Scenario::AskFirst)
+        hooks_.reply(*ask, Scenarios::firstAnswers(*ask));
+      else
+        hooks_.reply(*ask, s == Scenario::AskAllow ? AskReply::allow() : AskReply::deny());
       return;
     }
     case Scenario::Expand:

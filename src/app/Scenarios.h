@@ -14,11 +14,34 @@
 // checks). They answer agent prompts and inject toasts, so the channel that delivers them is off
 // unless the user started the application with an explicit opt-in.
 enum class Scenario {
-  Event, EventNow, Plug, Unplug, AirpodsOn, AirpodsOff, MouseOn, Guide, DumpDevices, DumpEvents,
-  NoEvent, Close, Call, Mic, NoSensor, Hot, HotCritical, Disk, AuthFail, AuthTouch, AuthOk,
+  Event,
+  EventNow,
+  Plug,
+  Unplug,
+  AirpodsOn,
+  AirpodsOff,
+  MouseOn,
+  Guide,
+  DumpDevices,
+  DumpEvents,
+  NoEvent,
+  Close,
+  Call,
+  Mic,
+  NoSensor,
+  Hot,
+  HotCritical,
+  Disk,
+  AuthFail,
+  AuthTouch,
+  AuthOk,
   ViewOwned,  // "pane-", "guide-", "edit-": left to the views that listen for them
-  Onboarding, SettingsTall, AskAllow, AskDeny, AskFirst,
-  Expand      // anything else, or no name at all
+  Onboarding,
+  SettingsTall,
+  AskAllow,
+  AskDeny,
+  AskFirst,
+  Expand  // anything else, or no name at all
 };
 
 namespace Scenarios {
@@ -39,7 +62,7 @@ AskReply firstAnswers(const AgentAsk& ask);
 // Runs scenarios against whatever the application has; an unset hook makes its scenario do
 // nothing (the data it needs is not there).
 class DemoDriver {
-public:
+ public:
   struct Hooks {
     std::function<void(bool)> setExpanded;
     std::function<void(const Toast&, bool notify)> announce;
@@ -56,6 +79,6 @@ public:
   explicit DemoDriver(Hooks hooks) : hooks_(std::move(hooks)) {}
   void run(const std::optional<QString>& name);
 
-private:
+ private:
   Hooks hooks_;
 };

@@ -1,9 +1,9 @@
 #pragma once
 #include "app/NotchStore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 // A stand-alone NotchStore: the notch state the shell works with while no central store is
@@ -19,17 +19,29 @@ class ShellState : public QObject, public NotchStore {
   Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
   Q_PROPERTY(QSizeF closedSize READ closedSize WRITE setClosedSize NOTIFY closedSizeChanged)
   Q_PROPERTY(QSizeF openSize READ openSize WRITE setOpenSize NOTIFY openSizeChanged)
-public:
+ public:
   explicit ShellState(QObject* parent = nullptr) : QObject(parent) {}
 
   bool hasNotch() const { return hasNotch_; }
   bool island() const { return island_; }
   double islandTop() const { return islandTop_; }
   QSizeF notch() const { return notch_; }
-  void setHasNotch(bool v) override { hasNotch_ = v; Q_EMIT hasNotchChanged(); }
-  void setIsland(bool v) override { island_ = v; Q_EMIT islandChanged(); }
-  void setIslandTop(double v) override { islandTop_ = v; Q_EMIT islandTopChanged(); }
-  void setNotch(QSizeF v) override { notch_ = v; Q_EMIT notchChanged(); }
+  void setHasNotch(bool v) override {
+    hasNotch_ = v;
+    Q_EMIT hasNotchChanged();
+  }
+  void setIsland(bool v) override {
+    island_ = v;
+    Q_EMIT islandChanged();
+  }
+  void setIslandTop(double v) override {
+    islandTop_ = v;
+    Q_EMIT islandTopChanged();
+  }
+  void setNotch(QSizeF v) override {
+    notch_ = v;
+    Q_EMIT notchChanged();
+  }
 
   bool expanded() const override { return expanded_; }
   void setExpanded(bool v) override {
@@ -55,7 +67,7 @@ public:
 
   std::function<void()> contentSizeChanged;
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void hasNotchChanged();
   void islandChanged();
   void islandTopChanged();
@@ -64,7 +76,7 @@ Q_SIGNALS:
   void closedSizeChanged();
   void openSizeChanged();
 
-private:
+ private:
   void setSize(QSizeF& field, QSizeF v, void (ShellState::*signal)()) {
     if (field == v) return;
     field = v;

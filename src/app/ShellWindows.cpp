@@ -23,7 +23,8 @@ QWindow* ShellWindows::create(const QString& file) {
   QObject* made = component.create();
   auto* w = qobject_cast<QWindow*>(made);
   if (!w) {
-    appLog(QStringLiteral("app.log"), QStringLiteral("window %1 failed: %2").arg(file, component.errorString()));
+    appLog(QStringLiteral("app.log"),
+           QStringLiteral("window %1 failed: %2").arg(file, component.errorString()));
     delete made;
     return nullptr;
   }

@@ -12,7 +12,7 @@ class QQmlEngine;
 // Their panes come from the settings subsystem and fill each window's content slot.
 class ShellWindows : public QObject {
   Q_OBJECT
-public:
+ public:
   ShellWindows(QQmlEngine& engine, NotchStore& store, QObject* parent = nullptr);
   ~ShellWindows() override;
 
@@ -27,14 +27,14 @@ public:
   // Runs on every showSettings, before the window shows (the updater's check lives there).
   std::function<void()> beforeSettings;
 
-Q_SIGNALS:
+ Q_SIGNALS:
   // Asks the settings window to show a pane; sent one turn after the window is shown.
   void openPane(const QString& pane);
 
-private Q_SLOTS:
+ private Q_SLOTS:
   void onOnboardingFinished(const QString& exit) { finishOnboarding(exit); }
 
-private:
+ private:
   QWindow* create(const QString& file);
   static void bringForward(QWindow* w);
 

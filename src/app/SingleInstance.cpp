@@ -19,7 +19,9 @@ SingleInstance::~SingleInstance() {
   bus.unregisterService(service_);
 }
 
-bool SingleInstance::busUp() { return QDBusConnection::sessionBus().isConnected(); }
+bool SingleInstance::busUp() {
+  return QDBusConnection::sessionBus().isConnected();
+}
 
 bool SingleInstance::claim(const QString& service) {
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -50,13 +52,19 @@ bool SingleInstance::handOver(const QStringList& files, const QString& service, 
 
 // Both answer at once and act on the next turn, so the caller never waits for a window.
 void SingleInstance::ShowSettings() {
-  QMetaObject::invokeMethod(this, [this] {
-    if (onShowSettings) onShowSettings();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (onShowSettings) onShowSettings();
+      },
+      Qt::QueuedConnection);
 }
 
 void SingleInstance::OpenFiles(const QStringList& paths) {
-  QMetaObject::invokeMethod(this, [this, paths] {
-    if (onOpenFiles) onOpenFiles(paths);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths] {
+        if (onOpenFiles) onOpenFiles(paths);
+      },
+      Qt::QueuedConnection);
 }

@@ -8,7 +8,7 @@
 class SingleInstance : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "com.quillmaren.mac.App")
-public:
+ public:
   static constexpr const char* kService = "com.quillmaren.mac";
   static constexpr const char* kPath = "/com/quillmaren/mac";
   static constexpr const char* kInterface = "com.quillmaren.mac.App";
@@ -36,10 +36,10 @@ public:
   std::function<void()> onShowSettings;
   std::function<void(const QStringList&)> onOpenFiles;
 
-public Q_SLOTS:
+ public Q_SLOTS:
   Q_SCRIPTABLE void ShowSettings();
   Q_SCRIPTABLE void OpenFiles(const QStringList& paths);
 
-private:
+ private:
   QString service_;
 };

@@ -14,7 +14,8 @@ QList<TrayEntry> StatusMenu::entries() const {
     };
   };
   QList<TrayEntry> out;
-  out.append({L(QStringLiteral("Bảng điều khiển…")), QStringLiteral("slider.horizontal.3"), call(actions_.showSettings)});
+  out.append({L(QStringLiteral("Bảng điều khiển…")), QStringLiteral("slider.horizontal.3"),
+              call(actions_.showSettings)});
   out.append({L(QStringLiteral("Hướng dẫn…")), QStringLiteral("book"), call(actions_.showOnboarding)});
   out.append({{}, {}, {}, true});
   for (int minutes : kTimerPresets) {

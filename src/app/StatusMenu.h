@@ -10,7 +10,7 @@
 // a language change rebuilds the item while it is shown.
 class StatusMenu : public QObject {
   Q_OBJECT
-public:
+ public:
   struct Actions {
     std::function<void()> showSettings;
     std::function<void()> showOnboarding;
@@ -32,7 +32,7 @@ public:
 
   QList<TrayEntry> entries() const;
 
-private:
+ private:
   std::unique_ptr<TrayHost> tray_;
   Actions actions_;
   bool shown_ = false;

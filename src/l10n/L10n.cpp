@@ -3,11 +3,11 @@
 #include "platform/Files.h"
 #include "platform/Prefs.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
-#include <QRegularExpression>
 #include <QMutex>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 
@@ -104,7 +104,9 @@ QString match(const QStringList& identifiers) {
   return "en";
 }
 
-QString choice() { return Prefs::standard().string("app.language").value_or(QString()); }
+QString choice() {
+  return Prefs::standard().string("app.language").value_or(QString());
+}
 
 void setChoice(const QString& code) {
   const QString value = (code.isEmpty() || isSupported(code)) ? code : QString();
@@ -189,9 +191,15 @@ QString fill(const QString& text, const QStringList& args) {
   return out;
 }
 
-QString describe(const QString& v) { return v; }
-QString describe(const char* v) { return QString::fromUtf8(v); }
-QString describe(bool v) { return v ? "true" : "false"; }
+QString describe(const QString& v) {
+  return v;
+}
+QString describe(const char* v) {
+  return QString::fromUtf8(v);
+}
+QString describe(bool v) {
+  return v ? "true" : "false";
+}
 QString describe(double v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";

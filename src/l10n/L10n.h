@@ -1,8 +1,8 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QHash>
 #include <type_traits>
 #include <vector>
 
@@ -13,7 +13,7 @@ struct Language {
   QString name;
 };
 
-extern bool testing;                  // true: the current language is always "vi"
+extern bool testing;  // true: the current language is always "vi"
 const std::vector<Language>& languages();
 QString current();
 QString text(const QString& source, const QString& language);
@@ -21,7 +21,7 @@ QHash<QString, QString> table(const QString& language);
 QString match(const QStringList& identifiers);
 QStringList systemPreferredLanguages();  // from LANGUAGE / LC_ALL / LC_MESSAGES / LANG
 QString choice();
-void setChoice(const QString& code);   // stores "app.language" (one of the 16 codes, or empty), emits changed
+void setChoice(const QString& code);  // stores "app.language" (one of the 16 codes, or empty), emits changed
 
 // Fills "{0}", "{1}", … in one pass, so an argument that itself holds a placeholder stays as it is.
 QString fill(const QString& text, const QStringList& args);
@@ -33,8 +33,7 @@ QString describe(const char* v);
 QString describe(double v);
 QString describe(bool v);
 template <class T>
-  requires std::is_integral_v<T>
-QString describe(T v) {
+requires std::is_integral_v<T> QString describe(T v) {
   return QString::number(v);
 }
 }  // namespace L10n
@@ -42,9 +41,9 @@ QString describe(T v) {
 // Notifies language changes on the main thread (the menu and every localized root rebuild).
 class L10nNotifier : public QObject {
   Q_OBJECT
-public:
+ public:
   static L10nNotifier* instance();
-Q_SIGNALS:
+ Q_SIGNALS:
   void changed();
 };
 

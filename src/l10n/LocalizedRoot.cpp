@@ -11,14 +11,17 @@ LocalizedRoot::LocalizedRoot(QObject* parent) : QObject(parent), lang_(L10n::cur
 
 LanguagePicker::LanguagePicker(QObject* parent) : QObject(parent), lang_(L10n::choice()) {}
 
-QString LanguagePicker::title() const { return L("Ngôn ngữ"); }
+QString LanguagePicker::title() const {
+  return L("Ngôn ngữ");
+}
 
 QList<LanguagePicker::Entry> LanguagePicker::entryList() {
   const QString system = L10n::match(L10n::systemPreferredLanguages());
   QString systemName = QStringLiteral("English");
   for (const L10n::Language& l : L10n::languages())
     if (l.code == system) systemName = l.name;
-  QList<Entry> out{{QString(), L("Theo máy") + QStringLiteral(" · ") + systemName}, {QString(), QString(), true}};
+  QList<Entry> out{{QString(), L("Theo máy") + QStringLiteral(" · ") + systemName},
+                   {QString(), QString(), true}};
   for (const L10n::Language& l : L10n::languages()) out.append({l.code, l.name});
   return out;
 }

@@ -1,9 +1,9 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 // The language a window's content is built in. A window root rebuilds its whole content when
 // `lang` changes (every text is looked up again) and gives its views `locale`. Main thread only.
@@ -12,16 +12,16 @@ class LocalizedRoot : public QObject {
   QML_ELEMENT
   Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
   Q_PROPERTY(QLocale locale READ locale NOTIFY langChanged)
-public:
+ public:
   explicit LocalizedRoot(QObject* parent = nullptr);
 
   QString lang() const { return lang_; }
   QLocale locale() const { return QLocale(QString(lang_).replace(u'-', u'_')); }
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void langChanged();
 
-private:
+ private:
   QString lang_;
 };
 
@@ -33,7 +33,7 @@ class LanguagePicker : public QObject {
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
   Q_PROPERTY(QVariantList entries READ entries CONSTANT)
-public:
+ public:
   struct Entry {
     QString tag;    // the value stored on choosing it
     QString label;  // empty for the divider
@@ -51,9 +51,9 @@ public:
   // Sets `lang`, then stores the choice, which tells every root and the menu.
   Q_INVOKABLE void choose(const QString& tag);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void langChanged();
 
-private:
+ private:
   QString lang_;
 };

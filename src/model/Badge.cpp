@@ -168,10 +168,14 @@ std::optional<QColor> fromHex(const QString& text) {
   quint32 value = 0;
   for (QChar c : rest) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c.unicode() - '0';
-    else if (c >= u'a' && c <= u'f') d = c.unicode() - 'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c.unicode() - 'A' + 10;
-    else return std::nullopt;
+    if (c >= u'0' && c <= u'9')
+      d = c.unicode() - '0';
+    else if (c >= u'a' && c <= u'f')
+      d = c.unicode() - 'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c.unicode() - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + quint32(d);
   }
   if (negative && value != 0) return std::nullopt;

@@ -16,7 +16,9 @@ BatteryState BatteryState::fromCounters(std::optional<qint64> current, std::opti
   return {int(pct), charging, plugged};
 }
 
-std::optional<BatteryState> BatteryState::read() { return read(PowerSupply::defaultRoot()); }
+std::optional<BatteryState> BatteryState::read() {
+  return read(PowerSupply::defaultRoot());
+}
 
 std::optional<BatteryState> BatteryState::read(const QString& powerSupplyRoot) {
   const auto r = PowerSupply::internalBattery(powerSupplyRoot);

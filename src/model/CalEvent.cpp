@@ -2,18 +2,20 @@
 
 #include "l10n/L10n.h"
 
-#include <QLocale>
-#include <algorithm>
-#include <memory>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <QLocale>
+#include <algorithm>
+#include <memory>
 
 QString CalEvent::makeId(const std::optional<QString>& eventID, const QDateTime& start) {
   return eventID.value_or(QString()) + L10n::describe(double(start.toMSecsSinceEpoch()) / 1000.0);
 }
 
-bool CalEvent::running(const QDateTime& at) const { return !allDay && start <= at && at < end; }
+bool CalEvent::running(const QDateTime& at) const {
+  return !allDay && start <= at && at < end;
+}
 
 double CalEvent::elapsed(const QDateTime& at) const {
   const double duration = std::max(1.0, double(start.msecsTo(end)) / 1000.0);

@@ -12,7 +12,7 @@ struct CalEvent {
   QString title;
   QDateTime start;
   QDateTime end;
-  QColor color;  // the colour of its calendar
+  QColor color;              // the colour of its calendar
   std::optional<QUrl> link;  // online-meeting link
   bool allDay = false;
   QString calendar;  // title of its calendar

@@ -55,9 +55,11 @@ icaltimetype fromQt(const QDateTime& when, const icaltimetype& like) {
     t.is_date = 1;
     return t;
   }
-  if (icaltime_is_utc(like)) return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+  if (icaltime_is_utc(like))
+    return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
   if (like.zone)
-    return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0, const_cast<icaltimezone*>(like.zone));
+    return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0,
+                                         const_cast<icaltimezone*>(like.zone));
   const QDateTime local = when.toLocalTime();
   icaltimetype t = icaltime_null_time();
   t.year = local.date().year();
@@ -75,8 +77,8 @@ bool overlaps(const QDateTime& start, const QDateTime& end, const QDateTime& fro
 }
 
 // Expands one event (a master with its rules, or a lone occurrence) within [from, to).
-void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& overridden, const QDateTime& from,
-            const QDateTime& to, QList<Occurrence>& out) {
+void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& overridden,
+            const QDateTime& from, const QDateTime& to, QList<Occurrence>& out) {
   const icaltimetype dtstart = icalcomponent_get_dtstart(ev);
   const QDateTime first = toQt(dtstart);
   if (!first.isValid()) return;
@@ -92,7 +94,8 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
   base.summary = text(icalcomponent_get_summary(ev)).value_or(QString()).trimmed();
   base.allDay = allDay;
   base.calendar = calendar;
-  if (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_URL_PROPERTY)) base.url = text(icalproperty_get_url(p));
+  if (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_URL_PROPERTY))
+    base.url = text(icalproperty_get_url(p));
   base.location = text(icalcomponent_get_location(ev));
   base.notes = text(icalcomponent_get_description(ev));
 
@@ -189,9 +192,13 @@ CalendarSource::CalendarSource(std::shared_ptr<CalendarFiles> files, QObject* pa
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Q_EMIT changed(); });
 }
 
-bool CalendarSource::authorized() const { return files_ && files_->accessible(); }
+bool CalendarSource::authorized() const {
+  return files_ && files_->accessible();
+}
 
-QList<CalEvent> CalendarSource::events(double hours) const { return events(hours, Clock::instance().now()); }
+QList<CalEvent> CalendarSource::events(double hours) const {
+  return events(hours, Clock::instance().now());
+}
 
 QList<CalEvent> CalendarSource::events(double hours, const QDateTime& now) const {
   if (!files_) return {};
@@ -222,7 +229,8 @@ void CalendarSource::watch(const QStringList& paths) {
     if (!current.contains(p)) watcher_.addPath(p);
 }
 
-QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, double hours, const QDateTime& now) {
+QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, double hours,
+                                         const QDateTime& now) {
   quietLibical();
   const QDateTime from = now.addSecs(-21600);
   const QDateTime to = now.addMSecs(qint64(hours * 3600.0 * 1000.0));

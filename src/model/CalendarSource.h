@@ -13,7 +13,7 @@
 // Reads the upcoming events from the user's calendars.
 class CalendarSource : public QObject {
   Q_OBJECT
-public:
+ public:
   static constexpr int kMaxEvents = 10;
 
   explicit CalendarSource(std::shared_ptr<CalendarFiles> files = CalendarFiles::system(),
@@ -35,11 +35,11 @@ public:
   // The selection over calendars already read; safe from any thread.
   static QList<CalEvent> eventsIn(const QList<CalendarData>& calendars, double hours, const QDateTime& now);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   // A calendar folder changed on disk.
   void changed();
 
-private:
+ private:
   struct Fetched {
     QList<CalEvent> events;
     QStringList watch;

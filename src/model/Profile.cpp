@@ -85,7 +85,9 @@ std::optional<Profile> Profile::fromJson(const QJsonObject& object) {
   return p;
 }
 
-QByteArray Profile::encode() const { return writeJsonSortedPretty(toJson()); }
+QByteArray Profile::encode() const {
+  return writeJsonSortedPretty(toJson());
+}
 
 std::optional<Profile> Profile::decode(const QByteArray& bytes) {
   const auto object = parseJsonObject(bytes);

@@ -35,7 +35,9 @@ constexpr Row kRows[] = {
 };
 static_assert(std::size(kRows) == SoundEvent::close + 1);
 
-const Row& row(SoundEvent e) { return kRows[int(SoundEvent::Value(e))]; }
+const Row& row(SoundEvent e) {
+  return kRows[int(SoundEvent::Value(e))];
+}
 }  // namespace
 
 const QList<SoundEvent>& SoundEvent::allCases() {
@@ -53,6 +55,12 @@ std::optional<SoundEvent> SoundEvent::fromRaw(const QString& raw) {
   return std::nullopt;
 }
 
-QString SoundEvent::rawValue() const { return QString::fromLatin1(row(*this).raw); }
-QString SoundEvent::title() const { return L(QString::fromUtf8(row(*this).title)); }
-QString SoundEvent::symbol() const { return QString::fromLatin1(row(*this).symbol); }
+QString SoundEvent::rawValue() const {
+  return QString::fromLatin1(row(*this).raw);
+}
+QString SoundEvent::title() const {
+  return L(QString::fromUtf8(row(*this).title));
+}
+QString SoundEvent::symbol() const {
+  return QString::fromLatin1(row(*this).symbol);
+}

@@ -9,7 +9,7 @@
 // files and the events relayed to phones. Declaration order is the order of the sounds pane.
 class SoundEvent {
   Q_GADGET
-public:
+ public:
   enum Value : quint8 {
     taskDone,
     agentAsk,
@@ -49,9 +49,13 @@ public:
   QString title() const;
   QString symbol() const;
 
-private:
+ private:
   Value v_ = taskDone;
 };
 
-inline size_t qHash(SoundEvent e, size_t seed = 0) noexcept { return ::qHash(int(SoundEvent::Value(e)), seed); }
-inline QString rawValue(SoundEvent e) { return e.rawValue(); }
+inline size_t qHash(SoundEvent e, size_t seed = 0) noexcept {
+  return ::qHash(int(SoundEvent::Value(e)), seed);
+}
+inline QString rawValue(SoundEvent e) {
+  return e.rawValue();
+}

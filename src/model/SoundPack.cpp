@@ -33,7 +33,8 @@ static_assert(std::size(kPacks) == SoundEvent::close + 1);
 
 QList<SoundPack> SoundPack::all() {
   // "Retro" is a name, never translated.
-  const QString names[5] = {L("Mặc định"), L("Tối giản"), L("Sôi động"), QStringLiteral("Retro"), L("Im lặng")};
+  const QString names[5] = {L("Mặc định"), L("Tối giản"), L("Sôi động"), QStringLiteral("Retro"),
+                            L("Im lặng")};
   QList<SoundPack> packs;
   for (int p = 0; p < 5; ++p) {
     SoundPack pack{names[p], {}};

@@ -104,8 +104,8 @@ QMap<QString, QString> SoundPackFile::resolved(const QStringList& system) const 
     const QString name = value.mid(5);
     auto file = files.find(name);
     if (file == files.end()) continue;
-    auto decoded = QByteArray::fromBase64Encoding(file.value().toLatin1(), QByteArray::Base64Encoding |
-                                                                               QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        file.value().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) continue;
     if (auto path = store(*decoded, name)) out.insert(it.key(), *path);
   }

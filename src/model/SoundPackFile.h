@@ -12,8 +12,8 @@ struct SoundPackFile {
   static constexpr const char* kFormat = "quillmaren.sounds";
   static constexpr const char* type = "com.quillmaren.sounds";  // content type of pack files
   static constexpr const char* extension = "notchsounds";
-  static constexpr qint64 kMaxAudioBytes = 8000000;    // one audio file, inclusive
-  static constexpr qint64 kMaxPackBytes = 100000000;   // a pack file must be smaller
+  static constexpr qint64 kMaxAudioBytes = 8000000;   // one audio file, inclusive
+  static constexpr qint64 kMaxPackBytes = 100000000;  // a pack file must be smaller
 
   QString format = QString::fromLatin1(kFormat);
   qint64 version = 1;

@@ -5,19 +5,24 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
-#include <unistd.h>
 
 QString WatchItem::kindRaw(Kind kind) {
   switch (kind) {
-    case Kind::process: return "process";
-    case Kind::app: return "app";
-    case Kind::codex: return "codex";
-    case Kind::claude: return "claude";
-    case Kind::dev: return "dev";
+    case Kind::process:
+      return "process";
+    case Kind::app:
+      return "app";
+    case Kind::codex:
+      return "codex";
+    case Kind::claude:
+      return "claude";
+    case Kind::dev:
+      return "dev";
   }
   return "process";
 }
@@ -35,9 +40,13 @@ double WatchItem::cpuThreshold() const {
   return 1.5;
 }
 
-bool WatchItem::inBuild() const { return kind == Kind::dev || build.value_or(false); }
+bool WatchItem::inBuild() const {
+  return kind == Kind::dev || build.value_or(false);
+}
 
-qint32 WatchItem::ownPid() { return qint32(::getpid()); }
+qint32 WatchItem::ownPid() {
+  return qint32(::getpid());
+}
 
 bool WatchItem::matchesProcess(qint32 pid, const QString& name, const ArgvLookup& argv) const {
   if (kind != Kind::process) return false;
@@ -49,8 +58,8 @@ bool WatchItem::matchesProcess(qint32 pid, const QString& name, const ArgvLookup
     if (needle.isEmpty()) return false;
     if (pid == ownPid()) return false;
     // A shell, pager or search whose command line names the agent is not the agent.
-    static const QSet<QString> excluded{"zsh",   "bash", "sh",  "fish", "dash", "grep",
-                                        "rg",    "login", "sudo", "tail", "less"};
+    static const QSet<QString> excluded{"zsh", "bash",  "sh",   "fish", "dash", "grep",
+                                        "rg",  "login", "sudo", "tail", "less"};
     if (excluded.contains(name)) return false;
   }
   if (needle.isEmpty()) return true;
@@ -114,11 +123,15 @@ QString thresholdText(double v) {
 QString WatchItem::summary() const {
   const QString cpu = "CPU > " + thresholdText(cpuThreshold()) + "%";
   switch (kind) {
-    case Kind::app: return L("Ứng dụng · {0}", cpu);
+    case Kind::app:
+      return L("Ứng dụng · {0}", cpu);
     case Kind::codex:
-    case Kind::claude: return L("Theo dõi từng phiên");
-    case Kind::dev: return L("Hiện khi đang chạy");
-    case Kind::process: break;
+    case Kind::claude:
+      return L("Theo dõi từng phiên");
+    case Kind::dev:
+      return L("Hiện khi đang chạy");
+    case Kind::process:
+      break;
   }
   QStringList parts;
   if (!process.isEmpty()) {

@@ -113,7 +113,8 @@ double NotchLook::glowDrop() const {
 }
 
 QString NotchLook::surface() const {
-  if (opened_ && (background_ == QLatin1String("glass") || background_ == QLatin1String("gradient"))) return background_;
+  if (opened_ && (background_ == QLatin1String("glass") || background_ == QLatin1String("gradient")))
+    return background_;
   return QStringLiteral("black");
 }
 

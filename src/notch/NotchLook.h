@@ -1,10 +1,10 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 // One animation curve of the notch: how long it runs and its shape as a cubic spline for QML's
 // Easing.BezierSpline (flat list c1x, c1y, c2x, c2y, x, y per segment, ending at 1, 1).
@@ -74,7 +74,7 @@ class NotchLook : public QObject {
   Q_PROPERTY(QVariantList openCurve READ openCurve NOTIFY changed)
   Q_PROPERTY(int closeDuration READ closeDuration NOTIFY changed)
   Q_PROPERTY(QVariantList closeCurve READ closeCurve NOTIFY changed)
-public:
+ public:
   explicit NotchLook(QObject* parent = nullptr);
 
   static constexpr double kTopColumnFade = 26;
@@ -106,10 +106,10 @@ public:
   int closeDuration() const { return close_.durationMs; }
   QVariantList closeCurve() const { return close_.bezier; }
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void changed();
 
-private:
+ private:
   bool openOnScreen() const { return expanded_ && !lockScreen_; }
 
   bool island_ = true;

@@ -74,7 +74,9 @@ void NotchShapeItem::paint(QPainter* p) {
     QColor clear = glowColor_;
     clear.setAlpha(0);
     mask.setColorAt(0, clear);
-    if (box.height() > 0) mask.setColorAt(std::clamp(glowHiddenTop_ / std::max(1.0, glowHiddenTop_ + glowFade_), 0.0, 1.0), clear);
+    if (box.height() > 0)
+      mask.setColorAt(std::clamp(glowHiddenTop_ / std::max(1.0, glowHiddenTop_ + glowFade_), 0.0, 1.0),
+                      clear);
     mask.setColorAt(1, glowColor_);
     for (int i = 3; i >= 1; --i) {
       QColor halo = glowColor_;

@@ -1,9 +1,9 @@
 #pragma once
 #include "notch/NotchShape.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QQuickPaintedItem>
-#include <QtQml/qqmlregistration.h>
 
 // Paints the notch: its drop shadow, the surface clipped to the outline (notch or island), and
 // the glow stroke. The outline fills the item less `margin` on the sides and at the bottom, which
@@ -29,17 +29,17 @@ class NotchShapeItem : public QQuickPaintedItem {
   Q_PROPERTY(double shadowOpacity MEMBER shadowOpacity_ NOTIFY changed)
   Q_PROPERTY(double shadowRadius MEMBER shadowRadius_ NOTIFY changed)
   Q_PROPERTY(double shadowOffset MEMBER shadowOffset_ NOTIFY changed)
-public:
+ public:
   explicit NotchShapeItem(QQuickItem* parent = nullptr);
   void paint(QPainter* painter) override;
 
   // The outline in item coordinates.
   QPainterPath outline() const;
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void changed();
 
-private:
+ private:
   bool island_ = true;
   double islandRadius_ = 15;
   double top_ = 8;

@@ -2,12 +2,12 @@
 
 #include "platform/Paths.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 
 namespace {
 int g_lockFd = -1;

@@ -10,7 +10,7 @@
 // The result is dropped when the receiver is gone. The busy flag is only touched on the main thread.
 template <class T>
 class BackgroundReader {
-public:
+ public:
   bool busy() const { return *busy_; }
 
   // Returns false (and does nothing) while busy.
@@ -34,6 +34,6 @@ public:
     return true;
   }
 
-private:
+ private:
   std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
 };

@@ -17,7 +17,7 @@ struct CalendarData {
 // Linux calendar programs keep them in; tests install their own. Every call may block on the file
 // system and is safe from any thread.
 class CalendarFiles {
-public:
+ public:
   virtual ~CalendarFiles() = default;
   // Whether any calendar can be read at all (stands in for calendar access being granted).
   virtual bool accessible() = 0;

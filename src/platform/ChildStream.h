@@ -14,7 +14,7 @@ class QThread;
 // waits for the reader thread, so no piece arrives after it returns.
 class ChildStream : public QObject {
   Q_OBJECT
-public:
+ public:
   ChildStream(QString program, QStringList arguments, int startTimeoutMs = 3000, QObject* parent = nullptr);
   ~ChildStream() override;
 
@@ -22,12 +22,12 @@ public:
   void stop();
   bool active() const { return thread_ != nullptr; }
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void output(const QByteArray& bytes);
   void failed(const QString& reason);
   void finished();  // the child ended by itself
 
-private:
+ private:
   QString program_;
   QStringList arguments_;
   int startTimeoutMs_;

@@ -8,7 +8,9 @@ namespace {
 std::atomic<Clock*> g_override{nullptr};
 }
 
-QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
+QDateTime Clock::now() const {
+  return QDateTime::currentDateTime();
+}
 
 double Clock::uptime() const {
   timespec ts{};
@@ -22,4 +24,6 @@ Clock& Clock::instance() {
   return c ? *c : system;
 }
 
-void Clock::setInstance(Clock* clock) { g_override.store(clock); }
+void Clock::setInstance(Clock* clock) {
+  g_override.store(clock);
+}

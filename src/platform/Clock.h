@@ -3,10 +3,10 @@
 
 // The one source of "now" and uptime. Tests install a fake with Clock::setInstance.
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
-  virtual QDateTime now() const;   // wall clock
-  virtual double uptime() const;   // seconds since an arbitrary fixed origin, monotonic
+  virtual QDateTime now() const;  // wall clock
+  virtual double uptime() const;  // seconds since an arbitrary fixed origin, monotonic
 
   static Clock& instance();
   // Installs a replacement (not owned); nullptr restores the system clock.

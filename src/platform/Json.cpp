@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+  return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString newUuidText() { return uuidText(QUuid::createUuid()); }
+QString newUuidText() {
+  return uuidText(QUuid::createUuid());
+}
 
 std::optional<QUuid> parseUuid(const QString& text) {
   static const QRegularExpression re(
@@ -45,14 +49,14 @@ std::optional<QJsonValue> StrictObject::get(const QString& key) {
   return *it;
 }
 
-#define QM_REQUIRED(name, opt, type)      \
+#define QM_REQUIRED(name, opt, type)            \
   type StrictObject::name(const QString& key) { \
-    if (!has(key)) {                        \
-      ok_ = false;                          \
-      return type{};                        \
-    }                                       \
-    auto v = opt(key);                      \
-    return v ? *v : type{};                 \
+    if (!has(key)) {                            \
+      ok_ = false;                              \
+      return type{};                            \
+    }                                           \
+    auto v = opt(key);                          \
+    return v ? *v : type{};                     \
   }
 
 std::optional<QString> StrictObject::optStr(const QString& key) {
@@ -167,14 +171,30 @@ void writeString(QByteArray& out, const QString& s) {
   for (QChar c : s) {
     ushort u = c.unicode();
     switch (u) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '/': out.append("\\/"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '/':
+        out.append("\\/");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
       default:
         if (u < 0x20) {
           out.append(QString::asprintf("\\u%04x", u).toLatin1());
@@ -256,10 +276,18 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
   const QByteArray indent(depth * 2, ' ');
   const QByteArray inner((depth + 1) * 2, ' ');
   switch (v.type()) {
-    case QJsonValue::Null: out.append("null"); break;
-    case QJsonValue::Bool: out.append(v.toBool() ? "true" : "false"); break;
-    case QJsonValue::Double: writeNumber(out, v.toDouble()); break;
-    case QJsonValue::String: writeString(out, v.toString()); break;
+    case QJsonValue::Null:
+      out.append("null");
+      break;
+    case QJsonValue::Bool:
+      out.append(v.toBool() ? "true" : "false");
+      break;
+    case QJsonValue::Double:
+      writeNumber(out, v.toDouble());
+      break;
+    case QJsonValue::String:
+      writeString(out, v.toString());
+      break;
     case QJsonValue::Array: {
       const QJsonArray a = v.toArray();
       if (a.isEmpty()) {
@@ -296,7 +324,9 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
       out.append(indent + "}");
       break;
     }
-    default: out.append("null"); break;
+    default:
+      out.append("null");
+      break;
   }
 }
 }  // namespace

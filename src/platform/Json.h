@@ -17,7 +17,7 @@ bool isUpperUuidText(const QString& text);
 // Strict decoding of stored records: required keys, exact types, null as absent. Every failed read
 // marks the decoder failed; callers check ok() once at the end.
 class StrictObject {
-public:
+ public:
   explicit StrictObject(const QJsonValue& value);
   bool ok() const { return ok_; }
   void fail() { ok_ = false; }
@@ -47,7 +47,10 @@ public:
     auto raw = str(key);
     if (!ok_) return fallback;
     std::optional<E> v = fromRaw(raw);
-    if (!v) { ok_ = false; return fallback; }
+    if (!v) {
+      ok_ = false;
+      return fallback;
+    }
     return *v;
   }
   template <class E, class F>
@@ -59,7 +62,7 @@ public:
     return v;
   }
 
-private:
+ private:
   std::optional<QJsonValue> get(const QString& key);
   QJsonObject obj_;
   bool ok_ = true;

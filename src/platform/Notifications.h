@@ -4,7 +4,7 @@
 // The desktop's notification service. The system backend is the freedesktop notification service
 // on the session bus; tests install their own.
 class Notifications {
-public:
+ public:
   virtual ~Notifications() = default;
   // Whether notifications can be shown at all (the service is running or can be started).
   virtual bool available() = 0;

@@ -1,10 +1,10 @@
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString env(const char* name) {
@@ -24,19 +24,35 @@ QString home() {
   if (h.isEmpty()) h = QDir::homePath();
   return QDir::cleanPath(h);
 }
-QString configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
-QString dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
-QString stateHome() { return xdg("XDG_STATE_HOME", ".local/state"); }
+QString configHome() {
+  return xdg("XDG_CONFIG_HOME", ".config");
+}
+QString dataHome() {
+  return xdg("XDG_DATA_HOME", ".local/share");
+}
+QString stateHome() {
+  return xdg("XDG_STATE_HOME", ".local/state");
+}
 QString runtimeDir() {
   QString v = env("XDG_RUNTIME_DIR");
   if (!v.isEmpty() && QDir::isAbsolutePath(v)) return QDir::cleanPath(v);
   return QDir::tempPath() + "/quillmaren-" + QString::number(getuid());
 }
-QString prefsFolder() { return configHome() + "/quillmaren"; }
-QString prefsFile(const QString& domain) { return prefsFolder() + "/" + domain + ".json"; }
-QString appSupport() { return dataHome() + "/Quillmaren"; }
-QString appSupport(const QString& sub) { return appSupport() + "/" + sub; }
-QString logFolder() { return stateHome() + "/Quillmaren/logs"; }
+QString prefsFolder() {
+  return configHome() + "/quillmaren";
+}
+QString prefsFile(const QString& domain) {
+  return prefsFolder() + "/" + domain + ".json";
+}
+QString appSupport() {
+  return dataHome() + "/Quillmaren";
+}
+QString appSupport(const QString& sub) {
+  return appSupport() + "/" + sub;
+}
+QString logFolder() {
+  return stateHome() + "/Quillmaren/logs";
+}
 QString downloads() {
   // user-dirs.dirs may name another folder; fall back to ~/Downloads.
   QString path = home() + "/.config/user-dirs.dirs";
@@ -56,7 +72,9 @@ QString downloads() {
   Q_UNUSED(path);
   return home() + "/Downloads";
 }
-QString lockFile() { return runtimeDir() + "/quillmaren.lock"; }
+QString lockFile() {
+  return runtimeDir() + "/quillmaren.lock";
+}
 
 bool ensureDir(const QString& path, int mode) {
   QFileInfo fi(path);

@@ -3,7 +3,7 @@
 
 // Where the pointer is, in desktop coordinates.
 class PointerSource {
-public:
+ public:
   virtual ~PointerSource() = default;
   virtual QPointF position() const = 0;
 

@@ -26,8 +26,10 @@ QJsonValue encodeMap(const QVariantMap& m) {
 
 QJsonValue encode(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::QString: return v.toString();
-    case QMetaType::Bool: return v.toBool();
+    case QMetaType::QString:
+      return v.toString();
+    case QMetaType::Bool:
+      return v.toBool();
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -35,30 +37,38 @@ QJsonValue encode(const QVariant& v) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong: return v.toDouble();
-    case QMetaType::QByteArray: return QJsonObject{{"$data", QString::fromLatin1(v.toByteArray().toBase64())}};
-    case QMetaType::QStringList: return QJsonArray::fromStringList(v.toStringList());
+    case QMetaType::ULong:
+      return v.toDouble();
+    case QMetaType::QByteArray:
+      return QJsonObject{{"$data", QString::fromLatin1(v.toByteArray().toBase64())}};
+    case QMetaType::QStringList:
+      return QJsonArray::fromStringList(v.toStringList());
     case QMetaType::QVariantList: {
       QJsonArray a;
       for (const QVariant& e : v.toList()) a.append(encode(e));
       return a;
     }
-    case QMetaType::QVariantMap: return encodeMap(v.toMap());
+    case QMetaType::QVariantMap:
+      return encodeMap(v.toMap());
     case QMetaType::QVariantHash: {
       QVariantMap m;
       const auto h = v.toHash();
       for (auto it = h.begin(); it != h.end(); ++it) m.insert(it.key(), it.value());
       return encodeMap(m);
     }
-    default: return QJsonValue::fromVariant(v);
+    default:
+      return QJsonValue::fromVariant(v);
   }
 }
 
 QVariant decode(const QJsonValue& j) {
   switch (j.type()) {
-    case QJsonValue::String: return j.toString();
-    case QJsonValue::Bool: return j.toBool();
-    case QJsonValue::Double: return j.toDouble();
+    case QJsonValue::String:
+      return j.toString();
+    case QJsonValue::Bool:
+      return j.toBool();
+    case QJsonValue::Double:
+      return j.toDouble();
     case QJsonValue::Array: {
       QVariantList l;
       for (const QJsonValue& e : j.toArray()) l.append(decode(e));
@@ -68,12 +78,14 @@ QVariant decode(const QJsonValue& j) {
       QJsonObject o = j.toObject();
       if (o.size() == 1 && o.contains("$data") && o.value("$data").isString())
         return QByteArray::fromBase64(o.value("$data").toString().toLatin1());
-      if (o.size() == 1 && o.contains("$dict") && o.value("$dict").isObject()) o = o.value("$dict").toObject();
+      if (o.size() == 1 && o.contains("$dict") && o.value("$dict").isObject())
+        o = o.value("$dict").toObject();
       QVariantMap m;
       for (auto it = o.begin(); it != o.end(); ++it) m.insert(it.key(), decode(it.value()));
       return m;
     }
-    default: return QVariant();  // null: absent
+    default:
+      return QVariant();  // null: absent
   }
 }
 
@@ -89,7 +101,9 @@ Registry& registry() {
 
 Prefs::Prefs(QString name) : name_(std::move(name)) {}
 
-Prefs& Prefs::standard() { return domain(QString::fromLatin1(kAppDomain)); }
+Prefs& Prefs::standard() {
+  return domain(QString::fromLatin1(kAppDomain));
+}
 
 Prefs& Prefs::domain(const QString& name) {
   Registry& r = registry();
@@ -149,7 +163,9 @@ QVariant Prefs::object(const QString& key) const {
   return values_.value(key);
 }
 
-bool Prefs::contains(const QString& key) const { return object(key).isValid(); }
+bool Prefs::contains(const QString& key) const {
+  return object(key).isValid();
+}
 
 std::optional<QString> Prefs::string(const QString& key) const {
   QVariant v = object(key);
@@ -218,7 +234,8 @@ QVariant normalise(const QVariant& v) {
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::Float: return v.toDouble();
+    case QMetaType::Float:
+      return v.toDouble();
     case QMetaType::QStringList: {
       QVariantList l;
       for (const QString& s : v.toStringList()) l.append(s);
@@ -241,7 +258,8 @@ QVariant normalise(const QVariant& v) {
       for (auto it = h.begin(); it != h.end(); ++it) m.insert(it.key(), normalise(it.value()));
       return m;
     }
-    default: return v;
+    default:
+      return v;
   }
 }
 }  // namespace
@@ -275,7 +293,9 @@ void Prefs::setAll(const QVariantMap& values) {
   writeLocked();
 }
 
-bool Prefs::isEmpty() const { return all().isEmpty(); }
+bool Prefs::isEmpty() const {
+  return all().isEmpty();
+}
 
 bool Prefs::lastWriteOk() const {
   QMutexLocker lock(&mutex_);

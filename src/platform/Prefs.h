@@ -18,7 +18,7 @@
 // not parse is renamed aside (".corrupt-<time>") and reported in the app log; the domain then starts
 // empty. Safe to use from any thread.
 class Prefs {
-public:
+ public:
   static constexpr const char* kAppDomain = "com.quillmaren.mac";
 
   // The application's own domain.
@@ -58,7 +58,7 @@ public:
   // True when the last write reached the disk.
   bool lastWriteOk() const;
 
-private:
+ private:
   explicit Prefs(QString name);
   void loadLocked() const;
   bool writeLocked();

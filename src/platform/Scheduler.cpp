@@ -5,7 +5,7 @@
 
 namespace {
 class TimerScheduler final : public Scheduler {
-public:
+ public:
   Handle repeat(double seconds, QObject* context, std::function<void()> fn) override {
     return make(seconds, context, std::move(fn), false);
   }
@@ -19,7 +19,7 @@ public:
     timers_.erase(it);
   }
 
-private:
+ private:
   Handle make(double seconds, QObject* context, std::function<void()> fn, bool once) {
     Handle h = ++next_;
     // The timer is a child of the context, so it dies with it.
@@ -47,4 +47,6 @@ Scheduler& Scheduler::instance() {
   return g_override ? *g_override : system;
 }
 
-void Scheduler::setInstance(Scheduler* scheduler) { g_override = scheduler; }
+void Scheduler::setInstance(Scheduler* scheduler) {
+  g_override = scheduler;
+}

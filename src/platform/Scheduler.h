@@ -6,7 +6,7 @@
 // Every timer of the application comes from here, so tests can drive time by hand.
 // Callbacks run on the main thread; a callback whose context object is gone does nothing.
 class Scheduler {
-public:
+ public:
   using Handle = quint64;
 
   virtual ~Scheduler() = default;

@@ -7,16 +7,16 @@
 // One display as the notch layout sees it. Coordinates are the desktop's (y grows downwards).
 struct ScreenInfo {
   QString name;
-  QRectF frame;                        // whole screen
-  double safeTop = 0;                  // height of a camera housing at the top edge; 0 when none
-  std::optional<QRectF> auxTopLeft;    // usable strip left of the housing, when the screen has one
-  std::optional<QRectF> auxTopRight;   // usable strip right of the housing
-  double statusBarHeight = 0;          // height of a top panel, when the desktop has one
+  QRectF frame;                       // whole screen
+  double safeTop = 0;                 // height of a camera housing at the top edge; 0 when none
+  std::optional<QRectF> auxTopLeft;   // usable strip left of the housing, when the screen has one
+  std::optional<QRectF> auxTopRight;  // usable strip right of the housing
+  double statusBarHeight = 0;         // height of a top panel, when the desktop has one
 };
 
 // The screens of the desktop, in the system's order, and the main one.
 class ScreenSource {
-public:
+ public:
   virtual ~ScreenSource() = default;
   virtual QList<ScreenInfo> screens() const = 0;
   // Index into screens() of the main screen; nothing when there is no screen at all.

@@ -7,7 +7,7 @@
 // Either bus may be missing; then its reports simply never come.
 class SessionLock : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit SessionLock(QObject* parent = nullptr);
   ~SessionLock() override;
 
@@ -18,17 +18,17 @@ public:
   // not passed on (the screen saver and logind often report the same lock).
   void report(bool locked);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void lockChanged(bool locked);
   // The machine resumed from sleep; `what` names the report ("PrepareForSleep").
   void woke(const QString& what);
 
-private Q_SLOTS:
+ private Q_SLOTS:
   void onScreenSaverActive(bool active);
   void onSessionLock();
   void onSessionUnlock();
   void onPrepareForSleep(bool sleeping);
 
-private:
+ private:
   bool locked_ = false;
 };

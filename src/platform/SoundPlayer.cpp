@@ -18,6 +18,10 @@ QStringList SoundPlayer::builtInNames() {
   return names;
 }
 
-SoundPlayer& SoundPlayer::current() { return installed ? *installed : systemSoundPlayer(); }
+SoundPlayer& SoundPlayer::current() {
+  return installed ? *installed : systemSoundPlayer();
+}
 
-void SoundPlayer::setCurrent(SoundPlayer* player) { installed = player; }
+void SoundPlayer::setCurrent(SoundPlayer* player) {
+  installed = player;
+}

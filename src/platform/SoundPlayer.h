@@ -6,7 +6,7 @@
 // overlapping calls may sound at once. Every failure (no audio device, unreadable or non-audio
 // file, unknown name) is silent. Main thread only.
 class SoundPlayer {
-public:
+ public:
   virtual ~SoundPlayer() = default;
 
   // One of the sounds shipped with the application (a name of builtInNames()).

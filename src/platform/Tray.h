@@ -15,7 +15,7 @@ struct TrayEntry {
 // The tray icon with its menu. show() answers false when the desktop has no tray (or the
 // application has no widgets), and the application simply runs without it.
 class TrayHost {
-public:
+ public:
   virtual ~TrayHost() = default;
   virtual bool show(const QString& tooltip, const QList<TrayEntry>& entries) = 0;
   virtual void remove() = 0;

@@ -52,7 +52,9 @@ std::unique_ptr<AppSettings> AppSettings::makeDetached() {
   return std::unique_ptr<AppSettings>(new AppSettings(Prefs::standard()));
 }
 
-AppSettings::AppSettings(Prefs& prefs) : prefs_(prefs) { load(); }
+AppSettings::AppSettings(Prefs& prefs) : prefs_(prefs) {
+  load();
+}
 
 AppSettings::~AppSettings() = default;
 
@@ -155,9 +157,10 @@ void AppSettings::load() {
                     .value_or(NotchBackground::black);
   gradientA_ = text(QStringLiteral("gradientA"), QStringLiteral("#1E1B4B"));
   gradientB_ = text(QStringLiteral("gradientB"), QStringLiteral("#000000"));
-  toastStyle_ =
-      fromRaw<ToastStyle>(text(QStringLiteral("toastStyle"), QStringLiteral("island"))).value_or(ToastStyle::island);
-  motion_ = fromRaw<Motion>(text(QStringLiteral("motion"), QStringLiteral("bouncy"))).value_or(Motion::bouncy);
+  toastStyle_ = fromRaw<ToastStyle>(text(QStringLiteral("toastStyle"), QStringLiteral("island")))
+                    .value_or(ToastStyle::island);
+  motion_ =
+      fromRaw<Motion>(text(QStringLiteral("motion"), QStringLiteral("bouncy"))).value_or(Motion::bouncy);
   moduleColors_ = dictionary(QStringLiteral("moduleColors"), {});
   placements_ = dictionary(QStringLiteral("placements"), {});
 
@@ -184,8 +187,10 @@ void AppSettings::load() {
   if (p.contains(QStringLiteral("toolIcons"))) {
     std::optional<BadgeMap> decoded;
     if (auto data = p.data(QStringLiteral("toolIcons"))) decoded = decodeBadgeMap(*data);
-    if (decoded) toolIcons_ = *decoded;
-    else markUnreadable(QStringLiteral("toolIcons"));
+    if (decoded)
+      toolIcons_ = *decoded;
+    else
+      markUnreadable(QStringLiteral("toolIcons"));
   }
   seenTools_ = texts(QStringLiteral("seenTools")).value_or(QStringList());
   lockIconRight_ = flag(QStringLiteral("lockIconRight"), false);
@@ -215,7 +220,7 @@ void AppSettings::migrateLegacyBadge() {
   const QString image = p.string(QStringLiteral("badgeImage")).value_or(QString());
   if (!image.isEmpty()) b.image = image;
   b.shape = p.string(QStringLiteral("badgeShape")) == QStringLiteral("rounded") ? BadgeShape::rounded
-                                                                                 : BadgeShape::circle;
+                                                                                : BadgeShape::circle;
   b.border = p.boolean(QStringLiteral("badgeBorder")).value_or(false);
   b.right = p.boolean(QStringLiteral("badgeRight")).value_or(false);
   badges_ = {b};
@@ -232,7 +237,9 @@ void AppSettings::write(const QString& key, const QVariant& value) {
       for (int n = 2; prefs_.contains(side) && prefs_.object(side) != old; ++n)
         side = key + QStringLiteral(".unreadable.") + QString::number(n);
       prefs_.set(side, old);
-      appLog(kLog, QStringLiteral("preference %1 could not be read; its stored value was kept as %2").arg(key, side));
+      appLog(
+          kLog,
+          QStringLiteral("preference %1 could not be read; its stored value was kept as %2").arg(key, side));
     }
   }
   prefs_.set(key, value);
@@ -453,12 +460,16 @@ void AppSettings::setDisabled(const ModuleSet& v) {
 
 // ---- derived values and small operations ----------------------------------------------------
 
-bool AppSettings::on(ModuleID m) const { return !disabled_.contains(m); }
+bool AppSettings::on(ModuleID m) const {
+  return !disabled_.contains(m);
+}
 
 void AppSettings::set(ModuleID m, bool enable) {
   ModuleSet next = disabled_;
-  if (enable) next.remove(m);
-  else next.insert(m);
+  if (enable)
+    next.remove(m);
+  else
+    next.insert(m);
   setDisabled(next);
 }
 
@@ -489,7 +500,9 @@ std::optional<QColor> AppSettings::accentColor() const {
   return std::nullopt;
 }
 
-int AppSettings::iconSize() const { return size_ == NotchSize::regular ? 20 : 16; }
+int AppSettings::iconSize() const {
+  return size_ == NotchSize::regular ? 20 : 16;
+}
 
 void AppSettings::apply(const Theme& theme) {
   setBackground(theme.background);

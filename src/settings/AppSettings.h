@@ -65,7 +65,7 @@ class AppSettings : public QObject {
   Q_PROPERTY(bool lockAuth READ lockAuth WRITE setLockAuth NOTIFY lockAuthChanged)
   Q_PROPERTY(int iconSize READ iconSize NOTIFY sizeChanged)
 
-public:
+ public:
   // The one instance the application uses, made on first use.
   static AppSettings& shared();
   // A separate instance read from the current preferences, for tests and the self-check.
@@ -167,7 +167,7 @@ public:
   Profile profile() const;
   void setProfile(const Profile& profile);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void modulesChanged();
   void disabledChanged();
   void expandModeChanged();
@@ -203,7 +203,7 @@ Q_SIGNALS:
   void lockBatteryLeftChanged();
   void lockAuthChanged();
 
-private:
+ private:
   explicit AppSettings(Prefs& prefs);
   void load();
   void importOutsideSounds();

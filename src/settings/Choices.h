@@ -43,4 +43,6 @@ QString title(Motion v);
 QString title(Placement v);
 QString blurb(ToastStyle v);
 
-inline size_t qHash(LockContent v, size_t seed = 0) noexcept { return ::qHash(int(v), seed); }
+inline size_t qHash(LockContent v, size_t seed = 0) noexcept {
+  return ::qHash(int(v), seed);
+}

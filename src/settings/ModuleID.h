@@ -9,7 +9,7 @@
 // value (the case name) is the stored form and the key of per-module settings.
 class ModuleID {
   Q_GADGET
-public:
+ public:
   enum Value : quint8 {
     agents,
     ci,
@@ -53,9 +53,13 @@ public:
   // The permission the module needs, or nothing.
   std::optional<QString> needs() const;
 
-private:
+ private:
   Value v_ = agents;
 };
 
-inline size_t qHash(ModuleID m, size_t seed = 0) noexcept { return ::qHash(int(ModuleID::Value(m)), seed); }
-inline QString rawValue(ModuleID m) { return m.rawValue(); }
+inline size_t qHash(ModuleID m, size_t seed = 0) noexcept {
+  return ::qHash(int(ModuleID::Value(m)), seed);
+}
+inline QString rawValue(ModuleID m) {
+  return m.rawValue();
+}

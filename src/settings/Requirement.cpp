@@ -2,12 +2,12 @@
 
 #include "l10n/L10n.h"
 
+#include <sys/utsname.h>
 #include <QDir>
 #include <QMutex>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/utsname.h>
 
 std::optional<OSVersion> OSVersion::parse(const QString& text) {
   const QStringList pieces = text.split(u'.', Qt::SkipEmptyParts);
@@ -67,7 +67,8 @@ bool Requirement::hwmonHasFan(const QString& root) {
   const QDir dir(root);
   const QStringList devices = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
   for (const QString& d : devices) {
-    const QStringList fans = QDir(dir.filePath(d)).entryList({QStringLiteral("fan*_input")}, QDir::Files | QDir::System);
+    const QStringList fans =
+        QDir(dir.filePath(d)).entryList({QStringLiteral("fan*_input")}, QDir::Files | QDir::System);
     if (!fans.isEmpty()) return true;
   }
   return false;
@@ -105,7 +106,8 @@ std::optional<QString> Requirement::selfTestFailure() {
   if (Requirement{v15, false}.label() != version) return QStringLiteral("version label");
   const QString fans = L(QStringLiteral("Apple silicon"));
   if (Requirement{std::nullopt, true}.label() != fans) return QStringLiteral("hardware label");
-  if (Requirement{v15, true}.label() != version + QStringLiteral(" · ") + fans) return QStringLiteral("joined label");
+  if (Requirement{v15, true}.label() != version + QStringLiteral(" · ") + fans)
+    return QStringLiteral("joined label");
   return std::nullopt;
 }
 

@@ -8,17 +8,17 @@
 
 #include <QEventLoop>
 #include <QLocale>
-#include <cmath>
 #include <QTextStream>
+#include <cmath>
 
 QStringList dumpItemLines(const Model& model) {
   QStringList out;
   for (const ItemState& state : model.states()) {
-    out << state.item.name + QStringLiteral(": ") + QString::number(state.jobs.size()) + QStringLiteral(" tác vụ, ") +
-               QString::number(state.working()) + QStringLiteral(" đang chạy");
+    out << state.item.name + QStringLiteral(": ") + QString::number(state.jobs.size()) +
+               QStringLiteral(" tác vụ, ") + QString::number(state.working()) + QStringLiteral(" đang chạy");
     for (const Job& job : state.jobs)
-      out << QStringLiteral("  ") + (job.working ? QStringLiteral("●") : QStringLiteral("○")) + QLatin1Char(' ') +
-                 job.title + QStringLiteral(" — ") + job.detail;
+      out << QStringLiteral("  ") + (job.working ? QStringLiteral("●") : QStringLiteral("○")) +
+                 QLatin1Char(' ') + job.title + QStringLiteral(" — ") + job.detail;
   }
   return out;
 }
@@ -50,8 +50,8 @@ QStringList dumpLimitLines(const QList<ProviderLimits>& limits) {
 QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
   QStringList out;
   for (const JobAlert& a : alerts)
-    out << QStringLiteral("ALERT job ") + a.id + QLatin1Char(' ') + a.name + QStringLiteral(" — ") + a.project +
-               QStringLiteral(" · ") + a.reason + QStringLiteral(" → ") +
+    out << QStringLiteral("ALERT job ") + a.id + QLatin1Char(' ') + a.name + QStringLiteral(" — ") +
+               a.project + QStringLiteral(" · ") + a.reason + QStringLiteral(" → ") +
                (a.url ? a.url->toString() : QStringLiteral("-"));
   return out;
 }
@@ -64,7 +64,8 @@ QStringList dumpTailLines(Model& model) {
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   QStringList out = dumpAlertLines(model.alerts());
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
-      << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized()) << dumpLimitLines(model.limits());
+      << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
+      << dumpLimitLines(model.limits());
   return out;
 }
 

@@ -18,8 +18,8 @@ Toast FinishedJobs::Done::toast() const {
   return t;
 }
 
-QList<FinishedJobs::Done> FinishedJobs::update(const QList<ItemState>& states, const QDateTime& now, bool agentsOn,
-                                               bool ciOn, double doneAfter) {
+QList<FinishedJobs::Done> FinishedJobs::update(const QList<ItemState>& states, const QDateTime& now,
+                                               bool agentsOn, bool ciOn, double doneAfter) {
   if (!agentsOn && !ciOn) {
     workingSince_.clear();
     return {};
@@ -31,7 +31,8 @@ QList<FinishedJobs::Done> FinishedJobs::update(const QList<ItemState>& states, c
     for (const Job& row : state.jobs) {
       if (!row.working) continue;
       // CI results are announced by the CI code, pass or fail.
-      if (dev && (row.id.startsWith(QLatin1String("gl:")) || row.id.startsWith(QLatin1String("gh")))) continue;
+      if (dev && (row.id.startsWith(QLatin1String("gl:")) || row.id.startsWith(QLatin1String("gh"))))
+        continue;
       const QString key = prefix + row.id;
       auto old = workingSince_.constFind(key);
       current.insert(key, Stretch{state.item, row.title, old != workingSince_.cend() ? old->since : now});

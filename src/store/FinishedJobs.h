@@ -13,9 +13,9 @@
 // long enough. The store turns each into a green "{0} xong" toast (symbol "checkmark.circle.fill",
 // sound event taskDone, also sent to the phone) and announces it with notify on.
 class FinishedJobs {
-public:
+ public:
   struct Done {
-    QString title;                  // already looked up: "{0} xong" with the name
+    QString title;  // already looked up: "{0} xong" with the name
     QString subtitle;
     std::optional<WatchItem> icon;  // the item whose icon the toast shows; none for build rows
     QString key;                    // item id "/" row id
@@ -37,6 +37,6 @@ public:
 
   const QHash<QString, Stretch>& workingSince() const { return workingSince_; }
 
-private:
+ private:
   QHash<QString, Stretch> workingSince_;
 };

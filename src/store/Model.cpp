@@ -6,14 +6,14 @@
 #include "analytics/Track.h"
 #include "app/AppLog.h"
 #include "l10n/L10n.h"
+#include "model/Notifier.h"
+#include "model/Sounds.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
-#include "model/Notifier.h"
-#include "model/Sounds.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
 #include "watchers/DevScanner.h"
@@ -28,7 +28,8 @@ Model::Model(StoreServices services, QObject* parent)
   plugBuildAndCi();
   plugLimits();
   if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
-  if (!services_.postNotification) services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
+  if (!services_.postNotification)
+    services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
   loadStored();
   addInstalledAgents();
   addInstalledLocalModels();
@@ -38,12 +39,15 @@ Model::Model(StoreServices services, QObject* parent)
   timer_ = Scheduler::instance().repeat(1.0, this, [this] { tick(); });
 }
 
-Model::~Model() { Scheduler::instance().cancel(timer_); }
+Model::~Model() {
+  Scheduler::instance().cancel(timer_);
+}
 
 void Model::plugProcessPass() {
   pass_ = new ProcessPass(services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot, this);
   ProcessPass* pass = pass_;
-  if (!services_.beginProcessPass) services_.beginProcessPass = [pass](const QDateTime& now) { pass->begin(now); };
+  if (!services_.beginProcessPass)
+    services_.beginProcessPass = [pass](const QDateTime& now) { pass->begin(now); };
   if (!services_.endProcessPass) services_.endProcessPass = [pass] { pass->end(); };
   if (!services_.processItemRows)
     services_.processItemRows = [this, pass](const WatchItem& item) {
@@ -53,10 +57,11 @@ void Model::plugProcessPass() {
       return pass->processItemRows(item, text(services_.modelTitle), text(services_.modelLine),
                                    text(services_.modelBusy));
     };
-  if (!services_.processJob) services_.processJob = [pass](qint32 pid, const QString& title, double threshold,
-                                                           const QString& idle, const std::optional<QString>& busy) {
-    return pass->job(pid, title, threshold, idle, busy);
-  };
+  if (!services_.processJob)
+    services_.processJob = [pass](qint32 pid, const QString& title, double threshold, const QString& idle,
+                                  const std::optional<QString>& busy) {
+      return pass->job(pid, title, threshold, idle, busy);
+    };
   if (!services_.gitlabRunnerRunning)
     services_.gitlabRunnerRunning = [this, pass] {
       // Runner jobs still known get one more read after the runner stopped.
@@ -71,7 +76,8 @@ void Model::plugProcessPass() {
 
 void Model::plugScanners() {
   codex_ = std::make_unique<CodexScanner>(Paths::home() + QStringLiteral("/.codex/sessions"));
-  antigravity_ = std::make_unique<AntigravityScanner>(Paths::home() + QStringLiteral("/.gemini/antigravity/conversations"));
+  antigravity_ = std::make_unique<AntigravityScanner>(Paths::home() +
+                                                      QStringLiteral("/.gemini/antigravity/conversations"));
   if (!services_.codexJobs) services_.codexJobs = [this](const QDateTime& now) { return codex_->jobs(now); };
   if (!services_.antigravityJobs)
     services_.antigravityJobs = [this](const QDateTime& now) { return antigravity_->jobs(now); };
@@ -79,13 +85,15 @@ void Model::plugScanners() {
   if (!services_.codexQuestions)
     services_.codexQuestions = [this] { return codexQuestions(Clock::instance().now()); };
   if (!services_.codexReply)
-    services_.codexReply = [](const QString& thread, const QString& text) { AgentAsks::codexReply(thread, text); };
+    services_.codexReply = [](const QString& thread, const QString& text) {
+      AgentAsks::codexReply(thread, text);
+    };
   // Bringing Codex forward needs application activation, which this platform does not offer yet.
 }
 
 void Model::announceFinished(const QList<ItemState>& states, const QDateTime& now) {
-  const auto done = finished_.update(states, now, settings_->on(ModuleID::agents), settings_->on(ModuleID::ci),
-                                     settings_->doneAfter());
+  const auto done = finished_.update(states, now, settings_->on(ModuleID::agents),
+                                     settings_->on(ModuleID::ci), settings_->doneAfter());
   for (const FinishedJobs::Done& d : done) {
     Toast t;
     t.symbol = QStringLiteral("checkmark.circle.fill");
@@ -99,7 +107,9 @@ void Model::announceFinished(const QList<ItemState>& states, const QDateTime& no
   }
 }
 
-void Model::track(const QString& name, const QVariantMap& params) { Track::event(name, params); }
+void Model::track(const QString& name, const QVariantMap& params) {
+  Track::event(name, params);
+}
 
 // ---- Plain published fields ----------------------------------------------------------------
 
@@ -213,7 +223,8 @@ void Model::addToShelf(const QList<QUrl>& urls) {
 void Model::receiveDrop(const QList<QUrl>& urls) {
   // Each dropped item arrives on its own, like separate loads completing.
   for (const QUrl& url : urls)
-    QMetaObject::invokeMethod(this, [this, url] { addToShelf({url}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, url] { addToShelf({url}); }, Qt::QueuedConnection);
 }
 
 void Model::pickShelfFiles() {

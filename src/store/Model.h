@@ -1,10 +1,10 @@
 #pragma once
 #include <QDateTime>
 #include <QHash>
-#include <QPair>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QSizeF>
 #include <QStringList>
@@ -16,10 +16,10 @@
 
 #include "agents/AgentAsk.h"
 #include "agents/Limits.h"
+#include "app/NotchStore.h"
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
-#include "app/NotchStore.h"
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
 #include "store/StoreServices.h"
@@ -62,7 +62,7 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(QVariantList limits READ limitsValue NOTIFY limitsChanged)
   Q_PROPERTY(QList<JobAlert> alerts READ alerts NOTIFY alertsChanged)
 
-public:
+ public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
   // its timers (from Scheduler, so tests drive them).
   // Services handed in here are in place before the first tick.
@@ -134,7 +134,9 @@ public:
 
   // Calendar dismissals and countdown.
   const QSet<QString>& dismissedEvents() const { return dismissedEvents_; }
-  QStringList dismissedEventList() const { return QStringList(dismissedEvents_.begin(), dismissedEvents_.end()); }
+  QStringList dismissedEventList() const {
+    return QStringList(dismissedEvents_.begin(), dismissedEvents_.end());
+  }
   void setDismissedEvents(const QSet<QString>& ids);  // saves, also for an equal value
   void dismiss(const QString& eventId);
   const std::optional<QDateTime>& timerEnd() const { return timerEnd_; }
@@ -208,7 +210,7 @@ public:
   // The stored form of a watch list.
   static QByteArray encodeItems(const QList<WatchItem>& items);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void itemsChanged();
   void statesChanged();
   void asksChanged();
@@ -229,7 +231,7 @@ Q_SIGNALS:
   void limitsChanged();
   void alertsChanged();
 
-private:
+ private:
   void track(const QString& name, const QVariantMap& params = {});
   // Persistence.
   void loadStored();

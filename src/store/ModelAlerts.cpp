@@ -79,8 +79,10 @@ void Model::scanRunnerLog() {
     if (!at.isValid()) at = GitHub::distantPast();
     auto cached = runnerLogCache_.constFind(file);
     RunnerLogParse parsed;
-    if (cached != runnerLogCache_.cend() && cached->at == at) parsed = cached->parsed;
-    else parsed = RunnerLog::parse(readTail(file, 512'000));
+    if (cached != runnerLogCache_.cend() && cached->at == at)
+      parsed = cached->parsed;
+    else
+      parsed = RunnerLog::parse(readTail(file, 512'000));
     runnerLogCache_.insert(file, RunnerLogEntry{at, parsed});
     failed << parsed.failed;
     succeeded.unite(parsed.succeeded);

@@ -28,7 +28,8 @@ QString agentName(const std::optional<AgentKind>& agent) {
 }  // namespace
 
 QString Model::askTitle(const AgentAsk& ask) const {
-  return agentName(ask.agent) + (ask.isQuestion() ? L(QStringLiteral(" đang hỏi")) : L(QStringLiteral(" cần bạn duyệt")));
+  return agentName(ask.agent) +
+         (ask.isQuestion() ? L(QStringLiteral(" đang hỏi")) : L(QStringLiteral(" cần bạn duyệt")));
 }
 
 QList<AgentAsk> Model::codexQuestions(const QDateTime& now) {
@@ -88,7 +89,8 @@ void Model::refreshAsks() {
   for (const AgentAsk& ask : fresh) {
     Toast t;
     t.id = QUuid::createUuid();
-    t.symbol = ask.isQuestion() ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("hand.raised.fill");
+    t.symbol =
+        ask.isQuestion() ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("hand.raised.fill");
     t.tint = kOrange;
     t.title = askTitle(ask);
     t.subtitle = ask.session + QStringLiteral(" · ") +

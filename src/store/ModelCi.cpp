@@ -3,7 +3,9 @@
 // time are remembered for the settings.
 #include "store/Model.h"
 
+#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
+#include "platform/Clock.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
@@ -11,8 +13,6 @@
 #include "watchers/FileProgressWatcher.h"
 #include "watchers/GHSelfHosted.h"
 #include "watchers/GitHubWatcher.h"
-#include "agents/CodexScanner.h"
-#include "platform/Clock.h"
 
 #include <QColor>
 #include <QPointer>
@@ -28,7 +28,8 @@ void Model::plugBuildAndCi() {
       });
     };
   if (!services_.githubJobs) services_.githubJobs = [this] { return github_->jobs(Clock::instance().now()); };
-  if (!services_.selfHostedJobs) services_.selfHostedJobs = [this](int ticks) { return selfHostedJobs(ticks); };
+  if (!services_.selfHostedJobs)
+    services_.selfHostedJobs = [this](int ticks) { return selfHostedJobs(ticks); };
   if (!services_.scanRunnerLog) services_.scanRunnerLog = [this] { scanRunnerLog(); };
   if (!services_.clearCi) services_.clearCi = [this] { clearCi(); };
   if (!services_.hasAlerts) services_.hasAlerts = [this] { return !alerts_.isEmpty(); };
@@ -56,8 +57,8 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
   // 1. Build tools, then large transfers.
   files_->start();
   ProcessPass* pass = pass_;
-  QList<Job> list =
-      dev_->scan(pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now);
+  QList<Job> list = dev_->scan(
+      pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now);
   list << files_->jobs();
 
   // 2. GitLab runner jobs: those the runner's log names, matched in order with its children, or
@@ -72,7 +73,8 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
         j.title = known.project;
         j.detail = known.name;
         if (i < qsizetype(runner.children.size())) {
-          const Job row = pass->job(runner.children[size_t(i)].pid, known.project, 0.5, QString(), std::nullopt);
+          const Job row =
+              pass->job(runner.children[size_t(i)].pid, known.project, 0.5, QString(), std::nullopt);
           // An idle child has no detail: no dangling separator then.
           if (!row.detail.isEmpty()) j.detail += QStringLiteral(" · ") + row.detail;
         }
@@ -136,7 +138,8 @@ QList<Job> Model::selfHostedJobs(int ticks) {
       Toast t;
       t.symbol = passed ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("xmark.octagon.fill");
       t.tint = passed ? QColor(QStringLiteral("#34C759")) : QColor(QStringLiteral("#FF3B30"));
-      t.title = passed ? L(QStringLiteral("CI đạt: {0}"), it->job.detail) : L(QStringLiteral("CI lỗi: {0}"), it->job.detail);
+      t.title = passed ? L(QStringLiteral("CI đạt: {0}"), it->job.detail)
+                       : L(QStringLiteral("CI lỗi: {0}"), it->job.detail);
       t.subtitle = it->job.title;
       t.event = passed ? SoundEvent::ciPassed : SoundEvent::ciFailed;
       announce(t, true);

@@ -15,17 +15,22 @@
 #include <QJsonDocument>
 
 namespace {
-QString key(const char* k) { return QString::fromLatin1(k); }
+QString key(const char* k) {
+  return QString::fromLatin1(k);
+}
 
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
 // it, so an unreadable list is never lost to the next save.
 void keepAside(const QVariant& stored) {
   QByteArray bytes;
-  if (stored.typeId() == QMetaType::QByteArray) bytes = stored.toByteArray();
-  else bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
+  if (stored.typeId() == QMetaType::QByteArray)
+    bytes = stored.toByteArray();
+  else
+    bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   Paths::ensureDir(Paths::prefsFolder());
-  QString path = Paths::prefsFolder() + QStringLiteral("/items.unreadable-") + stamp + QStringLiteral(".json");
+  QString path =
+      Paths::prefsFolder() + QStringLiteral("/items.unreadable-") + stamp + QStringLiteral(".json");
   for (int n = 2; QFileInfo::exists(path); ++n)
     path = Paths::prefsFolder() + QStringLiteral("/items.unreadable-") + stamp + QLatin1Char('-') +
            QString::number(n) + QStringLiteral(".json");
@@ -67,10 +72,14 @@ QByteArray Model::encodeItems(const QList<WatchItem>& items) {
   return QJsonDocument(WatchItem::toJsonArray(items)).toJson(QJsonDocument::Compact);
 }
 
-void Model::saveItems() { Prefs::standard().set(key(kItems), encodeItems(items_)); }
+void Model::saveItems() {
+  Prefs::standard().set(key(kItems), encodeItems(items_));
+}
 
 namespace {
-bool sameArgs(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }
+bool sameArgs(const std::optional<QString>& a, const std::optional<QString>& b) {
+  return a == b;
+}
 }  // namespace
 
 void Model::addInstalledAgents() {

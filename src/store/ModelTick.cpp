@@ -15,7 +15,9 @@ namespace {
 // Music players belong to the now-playing module, not to the watch list.
 const QStringList kMusicPlayers = {QStringLiteral("com.apple.Music"), QStringLiteral("com.spotify.client")};
 
-bool every(int ticks, int n) { return ticks % n == 0; }
+bool every(int ticks, int n) {
+  return ticks % n == 0;
+}
 }  // namespace
 
 QVariant Model::loadValue() const {
@@ -67,14 +69,17 @@ QList<Job> Model::rowsOf(const WatchItem& item, const QDateTime& now) {
       for (const RunningApp& app : services_.runningApps()) {
         if (!item.matchesApp(app)) continue;
         const QString name = title ? *title : (!app.name.isEmpty() ? app.name : item.name);
-        rows << services_.processJob(app.pid, name, item.cpuThreshold(), line ? *line : L(QStringLiteral("Đang mở")),
-                                     busy);
+        rows << services_.processJob(app.pid, name, item.cpuThreshold(),
+                                     line ? *line : L(QStringLiteral("Đang mở")), busy);
       }
       return rows;
     }
-    case WatchItem::Kind::codex: return services_.codexJobs ? services_.codexJobs(now) : QList<Job>{};
-    case WatchItem::Kind::claude: return services_.claudeJobs ? services_.claudeJobs(now) : QList<Job>{};
-    case WatchItem::Kind::dev: return {};
+    case WatchItem::Kind::codex:
+      return services_.codexJobs ? services_.codexJobs(now) : QList<Job>{};
+    case WatchItem::Kind::claude:
+      return services_.claudeJobs ? services_.claudeJobs(now) : QList<Job>{};
+    case WatchItem::Kind::dev:
+      return {};
   }
   return {};
 }
@@ -88,12 +93,15 @@ QList<Job> Model::claudeRows(const QDateTime& now) {
     if (!running.contains(session.pid)) continue;
     if (usageProc_ && session.pid == *usageProc_) continue;  // the store's own usage query
     const bool busy = session.status == QStringLiteral("busy");
-    const double since = double(now.toMSecsSinceEpoch()) / 1000.0 - session.statusUpdatedAt.value_or(0) / 1000.0;
+    const double since =
+        double(now.toMSecsSinceEpoch()) / 1000.0 - session.statusUpdatedAt.value_or(0) / 1000.0;
     const QString elapsed = ago(since);
     Job job;
     job.id = QString::number(session.pid);
-    if (session.name && !session.name->isEmpty()) job.title = *session.name;
-    else job.title = Proc::lastComponent(session.cwd.value_or(QString())).value_or(QStringLiteral("Claude"));
+    if (session.name && !session.name->isEmpty())
+      job.title = *session.name;
+    else
+      job.title = Proc::lastComponent(session.cwd.value_or(QString())).value_or(QStringLiteral("Claude"));
     job.working = busy;
     if (busy) {
       const ProcessPass::Tree tree = pass_->tree(session.pid);
@@ -140,7 +148,8 @@ void Model::tick() {
   if (services_.modulesTick) services_.modulesTick(now);
 
   // 9. Build and CI rows.
-  const QList<Job> ci = (ciOn && services_.buildAndCiJobs) ? services_.buildAndCiJobs(true, now) : QList<Job>{};
+  const QList<Job> ci =
+      (ciOn && services_.buildAndCiJobs) ? services_.buildAndCiJobs(true, now) : QList<Job>{};
   if (!ciOn && services_.buildAndCiJobs) services_.buildAndCiJobs(false, now);
 
   // 10. Item states.
@@ -176,7 +185,8 @@ void Model::tick() {
         services_.refreshClaudeUsage)
       services_.refreshClaudeUsage();
     if (every(ticks_, 60)) {
-      if (limitsOn && enabledWith([](const WatchItem& i) { return i.enabled && i.cli == QStringLiteral("agy"); })) {
+      if (limitsOn &&
+          enabledWith([](const WatchItem& i) { return i.enabled && i.cli == QStringLiteral("agy"); })) {
         if (services_.fetchAntigravityLimits) services_.fetchAntigravityLimits();
       } else if (services_.clearAntigravityLimits) {
         services_.clearAntigravityLimits();

@@ -24,14 +24,17 @@ double baseDuration(const Toast& toast) {
 void Model::announce(const Toast& toast, bool notify) {
   if (services_.syncRecord) services_.syncRecord(toast);
   if (toast.event && services_.playSound) services_.playSound(*toast.event);
-  if (notify && settings_->systemNotifications() && services_.postNotification) services_.postNotification(toast);
+  if (notify && settings_->systemNotifications() && services_.postNotification)
+    services_.postNotification(toast);
   toastQueue_.append(toast);
   if (!toast_) showNextToast();
 }
 
 void Model::showNextToast() {
-  if (!toastQueue_.isEmpty()) toast_ = toastQueue_.takeFirst();
-  else toast_.reset();
+  if (!toastQueue_.isEmpty())
+    toast_ = toastQueue_.takeFirst();
+  else
+    toast_.reset();
   Q_EMIT toastChanged();
   if (toast_) startDisplayTask(*toast_);
 }

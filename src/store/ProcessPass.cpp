@@ -67,7 +67,8 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
   wantEnv_.clear();
   alive_.reserve(qsizetype(procs_.size()));
   for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
+    if (!alive_.contains(p.pid))
+      alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
   }
   completeCutNames();
   for (const PInfo& p : procs_) {
@@ -95,7 +96,8 @@ void ProcessPass::completeCutNames() {
       const QByteArray candidate = baseName(args[i]);
       if (candidate.size() > comm.size() && candidate.startsWith(comm)) {
         p.name = QString::fromUtf8(candidate);
-        if (auto a = alive_.find(p.pid); a != alive_.end() && a->start == p.start.toMSecsSinceEpoch()) a->shown = p.name;
+        if (auto a = alive_.find(p.pid); a != alive_.end() && a->start == p.start.toMSecsSinceEpoch())
+          a->shown = p.name;
         break;
       }
     }
@@ -235,7 +237,8 @@ Job ProcessPass::job(qint32 pid, const QString& title, double threshold, const Q
   const Tree t = tree(pid);
   if (t.total > threshold) {
     nextBusy_.insert(key, now_);
-  } else if (auto last = lastBusy_.constFind(key); last != lastBusy_.cend() && last->msecsTo(now_) < kBusyGraceMs) {
+  } else if (auto last = lastBusy_.constFind(key);
+             last != lastBusy_.cend() && last->msecsTo(now_) < kBusyGraceMs) {
     nextBusy_.insert(key, *last);  // the old moment, so the grace does not renew itself
   }
   Job j;
@@ -356,7 +359,8 @@ QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::option
   for (const PInfo& root : roots) {
     if (item.childTasks) {
       for (const PInfo& child : kids_.value(root.pid)) {
-        rows << job(child.pid, folderOf(child.pid).value_or(child.name), item.cpuThreshold(), waiting, std::nullopt);
+        rows << job(child.pid, folderOf(child.pid).value_or(child.name), item.cpuThreshold(), waiting,
+                    std::nullopt);
       }
       continue;
     }

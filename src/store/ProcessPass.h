@@ -27,7 +27,7 @@
 // time (and name, since an exec keeps both), so a reused pid never sees another's arguments.
 class ProcessPass : public QObject {
   Q_OBJECT
-public:
+ public:
   // Where the per-process facts come from; the defaults read the proc root given to the pass,
   // and CPU times come from the table itself when it carries them.
   struct Readers {
@@ -106,11 +106,11 @@ public:
   // Reads waiting for the thread pool, or in flight.
   bool readsPending() const { return reader_.busy() || !wantArgs_.isEmpty() || !wantEnv_.isEmpty(); }
 
-Q_SIGNALS:
+ Q_SIGNALS:
   // A background read finished; the next tick sees its results.
   void readsFinished();
 
-private:
+ private:
   struct Alive {
     QString name;  // as the table read it: what cache entries are checked against
     qint64 start = 0;

@@ -6,11 +6,11 @@
 #include <functional>
 #include <optional>
 
+#include "agents/AgentAsk.h"
 #include "model/ItemState.h"
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
-#include "agents/AgentAsk.h"
 
 class Model;
 
@@ -42,9 +42,9 @@ struct StoreServices {
   std::function<bool()> gitlabRunnerRunning;
   std::function<void()> scanRunnerLog;
   std::function<void()> refreshNowPlaying;
-  std::function<void()> clearNowPlaying;      // media module off
+  std::function<void()> clearNowPlaying;  // media module off
   std::function<void(const QDateTime&)> modulesTick;
-  std::function<void()> clearCi;              // ci module off: runner jobs, alerts, published alerts
+  std::function<void()> clearCi;  // ci module off: runner jobs, alerts, published alerts
   std::function<QList<Job>(bool ciOn, const QDateTime&)> buildAndCiJobs;
   // Sources of the build-and-CI rows that the store's own step calls when they exist: the GitHub
   // Actions poll (started with the tick count) and its runs, and the self-hosted runner's
@@ -56,7 +56,7 @@ struct StoreServices {
   std::function<void()> fetchAntigravityLimits;
   std::function<void()> clearAntigravityLimits;
   std::function<void(const QDateTime&)> refreshLimits;
-  std::function<void()> sampleSystemLoad;     // runs only while the systemLoad setting is on
+  std::function<void()> sampleSystemLoad;  // runs only while the systemLoad setting is on
   std::function<void()> refreshLocalModels;
 
   // The tick's process pass: opened once per tick before any row is made, closed after the last.

@@ -10,7 +10,9 @@ namespace {
 const QString kXcodeIcon = QStringLiteral("com.apple.dt.Xcode");
 const QString kDockerIcon = QStringLiteral("com.docker.docker");
 
-bool startsOption(const QString& s) { return s.startsWith(u'-'); }
+bool startsOption(const QString& s) {
+  return s.startsWith(u'-');
+}
 
 QStringList wordsOf(const QStringList& args) {
   QStringList out;
@@ -27,7 +29,9 @@ QStringList wordsAfter(const QStringList& args, Pred at) {
   return {};
 }
 
-QString firstTwo(const QStringList& list) { return list.mid(0, 2).join(u' '); }
+QString firstTwo(const QStringList& list) {
+  return list.mid(0, 2).join(u' ');
+}
 
 DevMatch make(const QString& tool, const QString& action, const QString& symbol,
               std::optional<QString> icon = std::nullopt, std::optional<QString> subject = std::nullopt) {
@@ -87,15 +91,15 @@ QSet<QString> set(std::initializer_list<const char*> items) {
 }
 
 const QSet<QString> kDartWords = set({"compile", "test", "pub", "analyze"});
-const QSet<QString> kFlutterWords = set({"build", "test", "pub", "precache", "analyze", "drive", "install", "clean",
-                                         "gen-l10n", "packages", "create", "upgrade"});
+const QSet<QString> kFlutterWords = set({"build", "test", "pub", "precache", "analyze", "drive", "install",
+                                         "clean", "gen-l10n", "packages", "create", "upgrade"});
 const QSet<QString> kDockerWords = set({"build", "pull", "push", "save", "load"});
 
 std::optional<DevMatch> xcodebuild(const Line& l) {
   if (l.has({"-list", "-version", "-showsdks", "-showBuildSettings", "-showdestinations", "-help"}))
     return std::nullopt;
-  static const QSet<QString> actions =
-      set({"archive", "test", "build", "build-for-testing", "test-without-building", "analyze", "docbuild", "clean"});
+  static const QSet<QString> actions = set({"archive", "test", "build", "build-for-testing",
+                                            "test-without-building", "analyze", "docbuild", "clean"});
   QString action;
   for (const QString& a : l.args)
     if (actions.contains(a)) {
@@ -103,13 +107,15 @@ std::optional<DevMatch> xcodebuild(const Line& l) {
       break;
     }
   if (action.isEmpty()) {
-    if (l.has({"-exportArchive"})) action = QStringLiteral("export");
-    else if (l.has({"-resolvePackageDependencies"})) action = QStringLiteral("resolve packages");
-    else action = QStringLiteral("build");
+    if (l.has({"-exportArchive"}))
+      action = QStringLiteral("export");
+    else if (l.has({"-resolvePackageDependencies"}))
+      action = QStringLiteral("resolve packages");
+    else
+      action = QStringLiteral("build");
   }
   std::optional<QString> subject;
-  if (auto container = l.opt({"-workspace", "-project"}))
-    subject = DevRules::project(parentOf(*container));
+  if (auto container = l.opt({"-workspace", "-project"})) subject = DevRules::project(parentOf(*container));
   QString shown = action;
   if (auto scheme = l.opt({"-scheme"})) shown += QStringLiteral(" · ") + *scheme;
   return make(QStringLiteral("Xcode"), shown, DevRules::symbol(action), kXcodeIcon, subject);
@@ -131,7 +137,8 @@ std::optional<DevMatch> swiftTool(const QString& name, const Line& l) {
 std::optional<DevMatch> java(const Line& l) {
   static const QString android = QStringLiteral("com.google.android.studio");
   auto gradleMain = [](const QString& a) {
-    return a.endsWith(QLatin1String("GradleWrapperMain")) || a == QLatin1String("org.gradle.launcher.GradleMain");
+    return a.endsWith(QLatin1String("GradleWrapperMain")) ||
+           a == QLatin1String("org.gradle.launcher.GradleMain");
   };
   for (qsizetype i = 0; i < l.args.size(); ++i) {
     if (!gradleMain(l.args[i])) continue;
@@ -144,8 +151,8 @@ std::optional<DevMatch> java(const Line& l) {
     return make(QStringLiteral("Gradle"), action, DevRules::symbol(action), android);
   }
   if (l.args.contains(QLatin1String("org.gradle.launcher.daemon.bootstrap.GradleDaemon"))) {
-    DevMatch m = make(QStringLiteral("Gradle"), QStringLiteral("build (Android Studio)"), QStringLiteral("hammer.fill"),
-                      android);
+    DevMatch m = make(QStringLiteral("Gradle"), QStringLiteral("build (Android Studio)"),
+                      QStringLiteral("hammer.fill"), android);
     m.busyOnly = true;
     return m;
   }
@@ -161,7 +168,8 @@ std::optional<DevMatch> java(const Line& l) {
 std::optional<DevMatch> dart(const Line& l) {
   auto snapshot = [](const QString& a) { return a.endsWith(QLatin1String("flutter_tools.snapshot")); };
   for (const QString& a : l.args)
-    if (snapshot(a)) return Line::verb(kFlutterWords, QStringLiteral("Flutter"), std::nullopt, wordsAfter(l.args, snapshot));
+    if (snapshot(a))
+      return Line::verb(kFlutterWords, QStringLiteral("Flutter"), std::nullopt, wordsAfter(l.args, snapshot));
   for (const QString& a : l.args) {
     if (!a.contains(QLatin1String("build_runner"))) continue;
     if (l.args.contains(QLatin1String("build")))
@@ -196,7 +204,8 @@ std::optional<DevMatch> docker(const QString& name, const Line& l) {
 std::optional<DevMatch> git(const Line& l) {
   if (l.words.isEmpty()) return std::nullopt;
   const QString& first = l.words.first();
-  if (!set({"clone", "push", "pull", "fetch", "lfs", "submodule", "gc", "repack"}).contains(first)) return std::nullopt;
+  if (!set({"clone", "push", "pull", "fetch", "lfs", "submodule", "gc", "repack"}).contains(first))
+    return std::nullopt;
   std::optional<QString> subject;
   if (first == QLatin1String("clone") && l.words.size() > 1)
     subject = DevRules::base(l.words[1]).remove(QStringLiteral(".git"));
@@ -208,21 +217,22 @@ std::optional<DevMatch> curl(const Line& l) {
   if (!file) file = l.opt({"--output"});
   if (!file && l.has({"-O", "-LO"})) file = baseOfLast(l.words);
   if (!file) return std::nullopt;
-  return make(QStringLiteral("curl"), L(QStringLiteral("tải xuống")), QStringLiteral("arrow.down.circle.fill"),
-              std::nullopt, DevRules::base(*file));
+  return make(QStringLiteral("curl"), L(QStringLiteral("tải xuống")),
+              QStringLiteral("arrow.down.circle.fill"), std::nullopt, DevRules::base(*file));
 }
 
 std::optional<DevMatch> ffmpeg(const Line& l) {
   QStringList parts;
   if (auto in = l.opt({"-i"}); in && !in->contains(u'=')) parts << DevRules::base(*in);
   if (!l.args.isEmpty()) parts << DevRules::base(l.args.last());
-  return make(QStringLiteral("ffmpeg"), L(QStringLiteral("xử lý video")), QStringLiteral("film.stack"), std::nullopt,
-              parts.join(QStringLiteral(" → ")));
+  return make(QStringLiteral("ffmpeg"), L(QStringLiteral("xử lý video")), QStringLiteral("film.stack"),
+              std::nullopt, parts.join(QStringLiteral(" → ")));
 }
 
 std::optional<DevMatch> blender(const Line& l) {
   if (!l.has({"-b", "--background"})) return std::nullopt;
-  const QString action = l.has({"-a", "--render-anim"}) ? QStringLiteral("render animation") : QStringLiteral("render");
+  const QString action =
+      l.has({"-a", "--render-anim"}) ? QStringLiteral("render animation") : QStringLiteral("render");
   std::optional<QString> subject;
   for (const QString& a : l.args)
     if (a.endsWith(QLatin1String(".blend"))) {
@@ -256,15 +266,16 @@ const QHash<QString, VerbRow>& verbRows() {
     add({"swift"}, {"SwiftPM", set({"build", "test"}), "com.apple.dt.Xcode"});
     add({"deno"}, {"Deno", set({"compile", "test", "install", "bundle"}), nullptr});
     add({"cargo"}, {"Cargo",
-                    set({"build", "b", "test", "t", "install", "check", "c", "clippy", "bench", "doc", "publish", "fetch",
-                         "update"}),
+                    set({"build", "b", "test", "t", "install", "check", "c", "clippy", "bench", "doc",
+                         "publish", "fetch", "update"}),
                     nullptr});
     add({"rustup"}, {"rustup", set({"update", "install", "toolchain"}), nullptr});
     add({"go"}, {"Go", set({"build", "test", "install", "generate", "vet", "mod", "get"}), nullptr});
     add({"bazel", "bazelisk"}, {"Bazel", set({"build", "test", "fetch", "sync"}), nullptr});
     add({"dotnet"}, {".NET", set({"build", "test", "publish", "restore", "pack"}), nullptr});
     add({"pod"}, {"CocoaPods", set({"install", "update", "repo", "deintegrate", "outdated"}), nullptr});
-    add({"brew"}, {"Homebrew", set({"install", "upgrade", "reinstall", "update", "bundle", "fetch"}), nullptr});
+    add({"brew"},
+        {"Homebrew", set({"install", "upgrade", "reinstall", "update", "bundle", "fetch"}), nullptr});
     add({"carthage"}, {"Carthage", set({"update", "bootstrap", "build"}), nullptr});
     add({"hdiutil"}, {"hdiutil", set({"create", "convert", "makehybrid", "compact"}), nullptr});
     add({"ollama"}, {"Ollama", set({"pull", "create", "push"}), "com.electron.ollama"});
@@ -293,10 +304,10 @@ const QHash<QString, SubjectRow>& subjectRows() {
     auto add = [&r](std::initializer_list<const char*> names, SubjectRow row) {
       for (const char* n : names) r.insert(QString::fromUtf8(n), row);
     };
-    add({"rsync", "scp", "rclone", "ditto"}, {nullptr, [] { return L(QStringLiteral("sao chép")); },
-                                              "arrow.left.arrow.right"});
-    add({"aria2c", "yt-dlp", "wget"}, {nullptr, [] { return L(QStringLiteral("tải xuống")); },
-                                       "arrow.down.circle.fill"});
+    add({"rsync", "scp", "rclone", "ditto"},
+        {nullptr, [] { return L(QStringLiteral("sao chép")); }, "arrow.left.arrow.right"});
+    add({"aria2c", "yt-dlp", "wget"},
+        {nullptr, [] { return L(QStringLiteral("tải xuống")); }, "arrow.down.circle.fill"});
     add({"zip", "unzip", "tar", "bsdtar", "7z", "7zz", "xz", "zstd"},
         {nullptr, [] { return L(QStringLiteral("nén / giải nén")); }, "archivebox.fill"});
     add({"magick", "convert", "mogrify"},
@@ -311,27 +322,89 @@ const QHash<QString, SubjectRow>& subjectRows() {
 namespace DevRules {
 
 const QSet<QString>& names() {
-  static const QSet<QString> s = set(
-      {"xcodebuild", "swift",   "swift-build", "swift-test", "swift-package", "java",     "dart",         "dartvm",
-       "node",       "bun",     "deno",        "cargo",      "go",            "make",     "gmake",        "ninja",
-       "cmake",      "bazel",   "bazelisk",    "ruby",       "pod",           "fastlane", "brew",         "carthage",
-       "uv",         "docker",  "com.docker.cli", "podman",  "git",           "rsync",    "scp",          "ditto",
-       "rclone",     "aria2c",  "yt-dlp",      "wget",       "curl",          "zip",      "unzip",        "tar",
-       "bsdtar",     "7z",      "7zz",         "xz",         "zstd",          "hdiutil",  "ffmpeg",       "HandBrakeCLI",
-       "blender",    "Blender", "magick",      "convert",    "mogrify",       "whisper",  "whisper-cli",  "ollama",
-       "terraform",  "tofu",    "pulumi",      "helm",       "notarytool",    "altool",   "Unity",        "dotnet",
-       "rustup",     "xcodes",  "flutter",     "gradle",     "mvn",           "eas",      "expo"});
+  static const QSet<QString> s = set({"xcodebuild",
+                                      "swift",
+                                      "swift-build",
+                                      "swift-test",
+                                      "swift-package",
+                                      "java",
+                                      "dart",
+                                      "dartvm",
+                                      "node",
+                                      "bun",
+                                      "deno",
+                                      "cargo",
+                                      "go",
+                                      "make",
+                                      "gmake",
+                                      "ninja",
+                                      "cmake",
+                                      "bazel",
+                                      "bazelisk",
+                                      "ruby",
+                                      "pod",
+                                      "fastlane",
+                                      "brew",
+                                      "carthage",
+                                      "uv",
+                                      "docker",
+                                      "com.docker.cli",
+                                      "podman",
+                                      "git",
+                                      "rsync",
+                                      "scp",
+                                      "ditto",
+                                      "rclone",
+                                      "aria2c",
+                                      "yt-dlp",
+                                      "wget",
+                                      "curl",
+                                      "zip",
+                                      "unzip",
+                                      "tar",
+                                      "bsdtar",
+                                      "7z",
+                                      "7zz",
+                                      "xz",
+                                      "zstd",
+                                      "hdiutil",
+                                      "ffmpeg",
+                                      "HandBrakeCLI",
+                                      "blender",
+                                      "Blender",
+                                      "magick",
+                                      "convert",
+                                      "mogrify",
+                                      "whisper",
+                                      "whisper-cli",
+                                      "ollama",
+                                      "terraform",
+                                      "tofu",
+                                      "pulumi",
+                                      "helm",
+                                      "notarytool",
+                                      "altool",
+                                      "Unity",
+                                      "dotnet",
+                                      "rustup",
+                                      "xcodes",
+                                      "flutter",
+                                      "gradle",
+                                      "mvn",
+                                      "eas",
+                                      "expo"});
   return s;
 }
 
 const QSet<QString>& endless() {
-  static const QSet<QString> s =
-      set({"dev", "start", "serve", "watch", "preview", "--watch", "-w", "storybook", "daemon", "attach", "run-server"});
+  static const QSet<QString> s = set({"dev", "start", "serve", "watch", "preview", "--watch", "-w",
+                                      "storybook", "daemon", "attach", "run-server"});
   return s;
 }
 
 bool admits(const QString& name) {
-  return names().contains(name) || name == QLatin1String("Python") || name.startsWith(QLatin1String("python"));
+  return names().contains(name) || name == QLatin1String("Python") ||
+         name.startsWith(QLatin1String("python"));
 }
 
 QString base(const QString& path) {
@@ -358,8 +431,8 @@ QString symbol(const QString& action) {
     return QStringLiteral("checkmark.diamond.fill");
   if (any({"deploy", "push", "publish", "upload", "release", "submit", "apply", "export"}))
     return QStringLiteral("icloud.and.arrow.up.fill");
-  if (any({"install", "ci", "add", "update", "upgrade", "sync", "get", "fetch", "pull", "resolve", "bootstrap",
-           "download", "restore", "clone"}))
+  if (any({"install", "ci", "add", "update", "upgrade", "sync", "get", "fetch", "pull", "resolve",
+           "bootstrap", "download", "restore", "clone"}))
     return QStringLiteral("shippingbox.fill");
   return QStringLiteral("hammer.fill");
 }
@@ -369,7 +442,8 @@ QString project(const QString& folder) {
   const bool rooted = folder.startsWith(u'/');
   QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
   // The root counts as one component, as in a file URL's components.
-  while (!parts.isEmpty() && platforms.contains(parts.last().toLower()) && parts.size() + (rooted ? 1 : 0) >= 3)
+  while (!parts.isEmpty() && platforms.contains(parts.last().toLower()) &&
+         parts.size() + (rooted ? 1 : 0) >= 3)
     parts.removeLast();
   if (parts.isEmpty()) return rooted ? QStringLiteral("/") : QString();
   return parts.last();
@@ -378,9 +452,9 @@ QString project(const QString& folder) {
 std::optional<DevMatch> script(const QString& tool, const std::optional<QString>& name) {
   if (!name || name->isEmpty() || endless().contains(*name)) return std::nullopt;
   const QString lower = name->toLower();
-  static const char* const buildWords[] = {"build",   "test",    "lint",    "check",    "type",     "e2e",
-                                           "deploy",  "release", "export",  "generate", "compile",  "bundle",
-                                           "package", "dist",    "ci",      "format",   "migrate",  "seed",
+  static const char* const buildWords[] = {"build",   "test",     "lint",    "check",    "type",    "e2e",
+                                           "deploy",  "release",  "export",  "generate", "compile", "bundle",
+                                           "package", "dist",     "ci",      "format",   "migrate", "seed",
                                            "codegen", "prebuild", "android", "ios"};
   bool buildLike = false;
   for (const char* w : buildWords)
@@ -403,7 +477,8 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
 
   if (auto row = verbRows().constFind(name); row != verbRows().cend()) {
     if (name == QLatin1String("uv") && !l.words.isEmpty() && l.words.first() == QLatin1String("tool")) {
-      if (l.words.size() > 1 && (l.words[1] == QLatin1String("install") || l.words[1] == QLatin1String("upgrade")))
+      if (l.words.size() > 1 &&
+          (l.words[1] == QLatin1String("install") || l.words[1] == QLatin1String("upgrade")))
         return make(QStringLiteral("uv"), QStringLiteral("tool install"), QStringLiteral("shippingbox.fill"));
       return std::nullopt;
     }
@@ -432,14 +507,16 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
                 QStringLiteral("hammer.fill"));
   if (name == QLatin1String("cmake")) {
     if (!l.has({"--build", "--install"})) return std::nullopt;
-    return make(QStringLiteral("CMake"), l.has({"--install"}) ? QStringLiteral("install") : QStringLiteral("build"),
+    return make(QStringLiteral("CMake"),
+                l.has({"--install"}) ? QStringLiteral("install") : QStringLiteral("build"),
                 QStringLiteral("hammer.fill"));
   }
   if (name == QLatin1String("fastlane")) {
     if (l.words.isEmpty()) return std::nullopt;
     return make(QStringLiteral("fastlane"), firstTwo(l.words), QStringLiteral("airplane"));
   }
-  if (name == QLatin1String("docker") || name == QLatin1String("com.docker.cli") || name == QLatin1String("podman"))
+  if (name == QLatin1String("docker") || name == QLatin1String("com.docker.cli") ||
+      name == QLatin1String("podman"))
     return docker(name, l);
   if (name == QLatin1String("git")) return git(l);
   if (name == QLatin1String("curl")) return curl(l);
@@ -447,12 +524,13 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
   if (name == QLatin1String("HandBrakeCLI")) {
     auto in = l.opt({"-i", "--input"});
     return make(QStringLiteral("HandBrake"), QStringLiteral("encode"), QStringLiteral("film.stack"),
-                QStringLiteral("fr.handbrake.HandBrake"), in ? std::optional<QString>(base(*in)) : std::nullopt);
+                QStringLiteral("fr.handbrake.HandBrake"),
+                in ? std::optional<QString>(base(*in)) : std::nullopt);
   }
   if (name == QLatin1String("blender") || name == QLatin1String("Blender")) return blender(l);
   if (name == QLatin1String("altool"))
-    return make(QStringLiteral("App Store"), QStringLiteral("upload"), QStringLiteral("icloud.and.arrow.up.fill"),
-                kXcodeIcon);
+    return make(QStringLiteral("App Store"), QStringLiteral("upload"),
+                QStringLiteral("icloud.and.arrow.up.fill"), kXcodeIcon);
   if (name == QLatin1String("Unity")) return unity(l);
   if (name == QLatin1String("node")) return node(l.args);
   if (name == QLatin1String("ruby")) return ruby(l.args);

@@ -25,11 +25,13 @@ std::optional<QString> appIcon(const QString& tool) {
 }
 
 QString defaultSymbol(const QString& tool) {
-  if (tool == QLatin1String("GitLab Runner") || tool == QLatin1String("GitHub Actions")) return QStringLiteral("server.rack");
+  if (tool == QLatin1String("GitLab Runner") || tool == QLatin1String("GitHub Actions"))
+    return QStringLiteral("server.rack");
   if (tool == QStringLiteral("Tải file") || tool == QLatin1String("curl") || tool == QLatin1String("wget") ||
       tool == QLatin1String("yt-dlp"))
     return QStringLiteral("arrow.down.circle.fill");
-  if (tool == QLatin1String("ffmpeg") || tool == QLatin1String("HandBrake")) return QStringLiteral("film.stack");
+  if (tool == QLatin1String("ffmpeg") || tool == QLatin1String("HandBrake"))
+    return QStringLiteral("film.stack");
   if (tool == QLatin1String("Git")) return QStringLiteral("arrow.triangle.branch");
   return QStringLiteral("hammer.fill");
 }

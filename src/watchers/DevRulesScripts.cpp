@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 namespace {
-bool isOption(const QString& s) { return s.startsWith(u'-'); }
+bool isOption(const QString& s) {
+  return s.startsWith(u'-');
+}
 
 QStringList nonOptions(const QStringList& args) {
   QStringList out;
@@ -24,7 +26,9 @@ DevMatch match(const QString& tool, const QString& action, const QString& symbol
   return DevMatch{tool, action, symbol, std::nullopt, std::nullopt, false};
 }
 
-DevMatch simple(const QString& tool, const QString& action) { return match(tool, action, DevRules::symbol(action)); }
+DevMatch simple(const QString& tool, const QString& action) {
+  return match(tool, action, DevRules::symbol(action));
+}
 
 // The npm package a script belongs to: the folder after the last "node_modules/", scoped names kept.
 QString packageOf(const QString& script) {
@@ -34,7 +38,8 @@ QString packageOf(const QString& script) {
   if (at >= 0) {
     const QStringList pieces = script.mid(at + marker.size()).split(u'/', Qt::SkipEmptyParts);
     if (!pieces.isEmpty()) {
-      name = pieces.first().startsWith(u'@') && pieces.size() >= 2 ? pieces[0] + u'/' + pieces[1] : pieces.first();
+      name = pieces.first().startsWith(u'@') && pieces.size() >= 2 ? pieces[0] + u'/' + pieces[1]
+                                                                   : pieces.first();
     }
   }
   if (name.isEmpty()) name = DevRules::base(script);
@@ -43,8 +48,10 @@ QString packageOf(const QString& script) {
 }
 
 std::optional<DevMatch> packageManager(const QString& name, const QStringList& sub) {
-  const QString verb = !sub.isEmpty() ? sub.first() : (name == QLatin1String("yarn") ? QStringLiteral("install") : QString());
-  if (oneOf(verb, {"install", "i", "ci", "add", "update", "upgrade", "remove", "rebuild", "dedupe", "publish", "pack"}))
+  const QString verb =
+      !sub.isEmpty() ? sub.first() : (name == QLatin1String("yarn") ? QStringLiteral("install") : QString());
+  if (oneOf(verb, {"install", "i", "ci", "add", "update", "upgrade", "remove", "rebuild", "dedupe", "publish",
+                   "pack"}))
     return simple(name, verb);
   if (oneOf(verb, {"test", "t"})) return simple(name, QStringLiteral("test"));
   if (oneOf(verb, {"run", "run-script"}))
@@ -53,9 +60,9 @@ std::optional<DevMatch> packageManager(const QString& name, const QStringList& s
 }
 
 std::optional<DevMatch> framework(const QString& name, const QStringList& sub) {
-  if (sub.isEmpty() || !oneOf(sub.first(), {"build", "export", "generate", "test", "lint", "prebuild", "run-ios",
-                                            "run-android", "run:ios", "run:android", "bundle", "run", "run-many",
-                                            "affected"}))
+  if (sub.isEmpty() ||
+      !oneOf(sub.first(), {"build", "export", "generate", "test", "lint", "prebuild", "run-ios",
+                           "run-android", "run:ios", "run:android", "bundle", "run", "run-many", "affected"}))
     return std::nullopt;
   return match(name, sub.mid(0, 2).join(u' '), DevRules::symbol(sub.first()));
 }
@@ -63,16 +70,20 @@ std::optional<DevMatch> framework(const QString& name, const QStringList& sub) {
 std::optional<DevMatch> buildTool(const QString& name, const QStringList& sub) {
   const bool tester = oneOf(name, {"jest", "mocha"});
   const QString tool = name == QLatin1String("typescript") ? QStringLiteral("tsc") : name;
-  const QString action = !sub.isEmpty() ? sub.first() : (tester ? QStringLiteral("test") : QStringLiteral("build"));
+  const QString action =
+      !sub.isEmpty() ? sub.first() : (tester ? QStringLiteral("test") : QStringLiteral("build"));
   const bool checks = oneOf(name, {"jest", "eslint", "mocha"});
   return match(tool, action, DevRules::symbol(checks ? QStringLiteral("test") : QStringLiteral("build")));
 }
 
 std::optional<DevMatch> deploy(const QString& name, const QStringList& sub) {
   QString verb;
-  if (!sub.isEmpty()) verb = sub.first();
-  else if (name == QLatin1String("vercel")) verb = QStringLiteral("deploy");
-  else return std::nullopt;
+  if (!sub.isEmpty())
+    verb = sub.first();
+  else if (name == QLatin1String("vercel"))
+    verb = QStringLiteral("deploy");
+  else
+    return std::nullopt;
   if (!oneOf(verb, {"deploy", "publish", "synth", "build"})) return std::nullopt;
   return simple(name, verb);
 }
@@ -96,8 +107,8 @@ std::optional<DevMatch> node(const QStringList& args) {
                    "react-native", "expo", "turbo", "nx", "lerna", "@expo/cli", "@angular/cli",
                    "@react-native-community/cli"}))
     return framework(name, sub);
-  if (oneOf(name, {"typescript", "tsc", "webpack", "webpack-cli", "esbuild", "rollup", "tsup", "jest", "eslint",
-                   "prettier", "electron-builder", "mocha"}))
+  if (oneOf(name, {"typescript", "tsc", "webpack", "webpack-cli", "esbuild", "rollup", "tsup", "jest",
+                   "eslint", "prettier", "electron-builder", "mocha"}))
     return buildTool(name, sub);
   if (name == QLatin1String("vitest")) {
     if (!args.contains(QLatin1String("run")) && !args.contains(QLatin1String("--run"))) return std::nullopt;
@@ -150,7 +161,8 @@ std::optional<DevMatch> python(const QStringList& args) {
   if (oneOf(name, {"pytest", "py.test"})) return simple(QStringLiteral("pytest"), QStringLiteral("test"));
   if (name == QLatin1String("manage") && first == QLatin1String("test"))
     return simple(QStringLiteral("Django"), QStringLiteral("test"));
-  if (name == QLatin1String("build")) return match(QStringLiteral("python"), QStringLiteral("build"), QStringLiteral("hammer.fill"));
+  if (name == QLatin1String("build"))
+    return match(QStringLiteral("python"), QStringLiteral("build"), QStringLiteral("hammer.fill"));
   if (oneOf(name, {"hf", "huggingface-cli"}) && oneOf(first, {"download", "upload"}))
     return simple(QStringLiteral("Hugging Face"), first);
   if (oneOf(name, {"tox", "nox"})) return match(name, QStringLiteral("test"), symbol(QStringLiteral("test")));

@@ -5,12 +5,12 @@
 #include <utility>
 
 namespace {
-constexpr double kToolBusy = 40;    // percent of a core: a busy-only tool is working above it
-constexpr double kAppBusy = 150;    // a media application is rendering above it
-constexpr double kBusyGrace = 8;    // seconds a busy run outlives its last busy scan
-constexpr double kXcodeGrace = 4;   // seconds a build outlives its last compiler
-constexpr double kToolSettle = 3;   // seconds a tool process lives before it is a run
-constexpr double kAppShown = 10;    // seconds a busy application runs before it is listed
+constexpr double kToolBusy = 40;   // percent of a core: a busy-only tool is working above it
+constexpr double kAppBusy = 150;   // a media application is rendering above it
+constexpr double kBusyGrace = 8;   // seconds a busy run outlives its last busy scan
+constexpr double kXcodeGrace = 4;  // seconds a build outlives its last compiler
+constexpr double kToolSettle = 3;  // seconds a tool process lives before it is a run
+constexpr double kAppShown = 10;   // seconds a busy application runs before it is listed
 constexpr int kMaxAncestors = 40;
 
 const QString kSep = QStringLiteral(" · ");
@@ -19,7 +19,9 @@ bool isRunner(const QString& name) {
   return name == QLatin1String("gitlab-runner") || name == QLatin1String("Runner.Worker");
 }
 
-double seconds(const QDateTime& from, const QDateTime& to) { return double(from.msecsTo(to)) / 1000.0; }
+double seconds(const QDateTime& from, const QDateTime& to) {
+  return double(from.msecsTo(to)) / 1000.0;
+}
 
 struct BusyApp {
   const char* prefix;
@@ -57,13 +59,23 @@ struct DevScanner::Scan {
 DevScanner::DevScanner(Sources sources, Prefs* prefs) : sources_(std::move(sources)), history_(prefs) {}
 
 const QSet<QString>& DevScanner::compilers() {
-  static const QSet<QString> s = {
-      QStringLiteral("swift-frontend"), QStringLiteral("clang"),    QStringLiteral("clang++"),
-      QStringLiteral("ld"),             QStringLiteral("swift-driver"), QStringLiteral("actool"),
-      QStringLiteral("ibtool"),         QStringLiteral("swiftc"),   QStringLiteral("libtool"),
-      QStringLiteral("dsymutil"),       QStringLiteral("codesign"), QStringLiteral("swift-build"),
-      QStringLiteral("ibtoold"),        QStringLiteral("momc"),     QStringLiteral("mapc"),
-      QStringLiteral("lipo"),           QStringLiteral("swift-plugin-server")};
+  static const QSet<QString> s = {QStringLiteral("swift-frontend"),
+                                  QStringLiteral("clang"),
+                                  QStringLiteral("clang++"),
+                                  QStringLiteral("ld"),
+                                  QStringLiteral("swift-driver"),
+                                  QStringLiteral("actool"),
+                                  QStringLiteral("ibtool"),
+                                  QStringLiteral("swiftc"),
+                                  QStringLiteral("libtool"),
+                                  QStringLiteral("dsymutil"),
+                                  QStringLiteral("codesign"),
+                                  QStringLiteral("swift-build"),
+                                  QStringLiteral("ibtoold"),
+                                  QStringLiteral("momc"),
+                                  QStringLiteral("mapc"),
+                                  QStringLiteral("lipo"),
+                                  QStringLiteral("swift-plugin-server")};
   return s;
 }
 
@@ -154,8 +166,12 @@ void DevScanner::xcode(Scan& s, const PInfo& p) {
       run.since = s.now;
       run.key = QStringLiteral("xcode|") + name;
     }
-    run.match = DevMatch{QStringLiteral("Xcode"), QStringLiteral("build"), QStringLiteral("hammer.fill"),
-                         QStringLiteral("com.apple.dt.Xcode"), std::nullopt, false};
+    run.match = DevMatch{QStringLiteral("Xcode"),
+                         QStringLiteral("build"),
+                         QStringLiteral("hammer.fill"),
+                         QStringLiteral("com.apple.dt.Xcode"),
+                         std::nullopt,
+                         false};
     run.lastBusy = s.now;
     s.next.insert(key, run);
     return;
@@ -220,14 +236,19 @@ void DevScanner::busyApps(Scan& s) {
       run.since = s.now;
       run.key = QStringLiteral("app|") + *app.desktopId;
     }
-    run.match = DevMatch{QString::fromUtf8(row->name), L(QStringLiteral("đang xử lý · {0}% CPU"), qint64(c)),
-                         QStringLiteral("film.stack"), *app.desktopId, std::nullopt, true};
+    run.match = DevMatch{QString::fromUtf8(row->name),
+                         L(QStringLiteral("đang xử lý · {0}% CPU"), qint64(c)),
+                         QStringLiteral("film.stack"),
+                         *app.desktopId,
+                         std::nullopt,
+                         true};
     if (busy) run.lastBusy = s.now;
     s.next.insert(key, run);
   }
 }
 
-QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu, const QDateTime& now) {
+QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu,
+                            const QDateTime& now) {
   Scan s{procs, kids, cpu, now, {}, {}};
   // 1. The pid map (first entry wins); forget what belonged to processes gone or replaced.
   s.byPid.reserve(qsizetype(procs.size()));
@@ -235,12 +256,16 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
     if (!s.byPid.contains(p.pid)) s.byPid.insert(p.pid, &p);
   for (auto it = argvCache_.begin(); it != argvCache_.end();) {
     const PInfo* p = s.byPid.value(it.key());
-    if (p && p->name == it->name && p->start == it->start) ++it;
-    else it = argvCache_.erase(it);
+    if (p && p->name == it->name && p->start == it->start)
+      ++it;
+    else
+      it = argvCache_.erase(it);
   }
   for (auto it = seenGit_.begin(); it != seenGit_.end();) {
-    if (s.byPid.contains(*it)) ++it;
-    else it = seenGit_.erase(it);
+    if (s.byPid.contains(*it))
+      ++it;
+    else
+      it = seenGit_.erase(it);
   }
 
   // 2. Pushes, build services and tool runs.
@@ -276,8 +301,10 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
     if (r.match.tool == QLatin1String("Gradle") && !r.match.busyOnly) gradleCommand = true;
   if (gradleCommand) {
     for (auto it = s.next.begin(); it != s.next.end();) {
-      if (it->match.tool == QLatin1String("Gradle") && it->match.busyOnly) it = s.next.erase(it);
-      else ++it;
+      if (it->match.tool == QLatin1String("Gradle") && it->match.busyOnly)
+        it = s.next.erase(it);
+      else
+        ++it;
     }
   }
 

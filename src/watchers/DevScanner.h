@@ -22,7 +22,7 @@ class Prefs;
 // Remembers each run across scans, estimates its progress from earlier runs of the same kind and
 // records its duration when it ends. Main thread only; reads nothing itself, only through Sources.
 class DevScanner {
-public:
+ public:
   struct Running {
     DevMatch match;
     QString title;
@@ -58,7 +58,7 @@ public:
   const QMap<QString, Running>& running() const { return running_; }
   const TaskHistory& history() const { return history_; }
 
-private:
+ private:
   struct Cached {
     QString name;
     QDateTime start;

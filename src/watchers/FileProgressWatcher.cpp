@@ -10,29 +10,38 @@
 
 namespace {
 class UnavailableSource final : public FileProgressSource {
-public:
+ public:
   std::optional<quint64> subscribe(const QString&, Published, Withdrawn) override { return std::nullopt; }
   void unsubscribe(quint64) override {}
 };
 
 QString verbOf(FileTransfer::Kind kind) {
   switch (kind) {
-    case FileTransfer::Kind::downloading: return L(QStringLiteral("Tải xuống"));
-    case FileTransfer::Kind::copying: return L(QStringLiteral("Sao chép"));
-    case FileTransfer::Kind::receiving: return L(QStringLiteral("Nhận"));
-    case FileTransfer::Kind::decompressing: return L(QStringLiteral("Giải nén"));
-    case FileTransfer::Kind::other: break;
+    case FileTransfer::Kind::downloading:
+      return L(QStringLiteral("Tải xuống"));
+    case FileTransfer::Kind::copying:
+      return L(QStringLiteral("Sao chép"));
+    case FileTransfer::Kind::receiving:
+      return L(QStringLiteral("Nhận"));
+    case FileTransfer::Kind::decompressing:
+      return L(QStringLiteral("Giải nén"));
+    case FileTransfer::Kind::other:
+      break;
   }
   return L(QStringLiteral("Truyền file"));
 }
 }  // namespace
 
-std::unique_ptr<FileProgressSource> FileProgressSource::platform() { return std::make_unique<UnavailableSource>(); }
+std::unique_ptr<FileProgressSource> FileProgressSource::platform() {
+  return std::make_unique<UnavailableSource>();
+}
 
 FileProgressWatcher::FileProgressWatcher(std::unique_ptr<FileProgressSource> source, QObject* parent)
     : QObject(parent), source_(source ? std::move(source) : FileProgressSource::platform()) {}
 
-FileProgressWatcher::~FileProgressWatcher() { stop(); }
+FileProgressWatcher::~FileProgressWatcher() {
+  stop();
+}
 
 QStringList FileProgressWatcher::folders() {
   const QString home = QDir::homePath();
@@ -52,7 +61,8 @@ void FileProgressWatcher::start() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, generation, id, t = std::move(t)]() mutable {
-          if (self && self->started_ && self->generation_ == generation) self->active_.insert(id, std::move(t));
+          if (self && self->started_ && self->generation_ == generation)
+            self->active_.insert(id, std::move(t));
         },
         Qt::QueuedConnection);
   };
@@ -86,8 +96,8 @@ QList<Job> FileProgressWatcher::jobs() const {
     QString remaining;
     if (t.remaining) {
       const double s = *t.remaining;
-      remaining = L(QStringLiteral(" · còn ")) +
-                  (s < 60 ? QString::number(qint64(s)) + QStringLiteral("s") : L(QStringLiteral("{0} phút"), qint64(s / 60) + 1));
+      remaining = L(QStringLiteral(" · còn ")) + (s < 60 ? QString::number(qint64(s)) + QStringLiteral("s")
+                                                         : L(QStringLiteral("{0} phút"), qint64(s / 60) + 1));
     }
     Job j;
     j.id = QStringLiteral("file:") + QString::number(it.key());

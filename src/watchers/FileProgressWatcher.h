@@ -14,9 +14,9 @@
 struct FileTransfer {
   enum class Kind { other, downloading, copying, receiving, decompressing };
   Kind kind = Kind::other;
-  std::optional<QString> file;  // path of the file being written
-  qint64 total = 0;             // bytes
-  double fraction = 0;          // completed, 0 to 1
+  std::optional<QString> file;      // path of the file being written
+  qint64 total = 0;                 // bytes
+  double fraction = 0;              // completed, 0 to 1
   std::optional<double> remaining;  // estimated seconds left
   bool finished = false;
   bool cancelled = false;
@@ -25,12 +25,13 @@ struct FileTransfer {
 // Where transfers come from: a subscription per folder. Callbacks may come on any thread. A
 // source without a service behind it subscribes nothing and never calls back.
 class FileProgressSource {
-public:
+ public:
   using Published = std::function<void(quint64 id, std::shared_ptr<const FileTransfer>)>;
   using Withdrawn = std::function<void(quint64 id)>;
   virtual ~FileProgressSource() = default;
   // A token for the subscription, or nothing when the service is not available.
-  virtual std::optional<quint64> subscribe(const QString& folder, Published published, Withdrawn withdrawn) = 0;
+  virtual std::optional<quint64> subscribe(const QString& folder, Published published,
+                                           Withdrawn withdrawn) = 0;
   virtual void unsubscribe(quint64 token) = 0;
 
   // The platform's source. Linux has no system-wide file-progress service: it reports nothing.
@@ -40,7 +41,7 @@ public:
 // Large transfers into the user's usual folders, as notch jobs. Main thread only.
 class FileProgressWatcher : public QObject {
   Q_OBJECT
-public:
+ public:
   static constexpr qint64 kMinBytes = 5'000'000;
 
   explicit FileProgressWatcher(std::unique_ptr<FileProgressSource> source, QObject* parent = nullptr);
@@ -57,7 +58,7 @@ public:
   // "Downloads", "Desktop", … under the home folder, in subscription order.
   static QStringList folders();
 
-private:
+ private:
   std::unique_ptr<FileProgressSource> source_;
   bool started_ = false;
   QList<quint64> tokens_;

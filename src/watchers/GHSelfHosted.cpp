@@ -63,8 +63,8 @@ std::optional<QString> logURL(qint32 pid, const PathOf& exe) {
 std::optional<QString> newestLog(const QString& executable) {
   const QString root = QFileInfo(QFileInfo(executable).path()).path();
   const QDir diag(root + QStringLiteral("/_diag"));
-  const QFileInfoList entries =
-      diag.entryInfoList({QStringLiteral("Worker_*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  const QFileInfoList entries = diag.entryInfoList(
+      {QStringLiteral("Worker_*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
   std::optional<QString> best;
   QDateTime bestAt;
   for (const QFileInfo& e : entries) {

@@ -111,7 +111,9 @@ void setConfig(const Config& config) {
   configRef() = config;
 }
 
-QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
+QDateTime distantPast() {
+  return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
 
 std::optional<QJsonValue> get(const QString& path) {
   const Config c = config();
@@ -153,9 +155,12 @@ QList<GHRun> runs(const std::optional<QJsonValue>& answer) {
     run.repo = fullName.toString();
     const QJsonValue started = o.value(QLatin1String("run_started_at"));
     const QJsonValue created = o.value(QLatin1String("created_at"));
-    if (started.isString()) run.started = parseDate(started.toString());
-    else if (created.isString()) run.started = parseDate(created.toString());
-    else run.started = distantPast();
+    if (started.isString())
+      run.started = parseDate(started.toString());
+    else if (created.isString())
+      run.started = parseDate(created.toString());
+    else
+      run.started = distantPast();
     run.workflow = optionalText(o, "name").value_or(QStringLiteral("workflow"));
     run.title = text(o, "display_title");
     run.status = text(o, "status");
@@ -201,7 +206,8 @@ std::pair<std::optional<QString>, std::optional<double>> steps(const std::option
   if (jobName) parts << *jobName;
   if (stepName) parts << *stepName;
   const QString joined = parts.join(QStringLiteral(" › "));
-  return {joined.isEmpty() ? std::nullopt : std::optional<QString>(joined), double(completed) / double(all.size())};
+  return {joined.isEmpty() ? std::nullopt : std::optional<QString>(joined),
+          double(completed) / double(all.size())};
 }
 
 std::optional<GHCheckout> checkout(const QString& folder) {

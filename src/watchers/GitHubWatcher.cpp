@@ -12,8 +12,8 @@ namespace {
 const QString kCompleted = QStringLiteral("completed");
 
 bool waiting(const QString& status) {
-  static const QStringList words = {QStringLiteral("queued"), QStringLiteral("waiting"), QStringLiteral("pending"),
-                                    QStringLiteral("requested")};
+  static const QStringList words = {QStringLiteral("queued"), QStringLiteral("waiting"),
+                                    QStringLiteral("pending"), QStringLiteral("requested")};
   return words.contains(status);
 }
 }  // namespace
@@ -25,7 +25,8 @@ bool GitHubWatcher::pushed(const QString& folder, const QDateTime& at) {
   const auto where = GitHub::checkout(folder);
   if (!where) return false;
   watched_.insert(where->repo, Watch{where->branch, at});
-  qInfo().noquote() << QStringLiteral("Quillmaren: watching GitHub Actions for %1 @ %2").arg(where->repo, where->branch);
+  qInfo().noquote()
+      << QStringLiteral("Quillmaren: watching GitHub Actions for %1 @ %2").arg(where->repo, where->branch);
   return true;
 }
 
@@ -45,15 +46,15 @@ GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, const QMap<QSt
   for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
     // Only letters and digits go out as they are ("feat/x" is sent as "feat%2Fx").
     const QString branch = QString::fromLatin1(QUrl::toPercentEncoding(it->branch, QByteArray(), "-._~"));
-    const QString path =
-        QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs?branch=") + branch + QStringLiteral("&per_page=10");
+    const QString path = QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs?branch=") +
+                         branch + QStringLiteral("&per_page=10");
     const QDateTime cutoff = it->since.addSecs(-90);
     for (GHRun run : GitHub::runs(fetch(path))) {
       if (run.started < cutoff) continue;  // an older run of the same branch
       if (run.status != kCompleted) {
-        const auto [step, progress] = GitHub::steps(
-            fetch(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") + QString::number(run.id) +
-                  QStringLiteral("/jobs")));
+        const auto [step, progress] =
+            GitHub::steps(fetch(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") +
+                                QString::number(run.id) + QStringLiteral("/jobs")));
         run.step = step;
         run.progress = progress;
       }

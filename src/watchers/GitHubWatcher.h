@@ -16,7 +16,7 @@
 // fetching of a poll runs on the thread pool, one poll at a time.
 class GitHubWatcher : public QObject {
   Q_OBJECT
-public:
+ public:
   using Fetch = std::function<std::optional<QJsonValue>(const QString& path)>;
   struct Watch {
     QString branch;
@@ -40,13 +40,15 @@ public:
   const QMap<qint64, GHRun>& runs() const { return runs_; }
   bool busy() const { return reader_.busy(); }
 
-private:
+ private:
   struct Result {
     QMap<qint64, GHRun> runs;
     QList<GHRun> finished;
   };
-  static Result fetchAll(const Fetch& fetch, const QMap<QString, Watch>& watched, const QMap<qint64, GHRun>& previous);
-  void apply(Result result, const QMap<QString, Watch>& watched, const std::function<void(QList<GHRun>)>& done);
+  static Result fetchAll(const Fetch& fetch, const QMap<QString, Watch>& watched,
+                         const QMap<qint64, GHRun>& previous);
+  void apply(Result result, const QMap<QString, Watch>& watched,
+             const std::function<void(QList<GHRun>)>& done);
 
   Fetch fetch_;
   QMap<QString, Watch> watched_;

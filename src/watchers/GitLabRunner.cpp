@@ -24,7 +24,8 @@ QString trimSlashes(QString s) {
 // The file of a systemd output setting ("file:", "append:" or "truncate:" and a path; "%h" is the
 // home folder). Other targets (journal, null, a socket) name no file.
 std::optional<QString> outputFile(const QString& value, const QString& home) {
-  static const QStringList kinds = {QStringLiteral("file:"), QStringLiteral("append:"), QStringLiteral("truncate:")};
+  static const QStringList kinds = {QStringLiteral("file:"), QStringLiteral("append:"),
+                                    QStringLiteral("truncate:")};
   for (const QString& kind : kinds) {
     if (!value.startsWith(kind)) continue;
     QString path = value.mid(kind.size());
@@ -38,10 +39,13 @@ std::optional<QString> outputFile(const QString& value, const QString& home) {
 
 namespace RunnerLog {
 
-QStringList files() { return files(Paths::configHome(), Paths::home()); }
+QStringList files() {
+  return files(Paths::configHome(), Paths::home());
+}
 
 QStringList files(const QString& configHome, const QString& home) {
-  const auto unit = readRegularFile(configHome + QStringLiteral("/systemd/user/gitlab-runner.service"), 256 * 1024);
+  const auto unit =
+      readRegularFile(configHome + QStringLiteral("/systemd/user/gitlab-runner.service"), 256 * 1024);
   if (!unit) return {};
   std::optional<QString> err, out;
   bool inService = false;
@@ -57,8 +61,10 @@ QStringList files(const QString& configHome, const QString& home) {
     const QString key = line.left(eq).trimmed();
     const QString value = line.mid(eq + 1).trimmed();
     // A later setting of the same key replaces the earlier one, as systemd reads it.
-    if (key == QLatin1String("StandardError")) err = outputFile(value, home);
-    else if (key == QLatin1String("StandardOutput")) out = outputFile(value, home);
+    if (key == QLatin1String("StandardError"))
+      err = outputFile(value, home);
+    else if (key == QLatin1String("StandardOutput"))
+      out = outputFile(value, home);
   }
   QStringList list;
   if (err) list << *err;
@@ -75,7 +81,8 @@ QString serverFrom(const QString& configText) {
 QString server() {
   QMutexLocker lock(&serverLock);
   if (!cachedServer()) {
-    const auto text = readRegularFile(Paths::home() + QStringLiteral("/.gitlab-runner/config.toml"), 1024 * 1024);
+    const auto text =
+        readRegularFile(Paths::home() + QStringLiteral("/.gitlab-runner/config.toml"), 1024 * 1024);
     cachedServer() = serverFrom(text ? QString::fromUtf8(*text) : QString());
   }
   return *cachedServer();
@@ -93,7 +100,9 @@ std::optional<QUrl> jobURL(const std::optional<QString>& project, const QString&
   return url;
 }
 
-RunnerLogParse parse(const QString& text) { return parse(text, server()); }
+RunnerLogParse parse(const QString& text) {
+  return parse(text, server());
+}
 
 RunnerLogParse parse(const QString& text, const QString& server) {
   static const QRegularExpression colour(QStringLiteral("\\x{1B}\\[[0-9;]*m"));
@@ -135,13 +144,15 @@ RunnerLogParse parse(const QString& text, const QString& server) {
     if (succeeded) out.succeeded.insert(id);
     if (failed) {
       QStringList reason;
-      if (fields.contains(QStringLiteral("failure_reason"))) reason << fields.value(QStringLiteral("failure_reason"));
+      if (fields.contains(QStringLiteral("failure_reason")))
+        reason << fields.value(QStringLiteral("failure_reason"));
       if (fields.contains(QStringLiteral("exit_code")))
         reason << QStringLiteral("exit ") + fields.value(QStringLiteral("exit_code"));
       std::optional<QString> project;
-      if (fields.contains(QStringLiteral("project_full_path"))) project = fields.value(QStringLiteral("project_full_path"));
-      out.failed << JobAlert{id, name, project.value_or(QStringLiteral("?")), reason.join(QStringLiteral(" · ")),
-                             jobURL(project, id, server)};
+      if (fields.contains(QStringLiteral("project_full_path")))
+        project = fields.value(QStringLiteral("project_full_path"));
+      out.failed << JobAlert{id, name, project.value_or(QStringLiteral("?")),
+                             reason.join(QStringLiteral(" · ")), jobURL(project, id, server)};
     }
   }
   return out;

@@ -3,14 +3,14 @@
 #include "l10n/L10n.h"
 #include "platform/Files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 QString& rootSlot() {
@@ -117,8 +117,12 @@ QDateTime PInfo::distantPast() {
   return past;
 }
 
-QString Proc::root() { return rootSlot(); }
-void Proc::setRoot(const QString& root) { rootSlot() = root; }
+QString Proc::root() {
+  return rootSlot();
+}
+void Proc::setRoot(const QString& root) {
+  rootSlot() = root;
+}
 
 std::optional<Proc::Stat> Proc::parseStat(const QByteArray& text) {
   // "pid (comm) state ppid ..."; comm may itself hold spaces and parentheses, so it ends at the

@@ -57,7 +57,8 @@ std::optional<double> SystemLoad::parseMemInfo(const QByteArray& text) {
     // Older kernels: what is free plus the page cache that can be dropped.
     auto free = meminfoValue(text, "MemFree:");
     if (!free) return std::nullopt;
-    available = *free + meminfoValue(text, "Buffers:").value_or(0) + meminfoValue(text, "Cached:").value_or(0);
+    available =
+        *free + meminfoValue(text, "Buffers:").value_or(0) + meminfoValue(text, "Cached:").value_or(0);
   }
   double fraction = (double(*total) - double(*available)) / double(*total);
   if (std::isnan(fraction) || fraction < 0) return 0.0;

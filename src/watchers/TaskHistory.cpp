@@ -37,8 +37,9 @@ TaskHistory::TaskHistory(Prefs* prefs) : prefs_(prefs) {
   }
   unreadable_ = stored;
   appLog(QStringLiteral("app.log"),
-         QStringLiteral("preference taskHistory could not be read; starting an empty history, the stored value is "
-                        "kept aside at the next save"));
+         QStringLiteral(
+             "preference taskHistory could not be read; starting an empty history, the stored value is "
+             "kept aside at the next save"));
 }
 
 void TaskHistory::record(const QString& key, double seconds) {
@@ -69,7 +70,8 @@ TaskHistory::Estimate TaskHistory::estimate(double elapsed, std::optional<double
   if (remaining <= 0) return {0.99, base + L(QStringLiteral(" · lâu hơn thường lệ"))};
   const QString left = remaining < 60 ? QString::number(qint64(remaining)) + QStringLiteral("s")
                                       : L(QStringLiteral("{0} phút"), qint64(remaining / 60) + 1);
-  return {std::min(0.99, elapsed / *expected), base + QStringLiteral(" · ≈ ") + left + L(QStringLiteral(" nữa"))};
+  return {std::min(0.99, elapsed / *expected),
+          base + QStringLiteral(" · ≈ ") + left + L(QStringLiteral(" nữa"))};
 }
 
 void TaskHistory::save() {

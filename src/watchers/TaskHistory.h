@@ -10,7 +10,7 @@ class Prefs;
 // The last few durations of every kind of run, kept in the preferences under "taskHistory", and
 // the progress estimate made from them. Main thread only.
 class TaskHistory {
-public:
+ public:
   static constexpr const char* kKey = "taskHistory";
   static constexpr int kPerKey = 5;
   static constexpr int kMaxKeys = 300;
@@ -34,7 +34,7 @@ public:
 
   const QHash<QString, QList<double>>& runs() const { return runs_; }
 
-private:
+ private:
   void save();
 
   Prefs* prefs_ = nullptr;

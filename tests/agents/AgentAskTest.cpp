@@ -1,7 +1,7 @@
 #include "agents/AgentAsk.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <QJsonDocument>
 
 namespace {
 AgentAsk sampleAsk() {
@@ -17,7 +17,9 @@ AgentAsk sampleAsk() {
   return a;
 }
 
-QJsonObject parse(const QByteArray& b) { return QJsonDocument::fromJson(b).object(); }
+QJsonObject parse(const QByteArray& b) {
+  return QJsonDocument::fromJson(b).object();
+}
 }  // namespace
 
 TEST(AgentKind, RawValuesAreExactAndOrdered) {
@@ -72,7 +74,10 @@ TEST(AgentAsk, StrictReadingRejectsBadRecords) {
       {"pid beyond 32 bits", [](QJsonObject& o) { o["pid"] = 4294967296.0; }},
       {"fractional pid", [](QJsonObject& o) { o["pid"] = 1.5; }},
       {"at as text", [](QJsonObject& o) { o["at"] = "yesterday"; }},
-      {"question without options", [](QJsonObject& o) { o["questions"] = QJsonArray{QJsonObject{{"question", "q"}, {"multiSelect", false}}}; }},
+      {"question without options",
+       [](QJsonObject& o) {
+         o["questions"] = QJsonArray{QJsonObject{{"question", "q"}, {"multiSelect", false}}};
+       }},
       {"questions not a list", [](QJsonObject& o) { o["questions"] = QJsonObject(); }},
   };
   for (const Case& c : cases) {

@@ -5,16 +5,16 @@
 #include "platform/Json.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 // A stand-in hook process: its command line holds "--hook", like the real one.
 class FakeHook {
-public:
+ public:
   FakeHook() {
     proc_.start("/bin/sh", {"-c", "sleep 30; :", "--hook", "claude"});
     proc_.waitForStarted();
@@ -25,7 +25,7 @@ public:
   }
   qint32 pid() const { return qint32(proc_.processId()); }
 
-private:
+ private:
   QProcess proc_;
 };
 
@@ -62,7 +62,7 @@ QStringList ids(const QList<AgentAsk>& asks) {
 }
 
 class AgentAsksTest : public ::testing::Test {
-protected:
+ protected:
   TempHome home;
   const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(5);
 };
@@ -189,8 +189,12 @@ TEST(AgentAsksFocus, WalksUpToTheFirstRegularApplication) {
   EXPECT_TRUE(looked.isEmpty());
 
   int steps = 0;
-  const auto endless = [&](qint32 p) { ++steps; return p + 1; };  // never reaches 1
-  EXPECT_FALSE(AgentAsks::focusHost(2, [](qint32) -> std::optional<bool> { return std::nullopt; }, endless));
+  const auto endless = [&](qint32 p) {
+    ++steps;
+    return p + 1;
+  };  // never reaches 1
+  EXPECT_FALSE(AgentAsks::focusHost(
+      2, [](qint32) -> std::optional<bool> { return std::nullopt; }, endless));
   EXPECT_EQ(steps, 40);
 }
 

@@ -4,39 +4,46 @@
 #include "platform/Paths.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 using namespace AgentAsks;
 
 namespace {
 // Sets (or with a null value unsets) an environment variable for one scope.
 class EnvVar {
-public:
-  EnvVar(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    if (value.isNull()) qunsetenv(name);
-    else qputenv(name, value);
+ public:
+  EnvVar(const char* name, const QByteArray& value)
+      : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
   }
   ~EnvVar() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
   }
 
-private:
+ private:
   const char* name_;
   QByteArray old_;
   bool had_;
 };
 
-QString makeTool(const QString& path, const QByteArray& body = "#!/bin/sh\nexit 0\n", bool executable = true) {
+QString makeTool(const QString& path, const QByteArray& body = "#!/bin/sh\nexit 0\n",
+                 bool executable = true) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   f.write(body);
   f.close();
-  QFile::setPermissions(path, executable ? QFileDevice::Permissions(0x7555) : QFileDevice::Permissions(0x6444));
+  QFile::setPermissions(path,
+                        executable ? QFileDevice::Permissions(0x7555) : QFileDevice::Permissions(0x6444));
   return path;
 }
 
@@ -77,7 +84,10 @@ TEST(AgentTools, ToolsAreFoundInTheUsualFoldersBeforePath) {
 
 TEST(AgentTools, CodexTrustNeedsTheStateSectionAtTheLineStart) {
   TempHome home;
-  struct Case { const char* config; bool trusted; };
+  struct Case {
+    const char* config;
+    bool trusted;
+  };
   const Case cases[] = {
       {"[hooks.state.\"/home/u/.codex/hooks.json:permission_request:0\"]\ntrusted_hash = \"x\"\n", true},
       {"model = \"o3\"\n\n[hooks.state.a]\nnote = \"hooks.json:permission_request\"\n", false},
@@ -144,13 +154,16 @@ TEST(AgentTools, TerminalChoiceFollowsTheUsersWishThenTheCommonOnes) {
   const QString gnome = makeTool(bin + "/gnome-terminal");
   const QString mine = makeTool(bin + "/myterm");
 
-  struct Case { QByteArray terminalVar; TerminalLaunch expected; };
+  struct Case {
+    QByteArray terminalVar;
+    TerminalLaunch expected;
+  };
   const Case cases[] = {
-      {QByteArray(), {gnome, {"--", s}}},                    // the first of the common ones present
-      {"kitty", {kitty, {s}}},                              // $TERMINAL, with its own way to run a program
-      {"myterm --hold", {mine, {"--hold", "-e", s}}},       // unknown ones get "-e", their own options kept
-      {QFile::encodeName(xterm), {xterm, {"-e", s}}},       // a full path
-      {"no-such-terminal", {gnome, {"--", s}}},             // not found: the list goes on
+      {QByteArray(), {gnome, {"--", s}}},              // the first of the common ones present
+      {"kitty", {kitty, {s}}},                         // $TERMINAL, with its own way to run a program
+      {"myterm --hold", {mine, {"--hold", "-e", s}}},  // unknown ones get "-e", their own options kept
+      {QFile::encodeName(xterm), {xterm, {"-e", s}}},  // a full path
+      {"no-such-terminal", {gnome, {"--", s}}},        // not found: the list goes on
   };
   for (const Case& c : cases) {
     EnvVar terminal("TERMINAL", c.terminalVar);
@@ -215,7 +228,8 @@ TEST(AgentTools, CodexReplyRunsTheToolAndLogsTheOutcome) {
   EXPECT_FALSE(QFileInfo::exists(log));
 
   const QString line = codexReplyNow("th-1", "Use the blue one");
-  EXPECT_TRUE(line.startsWith("codex queue th-1 → exit 3 args: queue --thread th-1 --message Use the blue one\n"))
+  EXPECT_TRUE(
+      line.startsWith("codex queue th-1 → exit 3 args: queue --thread th-1 --message Use the blue one\n"))
       << line.toStdString();
   EXPECT_TRUE(line.contains("oops"));
   EXPECT_TRUE(QString::fromUtf8(readBytes(log)).contains("codex queue th-1 → exit 3"));

@@ -2,28 +2,36 @@
 #include "l10n/L10n.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 // A conversation database as the agent writes it, kept open like the agent keeps it.
 class Conversation {
-public:
+ public:
   Conversation(const QString& path, bool wal = true) {
     EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db_), SQLITE_OK);
     if (wal) exec("pragma journal_mode=wal;");
-    exec("create table steps(idx integer, step_type integer, status integer);"
-         "create table trajectory_metadata_blob(data blob);");
+    exec(
+        "create table steps(idx integer, step_type integer, status integer);"
+        "create table trajectory_metadata_blob(data blob);");
   }
   ~Conversation() { sqlite3_close(db_); }
-  void exec(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void exec(const char* sql) {
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
   void step(int idx, int type, int status) {
-    exec(QStringLiteral("insert into steps values(%1,%2,%3);").arg(idx).arg(type).arg(status).toUtf8().constData());
+    exec(QStringLiteral("insert into steps values(%1,%2,%3);")
+             .arg(idx)
+             .arg(type)
+             .arg(status)
+             .toUtf8()
+             .constData());
   }
   void metadata(const QByteArray& blob) {
     sqlite3_stmt* s = nullptr;
@@ -33,11 +41,13 @@ public:
     sqlite3_finalize(s);
   }
 
-private:
+ private:
   sqlite3* db_ = nullptr;
 };
 
-QByteArray uriBlob(const QByteArray& uri) { return QByteArray("\x0A", 1) + char(uri.size()) + uri + "z"; }
+QByteArray uriBlob(const QByteArray& uri) {
+  return QByteArray("\x0A", 1) + char(uri.size()) + uri + "z";
+}
 
 QByteArray digest(const QString& path) {
   QFile f(path);
@@ -46,7 +56,7 @@ QByteArray digest(const QString& path) {
 }
 
 class AntigravityDbs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     L10n::testing = true;
     QDir().mkpath(root());
@@ -58,7 +68,9 @@ protected:
 };
 }  // namespace
 
-TEST(AntigravityScanner, SelfTestPasses) { EXPECT_TRUE(AntigravityScanner::selfTest()); }
+TEST(AntigravityScanner, SelfTestPasses) {
+  EXPECT_TRUE(AntigravityScanner::selfTest());
+}
 
 TEST(AntigravityScanner, ProjectNameNeedsAWholeValidFileUri) {
   const struct {
@@ -68,19 +80,22 @@ TEST(AntigravityScanner, ProjectNameNeedsAWholeValidFileUri) {
       {uriBlob("file:///home/u/My%20Proj"), QStringLiteral("My Proj")},
       {uriBlob("file:///home/u/proj/"), QStringLiteral("proj")},
       {uriBlob("file:///home/u/d\xC3\xA9j\xC3\xA0"), QStringLiteral("déjà")},
-      {uriBlob("file:///home/u/\xFF\xFE"), std::nullopt},      // not UTF-8
+      {uriBlob("file:///home/u/\xFF\xFE"), std::nullopt},                 // not UTF-8
       {QByteArray("\x0A\x40", 2) + "file:///home/u/proj", std::nullopt},  // length runs past the end
       {uriBlob("file:///"), std::nullopt},
       {QByteArray(), std::nullopt},
       {QByteArray("\x0A\x10no uri in here at all"), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(AntigravityScanner::project(c.blob), c.name) << c.blob.toHex().constData();
+  for (const auto& c : cases)
+    EXPECT_EQ(AntigravityScanner::project(c.blob), c.name) << c.blob.toHex().constData();
 
   const struct {
     qint32 type, status;
     bool mid;
-  } turns[] = {{0, 1, true}, {15, 9, true}, {17, 11, true}, {17, 3, false}, {16, 3, true}, {0, 0, false}, {0, 4, false}};
-  for (const auto& t : turns) EXPECT_EQ(AntigravityScanner::midTurn(t.type, t.status), t.mid) << t.type << "/" << t.status;
+  } turns[] = {{0, 1, true},  {15, 9, true}, {17, 11, true}, {17, 3, false},
+               {16, 3, true}, {0, 0, false}, {0, 4, false}};
+  for (const auto& t : turns)
+    EXPECT_EQ(AntigravityScanner::midTurn(t.type, t.status), t.mid) << t.type << "/" << t.status;
 }
 
 TEST_F(AntigravityDbs, RunningConversationsKeepTheirStartAndTakeTheirProjectName) {

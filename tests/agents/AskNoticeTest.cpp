@@ -5,9 +5,9 @@
 #include "platform/Json.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 // Counts askPosted and waits for the next one with a time-out.
@@ -33,7 +33,8 @@ struct PostedSpy {
 }  // namespace
 
 TEST(AskNoticeTest, NoticeArrivesOverTheSessionBus) {
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "no session bus (run under dbus-run-session)";
   TempHome home;
   AskNotice notice;
   ASSERT_TRUE(notice.start());

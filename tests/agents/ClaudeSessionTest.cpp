@@ -3,9 +3,9 @@
 #include "platform/Paths.h"
 #include "support/TempHome.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QDir>
 
 namespace {
 struct DecodeCase {

@@ -3,11 +3,11 @@
 #include "platform/Json.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 const QDateTime kT = QDateTime(QDate(2026, 11, 2), QTime(10, 20, 0), Qt::UTC);
@@ -17,19 +17,21 @@ QByteArray stampAt(double offsetSeconds) {
   return kT.addMSecs(qint64(offsetSeconds * 1000)).toString(Qt::ISODateWithMs).toUtf8();
 }
 QByteArray header(const QByteArray& extra = R"("cwd":"/x/proj",)") {
-  return R"({"timestamp":")" + stampAt(0) + R"(","type":"session_meta","payload":{"session_id":"th-1",)" + extra +
-         R"("originator":"cli"}})" + "\n";
+  return R"({"timestamp":")" + stampAt(0) + R"(","type":"session_meta","payload":{"session_id":"th-1",)" +
+         extra + R"("originator":"cli"}})" + "\n";
 }
 QByteArray event(const char* type, double at) {
-  return R"({"timestamp":")" + stampAt(at) + R"(","type":"event_msg","payload":{"type":")" + type + R"("}})" + "\n";
+  return R"({"timestamp":")" + stampAt(at) + R"(","type":"event_msg","payload":{"type":")" + type + R"("}})" +
+         "\n";
 }
 QByteArray response(const QByteArray& text) {
-  return R"({"timestamp":")" + stampAt(1) + R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")" +
+  return R"({"timestamp":")" + stampAt(1) +
+         R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")" +
          text + R"("}]}})" + "\n";
 }
 
 class CodexLogs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { L10n::testing = true; }
   void TearDown() override { L10n::testing = false; }
 
@@ -84,21 +86,25 @@ TEST(CodexStatus, TheLatestTaskEventDecidesAndQuotedMarkersDoNot) {
   const QByteArray started = event("task_started", 5);
   // The assistant quotes the marker: inside a JSON string its quotes are escaped, so it must not match.
   const QByteArray quoting = response(R"(it printed \"payload\":{\"type\":\"task_complete\"})");
-  const std::optional<CodexStatus> working = CodexStatus::parse(QString::fromUtf8(header() + started + quoting));
+  const std::optional<CodexStatus> working =
+      CodexStatus::parse(QString::fromUtf8(header() + started + quoting));
   ASSERT_TRUE(working);
   EXPECT_TRUE(working->working);
   EXPECT_EQ(working->at, kT.addSecs(5));
 
   const QByteArray done = event("task_complete", 9);
-  EXPECT_EQ(CodexStatus::parse(QString::fromUtf8(header() + started + quoting + done)), (CodexStatus{false, kT.addSecs(9)}));
-  EXPECT_EQ(CodexStatus::parse(QString::fromUtf8(started + event("turn_aborted", 7) + event("token_count", 8))),
-            (CodexStatus{false, kT.addSecs(7)}));
+  EXPECT_EQ(CodexStatus::parse(QString::fromUtf8(header() + started + quoting + done)),
+            (CodexStatus{false, kT.addSecs(9)}));
+  EXPECT_EQ(
+      CodexStatus::parse(QString::fromUtf8(started + event("turn_aborted", 7) + event("token_count", 8))),
+      (CodexStatus{false, kT.addSecs(7)}));
 
   EXPECT_FALSE(CodexStatus::parse("{}"));
   EXPECT_FALSE(CodexStatus::parse(""));
   // The latest task event has no readable time: no status, and earlier events are not tried.
   EXPECT_FALSE(CodexStatus::parse(QString::fromUtf8(
-      started + R"({"timestamp":"2026-11-02T10:20:22Z","type":"event_msg","payload":{"type":"task_complete"}})")));
+      started +
+      R"({"timestamp":"2026-11-02T10:20:22Z","type":"event_msg","payload":{"type":"task_complete"}})")));
 }
 
 TEST(ReadTail, ReturnsTheLastBytesOfRegularFilesOnly) {
@@ -117,7 +123,8 @@ TEST_F(CodexLogs, MainSessionWorkingSubAgentSilentAndHeaderFallbacks) {
   QByteArray filler;
   for (int i = 0; i < 40000; ++i) filler += response("line " + QByteArray::number(i));
   log("rollout-main.jsonl", header() + event("task_started", 5) + filler);
-  log("rollout-child.jsonl", header(R"("parent_thread_id":"th-0","cwd":"/x/child",)") + event("task_started", 5));
+  log("rollout-child.jsonl",
+      header(R"("parent_thread_id":"th-0","cwd":"/x/child",)") + event("task_started", 5));
   log("notes.json", header() + event("task_started", 5));  // not a log
 
   CodexScanner scanner(root());
@@ -197,8 +204,8 @@ TEST_F(CodexLogs, RowsAgeOutAndOldLogsAreNeverOpened) {
 }
 
 TEST_F(CodexLogs, AShrunkLogIsReadFromItsStart) {
-  const QString path =
-      log("rollout.jsonl", header() + event("task_started", 5) + response(QByteArray(500, 'x')) + event("task_complete", 9));
+  const QString path = log("rollout.jsonl", header() + event("task_started", 5) +
+                                                response(QByteArray(500, 'x')) + event("task_complete", 9));
   CodexScanner scanner(root());
   ASSERT_FALSE(scanner.jobs(kT.addSecs(30)).value(0).working);
   log("rollout.jsonl", header() + event("task_started", 25), false, 1);
@@ -233,19 +240,22 @@ TEST_F(CodexLogs, MissingFoldersAndSpecialFilesGiveNoRows) {
 // ---- Questions -------------------------------------------------------------------------------
 
 namespace {
-QByteArray callLine(const QByteArray& name, const QByteArray& arguments, const QByteArray& extra = R"(,"call_id":"call_1")",
+QByteArray callLine(const QByteArray& name, const QByteArray& arguments,
+                    const QByteArray& extra = R"(,"call_id":"call_1")",
                     const QByteArray& time = "2026-11-05T03:07:53.935Z") {
   QByteArray escaped = arguments;
   escaped.replace('\\', "\\\\").replace('"', "\\\"");
-  return R"({"timestamp":")" + time + R"(","type":"response_item","payload":{"type":"function_call","name":")" +
-         name + R"(","arguments":")" + escaped + "\"" + extra + "}}\n";
+  return R"({"timestamp":")" + time +
+         R"(","type":"response_item","payload":{"type":"function_call","name":")" + name +
+         R"(","arguments":")" + escaped + "\"" + extra + "}}\n";
 }
 const QByteArray kUserLine =
     R"({"timestamp":"2026-11-05T03:09:00.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[]}})"
     "\n";
 const QByteArray kOneQuestion = R"({"questions":[{"title":"Phần nào?","options":["JSON","Cách duyệt"]}]})";
 
-std::optional<CodexQuestion> parse(const QByteArray& chunk, const std::optional<CodexQuestion>& open = std::nullopt,
+std::optional<CodexQuestion> parse(const QByteArray& chunk,
+                                   const std::optional<CodexQuestion>& open = std::nullopt,
                                    const QDateTime& now = kT) {
   return CodexQuestion::parse(QString::fromUtf8(chunk), QStringLiteral("th-1"), open, now);
 }
@@ -258,7 +268,8 @@ TEST(CodexQuestion, AnOpenCallIsFoundAndAUserMessageClosesIt) {
   EXPECT_EQ(q->callID, QStringLiteral("call_1"));
   EXPECT_EQ(q->at, QDateTime(QDate(2026, 11, 5), QTime(3, 7, 53, 935), Qt::UTC));
   ASSERT_EQ(q->questions.size(), 1);
-  EXPECT_EQ(q->questions[0], (AgentAsk::Question{QStringLiteral("Phần nào?"), std::nullopt, {"JSON", "Cách duyệt"}, false}));
+  EXPECT_EQ(q->questions[0],
+            (AgentAsk::Question{QStringLiteral("Phần nào?"), std::nullopt, {"JSON", "Cách duyệt"}, false}));
 
   EXPECT_FALSE(parse(kUserLine, q));
   EXPECT_FALSE(parse(callLine("request_user_input", kOneQuestion) + kUserLine));
@@ -279,7 +290,8 @@ TEST(CodexQuestion, LinesThatSayNothingLeaveTheOpenQuestionAsItWas) {
       callLine("request_user_input", "not json"),
       callLine("request_user_input", R"({"questions":[{"title":"a"},3]})"),
       callLine("shell", kOneQuestion),
-      callLine("request_user_input", kOneQuestion).replace(R"("type":"response_item")", R"("type":"event_msg")"),
+      callLine("request_user_input", kOneQuestion)
+          .replace(R"("type":"response_item")", R"("type":"event_msg")"),
       R"({"type":"response_item","payload":{"type":"function_call","name":7,"arguments":"{}"}} request_user_input)",
       R"({"type":"response_item","payload":"request_user_input","x":{"type":"function_call"}})",
       R"({"type":"response_item" "type":"function_call" request_user_input broken)",
@@ -292,7 +304,8 @@ TEST(CodexQuestion, QuestionFieldsFallBackByType) {
       R"({"questions":[{"question":"Which?","header":"Pick","multiSelect":true,"options":[{"label":"A"},{"x":1},{"label":"B"}]},)"
       R"({"title":5,"question":"Second?","header":3,"multiSelect":"yes","options":["x",{"label":"y"}]}]})";
   const QDateTime now = kT.addSecs(77);
-  const std::optional<CodexQuestion> q = parse(callLine("request_user_input", args, "", "not a time"), std::nullopt, now);
+  const std::optional<CodexQuestion> q =
+      parse(callLine("request_user_input", args, "", "not a time"), std::nullopt, now);
   ASSERT_TRUE(q);
   EXPECT_TRUE(parseUuid(q->callID));  // generated
   EXPECT_EQ(q->at, now);
@@ -302,8 +315,9 @@ TEST(CodexQuestion, QuestionFieldsFallBackByType) {
 }
 
 TEST_F(CodexLogs, QuestionsAreOfferedWithTheirSessionTitleUntilTheyAreThreeHoursOld) {
-  log("rollout.jsonl", header() + event("task_started", 5) +
-                           callLine("request_user_input", kOneQuestion, R"(,"call_id":"call_1")", stampAt(10)));
+  log("rollout.jsonl",
+      header() + event("task_started", 5) +
+          callLine("request_user_input", kOneQuestion, R"(,"call_id":"call_1")", stampAt(10)));
   CodexScanner scanner(root());
   scanner.jobs(kT.addSecs(20));
   auto offered = scanner.questions(kT.addSecs(10 + 10799));

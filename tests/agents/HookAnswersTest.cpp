@@ -3,16 +3,18 @@
 #include "l10n/L10n.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 
 namespace {
-QJsonObject json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject json(const QByteArray& text) {
+  return QJsonDocument::fromJson(text).object();
+}
 const QString kDeny = "The user denied this from the Quillmaren notch.";
 
 class HookAnswersTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { L10n::testing = true; }
   void TearDown() override { L10n::testing = false; }
 };
@@ -25,7 +27,8 @@ QStringList strings(const QJsonValue& v) {
 
 // Every key of `o` must be one the agent's published interface names.
 void expectKeysWithin(const QJsonObject& o, const QStringList& allowed, const std::string& where) {
-  for (const QString& k : o.keys()) EXPECT_TRUE(allowed.contains(k)) << where << ": unexpected key " << k.toStdString();
+  for (const QString& k : o.keys())
+    EXPECT_TRUE(allowed.contains(k)) << where << ": unexpected key " << k.toStdString();
 }
 }  // namespace
 
@@ -47,28 +50,43 @@ TEST_F(HookAnswersTest, AnswerTablePerAgent) {
       {"antigravity pass", AgentKind::antigravity, AskReply::pass(), {}, R"({"decision":"ask"})"},
       {"cursor pass", AgentKind::cursor, AskReply::pass(), {}, R"({"permission":"ask"})"},
       {"opencode pass", AgentKind::opencode, AskReply::pass(), {}, R"({"status":"ask"})"},
-      {"claude allow", AgentKind::claude, AskReply::allow(), {},
+      {"claude allow",
+       AgentKind::claude,
+       AskReply::allow(),
+       {},
        R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"},
-      {"codex deny", AgentKind::codex, AskReply::deny(), {},
+      {"codex deny",
+       AgentKind::codex,
+       AskReply::deny(),
+       {},
        R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":")" + kDeny +
            R"("},"hookEventName":"PermissionRequest"}})"},
       {"claude answers keep the questions", AgentKind::claude, AskReply::withAnswers(answers), claudeQuestion,
        QString::fromUtf8(
-           QJsonDocument(QJsonObject{
-                             {"hookSpecificOutput",
-                              QJsonObject{{"hookEventName", "PermissionRequest"},
-                                          {"decision",
-                                           QJsonObject{{"behavior", "allow"},
-                                                       {"updatedInput",
-                                                        QJsonObject{{"questions", claudeQuestion["tool_input"]
-                                                                                      .toObject()["questions"]},
-                                                                    {"answers", QJsonObject{{answers.firstKey(),
-                                                                                             "Luxon"}}}}}}}}}})
+           QJsonDocument(
+               QJsonObject{
+                   {"hookSpecificOutput",
+                    QJsonObject{
+                        {"hookEventName", "PermissionRequest"},
+                        {"decision",
+                         QJsonObject{
+                             {"behavior", "allow"},
+                             {"updatedInput",
+                              QJsonObject{{"questions", claudeQuestion["tool_input"].toObject()["questions"]},
+                                          {"answers", QJsonObject{{answers.firstKey(), "Luxon"}}}}}}}}}})
                .toJson(QJsonDocument::Compact))},
-      {"claude answers without tool input", AgentKind::claude, AskReply::withAnswers({{"Q", "A"}}), {},
+      {"claude answers without tool input",
+       AgentKind::claude,
+       AskReply::withAnswers({{"Q", "A"}}),
+       {},
        R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedInput":{"answers":{"Q":"A"}}},"hookEventName":"PermissionRequest"}})"},
-      {"gemini allow has no overrides", AgentKind::gemini, AskReply::allow(), antigravity, R"({"decision":"allow"})"},
-      {"gemini deny", AgentKind::gemini, AskReply::deny(), {}, R"({"decision":"deny","reason":")" + kDeny + R"("})"},
+      {"gemini allow has no overrides", AgentKind::gemini, AskReply::allow(), antigravity,
+       R"({"decision":"allow"})"},
+      {"gemini deny",
+       AgentKind::gemini,
+       AskReply::deny(),
+       {},
+       R"({"decision":"deny","reason":")" + kDeny + R"("})"},
       {"antigravity allow command", AgentKind::antigravity, AskReply::allow(), antigravity,
        R"j({"decision":"allow","permissionOverrides":["command(npm test)"]})j"},
       {"antigravity allow file", AgentKind::antigravity, AskReply::allow(),
@@ -76,8 +94,15 @@ TEST_F(HookAnswersTest, AnswerTablePerAgent) {
        R"j({"decision":"allow","permissionOverrides":["write_file(/src/a.c)"]})j"},
       {"antigravity allow bare", AgentKind::antigravity, AskReply::allow(), {}, R"({"decision":"allow"})"},
       {"cursor allow", AgentKind::cursor, AskReply::allow(), {}, R"({"permission":"allow"})"},
-      {"cursor answers", AgentKind::cursor, AskReply::withAnswers({{"Q", "A"}}), {}, R"({"permission":"allow"})"},
-      {"cursor deny", AgentKind::cursor, AskReply::deny(), {},
+      {"cursor answers",
+       AgentKind::cursor,
+       AskReply::withAnswers({{"Q", "A"}}),
+       {},
+       R"({"permission":"allow"})"},
+      {"cursor deny",
+       AgentKind::cursor,
+       AskReply::deny(),
+       {},
        R"({"agent_message":")" + kDeny + R"(","permission":"deny","user_message":"Đã từ chối trên notch"})"},
       {"opencode allow", AgentKind::opencode, AskReply::allow(), {}, R"({"status":"allow"})"},
       {"opencode answers", AgentKind::opencode, AskReply::withAnswers({}), {}, R"({"status":"allow"})"},
@@ -91,12 +116,14 @@ TEST_F(HookAnswersTest, AnswerTablePerAgent) {
 TEST_F(HookAnswersTest, AnswersAsAReasonForAgentsWithoutAnswerInput) {
   const QMap<QString, QString> answers{{"B", "x"}, {"A", "y"}};
   const QString sentence = AgentAsks::answered(answers);
-  EXPECT_EQ(sentence,
-            "The user already answered this on the Quillmaren notch, so the dialog was not shown. Their answers: "
-            "\"A\" \u2192 \"y\"; \"B\" \u2192 \"x\". Continue with these answers; do not ask again.");
-  EXPECT_EQ(AgentAsks::answered({}),
-            "The user already answered this on the Quillmaren notch, so the dialog was not shown. Their answers: "
-            ". Continue with these answers; do not ask again.");
+  EXPECT_EQ(
+      sentence,
+      "The user already answered this on the Quillmaren notch, so the dialog was not shown. Their answers: "
+      "\"A\" \u2192 \"y\"; \"B\" \u2192 \"x\". Continue with these answers; do not ask again.");
+  EXPECT_EQ(
+      AgentAsks::answered({}),
+      "The user already answered this on the Quillmaren notch, so the dialog was not shown. Their answers: "
+      ". Continue with these answers; do not ask again.");
 
   for (AgentKind kind : {AgentKind::gemini, AgentKind::antigravity}) {
     const QJsonObject o = json(AgentAsks::output(AskReply::withAnswers(answers), {}, kind)->toUtf8());
@@ -105,8 +132,8 @@ TEST_F(HookAnswersTest, AnswersAsAReasonForAgentsWithoutAnswerInput) {
   }
   // Codex refuses any input rewrite in a permission answer: the answers go back as the refusal's reason.
   const QJsonObject codex =
-      json(AgentAsks::output(AskReply::withAnswers(answers), json(fixture("agents/hooks/codex-permission-request.json")),
-                             AgentKind::codex)
+      json(AgentAsks::output(AskReply::withAnswers(answers),
+                             json(fixture("agents/hooks/codex-permission-request.json")), AgentKind::codex)
                ->toUtf8());
   const QJsonObject decision = codex["hookSpecificOutput"].toObject()["decision"].toObject();
   EXPECT_EQ(decision["behavior"].toString(), "deny");
@@ -115,8 +142,9 @@ TEST_F(HookAnswersTest, AnswersAsAReasonForAgentsWithoutAnswerInput) {
 }
 
 TEST_F(HookAnswersTest, SlashesStayUnescapedAndTextStaysUtf8) {
-  auto out = AgentAsks::output(AskReply::allow(), json(R"({"toolCall":{"args":{"CommandLine":"rm -r a/b ✓"}}})"),
-                               AgentKind::antigravity);
+  auto out =
+      AgentAsks::output(AskReply::allow(), json(R"({"toolCall":{"args":{"CommandLine":"rm -r a/b ✓"}}})"),
+                        AgentKind::antigravity);
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->contains("a/b ✓")) << out->toStdString();
   EXPECT_FALSE(out->contains('\n'));
@@ -144,7 +172,8 @@ TEST_F(HookAnswersTest, EveryAnswerIsWhatTheAgentAccepts) {
       const QJsonObject decision = hso["decision"].toObject();
       const QString behavior = decision["behavior"].toString();
       ASSERT_TRUE(behavior == "allow" || behavior == "deny") << name << " " << where;
-      expectKeysWithin(decision, strings(shape["decision"].toObject()[behavior]), std::string(name) + " " + where);
+      expectKeysWithin(decision, strings(shape["decision"].toObject()[behavior]),
+                       std::string(name) + " " + where);
     }
     for (AgentKind kind : {AgentKind::gemini, AgentKind::antigravity}) {
       auto out = AgentAsks::output(reply, {}, kind);

@@ -1,13 +1,13 @@
 #include "agents/HookInstaller.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace AgentAsks;
 
@@ -16,7 +16,7 @@ const QString kExe = "/usr/lib/quillmaren/bin/quillmaren";
 
 // Points the hook command at a Linux install path for the whole test.
 class HookInstall : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { setExecutablePathOverride(kExe); }
   void TearDown() override { setExecutablePathOverride(QString()); }
   TempHome home;
@@ -37,7 +37,9 @@ QJsonArray eventList(const QJsonObject& root, const QString& event) {
 QJsonObject foreignGroup(const QString& command) {
   return {{"matcher", "Bash"}, {"hooks", QJsonArray{QJsonObject{{"type", "command"}, {"command", command}}}}};
 }
-QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject& o) {
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 }  // namespace
 
 TEST_F(HookInstall, CommandQuotesTheExecutableAndNamesTheAgent) {
@@ -49,7 +51,10 @@ TEST_F(HookInstall, CommandQuotesTheExecutableAndNamesTheAgent) {
 }
 
 TEST_F(HookInstall, RecognisesOurCommandsOnEveryInstallPath) {
-  struct Case { const char* command; bool ours; };
+  struct Case {
+    const char* command;
+    bool ours;
+  };
   const Case cases[] = {
       {"'/usr/bin/quillmaren' --hook claude", true},
       {"/home/u/.local/opt/Quillmaren/bin/quillmaren --hook gemini", true},
@@ -83,11 +88,18 @@ TEST_F(HookInstall, SettingsFilesLiveInEachAgentsOwnFolder) {
 }
 
 TEST_F(HookInstall, GroupAgentsInstallOnceBesideForeignGroupsAndRemoveCleanly) {
-  struct Case { AgentKind kind; const char* event; int timeout; bool named; const char* matcher; };
+  struct Case {
+    AgentKind kind;
+    const char* event;
+    int timeout;
+    bool named;
+    const char* matcher;
+  };
   const Case cases[] = {
       {AgentKind::claude, "PermissionRequest", 600, false, "*"},
       {AgentKind::codex, "PermissionRequest", 600, false, "*"},
-      {AgentKind::gemini, "BeforeTool", 600000, true, "run_shell_command|write_file|replace|web_fetch|ask_user"},
+      {AgentKind::gemini, "BeforeTool", 600000, true,
+       "run_shell_command|write_file|replace|web_fetch|ask_user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AgentKinds::raw(c.kind).toStdString());
@@ -125,9 +137,10 @@ TEST_F(HookInstall, GroupAgentsInstallOnceBesideForeignGroupsAndRemoveCleanly) {
 
 TEST_F(HookInstall, OurEntryInsideAUsersGroupGoesAloneAndTheUsersCommandsStay) {
   const QString file = settingsFile(AgentKind::claude);
-  const QJsonObject shared{{"matcher", "*"},
-                           {"hooks", QJsonArray{QJsonObject{{"type", "command"}, {"command", command(AgentKind::claude)}},
-                                                QJsonObject{{"type", "command"}, {"command", "notify.sh"}}}}};
+  const QJsonObject shared{
+      {"matcher", "*"},
+      {"hooks", QJsonArray{QJsonObject{{"type", "command"}, {"command", command(AgentKind::claude)}},
+                           QJsonObject{{"type", "command"}, {"command", "notify.sh"}}}}};
   const QByteArray original = json({{"hooks", QJsonObject{{"PermissionRequest", QJsonArray{shared}}}}});
   home.write(".claude/settings.json", original);
   ASSERT_TRUE(installed(AgentKind::claude));
@@ -143,13 +156,15 @@ TEST_F(HookInstall, OurEntryInsideAUsersGroupGoesAloneAndTheUsersCommandsStay) {
   ASSERT_TRUE(setInstalled(false, AgentKind::claude).ok);
   list = eventList(readObject(file), "PermissionRequest");
   ASSERT_EQ(list.size(), 1);
-  EXPECT_EQ(list.at(0).toObject().value("hooks").toArray().at(0).toObject().value("command").toString(), "notify.sh");
+  EXPECT_EQ(list.at(0).toObject().value("hooks").toArray().at(0).toObject().value("command").toString(),
+            "notify.sh");
   EXPECT_EQ(readBytes(file + kBackupSuffix), original);
 }
 
 TEST_F(HookInstall, CursorKeepsVersionAndTheUsersEntries) {
   const QString file = settingsFile(AgentKind::cursor);
-  home.write(".cursor/hooks.json", R"({"version":2,"hooks":{"beforeShellExecution":[{"command":"mine.sh"}]}})");
+  home.write(".cursor/hooks.json",
+             R"({"version":2,"hooks":{"beforeShellExecution":[{"command":"mine.sh"}]}})");
   ASSERT_TRUE(setInstalled(true, AgentKind::cursor).ok);
   QJsonObject root = readObject(file);
   EXPECT_EQ(root.value("version").toInt(), 2);
@@ -158,7 +173,8 @@ TEST_F(HookInstall, CursorKeepsVersionAndTheUsersEntries) {
   EXPECT_EQ(list.at(1).toObject(), (QJsonObject{{"command", command(AgentKind::cursor)}}));
   ASSERT_TRUE(setInstalled(false, AgentKind::cursor).ok);
   EXPECT_FALSE(installed(AgentKind::cursor));
-  EXPECT_EQ(eventList(readObject(file), "beforeShellExecution"), (QJsonArray{QJsonObject{{"command", "mine.sh"}}}));
+  EXPECT_EQ(eventList(readObject(file), "beforeShellExecution"),
+            (QJsonArray{QJsonObject{{"command", "mine.sh"}}}));
 }
 
 TEST_F(HookInstall, AntigravityOwnsOneTopLevelKey) {
@@ -181,16 +197,18 @@ TEST_F(HookInstall, AntigravityOwnsOneTopLevelKey) {
 TEST_F(HookInstall, InstallingIntoMissingFilesCreatesOnlyOurStructure) {
   ASSERT_TRUE(setInstalled(true, AgentKind::cursor).ok);
   const QString cursor = settingsFile(AgentKind::cursor);
-  EXPECT_EQ(readObject(cursor),
-            (QJsonObject{{"hooks", QJsonObject{{"beforeShellExecution",
-                                                QJsonArray{QJsonObject{{"command", command(AgentKind::cursor)}}}}}},
-                         {"version", 1}}));
+  EXPECT_EQ(
+      readObject(cursor),
+      (QJsonObject{{"hooks", QJsonObject{{"beforeShellExecution",
+                                          QJsonArray{QJsonObject{{"command", command(AgentKind::cursor)}}}}}},
+                   {"version", 1}}));
   EXPECT_FALSE(QFileInfo::exists(cursor + kBackupSuffix));
 
   ASSERT_TRUE(setInstalled(true, AgentKind::claude).ok);
   const QByteArray bytes = readBytes(settingsFile(AgentKind::claude));
   // Sorted keys, slashes as they are.
-  EXPECT_TRUE(bytes.contains("\"command\": \"'/usr/lib/quillmaren/bin/quillmaren' --hook claude\"")) << bytes.data();
+  EXPECT_TRUE(bytes.contains("\"command\": \"'/usr/lib/quillmaren/bin/quillmaren' --hook claude\""))
+      << bytes.data();
   EXPECT_LT(bytes.indexOf("\"command\""), bytes.indexOf("\"timeout\""));
   EXPECT_LT(bytes.indexOf("\"timeout\""), bytes.indexOf("\"type\""));
   EXPECT_FALSE(QFileInfo::exists(settingsFile(AgentKind::claude) + kBackupSuffix));
@@ -276,7 +294,8 @@ TEST_F(HookInstall, OpenCodePluginIsWrittenAndDeleted) {
   const QString file = settingsFile(AgentKind::opencode);
   ASSERT_TRUE(setInstalled(true, AgentKind::opencode).ok);
   const QString text = QString::fromUtf8(readBytes(file));
-  EXPECT_TRUE(text.startsWith("// Written by Quillmaren: answers OpenCode's permission prompts from the notch."));
+  EXPECT_TRUE(
+      text.startsWith("// Written by Quillmaren: answers OpenCode's permission prompts from the notch."));
   EXPECT_TRUE(text.contains("\"permission.ask\": async (input, output)"));
   EXPECT_TRUE(text.contains("const executable = \"" + kExe + "\";"));
   EXPECT_TRUE(text.contains("[\"--hook\", \"opencode\"]"));

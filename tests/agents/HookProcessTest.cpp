@@ -6,22 +6,26 @@
 #include "platform/Files.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
+#include <QTimer>
 
 namespace {
 
-QString runnerPath() { return qEnvironmentVariable("QM_BINARY_DIR") + "/tests/agents/qm_hook_runner"; }
+QString runnerPath() {
+  return qEnvironmentVariable("QM_BINARY_DIR") + "/tests/agents/qm_hook_runner";
+}
 
-QStringList askFiles() { return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden); }
+QStringList askFiles() {
+  return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden);
+}
 
 struct HookChild {
   QProcess proc;
@@ -63,18 +67,18 @@ QString waitForAskFile(int ms = 10000) {
 // Listens to the bus only (the folder watch would hide a missing signal).
 class BusListener : public QObject {
   Q_OBJECT
-public:
+ public:
   int count = 0;
   bool listen() {
     return QDBusConnection::sessionBus().connect(QString(), AskNoticeBus::kPath, AskNoticeBus::kInterface,
                                                  AskNoticeBus::kMember, this, SLOT(onNotice()));
   }
-public Q_SLOTS:
+ public Q_SLOTS:
   void onNotice() { ++count; }
 };
 
 class HookProcessTest : public ::testing::Test {
-protected:
+ protected:
   TempHome home;
   void TearDown() override { releaseAppLock(); }
 };
@@ -85,9 +89,11 @@ TEST_F(HookProcessTest, ApplicationNotRunningPassesAtOnce) {
     const char* agent;
     QByteArray out;
   };
-  const std::vector<Case> cases = {{"opencode", "{\"status\":\"ask\"}\n"}, {"claude", ""}, {"antigravity", "{\"decision\":\"ask\"}\n"}};
+  const std::vector<Case> cases = {
+      {"opencode", "{\"status\":\"ask\"}\n"}, {"claude", ""}, {"antigravity", "{\"decision\":\"ask\"}\n"}};
   for (const Case& c : cases) {
-    HookChild child(c.agent, fixture("agents/hooks/claude-permission-bash.json").replace("PermissionRequest", ""));
+    HookChild child(c.agent,
+                    fixture("agents/hooks/claude-permission-bash.json").replace("PermissionRequest", ""));
     ASSERT_TRUE(child.finish()) << c.agent;
     EXPECT_EQ(child.proc.readAllStandardOutput(), c.out) << c.agent;
     EXPECT_EQ(child.proc.readAllStandardError(), QByteArray()) << c.agent;
@@ -141,8 +147,8 @@ TEST_F(HookProcessTest, NoReplyBeforeTheDeadlineGivesThePassAnswer) {
 TEST_F(HookProcessTest, ApplicationQuittingWhileWaitingGivesThePassAnswer) {
   ASSERT_TRUE(holdAppLock());
   HookChild child("opencode", fixture("agents/hooks/opencode-permission-request.json"));
-  ASSERT_FALSE(waitForAskFile().isEmpty()) << child.proc.readAllStandardError().toStdString()
-                                           << child.proc.readAllStandardOutput().toStdString();
+  ASSERT_FALSE(waitForAskFile().isEmpty())
+      << child.proc.readAllStandardError().toStdString() << child.proc.readAllStandardOutput().toStdString();
   releaseAppLock();
   ASSERT_TRUE(child.finish(10000));  // noticed within ten polls
   EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"status\":\"ask\"}\n");
@@ -151,7 +157,8 @@ TEST_F(HookProcessTest, ApplicationQuittingWhileWaitingGivesThePassAnswer) {
 
 TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {
   ASSERT_TRUE(holdAppLock());
-  home.write(".gemini/config/config.json", R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
+  home.write(".gemini/config/config.json",
+             R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
   struct Case {
     const char* name;
     const char* agent;
@@ -164,8 +171,8 @@ TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {
       {"cursor, input not json", "cursor", "not json", "{\"permission\":\"ask\"}\n"},
       {"claude, input a list", "claude", "[]", ""},
       {"codex bypass", "codex", R"({"permission_mode":"bypassPermissions","tool_name":"exec_command"})", ""},
-      {"antigravity turbo", "antigravity", R"({"toolCall":{"name":"run_command","args":{"CommandLine":"ls"}}})",
-       "{\"decision\":\"allow\"}\n"},
+      {"antigravity turbo", "antigravity",
+       R"({"toolCall":{"name":"run_command","args":{"CommandLine":"ls"}}})", "{\"decision\":\"allow\"}\n"},
       {"unknown agent is claude", "copilot", R"({"hook_event_name":"BeforeTool"})", ""},
   };
   for (const Case& c : cases) {
@@ -180,7 +187,8 @@ TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {
 
 TEST_F(HookProcessTest, QuestionToolsAndClaudeModesStillAsk) {
   ASSERT_TRUE(holdAppLock());
-  home.write(".gemini/config/config.json", R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
+  home.write(".gemini/config/config.json",
+             R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
   const std::vector<std::pair<QString, QByteArray>> cases = {
       {"codex", R"({"permission_mode":"bypassPermissions","tool_name":"request_user_input"})"},
       {"claude", R"({"permission_mode":"bypassPermissions","tool_name":"Bash"})"},
@@ -190,7 +198,9 @@ TEST_F(HookProcessTest, QuestionToolsAndClaudeModesStillAsk) {
     AgentAsks::HookOptions options;
     options.deadlineSeconds = 0;
     std::optional<AgentAsk> written;
-    options.askWritten = [&](const QString& path) { written = AgentAsk::decode(*readRegularFile(path, 1 << 20)); };
+    options.askWritten = [&](const QString& path) {
+      written = AgentAsk::decode(*readRegularFile(path, 1 << 20));
+    };
     AgentAsks::hookRun(agent, input, options);
     EXPECT_TRUE(written) << agent.toStdString();
     EXPECT_TRUE(askFiles().isEmpty());
@@ -208,8 +218,10 @@ TEST_F(HookProcessTest, CodexReviewerFromTheTranscriptStepsAside) {
   EXPECT_EQ(AgentAsks::approvalMode(AgentKind::codex, input, {}, services), QString("auto_review"));
   EXPECT_EQ(asked, "/t/rollout.jsonl");
   EXPECT_TRUE(AgentAsks::isAutoApproval("auto_review"));
-  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::claude, {{"permission_mode", "dontAsk"}}, {}, services), std::nullopt);
-  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::antigravity, {}, home.path() + "/missing.json", services), std::nullopt);
+  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::claude, {{"permission_mode", "dontAsk"}}, {}, services),
+            std::nullopt);
+  EXPECT_EQ(AgentAsks::approvalMode(AgentKind::antigravity, {}, home.path() + "/missing.json", services),
+            std::nullopt);
 }
 
 TEST_F(HookProcessTest, PromptAnsweredInTheAgentsWindowEndsTheWait) {
@@ -229,7 +241,8 @@ TEST_F(HookProcessTest, PromptAnsweredInTheAgentsWindowEndsTheWait) {
   };
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(AgentAsks::hookRun("claude", fixture("agents/hooks/claude-permission-bash.json"), options), QByteArray());
+  EXPECT_EQ(AgentAsks::hookRun("claude", fixture("agents/hooks/claude-permission-bash.json"), options),
+            QByteArray());
   EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(settledCall, "toolu_1");
   EXPECT_TRUE(askFiles().isEmpty());
@@ -264,7 +277,8 @@ TEST(HookSession, NameFromSessionRecordFolderOrAgent) {
 }
 
 TEST_F(HookProcessTest, ChildAnnouncesItsAskOnTheSessionBus) {
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "no session bus (run under dbus-run-session)";
   ASSERT_TRUE(holdAppLock());
   BusListener listener;
   ASSERT_TRUE(listener.listen());

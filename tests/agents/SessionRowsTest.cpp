@@ -5,13 +5,13 @@
 #include "model/Presets.h"
 #include "settings/AppSettings.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
 
 namespace {
 class SessionRows : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     L10n::testing = true;
@@ -29,8 +29,8 @@ protected:
   // One process of the fixture table, with its CPU time in clock ticks.
   void process(int pid, int ppid, const QByteArray& name, int cpuTicks = 0) {
     home.write("proc/" + QString::number(pid) + "/stat",
-               QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) + " 1 1 0 -1 0 0 0 0 0 " +
-                   QByteArray::number(cpuTicks) + " 0 0 0 20 0 1 0 1000 0 0\n");
+               QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) +
+                   " 1 1 0 -1 0 0 0 0 0 " + QByteArray::number(cpuTicks) + " 0 0 0 20 0 1 0 1000 0 0\n");
   }
   StoreServices services() {
     StoreServices s = recording();
@@ -46,22 +46,26 @@ protected:
     return clock.now().addMSecs(-qint64(secondsAgo * 1000)).toString(Qt::ISODateWithMs).toUtf8();
   }
   // A Codex log under the sessions folder, dated now.
-  void codexLog(const QString& name, const QByteArray& cwd, const QByteArray& thread, const QByteArray& body) {
+  void codexLog(const QString& name, const QByteArray& cwd, const QByteArray& thread,
+                const QByteArray& body) {
     const QString path = home.write(".codex/sessions/2026/01/01/" + name,
-                                    R"({"type":"session_meta","payload":{"session_id":")" + thread + R"(","cwd":")" +
-                                        cwd + "\"}}\n" + body);
+                                    R"({"type":"session_meta","payload":{"session_id":")" + thread +
+                                        R"(","cwd":")" + cwd + "\"}}\n" + body);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(clock.now(), QFileDevice::FileModificationTime);
   }
   QByteArray started(double secondsAgo) const {
-    return R"({"timestamp":")" + iso(secondsAgo) + R"(","type":"event_msg","payload":{"type":"task_started"}})" "\n";
+    return R"({"timestamp":")" + iso(secondsAgo) +
+           R"(","type":"event_msg","payload":{"type":"task_started"}})"
+           "\n";
   }
   QByteArray question(const QByteArray& call, const QByteArray& text) const {
     return R"({"timestamp":")" + iso(5) +
            R"(","type":"response_item","payload":{"type":"function_call","name":"request_user_input","call_id":")" +
            call + R"(","arguments":"{\"questions\":[{\"question\":\")" + text +
-           R"(\",\"options\":[\"JSON\",\"YAML\"]}]}"}})" "\n";
+           R"(\",\"options\":[\"JSON\",\"YAML\"]}]}"}})"
+           "\n";
   }
 };
 }  // namespace
@@ -142,10 +146,11 @@ TEST_F(SessionRows, AntigravityConversationMidTurnIsARowOfTheAgyItem) {
   QDir().mkpath(folder);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "/c1.db").constData(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "pragma journal_mode=wal; create table steps(idx integer, step_type integer, status integer);"
-                         "insert into steps values(1,0,2);",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(
+                db,
+                "pragma journal_mode=wal; create table steps(idx integer, step_type integer, status integer);"
+                "insert into steps values(1,0,2);",
+                nullptr, nullptr, nullptr),
             SQLITE_OK);
   std::optional<WatchItem> agy;
   for (const WatchItem& p : presets())

@@ -1,19 +1,24 @@
 #include "agents/Transcripts.h"
 #include "support/TempHome.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QFile>
 
 using namespace AgentAsks;
 
 namespace {
-QList<QJsonObject> claudeLines() { return tail(fixturePath("agents/claude-transcript.jsonl")); }
-QList<QJsonObject> codexLines() { return tail(fixturePath("agents/codex-rollout.jsonl")); }
+QList<QJsonObject> claudeLines() {
+  return tail(fixturePath("agents/claude-transcript.jsonl"));
+}
+QList<QJsonObject> codexLines() {
+  return tail(fixturePath("agents/codex-rollout.jsonl"));
+}
 
 QJsonObject claudeResultFor(const QString& id) {
-  return QJsonObject{{"message", QJsonObject{{"content", QJsonArray{QJsonObject{
-                                                              {"type", "tool_result"}, {"tool_use_id", id}}}}}}};
+  return QJsonObject{
+      {"message",
+       QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "tool_result"}, {"tool_use_id", id}}}}}}};
 }
 }  // namespace
 
@@ -30,7 +35,9 @@ TEST(Transcripts, TailReadsOnlyTheLastWindowAndDropsTheCutLine) {
   QByteArray bytes;
   int n = 0;
   while (bytes.size() < kTailBytes + 5000)
-    bytes += QJsonDocument(QJsonObject{{"n", n++}, {"pad", QString(90, 'x')}}).toJson(QJsonDocument::Compact) + "\n";
+    bytes +=
+        QJsonDocument(QJsonObject{{"n", n++}, {"pad", QString(90, 'x')}}).toJson(QJsonDocument::Compact) +
+        "\n";
   const QString path = home.write("long.jsonl", bytes);
   const QList<QJsonObject> lines = tail(path);
   ASSERT_FALSE(lines.isEmpty());
@@ -38,7 +45,8 @@ TEST(Transcripts, TailReadsOnlyTheLastWindowAndDropsTheCutLine) {
   // Every returned line lies completely within the last 262144 bytes.
   const int first = lines.first().value("n").toInt();
   const QByteArray firstLine =
-      QJsonDocument(QJsonObject{{"n", first}, {"pad", QString(90, 'x')}}).toJson(QJsonDocument::Compact) + "\n";
+      QJsonDocument(QJsonObject{{"n", first}, {"pad", QString(90, 'x')}}).toJson(QJsonDocument::Compact) +
+      "\n";
   const qsizetype at = bytes.indexOf(firstLine);
   EXPECT_GE(at, bytes.size() - kTailBytes);
   // ... and the line before it was cut by the window.
@@ -103,8 +111,8 @@ TEST(Transcripts, CodexTurnIsTheLastRealTurnContext) {
   const QString noTurn = home.write("a.jsonl", "{\"type\":\"session_meta\",\"payload\":{}}\n");
   EXPECT_FALSE(codexTurn(noTurn));
   // The match on the last line without a line feed; a payload that is not an object gives nothing.
-  const QString lastLine =
-      home.write("b.jsonl", "{\"x\":1}\n{\"type\":\"turn_context\",\"payload\":{\"approvals_reviewer\":\"user\"}}");
+  const QString lastLine = home.write(
+      "b.jsonl", "{\"x\":1}\n{\"type\":\"turn_context\",\"payload\":{\"approvals_reviewer\":\"user\"}}");
   EXPECT_EQ(codexTurn(lastLine)->value("approvals_reviewer").toString(), "user");
   const QString badPayload = home.write("c.jsonl", "{\"type\":\"turn_context\",\"payload\":3}\n");
   EXPECT_FALSE(codexTurn(badPayload));

@@ -3,9 +3,9 @@
 #include "platform/Prefs.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 QByteArray prefsBytes() {

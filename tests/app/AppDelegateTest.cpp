@@ -8,11 +8,11 @@
 #include "store/Model.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 TEST(Autostart, OnlyInstalledPrefixesCount) {
   const QString home = "/home/ana";
@@ -31,7 +31,8 @@ TEST(Autostart, OnlyInstalledPrefixesCount) {
       {"usr/bin/quillmaren", std::nullopt},
       {"/home/bob/.local/opt/Quillmaren/bin/quillmaren", std::nullopt},
   };
-  for (const auto& [exe, want] : cases) EXPECT_EQ(Autostart::installedPrefix(exe, home), want) << exe.toStdString();
+  for (const auto& [exe, want] : cases)
+    EXPECT_EQ(Autostart::installedPrefix(exe, home), want) << exe.toStdString();
 }
 
 TEST(Autostart, RegistersOnceAndOnlyWhenInstalled) {
@@ -69,18 +70,22 @@ TEST(SingleInstance, HandoverDecision) {
     D want;
   };
   const Case cases[] = {
-      {true, true, false, D::Run},       {true, true, true, D::Run},  // a stale lock cannot exist; the name wins
-      {true, false, true, D::HandOver},  {true, false, false, D::HandOver},
-      {false, false, false, D::Run},     {false, false, true, D::Leave},
+      {true, true, false, D::Run},      {true, true, true, D::Run},  // a stale lock cannot exist; the name
+                                                                     // wins
+      {true, false, true, D::HandOver}, {true, false, false, D::HandOver}, {false, false, false, D::Run},
+      {false, false, true, D::Leave},
   };
-  for (const Case& c : cases) EXPECT_EQ(SingleInstance::decide(c.bus, c.owned, c.other), c.want) << c.bus << c.owned << c.other;
+  for (const Case& c : cases)
+    EXPECT_EQ(SingleInstance::decide(c.bus, c.owned, c.other), c.want) << c.bus << c.owned << c.other;
 }
 
 TEST(AppDelegate, OpensSoundPacksInOrderAndSkipsOtherFiles) {
   TempHome home;
   L10n::testing = true;
   AppSettings::shared().setOnboardingDone(true);
-  const QJsonObject pack{{"format", "quillmaren.sounds"}, {"version", 1}, {"sounds", QJsonObject{{"taskDone", "Glass"}}},
+  const QJsonObject pack{{"format", "quillmaren.sounds"},
+                         {"version", 1},
+                         {"sounds", QJsonObject{{"taskDone", "Glass"}}},
                          {"files", QJsonObject{}}};
   const QString good = home.write("packs/Calm.NotchSounds", QJsonDocument(pack).toJson());
   const QString other = home.write("packs/notes.txt", "x");

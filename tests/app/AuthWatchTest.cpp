@@ -3,11 +3,11 @@
 #include "platform/Paths.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 using E = AuthEvent;
@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"i3lock.jsonl", {none, E::failed(false), none, none, E::failed(false)}, 2},
         // su's failure while locked is not an unlock attempt
         Case{"swaylock.jsonl", {E::failed(false), none, E::failed(false)}, 2}),
-    [](const auto& info) { return QString::fromLatin1(info.param.fixture).section('.', 0, 0).toStdString(); });
+    [](const auto& info) {
+      return QString::fromLatin1(info.param.fixture).section('.', 0, 0).toStdString();
+    });
 
 QByteArray readLog() {
   QFile f(Paths::logFolder() + "/lock.log");
@@ -88,7 +90,8 @@ TEST(AuthWatch, LogsTheTailOfLockerLinesOnly) {
   const QString tail = QString(40, 'x') + QString(160, 'y');
   QByteArray line = R"({"SYSLOG_IDENTIFIER":"swaylock","MESSAGE":")" + tail.toUtf8() + "\"}\n";
   w.feed(line);
-  w.feed(R"({"SYSLOG_IDENTIFIER":"sshd","MESSAGE":"pam_unix(sshd:auth): authentication failure"})" "\n");
+  w.feed(R"({"SYSLOG_IDENTIFIER":"sshd","MESSAGE":"pam_unix(sshd:auth): authentication failure"})"
+         "\n");
   w.feed(R"({"SYSLOG_IDENTIFIER":"swaylock","MESSAGE":"unfinished)");
   const QString log = QString::fromUtf8(readLog());
   EXPECT_TRUE(log.contains("auth: " + QString(160, 'y') + "\n")) << log.toStdString();
@@ -103,7 +106,8 @@ TEST(AuthWatch, FollowsAChildUntilStoppedAndRestartsTheCount) {
   int launches = 0;
   AuthWatch w([&] {
     ++launches;
-    return std::make_unique<ChildStream>("/bin/sh", QStringList{script, fixturePath("journal/swaylock.jsonl")});
+    return std::make_unique<ChildStream>("/bin/sh",
+                                         QStringList{script, fixturePath("journal/swaylock.jsonl")});
   });
   std::vector<AuthEvent> seen;
   w.onEvent = [&](const AuthEvent& e) { seen.push_back(e); };

@@ -4,9 +4,9 @@
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTextStream>
-#include <gtest/gtest.h>
 
 TEST(Entry, ModeByPrecedenceAndExactWords) {
   const struct {

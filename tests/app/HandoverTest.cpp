@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 namespace {
 // Starts a program that prints one line (a display number, a bus address) and keeps running.
@@ -52,7 +52,8 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   TempHome home;
   AppSettings::shared().setOnboardingDone(true);  // the children read it: no wizard window
   QProcess server, bus;
-  const QByteArray display = startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  const QByteArray display =
+      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
   const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
   ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";

@@ -12,13 +12,13 @@ namespace {
 using Mouse = HoverController::Mouse;
 
 class FakePointer : public PointerSource {
-public:
+ public:
   QPointF position() const override { return at; }
   QPointF at{0, 500};
 };
 
 class FakeScreens : public ScreenSource {
-public:
+ public:
   QList<ScreenInfo> screens() const override { return list; }
   std::optional<int> mainScreen() const override {
     return list.isEmpty() ? std::nullopt : std::optional<int>(int(list.size()) - 1);
@@ -27,7 +27,7 @@ public:
 };
 
 class FakePanel : public PanelSurface {
-public:
+ public:
   void placePanel(const QRectF& f, QSizeF c, double top) override {
     frame = f;
     content = c;
@@ -44,7 +44,7 @@ public:
 
 // A 1000 x 800 screen with the closed island of 160 x 30 at the top centre: x 416..584, y -4..38.
 class Hover : public ::testing::Test {
-protected:
+ protected:
   Hover() {
     ScreenInfo s;
     s.frame = QRectF(0, 0, 1000, 800);

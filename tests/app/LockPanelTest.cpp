@@ -2,8 +2,8 @@
 #include "l10n/L10n.h"
 #include "support/FakeClock.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
+#include <QLocale>
 
 namespace {
 struct Rig {
@@ -61,9 +61,9 @@ TEST(LockPanel, FailuresWhileLockedAreSummedUpAfterUnlock) {
   EXPECT_EQ(r.lock->alpha(), 0.0);
   ASSERT_EQ(r.toasts.size(), 1);
   EXPECT_EQ(r.toasts[0].title, "2 lần mở khoá sai");
-  EXPECT_EQ(r.toasts[0].subtitle,
-            "Lần cuối lúc " + QLocale().toString(second.toLocalTime().time(), QLocale::ShortFormat) +
-                " khi máy đang khoá");
+  EXPECT_EQ(r.toasts[0].subtitle, "Lần cuối lúc " +
+                                      QLocale().toString(second.toLocalTime().time(), QLocale::ShortFormat) +
+                                      " khi máy đang khoá");
   EXPECT_EQ(r.toasts[0].symbol, "lock.trianglebadge.exclamationmark.fill");
   EXPECT_FALSE(r.toasts[0].event.has_value());
   EXPECT_EQ(r.logLines.first(), "locked");

@@ -12,6 +12,7 @@
 #include "store/Model.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -25,7 +26,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 namespace {
 const char* const kChildFlag = "QM_PANEL_X11_CHILD";
@@ -45,11 +45,17 @@ bool waitFor(const std::function<bool()>& cond, int ms) {
   return cond();
 }
 
-void pause(int ms) { waitFor([] { return false; }, ms); }
+void pause(int ms) {
+  waitFor([] { return false; }, ms);
+}
 
-QImage grab() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+QImage grab() {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
 
-bool xdotool(const QStringList& args) { return QProcess::execute("xdotool", args) == 0; }
+bool xdotool(const QStringList& args) {
+  return QProcess::execute("xdotool", args) == 0;
+}
 }  // namespace
 
 TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
@@ -120,13 +126,15 @@ TEST(PanelX11Child, IslandOnXvfb) {
   ShellState state;
   NotchPanel panel;
   QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
-  std::unique_ptr<QObject> view(component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
   ASSERT_NE(view, nullptr) << component.errorString().toStdString();
   panel.setContent(qobject_cast<QQuickItem*>(view.get()));
 
   NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
   state.contentSizeChanged = [&] { shell.layout(); };
-  QObject::connect(&state, &ShellState::expandedChanged, &shell, [&](bool v) { shell.hover().expandedChanged(v); });
+  QObject::connect(&state, &ShellState::expandedChanged, &shell,
+                   [&](bool v) { shell.hover().expandedChanged(v); });
   panel.onLocalMouse = [&](HoverController::Mouse m) { shell.localMouse(m); };
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   shell.layout();

@@ -3,11 +3,11 @@
 #include "app/ShellState.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 namespace {
 QStringList g_warnings;
@@ -20,7 +20,7 @@ void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) 
 
 // Loads one top-level view and fails on any warning while loading and showing it.
 class QmlViews : public ::testing::TestWithParam<const char*> {
-protected:
+ protected:
   void SetUp() override {
     g_warnings.clear();
     g_previous = qInstallMessageHandler(collect);
@@ -39,8 +39,9 @@ TEST_P(QmlViews, LoadsWithoutWarnings) {
   QQmlComponent component(&engine, QmlModule::url(file));
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
   const bool notch = file == "NotchPlaceholder.qml";
-  std::unique_ptr<QObject> view(notch ? component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}})
-                                      : component.create());
+  std::unique_ptr<QObject> view(
+      notch ? component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}})
+            : component.create());
   ASSERT_NE(view, nullptr) << component.errorString().toStdString();
 
   NotchPanel panel;
@@ -61,16 +62,20 @@ TEST_P(QmlViews, LoadsWithoutWarnings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TopLevel, QmlViews,
-                         ::testing::Values("NotchPlaceholder.qml", "SettingsWindow.qml", "OnboardingWindow.qml"),
-                         [](const auto& info) { return QString(info.param).section('.', 0, 0).toStdString(); });
+                         ::testing::Values("NotchPlaceholder.qml", "SettingsWindow.qml",
+                                           "OnboardingWindow.qml"),
+                         [](const auto& info) {
+                           return QString(info.param).section('.', 0, 0).toStdString();
+                         });
 
 TEST(QmlModule, DesignConstantsAreOneSingleton) {
   QQmlEngine engine;
   QmlModule::prepare(engine);
   QQmlComponent c(&engine);
-  c.setData("import QtQuick\nimport Quillmaren\nQtObject { property int p: Design.padding; "
-            "property int w: Design.settingsWidth }",
-            QUrl("qrc:/smoke.qml"));
+  c.setData(
+      "import QtQuick\nimport Quillmaren\nQtObject { property int p: Design.padding; "
+      "property int w: Design.settingsWidth }",
+      QUrl("qrc:/smoke.qml"));
   std::unique_ptr<QObject> o(c.create());
   ASSERT_NE(o, nullptr) << c.errorString().toStdString();
   EXPECT_EQ(o->property("p").toInt(), 12);

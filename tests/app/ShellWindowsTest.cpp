@@ -3,12 +3,12 @@
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
-#include <QQmlEngine>
 #include <gtest/gtest.h>
+#include <QQmlEngine>
 
 namespace {
 class Windows : public ::testing::Test {
-protected:
+ protected:
   TempHome home;
   FakeClock clock;
   FakeScheduler scheduler{&clock};

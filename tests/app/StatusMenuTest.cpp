@@ -13,7 +13,7 @@ struct TrayLog {
 };
 
 class FakeTray : public TrayHost {
-public:
+ public:
   explicit FakeTray(TrayLog& log) : log_(log) {}
   bool show(const QString&, const QList<TrayEntry>& entries) override {
     ++log_.shows;
@@ -22,7 +22,7 @@ public:
   }
   void remove() override { ++log_.removes; }
 
-private:
+ private:
   TrayLog& log_;
 };
 
@@ -51,8 +51,8 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
   EXPECT_EQ(log.entries[9].symbol, "power");
   for (const TrayEntry& e : log.entries)
     if (e.run) e.run();
-  EXPECT_EQ(calls, (QStringList{"settings", "onboarding", "timer 5", "timer 15", "timer 25", "timer 45", "stop",
-                                "quit"}));
+  EXPECT_EQ(calls, (QStringList{"settings", "onboarding", "timer 5", "timer 15", "timer 25", "timer 45",
+                                "stop", "quit"}));
 }
 
 TEST(StatusMenu, ShowingTwiceKeepsOneItemAndHidingRemovesIt) {

@@ -24,7 +24,9 @@
 #include <memory>
 
 namespace {
-QString executable() { return qEnvironmentVariable("QM_BINARY_DIR") + QStringLiteral("/src/quillmaren"); }
+QString executable() {
+  return qEnvironmentVariable("QM_BINARY_DIR") + QStringLiteral("/src/quillmaren");
+}
 
 const QString kDeny = QStringLiteral("The user denied this from the Quillmaren notch.");
 const QString kQuestion = QStringLiteral("Which library should we use for date formatting?");
@@ -69,19 +71,21 @@ void appendLine(const QString& path, const QByteArray& line) {
   f.write(line + '\n');
 }
 
-QStringList askFolderFiles() { return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden); }
+QStringList askFolderFiles() {
+  return QDir(AgentAsks::dir()).entryList(QDir::Files | QDir::Hidden);
+}
 
 struct Answered {
   const char* agent;
-  const char* payload;      // under tests/fixtures/agents/hooks
+  const char* payload;  // under tests/fixtures/agents/hooks
   AskReply reply;
   QString tool, summary, session;
-  QString out;              // the whole of standard output
+  QString out;  // the whole of standard output
 };
 }  // namespace
 
 class HookEndToEnd : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(QFileInfo(executable()).isExecutable()) << executable().toStdString();
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
@@ -124,14 +128,16 @@ TEST_F(HookEndToEnd, StoreAnswersTheRealHookOfEachAgent) {
   const Answered cases[] = {
       {"claude", "claude-permission-bash.json", AskReply::allow(), "Bash", "rm -rf build/", "shop",
        R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"},
-      {"claude", "claude-ask-user-question.json", AskReply::withAnswers(pick), "AskUserQuestion", kQuestion, "shop",
-       QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedInput":{"answers":{"%1":"Luxon"},)"
-                      R"("questions":[{"header":"Library","multiSelect":false,"options":[{"description":"Small, modular",)"
-                      R"("label":"date-fns"},{"description":"Time zones built in","label":"Luxon"}],"question":"%1"}]}},)"
-                      R"("hookEventName":"PermissionRequest"}})")
-           .arg(kQuestion)},
-      {"codex", "codex-permission-request.json", AskReply::deny(), "exec_command", "bash -lc git push origin main",
+      {"claude", "claude-ask-user-question.json", AskReply::withAnswers(pick), "AskUserQuestion", kQuestion,
        "shop",
+       QStringLiteral(
+           R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedInput":{"answers":{"%1":"Luxon"},)"
+           R"("questions":[{"header":"Library","multiSelect":false,"options":[{"description":"Small, modular",)"
+           R"("label":"date-fns"},{"description":"Time zones built in","label":"Luxon"}],"question":"%1"}]}},)"
+           R"("hookEventName":"PermissionRequest"}})")
+           .arg(kQuestion)},
+      {"codex", "codex-permission-request.json", AskReply::deny(), "exec_command",
+       "bash -lc git push origin main", "shop",
        QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"%1"},)"
                       R"("hookEventName":"PermissionRequest"}})")
            .arg(kDeny)},
@@ -250,7 +256,8 @@ TEST_F(HookEndToEnd, PromptAnsweredInTheAgentsWindowWithdrawsTheAsk) {
        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_0"}]}})",
        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_9"}]}})"},
       {"codex", "codex-permission-request.json",
-       R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})" "\n"
+       R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})"
+       "\n"
        R"({"type":"response_item","payload":{"type":"function_call","name":"exec_command","call_id":"call_9"}})",
        R"({"type":"response_item","payload":{"type":"function_call_output","call_id":"call_1"}})",
        R"({"type":"response_item","payload":{"type":"function_call_output","call_id":"call_9","output":"done"}})"},
@@ -282,11 +289,15 @@ TEST_F(HookEndToEnd, CodexAutomaticReviewerInTheRolloutAsksNothing) {
   ASSERT_TRUE(holdAppLock());
   const QString rollout = home.write(
       QStringLiteral("rollout.jsonl"),
-      R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})" "\n"
-      R"({"type":"turn_context","payload":{"approvals_reviewer":"auto_review"}})" "\n"
-      R"({"type":"response_item","payload":{"type":"message","text":"{\"type\":\"turn_context\"}"}})" "\n");
+      R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})"
+      "\n"
+      R"({"type":"turn_context","payload":{"approvals_reviewer":"auto_review"}})"
+      "\n"
+      R"({"type":"response_item","payload":{"type":"message","text":"{\"type\":\"turn_context\"}"}})"
+      "\n");
   HookRun run;
-  startHook(run, QStringLiteral("codex"), withTranscript(QStringLiteral("codex-permission-request.json"), rollout));
+  startHook(run, QStringLiteral("codex"),
+            withTranscript(QStringLiteral("codex-permission-request.json"), rollout));
   ASSERT_TRUE(run.finish());
   EXPECT_EQ(run.process->exitCode(), 0);
   EXPECT_EQ(run.process->readAllStandardOutput(), QByteArray());

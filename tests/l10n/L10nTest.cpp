@@ -5,16 +5,26 @@
 #include "platform/Prefs.h"
 #include "support/TempHome.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 TEST(L10n, MatchesPreferredLanguages) {
-  struct Case { QStringList ids; const char* expected; };
+  struct Case {
+    QStringList ids;
+    const char* expected;
+  };
   const Case cases[] = {
-      {{"zh-Hant-TW"}, "zh-Hant"}, {{"zh-HK"}, "zh-Hant"},    {{"zh_MO.UTF-8"}, "zh-Hant"},
-      {{"zh-Hans-CN"}, "zh-Hans"}, {{"zh"}, "zh-Hans"},       {{"pt-PT"}, "pt-BR"},
-      {{"pt_BR.UTF-8"}, "pt-BR"},  {{"he-IL", "fr-CA", "en-US"}, "fr"},
-      {{"he-IL"}, "en"},           {{}, "en"},                {{"C", "de_DE.UTF-8"}, "de"},
+      {{"zh-Hant-TW"}, "zh-Hant"},
+      {{"zh-HK"}, "zh-Hant"},
+      {{"zh_MO.UTF-8"}, "zh-Hant"},
+      {{"zh-Hans-CN"}, "zh-Hans"},
+      {{"zh"}, "zh-Hans"},
+      {{"pt-PT"}, "pt-BR"},
+      {{"pt_BR.UTF-8"}, "pt-BR"},
+      {{"he-IL", "fr-CA", "en-US"}, "fr"},
+      {{"he-IL"}, "en"},
+      {{}, "en"},
+      {{"C", "de_DE.UTF-8"}, "de"},
   };
   for (const Case& c : cases) EXPECT_EQ(L10n::match(c.ids), c.expected) << c.ids.join(",").toStdString();
 }
@@ -74,8 +84,10 @@ struct SystemLanguages {
   }
   ~SystemLanguages() {
     for (const auto& [name, value] : saved) {
-      if (value.isNull()) qunsetenv(name);
-      else qputenv(name, value);
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
     }
   }
   QList<QPair<const char*, QByteArray>> saved;
@@ -85,7 +97,10 @@ struct SystemLanguages {
 TEST(LanguagePicker, FollowSystemEntryThenEveryLanguage) {
   TempHome home;
   L10n::testing = true;
-  struct Case { const char* system; const char* label; };
+  struct Case {
+    const char* system;
+    const char* label;
+  };
   for (const Case& c : {Case{"de_DE", "Theo máy · Deutsch"}, Case{"zh_TW", "Theo máy · 繁體中文"},
                         Case{"he_IL", "Theo máy · English"}}) {
     SystemLanguages langs(c.system);

@@ -2,11 +2,11 @@
 #include "model/SoundEvent.h"
 #include "settings/ModuleID.h"
 
+#include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace {
 // Undoes the C++ escapes a source text may use inside its literal.
@@ -19,9 +19,12 @@ QString unescape(const QString& literal) {
       continue;
     }
     const QChar next = literal.at(++i);
-    if (next == u'n') out.append(u'\n');
-    else if (next == u't') out.append(u'\t');
-    else out.append(next);
+    if (next == u'n')
+      out.append(u'\n');
+    else if (next == u't')
+      out.append(u'\t');
+    else
+      out.append(next);
   }
   return out;
 }

@@ -1,8 +1,8 @@
 #include "model/Badge.h"
 #include "platform/Json.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <QJsonDocument>
 
 namespace {
 Badge make(bool right, const QString& symbol) {
@@ -24,10 +24,12 @@ TEST(Color, ParsesColourTexts) {
     std::optional<QRgb> rgb;
   };
   const Case cases[] = {
-      {"#FF9F0A", 0xFF9F0A},  {"#ff9f0a", 0xFF9F0A},   {"FF9F0A", 0xFF9F0A},   {" \t#1E1B4B\t ", 0x1E1B4B},
-      {"##000000", 0x000000}, {"+FFFFF", 0x0FFFFF},    {"-00000", 0x000000},   {"#FFF", std::nullopt},
-      {"#FF9F0A80", std::nullopt}, {"#FF 9F0", std::nullopt}, {"0xFF9F", std::nullopt}, {"#GG9F0A", std::nullopt},
-      {"-00001", std::nullopt},    {"\n#FF9F0A", std::nullopt}, {"\xC2\xA0#FF9F0A", 0xFF9F0A}, {"", std::nullopt},
+      {"#FF9F0A", 0xFF9F0A},       {"#ff9f0a", 0xFF9F0A},       {"FF9F0A", 0xFF9F0A},
+      {" \t#1E1B4B\t ", 0x1E1B4B}, {"##000000", 0x000000},      {"+FFFFF", 0x0FFFFF},
+      {"-00000", 0x000000},        {"#FFF", std::nullopt},      {"#FF9F0A80", std::nullopt},
+      {"#FF 9F0", std::nullopt},   {"0xFF9F", std::nullopt},    {"#GG9F0A", std::nullopt},
+      {"-00001", std::nullopt},    {"\n#FF9F0A", std::nullopt}, {"\xC2\xA0#FF9F0A", 0xFF9F0A},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) {
     auto color = Color::fromHex(QString::fromUtf8(c.text));
@@ -80,7 +82,8 @@ TEST(Badge, JsonRoundTripWritesOnlySetKeys) {
 TEST(Badge, DecodingIsStrict) {
   const QString id = "4F3C2A10-0000-4000-8000-00000000ABCD";
   auto obj = [&](const QByteArray& extra) {
-    return QJsonDocument::fromJson("{\"id\":\"" + id.toLatin1() + "\",\"symbol\":\"bolt\"," + extra + "}").object();
+    return QJsonDocument::fromJson("{\"id\":\"" + id.toLatin1() + "\",\"symbol\":\"bolt\"," + extra + "}")
+        .object();
   };
   struct Case {
     QByteArray extra;
@@ -89,19 +92,21 @@ TEST(Badge, DecodingIsStrict) {
   const Case cases[] = {
       {R"("shape":"circle","border":false,"right":true)", true},
       {R"("shape":"circle","border":false,"right":true,"plain":null,"other":5)", true},
-      {R"("shape":"circle","right":true)", false},                         // border missing
-      {R"("shape":"square","border":false,"right":true)", false},          // unknown shape
-      {R"("shape":"Circle","border":false,"right":true)", false},          // case matters
-      {R"("shape":"circle","border":"no","right":true)", false},           // wrong type
+      {R"("shape":"circle","right":true)", false},                 // border missing
+      {R"("shape":"square","border":false,"right":true)", false},  // unknown shape
+      {R"("shape":"Circle","border":false,"right":true)", false},  // case matters
+      {R"("shape":"circle","border":"no","right":true)", false},   // wrong type
       {R"("shape":"circle","border":false,"right":true,"frames":2.5)", false},
       {R"("shape":"circle","border":false,"right":true,"text":7)", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Badge::fromJson(obj(c.extra)).has_value(), c.ok) << c.extra.constData();
+  for (const Case& c : cases)
+    EXPECT_EQ(Badge::fromJson(obj(c.extra)).has_value(), c.ok) << c.extra.constData();
   auto plainNull = Badge::fromJson(obj(R"("shape":"circle","border":false,"right":true,"plain":null)"));
   ASSERT_TRUE(plainNull);
   EXPECT_FALSE(plainNull->plain.has_value());
   EXPECT_FALSE(Badge::fromJson(QJsonDocument::fromJson(R"({"id":"nope","symbol":"a","shape":"circle",
-      "border":false,"right":false})").object()));
+      "border":false,"right":false})")
+                                   .object()));
 }
 
 TEST(Badge, OneBadBadgeFailsTheWholeList) {
@@ -137,7 +142,8 @@ TEST(Badge, MoveKeepsAtMostFourPerSide) {
   EXPECT_EQ(list, before);
 
   // Four on the right: full. Three: the fourth fits.
-  QList<Badge> full{make(true, "R1"), make(true, "R2"), make(true, "R3"), make(true, "R4"), make(false, "L1")};
+  QList<Badge> full{make(true, "R1"), make(true, "R2"), make(true, "R3"), make(true, "R4"),
+                    make(false, "L1")};
   const QList<Badge> fullBefore = full;
   moveBadge(full, full[4].id, true);
   EXPECT_EQ(full, fullBefore);

@@ -1,14 +1,14 @@
 #include "model/BatteryState.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 // A fake /sys/class/power_supply tree.
 class SupplyTree {
-public:
+ public:
   void add(const QString& name, const QMap<QString, QString>& attributes) {
     QDir().mkpath(dir_.path() + '/' + name);
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -18,7 +18,7 @@ public:
   }
   QString root() const { return dir_.path(); }
 
-private:
+ private:
   QTemporaryDir dir_;
 };
 }  // namespace
@@ -29,9 +29,9 @@ TEST(BatteryState, CountersGiveTheRoundedDownPercentage) {
     int percent;
   };
   const Case cases[] = {
-      {95, 100, 95},           {1999, 4000, 49},         {0, 0, 0},
-      {1, 0, 100},             {std::nullopt, 50, 0},    {73, std::nullopt, 73},
-      {120, 100, 100},         {-5, 100, 0},             {qint64(1) << 62, qint64(1) << 62, 100},
+      {95, 100, 95},   {1999, 4000, 49},      {0, 0, 0},
+      {1, 0, 100},     {std::nullopt, 50, 0}, {73, std::nullopt, 73},
+      {120, 100, 100}, {-5, 100, 0},          {qint64(1) << 62, qint64(1) << 62, 100},
   };
   for (const Case& c : cases)
     EXPECT_EQ(BatteryState::fromCounters(c.current, c.maximum, false, false).percent, c.percent)
@@ -64,15 +64,18 @@ TEST(BatteryState, ReadsTheSystemBatteryAndTheAdapter) {
 
   SupplyTree onBattery;
   onBattery.add("ADP1", {{"type", "Mains"}, {"online", "0"}});
-  onBattery.add("BAT0", {{"type", "Battery"}, {"status", "Discharging"},
-                         {"energy_now", "30000000"}, {"energy_full", "40000000"}});
+  onBattery.add("BAT0", {{"type", "Battery"},
+                         {"status", "Discharging"},
+                         {"energy_now", "30000000"},
+                         {"energy_full", "40000000"}});
   EXPECT_EQ(BatteryState::read(onBattery.root()), (BatteryState{75, false, false}));
 }
 
 TEST(BatteryState, FallbacksWhenPiecesAreMissing) {
   // No adapter entry: a full or charging battery means outside power.
   SupplyTree noAdapter;
-  noAdapter.add("BAT0", {{"type", "Battery"}, {"status", "Full"}, {"charge_now", "5000"}, {"charge_full", "5000"}});
+  noAdapter.add("BAT0",
+                {{"type", "Battery"}, {"status", "Full"}, {"charge_now", "5000"}, {"charge_full", "5000"}});
   EXPECT_EQ(BatteryState::read(noAdapter.root()), (BatteryState{100, false, true}));
 
   // Nothing readable about the level: 0 %.

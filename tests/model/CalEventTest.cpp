@@ -2,8 +2,8 @@
 #include "model/CalEvent.h"
 #include "support/TempHome.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
+#include <QLocale>
 
 namespace {
 const QDateTime kStart(QDate(2026, 12, 14), QTime(9, 0));
@@ -82,8 +82,8 @@ TEST(CalEvent, MeetingLinks) {
     std::optional<QString> expected;
   };
   const Case cases[] = {
-      {std::nullopt, QString("Room 4 https://acme.zoom.us/j/123?pwd=x"), QString("https://meet.google.com/abc-defg-hij"),
-       QString("https://acme.zoom.us/j/123?pwd=x")},
+      {std::nullopt, QString("Room 4 https://acme.zoom.us/j/123?pwd=x"),
+       QString("https://meet.google.com/abc-defg-hij"), QString("https://acme.zoom.us/j/123?pwd=x")},
       {QString("https://teams.microsoft.com/l/meetup-join/1"), QString("https://zoom.us/j/9"), std::nullopt,
        QString("https://teams.microsoft.com/l/meetup-join/1")},
       {std::nullopt, std::nullopt, QString("join <https://teams.live.com/meet/42> now"),

@@ -6,18 +6,22 @@
 #include "support/FakeCalendarFiles.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 // Evening, so that tomorrow's first hours fall inside a 12-hour window.
 const QDateTime kNow(QDate(2026, 3, 10), QTime(18, 0));
 
-QString utc(const QDateTime& t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'"); }
-QString day(const QDate& d) { return d.toString("yyyyMMdd"); }
+QString utc(const QDateTime& t) {
+  return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'");
+}
+QString day(const QDate& d) {
+  return d.toString("yyyyMMdd");
+}
 
 QString timed(const QString& uid, const QString& summary, const QDateTime& start, const QDateTime& end,
               const QString& extra = {}) {
@@ -87,7 +91,8 @@ TEST(CalendarSource, FieldsFallbacksAndBadInput) {
   L10n::testing = true;
   const QByteArray good = calendar({
       "BEGIN:VEVENT\r\nDTSTART:" + utc(kNow.addSecs(600)) + "\r\nDTEND:" + utc(kNow.addSecs(1200)) +
-          "\r\nLOCATION:Room 2 https://acme.zoom.us/j/77\r\nDESCRIPTION:or https://meet.google.com/x\r\nEND:VEVENT\r\n",
+          "\r\nLOCATION:Room 2 https://acme.zoom.us/j/77\r\nDESCRIPTION:or "
+          "https://meet.google.com/x\r\nEND:VEVENT\r\n",
       timed("teams", "Sync", kNow.addSecs(1800), kNow.addSecs(2400),
             "URL:https://teams.microsoft.com/l/meetup-join/abc\r\nDESCRIPTION:https://zoom.us/j/1\r\n"),
   });
@@ -111,11 +116,12 @@ TEST(CalendarSource, ExpandsRecurringEventsWithinTheWindow) {
       // Weekly with a count: all occurrences lie in the past.
       timed("old", "Old", standup, standup.addSecs(900), "RRULE:FREQ=WEEKLY;COUNT=3\r\n"),
       // Every day, but today's occurrence is excluded and tomorrow's moved to the evening.
-      timed("gym", "Gym", QDateTime(QDate(2026, 1, 1), QTime(19, 0)), QDateTime(QDate(2026, 1, 1), QTime(20, 0)),
+      timed("gym", "Gym", QDateTime(QDate(2026, 1, 1), QTime(19, 0)),
+            QDateTime(QDate(2026, 1, 1), QTime(20, 0)),
             "RRULE:FREQ=DAILY\r\nEXDATE:" + utc(QDateTime(kNow.date(), QTime(19, 0))) + "\r\n"),
       "BEGIN:VEVENT\r\nUID:gym\r\nRECURRENCE-ID:" + utc(QDateTime(kNow.date().addDays(1), QTime(19, 0))) +
-          "\r\nSUMMARY:Gym moved\r\nDTSTART:" + utc(kNow.addSecs(2 * 3600)) + "\r\nDTEND:" +
-          utc(kNow.addSecs(3 * 3600)) + "\r\nEND:VEVENT\r\n",
+          "\r\nSUMMARY:Gym moved\r\nDTSTART:" + utc(kNow.addSecs(2 * 3600)) +
+          "\r\nDTEND:" + utc(kNow.addSecs(3 * 3600)) + "\r\nEND:VEVENT\r\n",
       // A weekly all-day event on today's weekday.
       "BEGIN:VEVENT\r\nUID:bins\r\nSUMMARY:Bins\r\nDTSTART;VALUE=DATE:" + day(kNow.date().addDays(-28)) +
           "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n",
@@ -158,7 +164,8 @@ TEST(CalendarSource, ResolvesTimeZonesOfTheFile) {
 
 TEST(CalendarSource, FetchReadsOffTheMainThread) {
   auto files = std::make_shared<FakeCalendarFiles>();
-  files->calendars = {{"Home", QColor("#30D158"),
+  files->calendars = {{"Home",
+                       QColor("#30D158"),
                        {calendar({timed("a", "A", QDateTime::currentDateTime().addSecs(600),
                                         QDateTime::currentDateTime().addSecs(1200))})}}};
   CalendarSource source(files);
@@ -224,7 +231,8 @@ TEST(LocalCalendarFiles, FindsEvolutionVdirAndListedFolders) {
 
   home.write("Sync/cal/y.ics", one);
   home.write("single.ics", one);
-  Prefs::standard().set(LocalCalendarFiles::kFoldersKey, QStringList{"~/Sync", home.path() + "/single.ics", "relative"});
+  Prefs::standard().set(LocalCalendarFiles::kFoldersKey,
+                        QStringList{"~/Sync", home.path() + "/single.ics", "relative"});
 
   const auto found = LocalCalendarFiles::discover();
   QMap<QString, LocalCalendarFiles::Found> byTitle;

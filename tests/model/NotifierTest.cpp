@@ -16,7 +16,9 @@ Toast toast(const QString& title, const QString& subtitle) {
   return t;
 }
 
-bool haveSessionBus() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
+bool haveSessionBus() {
+  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
 }  // namespace
 
 TEST(Notifier, PostsEachToastThroughTheInstalledBackend) {

@@ -4,9 +4,9 @@
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,7 +36,9 @@ Profile sample() {
   return p;
 }
 
-QJsonObject sampleJson() { return sample().toJson(); }
+QJsonObject sampleJson() {
+  return sample().toJson();
+}
 
 }  // namespace
 
@@ -71,12 +73,19 @@ TEST(ProfileFile, BytesArePrettyPrintedWithSortedKeys) {
 }
 
 TEST(ProfileFile, WriterNumbersAndKeyOrder) {
-  const std::pair<double, const char*> numbers[] = {
-      {0.15, "0.15"}, {30, "30"}, {-0.2, "-0.2"}, {1e-4, "0.0001"}, {1e-5, "1e-05"},
-      {1.5e-7, "1.5e-07"}, {123456.789, "123456.789"}, {1e16, "10000000000000000"},
-      {1e20, "1e+20"}, {2.5e100, "2.5e+100"}, {1.0 / 3, "0.3333333333333333"}};
-  for (const auto& [value, text] : numbers) EXPECT_EQ(writeJsonSortedPretty(QJsonArray{value}),
-                                                      QByteArray("[\n  ") + text + "\n]") << text;
+  const std::pair<double, const char*> numbers[] = {{0.15, "0.15"},
+                                                    {30, "30"},
+                                                    {-0.2, "-0.2"},
+                                                    {1e-4, "0.0001"},
+                                                    {1e-5, "1e-05"},
+                                                    {1.5e-7, "1.5e-07"},
+                                                    {123456.789, "123456.789"},
+                                                    {1e16, "10000000000000000"},
+                                                    {1e20, "1e+20"},
+                                                    {2.5e100, "2.5e+100"},
+                                                    {1.0 / 3, "0.3333333333333333"}};
+  for (const auto& [value, text] : numbers)
+    EXPECT_EQ(writeJsonSortedPretty(QJsonArray{value}), QByteArray("[\n  ") + text + "\n]") << text;
   const QJsonObject keys{{"b", 1}, {"B2", 1}, {"a10", 1}, {"a9", 1}, {"A", 1}, {"a", 1}};
   EXPECT_EQ(writeJsonSortedPretty(keys),
             "{\n  \"A\" : 1,\n  \"a\" : 1,\n  \"a9\" : 1,\n  \"a10\" : 1,\n  \"b\" : 1,\n  \"B2\" : 1\n}");
@@ -92,10 +101,15 @@ TEST(ProfileFile, RefusedWholeOnAnyMissingKeyWrongTypeOrUnknownEnumeration) {
     o.insert(key, QJsonValue::Null);
     EXPECT_FALSE(Profile::fromJson(o)) << "null " << key.toStdString();
   }
-  const std::pair<const char*, QJsonValue> bad[] = {
-      {"background", "neon"}, {"toastStyle", "Island"}, {"motion", 1}, {"volume", "0.8"},
-      {"haptics", 1}, {"modules", QJsonArray{"ci", 2}}, {"soundMap", QJsonObject{{"taskDone", 1}}},
-      {"placements", QJsonArray{}}, {"expandMode", true}};
+  const std::pair<const char*, QJsonValue> bad[] = {{"background", "neon"},
+                                                    {"toastStyle", "Island"},
+                                                    {"motion", 1},
+                                                    {"volume", "0.8"},
+                                                    {"haptics", 1},
+                                                    {"modules", QJsonArray{"ci", 2}},
+                                                    {"soundMap", QJsonObject{{"taskDone", 1}}},
+                                                    {"placements", QJsonArray{}},
+                                                    {"expandMode", true}};
   for (const auto& [key, value] : bad) {
     QJsonObject o = good;
     o.insert(key, value);
@@ -107,12 +121,12 @@ TEST(ProfileFile, RefusedWholeOnAnyMissingKeyWrongTypeOrUnknownEnumeration) {
   QJsonObject lenient = good;
   lenient.insert("expandMode", "Click");  // plain text: taken, and read as hover when applied
   lenient.insert("size", "huge");
-  lenient.insert("extra", 1);             // other keys are ignored
+  lenient.insert("extra", 1);  // other keys are ignored
   EXPECT_TRUE(Profile::fromJson(lenient));
 }
 
 class ProfileApply : public ::testing::Test {
-protected:
+ protected:
   TempHome home_;
   std::unique_ptr<AppSettings> s_ = AppSettings::makeDetached();
 };
@@ -133,7 +147,7 @@ TEST_F(ProfileApply, AssignsEveryPreferenceAsTheStoreReadsIt) {
   EXPECT_EQ(s_->disabled(), ModuleSet{ModuleID::media});
   EXPECT_EQ(s_->expandMode(), ExpandMode::hover);
   EXPECT_EQ(s_->size(), NotchSize::compact);
-  EXPECT_EQ(s_->volume(), 3.0);  // not clamped
+  EXPECT_EQ(s_->volume(), 3.0);           // not clamped
   EXPECT_EQ(s_->soundMap(), p.soundMap);  // another machine's paths stay as they are
   EXPECT_EQ(s_->background(), NotchBackground::glow);
   EXPECT_EQ(s_->toastStyle(), ToastStyle::banner);

@@ -2,15 +2,19 @@
 #include "platform/Paths.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
-QByteArray bytesOf(qint64 n, char fill = 'a') { return QByteArray(qsizetype(n), fill); }
-QStringList soundsFolderEntries() { return QDir(SoundPackFile::folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+QByteArray bytesOf(qint64 n, char fill = 'a') {
+  return QByteArray(qsizetype(n), fill);
+}
+QStringList soundsFolderEntries() {
+  return QDir(SoundPackFile::folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
 }  // namespace
 
 TEST(SoundPackFile, WritesNamedSoundsAndCustomFiles) {
@@ -20,14 +24,16 @@ TEST(SoundPackFile, WritesNamedSoundsAndCustomFiles) {
   EXPECT_EQ(f.format, "quillmaren.sounds");
   EXPECT_EQ(f.version, 1);
   EXPECT_EQ(f.volume, 0.6);
-  EXPECT_EQ(f.sounds, (QMap<QString, QString>{{"taskDone", "Glass"}, {"ciFailed", "file:ding.wav"}, {"netUp", ""}}));
+  EXPECT_EQ(f.sounds,
+            (QMap<QString, QString>{{"taskDone", "Glass"}, {"ciFailed", "file:ding.wav"}, {"netUp", ""}}));
   EXPECT_EQ(f.files.keys(), QStringList{"ding.wav"});
   EXPECT_EQ(QByteArray::fromBase64(f.files.value("ding.wav").toLatin1()), "RIFFding");
 
   // The bytes travel: resolving puts the audio into the sounds folder.
   auto back = SoundPackFile::fromJson(f.toJson());
   ASSERT_TRUE(back);
-  EXPECT_TRUE(f.toJson().startsWith("{\"format\":\"quillmaren.sounds\",\"version\":1,\"volume\":0.6,\"sounds\":"));
+  EXPECT_TRUE(
+      f.toJson().startsWith("{\"format\":\"quillmaren.sounds\",\"version\":1,\"volume\":0.6,\"sounds\":"));
   const QMap<QString, QString> map = back->resolved({"Glass"});
   EXPECT_EQ(map.value("taskDone"), "Glass");
   EXPECT_EQ(map.value("netUp"), "");
@@ -57,9 +63,14 @@ TEST(SoundPackFile, WriterSkipsFilesItMustNotRead) {
 TEST(SoundPackFile, ResolvingDropsWhatCannotBeUsed) {
   TempHome home;
   SoundPackFile f;
-  f.sounds = {{"meeting", "file:../../evil.sh"}, {"taskDone", "Glass"}, {"ciPassed", "Hero"},
-              {"ciFailed", "/usr/share/sounds/x.wav"}, {"netUp", "file:missing.wav"}, {"netDown", "file:bad.wav"},
-              {"warning", "file:ok.wav"}, {"nonsense", ""}};
+  f.sounds = {{"meeting", "file:../../evil.sh"},
+              {"taskDone", "Glass"},
+              {"ciPassed", "Hero"},
+              {"ciFailed", "/usr/share/sounds/x.wav"},
+              {"netUp", "file:missing.wav"},
+              {"netDown", "file:bad.wav"},
+              {"warning", "file:ok.wav"},
+              {"nonsense", ""}};
   f.files = {{"../../evil.sh", QString::fromLatin1(QByteArray("#!/bin/sh").toBase64())},
              {"bad.wav", "***not base64***"},
              {"ok.wav", QString::fromLatin1(QByteArray("RIFF").toBase64())}};
@@ -83,7 +94,10 @@ TEST(SoundPackFile, StoreNamesReusesAndRefuses) {
     QByteArray bytes;
     const char* name;
   };
-  const Refused refused[] = {{"x", ".hidden.wav"}, {"x", "notes.txt"}, {"x", "noextension"}, {"x", ""},
+  const Refused refused[] = {{"x", ".hidden.wav"},
+                             {"x", "notes.txt"},
+                             {"x", "noextension"},
+                             {"x", ""},
                              {bytesOf(8000001), "huge.wav"}};
   for (const Refused& r : refused) EXPECT_FALSE(SoundPackFile::store(r.bytes, r.name)) << r.name;
 }
@@ -106,7 +120,8 @@ TEST(SoundPackFile, DecodingIsStrict) {
     bool ok;
   };
   const Case cases[] = {
-      {R"({"files":{},"sounds":{"taskDone":""},"version":7,"format":"x"})", true},  // format checked by the import
+      {R"({"files":{},"sounds":{"taskDone":""},"version":7,"format":"x"})",
+       true},  // format checked by the import
       {R"({"format":"quillmaren.sounds","version":1,"volume":null,"sounds":{},"files":{}})", true},
       {R"({"format":"quillmaren.sounds","version":1,"sounds":{}})", false},
       {R"({"format":"quillmaren.sounds","version":"1","sounds":{},"files":{}})", false},
@@ -116,5 +131,6 @@ TEST(SoundPackFile, DecodingIsStrict) {
       {R"([1,2])", false},
       {"not json", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(SoundPackFile::fromJson(c.json).has_value(), c.ok) << c.json.constData();
+  for (const Case& c : cases)
+    EXPECT_EQ(SoundPackFile::fromJson(c.json).has_value(), c.ok) << c.json.constData();
 }

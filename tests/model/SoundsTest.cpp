@@ -8,6 +8,8 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -81,11 +81,11 @@ TEST(SoundsPlay, EventUsesTheMapThenTheDefaultPackAndHonoursTheSwitch) {
   const QString custom = writeFile(dir.filePath("ding.wav"), "RIFF");
 
   StringMap map = s.soundMap();
-  map.remove("meeting");              // falls back to the default pack: "Ping"
-  map.insert("taskDone", "");         // explicit silence
-  map.insert("ciFailed", custom);     // custom file
-  map.insert("ciPassed", "Nope");     // a name this machine lacks
-  map.insert("bogus", "Glass");       // never an event
+  map.remove("meeting");           // falls back to the default pack: "Ping"
+  map.insert("taskDone", "");      // explicit silence
+  map.insert("ciFailed", custom);  // custom file
+  map.insert("ciPassed", "Nope");  // a name this machine lacks
+  map.insert("bogus", "Glass");    // never an event
   s.setSoundMap(map);
 
   Sounds::play(SoundEvent::meeting);
@@ -142,7 +142,7 @@ TEST(SoundsPlay, SystemPlayerIsSilentWithoutADevice) {
 }
 
 class SoundImport : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { resetSounds(AppSettings::shared()); }
   void TearDown() override { resetSounds(AppSettings::shared()); }
 
@@ -162,9 +162,9 @@ TEST_F(SoundImport, MergesUsableSoundsStoresFilesOnceAndClampsVolume) {
   AppSettings& s = AppSettings::shared();
   const StringMap before = s.soundMap();
   const QByteArray audio("RIFF-ding");
-  QJsonObject o = packJson({{"taskDone", "file:ding.wav"}, {"agentAsk", "Glass"}, {"meeting", "Sosumi9"},
-                            {"bogus", "Glass"}},
-                           {{"ding.wav", QString::fromLatin1(audio.toBase64())}});
+  QJsonObject o = packJson(
+      {{"taskDone", "file:ding.wav"}, {"agentAsk", "Glass"}, {"meeting", "Sosumi9"}, {"bogus", "Glass"}},
+      {{"ding.wav", QString::fromLatin1(audio.toBase64())}});
   o.insert("volume", 1.7);
   const QString path = pack(o);
 

@@ -73,7 +73,9 @@ TEST(ToastArt, EqualityComparesCaseAndValues) {
   EXPECT_EQ(ToastArt::loading(), ToastArt::loading());
   EXPECT_EQ(ToastArt::charge(80, true), ToastArt::charge(80, true));
   EXPECT_NE(ToastArt::charge(80, true), ToastArt::charge(80, false));
-  EXPECT_NE(ToastArt::device(std::nullopt, "airpods", true), ToastArt::device(std::nullopt, "airpods", false));
-  EXPECT_NE(ToastArt::device(QString("banner:x"), "airpods", true), ToastArt::device(std::nullopt, "airpods", true));
+  EXPECT_NE(ToastArt::device(std::nullopt, "airpods", true),
+            ToastArt::device(std::nullopt, "airpods", false));
+  EXPECT_NE(ToastArt::device(QString("banner:x"), "airpods", true),
+            ToastArt::device(std::nullopt, "airpods", true));
   EXPECT_NE(ToastArt::charge(0, false), ToastArt::loading());
 }

@@ -3,12 +3,12 @@
 #include "model/WatchItem.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
-#include <gtest/gtest.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,8 +104,8 @@ TEST(WatchItemMatching, ArgumentsAreLookedUpOnlyAfterTheCheapChecks) {
 TEST(WatchItemMatching, RootsDropChildrenOfMatchingProcesses) {
   const WatchItem goose = processItem("goose");
   const ArgvLookup none = [](qint32) { return QStringList{}; };
-  const std::vector<Proc> forked{{100, 1, "goose"}, {101, 100, "goose"}, {102, 100, "goose"},
-                                 {200, 1, "goose"}, {300, 1, "bash"}};
+  const std::vector<Proc> forked{
+      {100, 1, "goose"}, {101, 100, "goose"}, {102, 100, "goose"}, {200, 1, "goose"}, {300, 1, "bash"}};
   const auto roots = goose.roots(forked, none);
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0].pid, 100);
@@ -297,8 +297,10 @@ TEST(WatchItemJson, DecodingIsStrict) {
   };
   ASSERT_TRUE(WatchItem::fromJson(good));
   EXPECT_TRUE(WatchItem::fromJson(edited([](QJsonObject& o) { o.insert("extra", 1); })));
-  EXPECT_TRUE(WatchItem::fromJson(edited([](QJsonObject& o) { o.insert("id", "0b5a2c4e-1111-4222-8333-944455556666"); })));
-  const auto nullThreshold = WatchItem::fromJson(edited([](QJsonObject& o) { o.insert("threshold", QJsonValue::Null); }));
+  EXPECT_TRUE(WatchItem::fromJson(
+      edited([](QJsonObject& o) { o.insert("id", "0b5a2c4e-1111-4222-8333-944455556666"); })));
+  const auto nullThreshold =
+      WatchItem::fromJson(edited([](QJsonObject& o) { o.insert("threshold", QJsonValue::Null); }));
   ASSERT_TRUE(nullThreshold);
   EXPECT_FALSE(nullThreshold->threshold);
 
@@ -308,7 +310,8 @@ TEST(WatchItemJson, DecodingIsStrict) {
       {"unknown kind", edited([](QJsonObject& o) { o.insert("kind", "daemon"); })},
       {"kind in capitals", edited([](QJsonObject& o) { o.insert("kind", "Process"); })},
       {"bad id", edited([](QJsonObject& o) { o.insert("id", "not-a-uuid"); })},
-      {"id with braces", edited([](QJsonObject& o) { o.insert("id", "{0B5A2C4E-1111-4222-8333-944455556666}"); })},
+      {"id with braces",
+       edited([](QJsonObject& o) { o.insert("id", "{0B5A2C4E-1111-4222-8333-944455556666}"); })},
       {"threshold as text", edited([](QJsonObject& o) { o.insert("threshold", "3"); })},
       {"build as number", edited([](QJsonObject& o) { o.insert("build", 1); })},
       {"args as array", edited([](QJsonObject& o) { o.insert("args", QJsonArray{"x"}); })},

@@ -1,5 +1,6 @@
 #include "notch/NotchLook.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QQmlComponent>
@@ -7,7 +8,6 @@
 #include <QThread>
 #include <cmath>
 #include <memory>
-#include <gtest/gtest.h>
 
 namespace {
 struct State {
@@ -62,35 +62,133 @@ INSTANTIATE_TEST_SUITE_P(
     Look, Outline,
     ::testing::Values(
         OutlineCase{"notchCollapsed", {}, 10, 16, 0, 14, 6, 0, "black", false},
-        OutlineCase{"notchIslandToast", {.opened = true, .inlineToast = true}, 18, 24, 0, 14, 6, 0, "black", false},
-        OutlineCase{"notchCompactToast", {.opened = true, .inlineToast = true, .inlineCompact = true}, 10, 16, 0, 14,
-                    6, 0, "black", false},
-        OutlineCase{"notchCompactStyle", {.opened = true, .inlineToast = true, .toastStyle = "compact"}, 10, 16, 0,
-                    14, 6, 0, "black", false},
-        OutlineCase{"idleIsland", {.island = true, .idleIsland = true}, 10, 16, 0, 6, 2, 0, "black", false},
-        OutlineCase{"islandWithChips", {.island = true, .hasCollapsed = true}, 10, 16, 0.3, 6, 2, 0, "black", false},
-        OutlineCase{"islandToast", {.island = true, .opened = true, .inlineToast = true}, 18, 24, 0.3, 6, 2, 0,
-                    "black", false},
-        OutlineCase{"islandExpanded", {.island = true, .expanded = true, .opened = true}, 22, 28, 0.45, 14, 6, 0,
-                    "black", false},
-        // the lock-screen copy never takes the expanded look
-        OutlineCase{"lockScreenExpanded", {.island = true, .expanded = true, .lockScreen = true, .hasCollapsed = true},
-                    10, 16, 0.3, 6, 2, 0, "black", false},
-        OutlineCase{"glassOpened", {.expanded = true, .opened = true, .background = "glass"}, 22, 28, 0.45, 14, 6, 0,
-                    "glass", false},
-        OutlineCase{"glassCollapsed", {.hasCollapsed = true, .background = "glass"}, 10, 16, 0, 14, 6, 0, "black",
+        OutlineCase{
+            "notchIslandToast", {.opened = true, .inlineToast = true}, 18, 24, 0, 14, 6, 0, "black", false},
+        OutlineCase{"notchCompactToast",
+                    {.opened = true, .inlineToast = true, .inlineCompact = true},
+                    10,
+                    16,
+                    0,
+                    14,
+                    6,
+                    0,
+                    "black",
                     false},
-        OutlineCase{"gradientToast", {.opened = true, .inlineToast = true, .background = "gradient"}, 18, 24, 0, 14,
-                    6, 0, "gradient", false},
-        OutlineCase{"glowCollapsed", {.hasCollapsed = true, .background = "glow"}, 10, 16, 0, 14, 6, 6, "black", true},
+        OutlineCase{"notchCompactStyle",
+                    {.opened = true, .inlineToast = true, .toastStyle = "compact"},
+                    10,
+                    16,
+                    0,
+                    14,
+                    6,
+                    0,
+                    "black",
+                    false},
+        OutlineCase{"idleIsland", {.island = true, .idleIsland = true}, 10, 16, 0, 6, 2, 0, "black", false},
+        OutlineCase{
+            "islandWithChips", {.island = true, .hasCollapsed = true}, 10, 16, 0.3, 6, 2, 0, "black", false},
+        OutlineCase{"islandToast",
+                    {.island = true, .opened = true, .inlineToast = true},
+                    18,
+                    24,
+                    0.3,
+                    6,
+                    2,
+                    0,
+                    "black",
+                    false},
+        OutlineCase{"islandExpanded",
+                    {.island = true, .expanded = true, .opened = true},
+                    22,
+                    28,
+                    0.45,
+                    14,
+                    6,
+                    0,
+                    "black",
+                    false},
+        // the lock-screen copy never takes the expanded look
+        OutlineCase{"lockScreenExpanded",
+                    {.island = true, .expanded = true, .lockScreen = true, .hasCollapsed = true},
+                    10,
+                    16,
+                    0.3,
+                    6,
+                    2,
+                    0,
+                    "black",
+                    false},
+        OutlineCase{"glassOpened",
+                    {.expanded = true, .opened = true, .background = "glass"},
+                    22,
+                    28,
+                    0.45,
+                    14,
+                    6,
+                    0,
+                    "glass",
+                    false},
+        OutlineCase{"glassCollapsed",
+                    {.hasCollapsed = true, .background = "glass"},
+                    10,
+                    16,
+                    0,
+                    14,
+                    6,
+                    0,
+                    "black",
+                    false},
+        OutlineCase{"gradientToast",
+                    {.opened = true, .inlineToast = true, .background = "gradient"},
+                    18,
+                    24,
+                    0,
+                    14,
+                    6,
+                    0,
+                    "gradient",
+                    false},
+        OutlineCase{"glowCollapsed",
+                    {.hasCollapsed = true, .background = "glow"},
+                    10,
+                    16,
+                    0,
+                    14,
+                    6,
+                    6,
+                    "black",
+                    true},
         OutlineCase{"glowEmpty", {.background = "glow"}, 10, 16, 0, 14, 6, 0, "black", false},
-        OutlineCase{"glowExpanded", {.expanded = true, .opened = true, .background = "glow"}, 22, 28, 0.45, 14, 6, 0,
-                    "black", true},
+        OutlineCase{"glowExpanded",
+                    {.expanded = true, .opened = true, .background = "glow"},
+                    22,
+                    28,
+                    0.45,
+                    14,
+                    6,
+                    0,
+                    "black",
+                    true},
         OutlineCase{"glowCompactToast",
-                    {.opened = true, .inlineToast = true, .inlineCompact = true, .background = "glow"}, 10, 16, 0, 14,
-                    6, 6, "black", true},
-        OutlineCase{"glowIslandStyleToast", {.opened = true, .inlineToast = true, .background = "glow"}, 18, 24, 0, 14,
-                    6, 0, "black", true}),
+                    {.opened = true, .inlineToast = true, .inlineCompact = true, .background = "glow"},
+                    10,
+                    16,
+                    0,
+                    14,
+                    6,
+                    6,
+                    "black",
+                    true},
+        OutlineCase{"glowIslandStyleToast",
+                    {.opened = true, .inlineToast = true, .background = "glow"},
+                    18,
+                    24,
+                    0,
+                    14,
+                    6,
+                    0,
+                    "black",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NotchLook, SurfaceColoursAndGlow) {
@@ -138,8 +236,10 @@ TEST(NotchMotion, SpringsSettleOnTargetAndOnlyUnderdampedOnesOvershoot) {
         peak = std::max(peak, c.bezier[i + 1].toDouble());
       }
       EXPECT_TRUE(monotoneX) << motion;
-      if (opening) EXPECT_GT(peak, 1.0) << motion;
-      else EXPECT_LE(peak, 1.0 + 1e-9) << motion;
+      if (opening)
+        EXPECT_GT(peak, 1.0) << motion;
+      else
+        EXPECT_LE(peak, 1.0 + 1e-9) << motion;
       EXPECT_GT(c.durationMs, 200) << motion;
       EXPECT_LT(c.durationMs, 2000) << motion;
     }
@@ -186,8 +286,9 @@ TEST(NotchMotion, CurvesSurviveQuickToggling) {
     })",
                     QUrl());
   for (const char* motion : {"smooth", "bouncy", "snappy", "reduced"}) {
-    std::unique_ptr<QObject> item(component.createWithInitialProperties(
-        {{"openCurve", NotchMotion::open(motion).bezier}, {"closeCurve", NotchMotion::close(motion).bezier}}));
+    std::unique_ptr<QObject> item(
+        component.createWithInitialProperties({{"openCurve", NotchMotion::open(motion).bezier},
+                                               {"closeCurve", NotchMotion::close(motion).bezier}}));
     ASSERT_NE(item, nullptr) << component.errorString().toStdString();
     EXPECT_LE(NotchMotion::open(motion).bezier.size(), 10 * 6) << motion;
     for (int i = 0; i < 120; ++i) {

@@ -1,9 +1,9 @@
 #include "notch/NotchShape.h"
 #include "notch/NotchShapeItem.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 namespace {
 // The path's elements as (type, x, y).
@@ -37,13 +37,13 @@ TEST(NotchShape, TopCornersFlareOutAndTheBodyIsNarrower) {
     if (type == QPainterPath::CurveToDataElement && nextIsData) continue;
     ends.emplace_back(std::get<1>(e[i]), std::get<2>(e[i]));
   }
-  const std::vector<QPointF> expected{{0, 0},   {8, 8},    {8, 18},  {22, 32}, {178, 32},
+  const std::vector<QPointF> expected{{0, 0},    {8, 8},   {8, 18},  {22, 32}, {178, 32},
                                       {192, 18}, {192, 8}, {200, 0}, {0, 0}};
   EXPECT_EQ(ends, expected);
   EXPECT_TRUE(p.contains(QPointF(100, 1)));
-  EXPECT_TRUE(p.contains(QPointF(1, 0.01)));   // the top edge spans the full width
-  EXPECT_FALSE(p.contains(QPointF(4, 20)));    // beside the body, below the flare
-  EXPECT_FALSE(p.contains(QPointF(10, 31)));   // outside the rounded lower-left corner
+  EXPECT_TRUE(p.contains(QPointF(1, 0.01)));  // the top edge spans the full width
+  EXPECT_FALSE(p.contains(QPointF(4, 20)));   // beside the body, below the flare
+  EXPECT_FALSE(p.contains(QPointF(10, 31)));  // outside the rounded lower-left corner
   EXPECT_TRUE(p.contains(QPointF(100, 31.5)));
 }
 

@@ -3,22 +3,22 @@
 #include "platform/Process.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 TEST(Files, ReadRegularFileRefusesWhatIsNotAFileOrTooLarge) {
   TempHome home;
   const QString small = home.write("a.bin", QByteArray(10, 'x'));
   EXPECT_EQ(readRegularFile(small, 10)->size(), 10);
   EXPECT_FALSE(readRegularFile(small, 9));
-  EXPECT_FALSE(readRegularFile(home.path(), 1 << 20));                 // a folder
-  EXPECT_FALSE(readRegularFile(home.path() + "/missing", 1 << 20));   // absent
+  EXPECT_FALSE(readRegularFile(home.path(), 1 << 20));               // a folder
+  EXPECT_FALSE(readRegularFile(home.path() + "/missing", 1 << 20));  // absent
   const QString fifo = home.path() + "/pipe";
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  EXPECT_FALSE(readRegularFile(fifo, 1 << 20));                        // must not block
+  EXPECT_FALSE(readRegularFile(fifo, 1 << 20));  // must not block
   EXPECT_FALSE(readRegularFile("/dev/zero", 1 << 20));
 }
 
@@ -40,7 +40,8 @@ TEST(Files, ConcurrentAppendsKeepWholeLines) {
 }
 
 TEST(Json, StrictObjectTypesAndNulls) {
-  const auto o = parseJsonObject(R"({"s":"x","n":2,"f":1.5,"b":true,"u":"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11","z":null})");
+  const auto o = parseJsonObject(
+      R"({"s":"x","n":2,"f":1.5,"b":true,"u":"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11","z":null})");
   ASSERT_TRUE(o);
   StrictObject d(*o);
   EXPECT_EQ(d.str("s"), "x");
@@ -50,7 +51,10 @@ TEST(Json, StrictObjectTypesAndNulls) {
   EXPECT_FALSE(d.optStr("z"));  // null counts as absent
   EXPECT_TRUE(d.ok());
 
-  struct Case { const char* name; std::function<void(StrictObject&)> read; };
+  struct Case {
+    const char* name;
+    std::function<void(StrictObject&)> read;
+  };
   const Case failing[] = {
       {"missing required", [](StrictObject& s) { s.str("nope"); }},
       {"number as text", [](StrictObject& s) { s.str("n"); }},
@@ -76,8 +80,9 @@ TEST(Json, UuidTextForms) {
 
 TEST(Json, SortedPrettyWriterBytes) {
   QJsonObject o{{"b", 1}, {"a", QJsonArray{"x/y", true}}, {"c", QJsonObject{}}};
-  EXPECT_EQ(writeJsonSortedPretty(o),
-            QByteArray("{\n  \"a\" : [\n    \"x\\/y\",\n    true\n  ],\n  \"b\" : 1,\n  \"c\" : {\n\n  }\n}"));
+  EXPECT_EQ(
+      writeJsonSortedPretty(o),
+      QByteArray("{\n  \"a\" : [\n    \"x\\/y\",\n    true\n  ],\n  \"b\" : 1,\n  \"c\" : {\n\n  }\n}"));
 }
 
 TEST(Process, TimeOutKillsTheChild) {

@@ -2,9 +2,9 @@
 #include "platform/Prefs.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 TEST(Prefs, TypedValuesSurviveAReload) {
   TempHome home;

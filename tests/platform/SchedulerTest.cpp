@@ -1,9 +1,9 @@
 #include "platform/Background.h"
 #include "support/FakeClock.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 TEST(FakeScheduler, RunsDueCallbacksInTimeOrderAndDropsDeadContexts) {
   FakeClock clock;
@@ -26,8 +26,14 @@ TEST(BackgroundReader, OneReadAtATimeAndResultOnMainThread) {
   QObject receiver;
   int got = 0;
   QThread* doneThread = nullptr;
-  ASSERT_TRUE(reader.start(&receiver, [] { return 42; }, [&](int v) { got = v; doneThread = QThread::currentThread(); }));
-  EXPECT_FALSE(reader.start(&receiver, [] { return 1; }, [](int) {}));
+  ASSERT_TRUE(reader.start(
+      &receiver, [] { return 42; },
+      [&](int v) {
+        got = v;
+        doneThread = QThread::currentThread();
+      }));
+  EXPECT_FALSE(reader.start(
+      &receiver, [] { return 1; }, [](int) {}));
   QElapsedTimer t;
   t.start();
   while (reader.busy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -7,11 +7,11 @@
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 struct Event {
@@ -20,7 +20,7 @@ struct Event {
 };
 
 class AppSettingsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Track::setListener([this](const QString& n, const QVariantMap& p) { events.append({n, p}); });
   }
@@ -90,10 +90,16 @@ TEST_F(AppSettingsTest, ModuleOrderIsNormalised) {
     ModuleSet disabled;
   };
   const Case cases[] = {
-      {"known ids first", {{"modules", QStringList{"ci", "agents", "bogus"}}}, withRest({ModuleID::ci, ModuleID::agents}), {}},
+      {"known ids first",
+       {{"modules", QStringList{"ci", "agents", "bogus"}}},
+       withRest({ModuleID::ci, ModuleID::agents}),
+       {}},
       {"only unknown ids", {{"modules", QStringList{"bogus"}}}, ModuleID::allCases(), {ModuleID::timer}},
       {"not an array", {{"modules", 4.0}}, ModuleID::allCases(), {ModuleID::timer}},
-      {"a number among texts", {{"modules", QVariantList{"ci", 3.0}}}, ModuleID::allCases(), {ModuleID::timer}},
+      {"a number among texts",
+       {{"modules", QVariantList{"ci", 3.0}}},
+       ModuleID::allCases(),
+       {ModuleID::timer}},
       {"stored disabled wins",
        {{"modules", QStringList{"bogus"}}, {"disabledModules", QStringList{"media", "nope"}}},
        ModuleID::allCases(),
@@ -282,9 +288,9 @@ TEST_F(AppSettingsTest, OutsideSoundFilesAreCopiedInAtStart) {
   const QString fifo = home.path() + "/pipe.wav";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   QDir().mkpath(home.path() + "/folder.wav");
-  const StringMap stored{{"taskDone", limit},      {"agentAsk", over},
-                         {"ciPassed", inside},     {"ciFailed", "Glass"},
-                         {"meeting", fifo},        {"netUp", home.path() + "/folder.wav"},
+  const StringMap stored{{"taskDone", limit},        {"agentAsk", over},
+                         {"ciPassed", inside},       {"ciFailed", "Glass"},
+                         {"meeting", fifo},          {"netUp", home.path() + "/folder.wav"},
                          {"netDown", "/missing.wav"}};
   QVariantMap asVariant;
   for (auto it = stored.begin(); it != stored.end(); ++it) asVariant.insert(it.key(), it.value());
@@ -309,8 +315,12 @@ TEST_F(AppSettingsTest, LegacyBadgeIsMigratedButNotWritten) {
   EXPECT_NE(AppSettings::makeDetached()->badges().first().id, b.id);  // a new id every start
 
   TempHome fresh;
-  s = start({{"badgeOn", true}, {"badgeSymbol", ""}, {"badgeImage", "/p.png"}, {"badgeShape", "rounded"},
-             {"badgeBorder", true}, {"badgeRight", true}});
+  s = start({{"badgeOn", true},
+             {"badgeSymbol", ""},
+             {"badgeImage", "/p.png"},
+             {"badgeShape", "rounded"},
+             {"badgeBorder", true},
+             {"badgeRight", true}});
   ASSERT_EQ(s->badges().size(), 1);
   EXPECT_EQ(s->badges()[0].symbol, "");
   EXPECT_EQ(s->badges()[0].image, "/p.png");
@@ -324,9 +334,8 @@ TEST_F(AppSettingsTest, LegacyBadgeIsMigratedButNotWritten) {
 
 TEST_F(AppSettingsTest, UnreadableStoredValuesAreKeptAside) {
   const QByteArray broken = R"([{"id":"4F3C2A10-0000-4000-8000-00000000ABCD","symbol":"a"}])";
-  auto s = start({{"badges", broken},
-                  {"toolIcons", QByteArray("{\"cargo\":1}")},
-                  {"modules", QVariantList{"ci", 3.0}}});
+  auto s = start(
+      {{"badges", broken}, {"toolIcons", QByteArray("{\"cargo\":1}")}, {"modules", QVariantList{"ci", 3.0}}});
   EXPECT_TRUE(s->badges().isEmpty());
   EXPECT_TRUE(s->toolIcons().isEmpty());
   EXPECT_EQ(prefs().data("badges"), broken);  // nothing touched at start

@@ -3,16 +3,16 @@
 #include "settings/ModuleID.h"
 #include "support/TempHome.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
+#include <QSet>
 
 TEST(Choices, RawValuesAreCaseNames) {
   EXPECT_EQ(rawValue(NotchBackground::gradient), "gradient");
   EXPECT_EQ(rawValue(Placement::auto_), "auto");
   EXPECT_EQ(rawValue(ExpandMode::click), "click");
   EXPECT_EQ(rawValue(LockContent::activity), "activity");
-  EXPECT_EQ(allCases<ToastStyle>(),
-            (QList<ToastStyle>{ToastStyle::island, ToastStyle::compact, ToastStyle::card, ToastStyle::banner}));
+  EXPECT_EQ(allCases<ToastStyle>(), (QList<ToastStyle>{ToastStyle::island, ToastStyle::compact,
+                                                       ToastStyle::card, ToastStyle::banner}));
   EXPECT_EQ(fromRaw<NotchBackground>("glass"), NotchBackground::glass);
   EXPECT_FALSE(fromRaw<NotchBackground>("Glass"));
   EXPECT_FALSE(fromRaw<Motion>(""));

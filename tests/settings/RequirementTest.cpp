@@ -2,8 +2,8 @@
 #include "settings/Requirement.h"
 #include "support/TempHome.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 
 TEST(OSVersion, ParsesOneToThreeDecimalPieces) {
   struct Case {
@@ -11,10 +11,11 @@ TEST(OSVersion, ParsesOneToThreeDecimalPieces) {
     std::optional<QList<int>> components;
   };
   const Case cases[] = {
-      {"15", QList<int>{15}},         {"26.0.1", QList<int>{26, 0, 1}}, {"14..2", QList<int>{14, 2}},
-      {".15.", QList<int>{15}},       {"", std::nullopt},                {"1.2.3.4", std::nullopt},
-      {"15a", std::nullopt},          {"15.x", std::nullopt},            {"...", std::nullopt},
-      {" 15", std::nullopt},
+      {"15", QList<int>{15}},       {"26.0.1", QList<int>{26, 0, 1}},
+      {"14..2", QList<int>{14, 2}}, {".15.", QList<int>{15}},
+      {"", std::nullopt},           {"1.2.3.4", std::nullopt},
+      {"15a", std::nullopt},        {"15.x", std::nullopt},
+      {"...", std::nullopt},        {" 15", std::nullopt},
   };
   for (const Case& c : cases) {
     auto v = OSVersion::parse(c.text);

@@ -11,12 +11,13 @@
 #include <QProcess>
 
 class Asks : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     AppSettings::shared().setDisabled({});
     // A waiting hook process: alive, with "--hook" on its command line.
-    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("--hook")});
+    hook.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("--hook")});
     ASSERT_TRUE(hook.waitForStarted());
   }
   void TearDown() override {

@@ -13,7 +13,7 @@
 
 // The store's build-and-CI step over a small process tree written as a proc folder.
 class BuildCi : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     L10n::testing = true;
@@ -27,8 +27,8 @@ protected:
     L10n::testing = false;
   }
 
-  void add(int pid, int ppid, const QByteArray& comm, const QList<QByteArray>& argv, const QByteArray& cwd = {},
-           const QByteArray& environ = {}) {
+  void add(int pid, int ppid, const QByteArray& comm, const QList<QByteArray>& argv,
+           const QByteArray& cwd = {}, const QByteArray& environ = {}) {
     ASSERT_TRUE(proc.add(pid, ppid, comm, argv, QString::fromUtf8(cwd), environ));
   }
   void remove(int pid) { proc.remove(pid); }
@@ -66,14 +66,15 @@ TEST_F(BuildCi, BuildToolAndRunnerChildrenShowUnderTheBuildItem) {
   add(200, 1, "gitlab-runner", {"gitlab-runner", "run"});
   add(201, 200, "bash", {"bash"}, "/home/u/builds/t0/0/grp/app");
   add(202, 200, "bash", {"bash"}, "/home/u/x",
-      QByteArrayList{"CI_JOB_NAME=unit", "CI_JOB_STAGE=test", "CI_PROJECT_PATH=acme/web", "CI_JOB_TOKEN=x"}.join('\0'));
+      QByteArrayList{"CI_JOB_NAME=unit", "CI_JOB_STAGE=test", "CI_PROJECT_PATH=acme/web", "CI_JOB_TOKEN=x"}
+          .join('\0'));
   add(203, 200, "gitlab-runner", {"gitlab-runner", "run"});  // nested: its children are not rows
   add(204, 203, "sleep", {"sleep", "100"});
   AppSettings::shared().setSeenTools({"Cargo", "ninja"});
 
   make(services());
-  const QList<Job> jobs =
-      tickUntil([](const QList<Job>& j) { return j.size() == 4 && j[2].detail.contains(QStringLiteral("›")); });
+  const QList<Job> jobs = tickUntil(
+      [](const QList<Job>& j) { return j.size() == 4 && j[2].detail.contains(QStringLiteral("›")); });
   ASSERT_EQ(jobs.size(), 4);
   EXPECT_EQ(jobs[0].id, "dev:51");
   EXPECT_EQ(jobs[0].title, "Cargo · shop");

@@ -9,15 +9,16 @@
 #include "support/FakeHttpServer.h"
 #include "watchers/GitHubWatcher.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <unistd.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+void writeFile(const QString& path, const QByteArray& bytes,
+               QIODevice::OpenMode mode = QIODevice::WriteOnly) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
   ASSERT_TRUE(f.open(mode));
@@ -45,14 +46,15 @@ GHRun run(qint64 id, const char* conclusion, const QString& title = "Fix login")
 // The store's CI state: alerts, the runner log scan and the build-and-CI rows, over a small process
 // tree written as a proc folder and a fake API server.
 class Ci : public StoreTest {
-protected:
+ protected:
   void SetUp() override {
     StoreTest::SetUp();
     L10n::testing = true;
     ASSERT_TRUE(proc.isValid());
     const qint64 boot = clock.now().toSecsSinceEpoch() - 60;
     proc.start(boot);
-    writeFile(Paths::home() + "/.gitlab-runner/config.toml", "[[runners]]\n  url = \"https://git.acme.test/\"\n");
+    writeFile(Paths::home() + "/.gitlab-runner/config.toml",
+              "[[runners]]\n  url = \"https://git.acme.test/\"\n");
     RunnerLog::resetServer();
     savedGitHub = GitHub::config();
     GitHub::Config c;
@@ -87,7 +89,8 @@ protected:
   // The runner's user unit sends its output to this log.
   QString runnerLog() {
     const QString log = logs.path() + "/runner.log";
-    writeFile(unitFile(), "[Service]\nExecStart=/usr/bin/gitlab-runner run\nStandardOutput=append:" + log.toUtf8() + "\n");
+    writeFile(unitFile(), "[Service]\nExecStart=/usr/bin/gitlab-runner run\nStandardOutput=append:" +
+                              log.toUtf8() + "\n");
     return log;
   }
 
@@ -150,22 +153,25 @@ TEST_F(Ci, FinishedGitHubRunsBecomeToastsAndAlerts) {
   EXPECT_EQ(toasts[0].url, QUrl("https://github.com/acme/app/actions/runs/1"));
 
   // The later failure first; the dismissed one (its toast still shown) has no card.
-  const QList<JobAlert> alerts = {{"gh-4", "CI", "acme/app", "failure", QUrl("https://github.com/acme/app/actions/runs/4")},
-                                  {"gh-1", "CI", "acme/app", "Fix login", QUrl("https://github.com/acme/app/actions/runs/1")}};
+  const QList<JobAlert> alerts = {
+      {"gh-4", "CI", "acme/app", "failure", QUrl("https://github.com/acme/app/actions/runs/4")},
+      {"gh-1", "CI", "acme/app", "Fix login", QUrl("https://github.com/acme/app/actions/runs/1")}};
   EXPECT_EQ(model->githubAlerts(), alerts);
   EXPECT_EQ(model->alerts(), alerts);
   EXPECT_EQ(dumpAlertLines(model->alerts()).first(),
             "ALERT job gh-4 CI — acme/app · failure → https://github.com/acme/app/actions/runs/4");
-  EXPECT_EQ(dumpAlertLines({{"12", "lint", "?", "", std::nullopt}}), QStringList{"ALERT job 12 lint — ? ·  → -"});
+  EXPECT_EQ(dumpAlertLines({{"12", "lint", "?", "", std::nullopt}}),
+            QStringList{"ALERT job 12 lint — ? ·  → -"});
 }
 
 TEST_F(Ci, RunnerLogScanAnnouncesEndsAndKeepsFailures) {
   const QString log = runnerLog();
   const QDateTime now = clock.now();
-  writeFile(log, "Checking for jobs... received job=9 job_name=build repo_url=https://git.acme.test/g/app.git\n"
-                 "Checking for jobs... received job=10 job_name=test project_full_path=g/app\n"
-                 "Checking for jobs... received job=11 job_name=docs project_full_path=g/app\n"
-                 "Job failed job=5 job_name=old project_full_path=g/app\n");
+  writeFile(log,
+            "Checking for jobs... received job=9 job_name=build repo_url=https://git.acme.test/g/app.git\n"
+            "Checking for jobs... received job=10 job_name=test project_full_path=g/app\n"
+            "Checking for jobs... received job=11 job_name=docs project_full_path=g/app\n"
+            "Job failed job=5 job_name=old project_full_path=g/app\n");
   setTime(log, now.addSecs(-10));
   make(services());
 
@@ -176,11 +182,12 @@ TEST_F(Ci, RunnerLogScanAnnouncesEndsAndKeepsFailures) {
   EXPECT_TRUE(model->alerts().isEmpty());
   EXPECT_TRUE(toasts.isEmpty());
 
-  writeFile(log,
-            "Job failed job=9 failure_reason=script_failure exit_code=1 project_full_path=g/app job_name=build\n"
-            "Job succeeded job=10\n"
-            "Job failed job=9 failure_reason=runner_system_failure project_full_path=g/app job_name=build\n",
-            QIODevice::Append);
+  writeFile(
+      log,
+      "Job failed job=9 failure_reason=script_failure exit_code=1 project_full_path=g/app job_name=build\n"
+      "Job succeeded job=10\n"
+      "Job failed job=9 failure_reason=runner_system_failure project_full_path=g/app job_name=build\n",
+      QIODevice::Append);
   setTime(log, now);
   model->scanRunnerLog();
   ASSERT_EQ(toasts.size(), 2);
@@ -192,8 +199,8 @@ TEST_F(Ci, RunnerLogScanAnnouncesEndsAndKeepsFailures) {
   EXPECT_EQ(toasts[1].action, std::nullopt);
   EXPECT_EQ(toasts[1].event, SoundEvent::ciPassed);
   // One card per job, from its latest entry.
-  EXPECT_EQ(model->runnerAlerts(),
-            (QList<JobAlert>{{"9", "build", "g/app", "runner_system_failure", QUrl("https://git.acme.test/g/app/-/jobs/9")}}));
+  EXPECT_EQ(model->runnerAlerts(), (QList<JobAlert>{{"9", "build", "g/app", "runner_system_failure",
+                                                     QUrl("https://git.acme.test/g/app/-/jobs/9")}}));
   EXPECT_EQ(model->runnerJobs().size(), 1);
 
   // An unchanged date is not read again.
@@ -256,9 +263,10 @@ TEST_F(Ci, RunnerLogScanAnnouncesEndsAndKeepsFailures) {
 
 TEST_F(Ci, RunnerJobsFromTheLogMatchTheRunnersChildren) {
   const QString log = runnerLog();
-  writeFile(log, "Checking for jobs... received job=1 job_name=a project_full_path=g/app\n"
-                 "Checking for jobs... received job=2 job_name=b project_full_path=g/app\n"
-                 "Checking for jobs... received job=3 job_name=c\n");
+  writeFile(log,
+            "Checking for jobs... received job=1 job_name=a project_full_path=g/app\n"
+            "Checking for jobs... received job=2 job_name=b project_full_path=g/app\n"
+            "Checking for jobs... received job=3 job_name=c\n");
   setTime(log, clock.now());
   Prefs::standard().set(Model::kDismissedJobs, QStringList{});
   add(1, 0, "systemd", {"/sbin/init"});
@@ -303,7 +311,8 @@ TEST_F(Ci, SelfHostedWorkersShowAndAnnounceTheirResult) {
   writeFile(log, "[INFO] Job message:\n  \"jobDisplayName\": \"test (linux)\",\n");
   QDir().mkpath(root + "/_work/app/app");
   add(1, 0, "systemd", {"/sbin/init"});
-  add(300, 1, "Runner.Worker", {root.toUtf8() + "/bin/Runner.Worker", "spawnclient"}, root, root + "/bin/Runner.Worker");
+  add(300, 1, "Runner.Worker", {root.toUtf8() + "/bin/Runner.Worker", "spawnclient"}, root,
+      root + "/bin/Runner.Worker");
   add(301, 300, "bash", {"bash"}, root + "/_work/app/app");
   add(310, 1, "Runner.Worker", {"Runner.Worker"}, "/tmp");  // no executable link: no log
 
@@ -360,14 +369,16 @@ TEST_F(Ci, PushedRunThatFailsBecomesAnAlertAndADumpLine) {
   writeFile(checkout + "/.git/HEAD", "ref: refs/heads/feat/login\n");
   const QByteArray runsPath = "repos/acme/app/actions/runs?branch=feat%2Flogin&per_page=10";
   auto answer = [&](const char* status, const char* conclusion) {
-    server.answer(runsPath, QByteArray(R"({"workflow_runs":[{"id":101,"name":"CI","display_title":"Fix login",)") +
-                                R"("status":")" + status + R"(","conclusion":)" + conclusion +
-                                R"(,"html_url":"https://github.com/acme/app/actions/runs/101",)"
-                                R"("run_started_at":"2026-01-01T12:00:05Z","repository":{"full_name":"acme/app"}}]})");
+    server.answer(runsPath,
+                  QByteArray(R"({"workflow_runs":[{"id":101,"name":"CI","display_title":"Fix login",)") +
+                      R"("status":")" + status + R"(","conclusion":)" + conclusion +
+                      R"(,"html_url":"https://github.com/acme/app/actions/runs/101",)"
+                      R"("run_started_at":"2026-01-01T12:00:05Z","repository":{"full_name":"acme/app"}}]})");
   };
   answer("in_progress", "null");
-  server.answer("repos/acme/app/actions/runs/101/jobs",
-                R"({"jobs":[{"name":"build","status":"in_progress","steps":[{"name":"Test","status":"in_progress"}]}]})");
+  server.answer(
+      "repos/acme/app/actions/runs/101/jobs",
+      R"({"jobs":[{"name":"build","status":"in_progress","steps":[{"name":"Test","status":"in_progress"}]}]})");
   add(1, 0, "systemd", {"/sbin/init"});
   add(60, 1, "git", {"git", "push", "origin", "feat/login"}, checkout);
 
@@ -386,5 +397,6 @@ TEST_F(Ci, PushedRunThatFailsBecomesAnAlertAndADumpLine) {
   EXPECT_EQ(toasts.last().title, "CI lỗi: CI");
   EXPECT_EQ(dumpTailLines(*model).first(),
             "ALERT job gh-101 CI — acme/app · Fix login → https://github.com/acme/app/actions/runs/101");
-  for (const FakeHttpServer::Request& r : server.requests()) EXPECT_FALSE(r.headers.contains("authorization"));
+  for (const FakeHttpServer::Request& r : server.requests())
+    EXPECT_FALSE(r.headers.contains("authorization"));
 }

@@ -24,7 +24,8 @@ struct Ticks {
   QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
   Ticks() { L10n::testing = true; }
   ~Ticks() { L10n::testing = false; }
-  QList<FinishedJobs::Done> at(double seconds, const QList<ItemState>& states, bool agentsOn = true, bool ciOn = true) {
+  QList<FinishedJobs::Done> at(double seconds, const QList<ItemState>& states, bool agentsOn = true,
+                               bool ciOn = true) {
     return finished.update(states, start.addMSecs(qint64(seconds * 1000)), agentsOn, ciOn, 30);
   }
 };
@@ -32,8 +33,13 @@ struct Ticks {
 
 TEST(FinishedJobs, AnnouncesRowsThatWorkedLongEnough) {
   const WatchItem app = item("Blender", WatchItem::Kind::app);
-  struct Case { double endsAt; const char* subtitle; };
-  const Case cases[] = {{29, nullptr}, {30, "scene.blend · 30 giây"}, {130, "scene.blend · 2 phút"},
+  struct Case {
+    double endsAt;
+    const char* subtitle;
+  };
+  const Case cases[] = {{29, nullptr},
+                        {30, "scene.blend · 30 giây"},
+                        {130, "scene.blend · 2 phút"},
                         {7300, "scene.blend · 2 giờ"}};
   for (const Case& c : cases) {
     Ticks t;
@@ -68,7 +74,8 @@ TEST(FinishedJobs, BuildRowsCiRowsAndSeveralAtOnce) {
   auto done = t.at(45, {{dev, {}}, {agent, {}}});
   ASSERT_EQ(done.size(), 3);  // never the GitLab, GitHub Actions or self-hosted runner rows
   QMap<QString, QString> byTitle;
-  for (const FinishedJobs::Done& d : done) byTitle.insert(d.title + " | " + d.subtitle, d.icon ? d.icon->name : "-");
+  for (const FinishedJobs::Done& d : done)
+    byTitle.insert(d.title + " | " + d.subtitle, d.icon ? d.icon->name : "-");
   // A build row is named after itself, with the elapsed time alone and no icon.
   EXPECT_EQ(byTitle, (QMap<QString, QString>{{"cargo build xong | 45 giây", "-"},
                                              {"Claude xong | api · 45 giây", "Claude"},

@@ -22,9 +22,11 @@ inline WatchItem enabledItem(WatchItem::Kind kind, const QString& name) {
 // A store on a fake clock and scheduler, in a home of its own, with the one-time additions already
 // done so that tests start from a known list.
 class StoreTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    Track::setListener([this](const QString& name, const QVariantMap& params) { events.append({name, params}); });
+    Track::setListener([this](const QString& name, const QVariantMap& params) {
+      events.append({name, params});
+    });
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
   }

@@ -80,8 +80,10 @@ TEST_F(Persistence, UndecodableListIsKeptAsideBeforeTheNextSave) {
     QFile f(Paths::prefsFolder() + "/" + kept.first());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    if (c.stored.typeId() == QMetaType::QByteArray) EXPECT_EQ(bytes, c.stored.toByteArray()) << c.label;
-    else EXPECT_TRUE(bytes.contains("a text where data belongs")) << c.label;
+    if (c.stored.typeId() == QMetaType::QByteArray)
+      EXPECT_EQ(bytes, c.stored.toByteArray()) << c.label;
+    else
+      EXPECT_TRUE(bytes.contains("a text where data belongs")) << c.label;
     model.reset();
   }
 }

@@ -2,9 +2,9 @@
 #include "store/ProcessPass.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <gtest/gtest.h>
 
 namespace {
 constexpr quint64 kSecond = 1'000'000'000;
@@ -61,7 +61,9 @@ struct Harness {
     pass.begin(table, uptime, now);
   }
   // Adds CPU use, in percent of one core over the next `seconds`.
-  void burn(qint32 pid, double percent, double seconds = 1.0) { cpuNs[pid] += percent / 100.0 * seconds * kSecond; }
+  void burn(qint32 pid, double percent, double seconds = 1.0) {
+    cpuNs[pid] += percent / 100.0 * seconds * kSecond;
+  }
 };
 }  // namespace
 
@@ -70,7 +72,7 @@ TEST(ProcessPass, SamplesAtMostEveryHalfSecondAndHoldsPercentagesBetween) {
   h.table = {proc(10, 1, "make")};
   h.cpuNs[10] = 5 * kSecond;
   h.begin();
-  EXPECT_TRUE(h.pass.sampled());  // the first pass samples
+  EXPECT_TRUE(h.pass.sampled());   // the first pass samples
   EXPECT_EQ(h.pass.cpu(10), 0.0);  // ... but has no base yet
   h.pass.end();
 
@@ -107,7 +109,7 @@ TEST(ProcessPass, SamplesAtMostEveryHalfSecondAndHoldsPercentagesBetween) {
 TEST(ProcessPass, TreeSumsDescendantsAndSurvivesCycles) {
   Harness h;
   // 1 ─ 2 ─ 3 (busy) ; 2 ─ 4 (as busy) ; 5 is its own parent ; 6 and 7 parent each other.
-  h.table = {proc(1, 0, "root"), proc(2, 1, "sh"),   proc(3, 2, "cc1"),   proc(4, 2, "ld"),
+  h.table = {proc(1, 0, "root"), proc(2, 1, "sh"),   proc(3, 2, "cc1"), proc(4, 2, "ld"),
              proc(5, 5, "self"), proc(6, 7, "ping"), proc(7, 6, "pong")};
   for (qint32 pid : {1, 2, 3, 4, 5, 6, 7}) h.cpuNs[pid] = 0;
   h.begin();
@@ -144,13 +146,17 @@ TEST(ProcessPass, RowWorksAboveThresholdWithSixSecondGrace) {
   h.begin();  // a pass without the row: its grace is gone
   h.pass.end();
 
-  struct Step { double parent, child, threshold; bool working; const char* detail; };
+  struct Step {
+    double parent, child, threshold;
+    bool working;
+    const char* detail;
+  };
   const Step steps[] = {
       {0.4, 0, 0.5, false, "idle"},
       {0.6, 0, 0.5, true, "Đang làm việc · 1% CPU"},
       {11.5, 1.0, 5, true, "Đang làm việc · 13% CPU"},  // a child at exactly 1 % is not named
       {0.0, 1.5, 1, true, "▶ esbuild · 2% CPU"},
-      {0.0, 0.0, 1, true, "Đang làm việc · 0% CPU"},   // within the grace
+      {0.0, 0.0, 1, true, "Đang làm việc · 0% CPU"},  // within the grace
   };
   for (const Step& s : steps) {
     h.burn(20, s.parent);
@@ -189,7 +195,12 @@ TEST(ProcessPass, RowWorksAboveThresholdWithSixSecondGrace) {
 TEST(ProcessPass, ArgumentCacheFollowsTheProcessNotThePid) {
   Harness h;
   h.args[30] = {"python3", "train.py"};
-  struct Step { const char* name; qint64 start; int reads; QStringList argv; };
+  struct Step {
+    const char* name;
+    qint64 start;
+    int reads;
+    QStringList argv;
+  };
   // The same process keeps its vector; a reused pid (new name, or new start time) is read anew.
   const Step steps[] = {
       {"python3", 100, 1, {"python3", "train.py"}},

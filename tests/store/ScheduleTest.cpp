@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 
 class Schedule : public StoreTest {
-protected:
+ protected:
   // Every cadenced step records the tick number it ran on.
   StoreServices counting() {
     StoreServices s = recording();
-    auto rec = [this](const char* name) { return [this, name] { runs[QString::fromLatin1(name)] << model_ticks(); }; };
+    auto rec = [this](const char* name) {
+      return [this, name] { runs[QString::fromLatin1(name)] << model_ticks(); };
+    };
     s.refreshNowPlaying = rec("nowPlaying");
     s.gitlabRunnerRunning = [] { return true; };
     s.scanRunnerLog = rec("runnerLog");
@@ -36,18 +38,18 @@ TEST_F(Schedule, CadencesCountCallsOfTick) {
   AppSettings::shared().setDisabled({});
 
   make(counting());
-  ASSERT_EQ(model->ticks(), 1);  // construction ran tick 0
+  ASSERT_EQ(model->ticks(), 1);                 // construction ran tick 0
   for (int i = 0; i < 180; ++i) model->tick();  // ticks 1..180
 
   auto count = [&](const char* name) { return runs.value(QString::fromLatin1(name)).size(); };
   EXPECT_EQ(runs["nowPlaying"].first(), 0);
-  EXPECT_EQ(count("nowPlaying"), 91);   // 0, 2, ..., 180
-  EXPECT_EQ(count("runnerLog"), 61);    // every 3rd
-  EXPECT_EQ(count("limits"), 19);       // every 10th
+  EXPECT_EQ(count("nowPlaying"), 91);  // 0, 2, ..., 180
+  EXPECT_EQ(count("runnerLog"), 61);   // every 3rd
+  EXPECT_EQ(count("limits"), 19);      // every 10th
   EXPECT_EQ(runs["antigravity"], (QList<int>{0, 60, 120, 180}));
   EXPECT_EQ(runs["claudeUsage"], (QList<int>{0, 180}));
-  EXPECT_EQ(count("localModels"), 7);   // every 30th
-  EXPECT_EQ(count("publish"), 181);     // every tick
+  EXPECT_EQ(count("localModels"), 7);  // every 30th
+  EXPECT_EQ(count("publish"), 181);    // every tick
   EXPECT_EQ(count("modules"), 181);
 }
 
@@ -94,7 +96,8 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
                              {std::nullopt, "Anon", 11, "anon"},
                              {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
   };
-  s.processJob = [](qint32 pid, const QString& title, double, const QString& idle, const std::optional<QString>&) {
+  s.processJob = [](qint32 pid, const QString& title, double, const QString& idle,
+                    const std::optional<QString>&) {
     Job j;
     j.id = QString::number(pid);
     j.title = title;

@@ -101,7 +101,10 @@ TEST_F(Operations, ExpandedObserverRunsOnChangeOnly) {
 TEST_F(Operations, AddGivesAFreshIdAndOpenWithoutBundleOpensNothing) {
   int opened = 0;
   StoreServices s = recording();
-  s.openApp = [&](const QString&) { ++opened; return true; };
+  s.openApp = [&](const QString&) {
+    ++opened;
+    return true;
+  };
   Model& m = make(std::move(s));
   WatchItem i = m.items().first();
   m.add(i);

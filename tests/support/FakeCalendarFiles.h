@@ -3,7 +3,7 @@
 
 // Calendars held in memory.
 class FakeCalendarFiles : public CalendarFiles {
-public:
+ public:
   QList<CalendarData> calendars;
   QStringList paths;
   bool accessible() override { return !calendars.isEmpty(); }

@@ -7,7 +7,7 @@
 
 // A clock that moves only when told; installed for its lifetime.
 class FakeClock : public Clock {
-public:
+ public:
   explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
   ~FakeClock() override;
   QDateTime now() const override { return now_; }
@@ -15,7 +15,7 @@ public:
   void advance(double seconds);
   void setNow(const QDateTime& t) { now_ = t; }
 
-private:
+ private:
   QDateTime now_;
   double uptime_ = 1000.0;
 };
@@ -23,7 +23,7 @@ private:
 // A scheduler driven by hand: advance() moves the fake clock (when given) and runs every callback
 // that falls due, in time order. Installed for its lifetime.
 class FakeScheduler : public Scheduler {
-public:
+ public:
   explicit FakeScheduler(FakeClock* clock = nullptr);
   ~FakeScheduler() override;
   Handle repeat(double seconds, QObject* context, std::function<void()> fn) override;
@@ -33,7 +33,7 @@ public:
   double elapsed() const { return time_; }
   int pending() const { return int(entries_.size()); }
 
-private:
+ private:
   struct Entry {
     double due;
     double interval;  // 0 for one-shot

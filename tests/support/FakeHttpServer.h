@@ -10,14 +10,14 @@
 #include <QThread>
 
 class FakeHttpServer : public QObject {
-public:
+ public:
   struct Answer {
     int status = 200;
     QByteArray body;
     bool hang = false;  // never answers: the client's time-out must end the request
   };
   struct Request {
-    QByteArray target;  // path and query
+    QByteArray target;                      // path and query
     QHash<QByteArray, QByteArray> headers;  // lower-case names
   };
 
@@ -34,7 +34,9 @@ public:
   // "http://127.0.0.1:<port>/"
   QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
   void answer(const QByteArray& target, Answer a) { answers_.insert(target, std::move(a)); }
-  void answer(const QByteArray& target, const QByteArray& json) { answers_.insert(target, Answer{200, json, false}); }
+  void answer(const QByteArray& target, const QByteArray& json) {
+    answers_.insert(target, Answer{200, json, false});
+  }
   const QList<Request>& requests() const { return requests_; }
   QList<QByteArray> targets() const {
     QList<QByteArray> out;
@@ -52,7 +54,7 @@ public:
     return future.result();
   }
 
-private:
+ private:
   void serve(QTcpSocket* s) {
     QByteArray& buffer = pending_[s];
     buffer += s->readAll();
@@ -66,13 +68,15 @@ private:
     if (r.target.startsWith('/')) r.target.remove(0, 1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      if (colon > 0)
+        r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     requests_ << r;
     const Answer a = answers_.value(r.target, Answer{404, "{\"message\":\"Not Found\"}", false});
     if (a.hang) return;
-    s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-             QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
+    s->write("HTTP/1.1 " + QByteArray::number(a.status) +
+             " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+             "\r\nConnection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
   }
 

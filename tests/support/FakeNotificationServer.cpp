@@ -23,7 +23,8 @@ FakeNotificationServer::~FakeNotificationServer() {
 
 bool FakeNotificationServer::start() {
   if (!bus_.isConnected()) return false;
-  if (!bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots)) return false;
+  if (!bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots))
+    return false;
   registered_ = bus_.registerService(kName);
   return registered_;
 }
@@ -45,4 +46,6 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
   return next_++;
 }
 
-QStringList FakeNotificationServer::GetCapabilities() { return {"body"}; }
+QStringList FakeNotificationServer::GetCapabilities() {
+  return {"body"};
+}

@@ -11,7 +11,7 @@
 class FakeNotificationServer : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
+ public:
   struct Call {
     QString appName;
     uint replacesId;
@@ -32,12 +32,12 @@ public:
 
   QList<Call> calls;
 
-public Q_SLOTS:
+ public Q_SLOTS:
   uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
               const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
   QStringList GetCapabilities();
 
-private:
+ private:
   QDBusConnection bus_;
   bool registered_ = false;
   uint next_ = 1;

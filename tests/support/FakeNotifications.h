@@ -5,7 +5,7 @@
 
 // Records posts; installed as the system backend for its lifetime.
 class FakeNotifications : public Notifications {
-public:
+ public:
   struct Post {
     QString id, title, body;
   };

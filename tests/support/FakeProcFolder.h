@@ -1,16 +1,16 @@
 #pragma once
+#include <unistd.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 // A small process table written as a proc folder: the store and the watchers read it through
 // their proc root. Every process started at boot; boot is given to start().
 class FakeProcFolder {
-public:
+ public:
   QString path() const { return dir_.path(); }
   bool isValid() const { return dir_.isValid(); }
 
@@ -35,7 +35,7 @@ public:
   }
   void remove(int pid) { QDir(path() + "/" + QString::number(pid)).removeRecursively(); }
 
-private:
+ private:
   static bool write(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();

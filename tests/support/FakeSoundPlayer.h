@@ -6,7 +6,7 @@
 
 // Records what would have been played and installs itself as the current player for its lifetime.
 class FakeSoundPlayer final : public SoundPlayer {
-public:
+ public:
   struct Played {
     bool builtIn = false;
     QString what;  // built-in name or file path

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 
 namespace {
-const char* const kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                             "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+const char* const kVars[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_STATE_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
 }
 
 TempHome::TempHome() {
@@ -26,8 +26,10 @@ TempHome::TempHome() {
 
 TempHome::~TempHome() {
   for (const auto& [k, v] : saved_) {
-    if (v.isNull()) qunsetenv(k.constData());
-    else qputenv(k.constData(), v);
+    if (v.isNull())
+      qunsetenv(k.constData());
+    else
+      qputenv(k.constData(), v);
   }
   Prefs::resetAll();
 }

@@ -6,7 +6,7 @@
 // Points HOME and every XDG folder at a fresh temporary folder for the life of the object, and makes
 // the preference domains read from there. Nested uses restore the previous environment.
 class TempHome {
-public:
+ public:
   TempHome();
   ~TempHome();
   TempHome(const TempHome&) = delete;
@@ -17,7 +17,7 @@ public:
   QString write(const QString& relative, const QByteArray& bytes) const;
   QByteArray read(const QString& relative) const;
 
-private:
+ private:
   QTemporaryDir dir_;
   QList<QPair<QByteArray, QByteArray>> saved_;
 };

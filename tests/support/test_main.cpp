@@ -1,7 +1,7 @@
 #include "support/TempHome.h"
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 // Every test binary runs with a throw-away home, so nothing touches the real user's files.
 int main(int argc, char** argv) {

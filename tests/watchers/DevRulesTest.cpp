@@ -5,25 +5,31 @@
 #include <ostream>
 
 void PrintTo(const DevMatch& m, std::ostream* os) {
-  *os << "{" << m.tool.toStdString() << " | " << m.action.toStdString() << " | " << m.symbol.toStdString() << " | "
-      << m.icon.value_or("-").toStdString() << " | " << m.subject.value_or("-").toStdString() << " | "
-      << (m.busyOnly ? "busy-only" : "") << "}";
+  *os << "{" << m.tool.toStdString() << " | " << m.action.toStdString() << " | " << m.symbol.toStdString()
+      << " | " << m.icon.value_or("-").toStdString() << " | " << m.subject.value_or("-").toStdString()
+      << " | " << (m.busyOnly ? "busy-only" : "") << "}";
 }
 
 namespace {
 // The texts stay in the source language so that the looked-up actions read as written here.
 class DevRulesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { L10n::testing = true; }
   void TearDown() override { L10n::testing = false; }
 };
 
 // An argument vector written with spaces between its elements.
-QStringList line(const char* text) { return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts); }
+QStringList line(const char* text) {
+  return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
 
 DevMatch m(const char* tool, const char* action, const char* symbol, const char* icon = nullptr,
            const char* subject = nullptr, bool busyOnly = false) {
-  DevMatch d{QString::fromUtf8(tool), QString::fromUtf8(action), QString::fromUtf8(symbol), std::nullopt, std::nullopt,
+  DevMatch d{QString::fromUtf8(tool),
+             QString::fromUtf8(action),
+             QString::fromUtf8(symbol),
+             std::nullopt,
+             std::nullopt,
              busyOnly};
   if (icon) d.icon = QString::fromUtf8(icon);
   if (subject) d.subject = QString::fromUtf8(subject);
@@ -56,14 +62,16 @@ TEST_F(DevRulesTest, CompiledToolsAndPackageManagers) {
   check({
       {"xcodebuild", "xcodebuild -workspace /b/mobile-app/ios/Runner.xcworkspace -scheme Runner archive",
        m("Xcode", "archive · Runner", kHammer, kXcode, "mobile-app")},
-      {"xcodebuild", "xcodebuild -project /w/Shop/Shop.xcodeproj test", m("Xcode", "test", kCheck, kXcode, "Shop")},
+      {"xcodebuild", "xcodebuild -project /w/Shop/Shop.xcodeproj test",
+       m("Xcode", "test", kCheck, kXcode, "Shop")},
       {"xcodebuild", "xcodebuild -exportArchive -archivePath a", m("Xcode", "export", kUp, kXcode)},
       {"xcodebuild", "xcodebuild -resolvePackageDependencies", m("Xcode", "resolve packages", kBox, kXcode)},
       {"xcodebuild", "xcodebuild", m("Xcode", "build", kHammer, kXcode)},
       {"xcodebuild", "xcodebuild -list", std::nullopt},
       {"xcodebuild", "xcodebuild -showBuildSettings build", std::nullopt},
       {"swift", "swift build", m("SwiftPM", "build", kHammer, kXcode)},
-      {"swift", "swift build -c release", m("SwiftPM", "build release", kUp, kXcode)},  // option values are words
+      {"swift", "swift build -c release",
+       m("SwiftPM", "build release", kUp, kXcode)},  // option values are words
       {"swift", "swift run", std::nullopt},
       {"swift-test", "swift-test", m("SwiftPM", "test", kCheck, kXcode)},
       {"swift-package", "swift-package resolve", m("SwiftPM", "resolve", kBox, kXcode)},
@@ -93,7 +101,8 @@ TEST_F(DevRulesTest, CompiledToolsAndPackageManagers) {
       {"terraform", "terraform apply -auto-approve", m("Terraform", "apply", kUp)},
       {"ollama", "ollama pull llama3", m("Ollama", "pull llama3", kBox, "com.electron.ollama")},
       {"altool", "altool", m("App Store", "upload", kUp, kXcode)},
-      {"Unity", "Unity -batchmode -buildTarget iOS", m("Unity", "build iOS", kHammer, "com.unity3d.unityhub")},
+      {"Unity", "Unity -batchmode -buildTarget iOS",
+       m("Unity", "build iOS", kHammer, "com.unity3d.unityhub")},
       {"Unity", "Unity -batchmode", m("Unity", "batch", kHammer, "com.unity3d.unityhub")},
       {"Unity", "Unity -projectPath p", std::nullopt},
       // Wrappers pass the gate but are recognised in the processes they start.
@@ -139,9 +148,12 @@ TEST_F(DevRulesTest, TransfersMediaAndTheirSubjects) {
   check({
       {"curl", "curl -s https://example.com", std::nullopt},
       {"curl", "curl -L -o /t/a.zip u", m("curl", "tải xuống", "arrow.down.circle.fill", nullptr, "a.zip")},
-      {"curl", "curl --output /t/b.tar.gz u", m("curl", "tải xuống", "arrow.down.circle.fill", nullptr, "b.tar.gz")},
-      {"curl", "curl -LO https://h/x/c.dmg", m("curl", "tải xuống", "arrow.down.circle.fill", nullptr, "c.dmg")},
-      {"wget", "wget https://h/f/big.iso", m("wget", "tải xuống", "arrow.down.circle.fill", nullptr, "big.iso")},
+      {"curl", "curl --output /t/b.tar.gz u",
+       m("curl", "tải xuống", "arrow.down.circle.fill", nullptr, "b.tar.gz")},
+      {"curl", "curl -LO https://h/x/c.dmg",
+       m("curl", "tải xuống", "arrow.down.circle.fill", nullptr, "c.dmg")},
+      {"wget", "wget https://h/f/big.iso",
+       m("wget", "tải xuống", "arrow.down.circle.fill", nullptr, "big.iso")},
       {"rsync", "rsync -a src/ host:/dst/", m("rsync", "sao chép", "arrow.left.arrow.right", nullptr, "dst")},
       {"scp", "scp", m("scp", "sao chép", "arrow.left.arrow.right")},
       {"tar", "tar -xzf /d/pkg.tar.gz", m("tar", "nén / giải nén", "archivebox.fill", nullptr, "pkg.tar.gz")},
@@ -158,7 +170,8 @@ TEST_F(DevRulesTest, TransfersMediaAndTheirSubjects) {
       {"Blender", "Blender --background -f 1",
        m("Blender", "render", "cube.transparent.fill", "org.blenderfoundation.blender")},
       {"magick", "magick a.png b.jpg", m("ImageMagick", "xử lý ảnh", "photo.stack.fill", nullptr, "b.jpg")},
-      {"whisper-cli", "whisper-cli -m m.bin talk.wav", m("Whisper", "chép lời", "waveform", nullptr, "talk.wav")},
+      {"whisper-cli", "whisper-cli -m m.bin talk.wav",
+       m("Whisper", "chép lời", "waveform", nullptr, "talk.wav")},
   });
 }
 
@@ -186,7 +199,8 @@ TEST_F(DevRulesTest, NodeScriptsByPackage) {
       {"node", "node /p/node_modules/firebase-tools/lib/bin/firebase.js", std::nullopt},
       {"node", "node /p/node_modules/@angular/cli/bin/ng.js build", m("@angular/cli", "build", kHammer)},
       {"node", "node /p/node_modules/lerna/node_modules/jest/bin/jest.js", m("jest", "test", kCheck)},
-      {"node", "node /p/node_modules/prisma/build/index.js migrate deploy", m("Prisma", "migrate deploy", kHammer)},
+      {"node", "node /p/node_modules/prisma/build/index.js migrate deploy",
+       m("Prisma", "migrate deploy", kHammer)},
       {"node", "node /p/node_modules/eas-cli/bin/run build", m("EAS", "build", kHammer)},
       {"node", "node server.js", std::nullopt},
   });
@@ -228,12 +242,12 @@ TEST_F(DevRulesTest, TextHelpers) {
   const std::pair<const char*, const char*> symbols[] = {
       {"assembleRelease", kUp},  // "release" inside
       {"precision", kBox},       // "ci" inside
-      {"lint", kCheck},          {"typecheck", kCheck}, {"compile", kHammer}, {"", kHammer},
+      {"lint", kCheck},         {"typecheck", kCheck}, {"compile", kHammer}, {"", kHammer},
   };
   for (auto [action, symbol] : symbols) EXPECT_EQ(DevRules::symbol(action), symbol) << action;
 
   const std::pair<const char*, const char*> projects[] = {
-      {"/b/mobile-app/ios", "mobile-app"}, {"/ios", "ios"}, {"/w/shop/web", "shop"},
+      {"/b/mobile-app/ios", "mobile-app"}, {"/ios", "ios"},      {"/w/shop/web", "shop"},
       {"/w/shop/App/Android", "shop"},     {"/w/shop/", "shop"},
   };
   for (auto [folder, name] : projects) EXPECT_EQ(DevRules::project(folder), name) << folder;

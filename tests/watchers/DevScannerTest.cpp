@@ -60,7 +60,8 @@ struct Rig {
     now = kT0.addMSecs(qint64(secondsSinceT0 * 1000));
     DevScanner::Kids kids;
     for (const PInfo& p : table) kids[p.ppid].push_back(p);
-    return scanner.scan(table, kids, [this](qint32 pid) { return cpu.value(pid); }, now);
+    return scanner.scan(
+        table, kids, [this](qint32 pid) { return cpu.value(pid); }, now);
   }
 };
 
@@ -194,7 +195,8 @@ TEST(DevScanner, BuildServiceIsABuildWhileCompilersRunAndFourSecondsAfter) {
   r.add(proc(300, 1, "XCBBuildService"), "XCBBuildService");
   EXPECT_TRUE(r.scanAt(1).isEmpty());
 
-  r.add(proc(301, 300, "clang"), "clang -c a.c -o /U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o");
+  r.add(proc(301, 300, "clang"),
+        "clang -c a.c -o /U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o");
   const QList<Job> jobs = r.scanAt(2);
   ASSERT_EQ(ids(jobs), QStringList{"xcode:300"});
   EXPECT_EQ(jobs[0].title, "Xcode · Mobile-App");
@@ -237,10 +239,12 @@ TEST(DevScanner, JobsAreSortedByIdAsText) {
 
 TEST(DevScanner, DerivedDataProject) {
   const std::pair<QStringList, std::optional<QString>> cases[] = {
-      {{"swift-frontend", "-o", "/U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o"}, "Mobile-App"},
+      {{"swift-frontend", "-o", "/U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o"},
+       "Mobile-App"},
       {{"clang", "/D/DerivedData/NoHash/x", "/D/DerivedData/My-App-12/y"}, "My-App"},
       {{"ld", "/tmp/derivedData/App-1/x"}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const auto& [args, want] : cases) EXPECT_EQ(DevScanner::derivedDataProject(args), want) << args.join(' ').toStdString();
+  for (const auto& [args, want] : cases)
+    EXPECT_EQ(DevScanner::derivedDataProject(args), want) << args.join(' ').toStdString();
 }

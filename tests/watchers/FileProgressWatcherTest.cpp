@@ -1,9 +1,9 @@
 #include "l10n/L10n.h"
 #include "watchers/FileProgressWatcher.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <gtest/gtest.h>
 
 namespace {
 // A progress service the test publishes through.
@@ -26,7 +26,8 @@ struct FakeSource final : FileProgressSource {
   void unsubscribe(quint64 token) override { subs->erase(token); }
 };
 
-std::shared_ptr<FileTransfer> transfer(FileTransfer::Kind kind, qint64 total, const char* file = "/h/Downloads/big.iso") {
+std::shared_ptr<FileTransfer> transfer(FileTransfer::Kind kind, qint64 total,
+                                       const char* file = "/h/Downloads/big.iso") {
   auto t = std::make_shared<FileTransfer>();
   t->kind = kind;
   t->total = total;
@@ -36,7 +37,7 @@ std::shared_ptr<FileTransfer> transfer(FileTransfer::Kind kind, qint64 total, co
 }
 
 class FileProgressWatcherTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { L10n::testing = true; }
   void TearDown() override { L10n::testing = false; }
 
@@ -85,15 +86,37 @@ TEST_F(FileProgressWatcherTest, LargeUnfinishedTransfersBecomeJobs) {
   const Case cases[] = {
       {FileTransfer::Kind::downloading, 4'999'999, "/h/Downloads/a.iso", {}, false, false, "", "", ""},
       {FileTransfer::Kind::downloading, -1, "/h/Downloads/a.iso", {}, false, false, "", "", ""},
-      {FileTransfer::Kind::downloading, 5'000'000, "/h/Downloads/a.iso", 90, false, false, "Tải xuống · a.iso",
-       "arrow.down.circle.fill", " · còn 2 phút"},
+      {FileTransfer::Kind::downloading, 5'000'000, "/h/Downloads/a.iso", 90, false, false,
+       "Tải xuống · a.iso", "arrow.down.circle.fill", " · còn 2 phút"},
       {FileTransfer::Kind::copying, 8'000'000, "/h/Movies/b.mov", 45.7, false, false, "Sao chép · b.mov",
        "doc.on.doc.fill", " · còn 45s"},
-      {FileTransfer::Kind::receiving, 8'000'000, nullptr, {}, false, false, "Nhận · file", "doc.on.doc.fill", "MB"},
-      {FileTransfer::Kind::decompressing, 8'000'000, "/h/Downloads/c", {}, false, false, "Giải nén · c",
-       "doc.on.doc.fill", "MB"},
-      {FileTransfer::Kind::other, 8'000'000, "/h/Music/d.flac", {}, false, false, "Truyền file · d.flac",
-       "doc.on.doc.fill", "MB"},
+      {FileTransfer::Kind::receiving,
+       8'000'000,
+       nullptr,
+       {},
+       false,
+       false,
+       "Nhận · file",
+       "doc.on.doc.fill",
+       "MB"},
+      {FileTransfer::Kind::decompressing,
+       8'000'000,
+       "/h/Downloads/c",
+       {},
+       false,
+       false,
+       "Giải nén · c",
+       "doc.on.doc.fill",
+       "MB"},
+      {FileTransfer::Kind::other,
+       8'000'000,
+       "/h/Music/d.flac",
+       {},
+       false,
+       false,
+       "Truyền file · d.flac",
+       "doc.on.doc.fill",
+       "MB"},
       {FileTransfer::Kind::downloading, 8'000'000, "/h/Downloads/e", {}, true, false, "", "", ""},
       {FileTransfer::Kind::downloading, 8'000'000, "/h/Downloads/f", {}, false, true, "", "", ""},
   };

@@ -2,6 +2,7 @@
 #include "support/TempHome.h"
 #include "watchers/GitHub.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
-#include <gtest/gtest.h>
 
 namespace {
 void write(const QString& path, const QByteArray& bytes, bool executable = false) {
@@ -48,7 +48,8 @@ TEST(GitHubRepo, RemotesOfGitHubOnlyGiveOwnerAndName) {
 }
 
 TEST(GitHubRepo, ConfigAndHeadTexts) {
-  const QString config = "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = git@github.com:owner/repo.git\n";
+  const QString config =
+      "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = git@github.com:owner/repo.git\n";
   EXPECT_EQ(GitHub::parse(config, "ref: refs/heads/feat/x\n"), (GHCheckout{"owner/repo", "feat/x"}));
 
   // The last url line of the origin section wins; other sections and url lines without "=" do not count.
@@ -125,8 +126,9 @@ TEST(GitHubAnswers, RunsAreDecodedOrSkipped) {
 TEST(GitHubAnswers, StepsGiveTheCurrentStepAndProgress) {
   using Steps = std::pair<std::optional<QString>, std::optional<double>>;
   EXPECT_EQ(GitHub::steps(json(fixture("ci/jobs.json"))), (Steps{"build › Test", 0.5}));
-  EXPECT_EQ(GitHub::steps(json(R"({"jobs":[{"name":"a","status":"queued"},{"name":"b","status":"in_progress"}]})")),
-            (Steps{"b", std::nullopt}));
+  EXPECT_EQ(
+      GitHub::steps(json(R"({"jobs":[{"name":"a","status":"queued"},{"name":"b","status":"in_progress"}]})")),
+      (Steps{"b", std::nullopt}));
   EXPECT_EQ(GitHub::steps(json(R"({"jobs":[{"name":"a","status":"completed","steps":[
       {"name":"x","status":"completed"},{"name":"y","status":"queued"},{"name":"z","status":"queued"}]}]})")),
             (Steps{std::nullopt, 1.0 / 3.0}));
@@ -136,7 +138,7 @@ TEST(GitHubAnswers, StepsGiveTheCurrentStepAndProgress) {
 
 // The real fetch against a local server and a stand-in for the command-line tool.
 class GitHubGet : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     saved = GitHub::config();
     GitHub::Config c;
@@ -157,8 +159,8 @@ protected:
     write(tools.path() + "/out", out);
     write(gh,
           "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + QFile::encodeName(tools.path()) + "/args\"\nsleep " +
-              QByteArray::number(delay) + "\ncat \"" + QFile::encodeName(tools.path()) + "/out\"\necho secret >&2\nexit " +
-              QByteArray::number(status) + "\n",
+              QByteArray::number(delay) + "\ncat \"" + QFile::encodeName(tools.path()) +
+              "/out\"\necho secret >&2\nexit " + QByteArray::number(status) + "\n",
           true);
     GitHub::Config c = GitHub::config();
     c.ghPaths = {tools.path() + "/missing/gh", gh};
@@ -190,7 +192,8 @@ TEST_F(GitHubGet, AnonymousRequestKeepsOnlyAnsweredJson) {
   EXPECT_FALSE(r.headers.contains("authorization"));
 
   ASSERT_TRUE(get("array"));
-  for (const char* path : {"broken", "scalar", "gone", "missing", "slow"}) EXPECT_EQ(get(path), std::nullopt) << path;
+  for (const char* path : {"broken", "scalar", "gone", "missing", "slow"})
+    EXPECT_EQ(get(path), std::nullopt) << path;
 }
 
 TEST_F(GitHubGet, ToolIsPreferredAndItsFailureFallsBack) {

@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "watchers/GitHubWatcher.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <gtest/gtest.h>
 
 namespace {
 // Answers by API path, set by the test on the main thread and read by the poll on the pool.
@@ -39,17 +39,20 @@ struct FakeApi {
 
 QByteArray run(qint64 id, const char* status, const char* conclusion, const QDateTime& started,
                const char* repo = "acme/app") {
-  return QByteArray("{\"id\":") + QByteArray::number(id) + ",\"name\":\"CI\",\"display_title\":\"t\",\"status\":\"" +
-         status + "\",\"conclusion\":" + (conclusion ? QByteArray("\"") + conclusion + "\"" : QByteArray("null")) +
+  return QByteArray("{\"id\":") + QByteArray::number(id) +
+         ",\"name\":\"CI\",\"display_title\":\"t\",\"status\":\"" + status +
+         "\",\"conclusion\":" + (conclusion ? QByteArray("\"") + conclusion + "\"" : QByteArray("null")) +
          ",\"html_url\":\"https://github.com/" + repo + "/actions/runs/" + QByteArray::number(id) +
-         "\",\"run_started_at\":\"" + started.toString(Qt::ISODate).toUtf8() + "\",\"repository\":{\"full_name\":\"" +
-         repo + "\"}}";
+         "\",\"run_started_at\":\"" + started.toString(Qt::ISODate).toUtf8() +
+         "\",\"repository\":{\"full_name\":\"" + repo + "\"}}";
 }
-QByteArray runs(const QList<QByteArray>& list) { return "{\"workflow_runs\":[" + list.join(',') + "]}"; }
+QByteArray runs(const QList<QByteArray>& list) {
+  return "{\"workflow_runs\":[" + list.join(',') + "]}";
+}
 }  // namespace
 
 class GitHubWatching : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     L10n::testing = true;
     ASSERT_TRUE(home.isValid());
@@ -122,7 +125,8 @@ TEST_F(GitHubWatching, RunsAreFollowedUntilTheyFinish) {
               {"name":"Lint","status":"completed"}]}]})");
   clock.advance(65);
   EXPECT_EQ(poll(), std::nullopt);
-  EXPECT_EQ(api.paths(), (QStringList{runsPath, "repos/acme/app/actions/runs/1/jobs", "repos/acme/app/actions/runs/3/jobs"}));
+  EXPECT_EQ(api.paths(), (QStringList{runsPath, "repos/acme/app/actions/runs/1/jobs",
+                                      "repos/acme/app/actions/runs/3/jobs"}));
   EXPECT_EQ(watcher.runs().keys(), (QList<qint64>{1, 3}));
 
   const QList<Job> jobs = watcher.jobs(clock.now());

@@ -3,12 +3,12 @@
 #include "watchers/ProcessTable.h"
 #include "watchers/SystemLoad.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 const QString kBasic = fixturePath("proc/basic");
@@ -21,7 +21,11 @@ QDateTime bootPlus(double seconds) {
 TEST(ProcessTable, ListsFixtureTableInPidOrder) {
   std::vector<PInfo> all = Proc::all(kBasic);
   // Left out: pid 0, a non-numeric folder, a short stat record, a stat naming another pid.
-  struct Row { int32_t pid, ppid; const char* name; bool cut; };
+  struct Row {
+    int32_t pid, ppid;
+    const char* name;
+    bool cut;
+  };
   const Row expected[] = {
       {1, 0, "systemd", false},
       {42, 1, "my-build-watcher-daemon", false},  // cut name completed from the executable
@@ -62,12 +66,17 @@ TEST(ProcessTable, MissingRootOrBootTimeGivesEmptyOrDistantPast) {
 }
 
 TEST(ProcessTable, StatParsing) {
-  struct Case { const char* text; bool ok; int32_t ppid; const char* comm; };
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t ppid;
+    const char* comm;
+  };
   const Case cases[] = {
       {"5 (a b) R 3 0 0 0 0 0 0 0 0 0 7 8 0 0 0 0 0 0 99", true, 3, "a b"},
       {"5 ((x)) S -1 0 0 0 0 0 0 0 0 0 7 8 0 0 0 0 0 0 99 1 2", true, -1, "(x)"},
-      {"5 (a) S 3 0 0 0", false, 0, ""},   // cut short before the times
-      {"5 a S 3", false, 0, ""},          // no parentheses
+      {"5 (a) S 3 0 0 0", false, 0, ""},                               // cut short before the times
+      {"5 a S 3", false, 0, ""},                                       // no parentheses
       {"(a) S 3 0 0 0 0 0 0 0 0 0 7 8 0 0 0 0 0 0 99", false, 0, ""},  // no pid
       {"", false, 0, ""},
   };
@@ -110,23 +119,27 @@ TEST(ProcessTable, ArgumentsAndCiEnvironment) {
   // Only the three CI names survive (never the job token); the later duplicate wins; a piece
   // without "=" is ignored.
   QHash<QString, QString> env = Proc::ciEnv(42, kBasic);
-  EXPECT_EQ(env, (QHash<QString, QString>{
-                     {"CI_PROJECT_PATH", "acme/mobile-app"}, {"CI_JOB_NAME", "unit"}, {"CI_JOB_STAGE", "test"}}));
+  EXPECT_EQ(env,
+            (QHash<QString, QString>{
+                {"CI_PROJECT_PATH", "acme/mobile-app"}, {"CI_JOB_NAME", "unit"}, {"CI_JOB_STAGE", "test"}}));
   EXPECT_TRUE(Proc::ciEnv(43, kBasic).isEmpty());  // unreadable environment: simply absent
   static const char area[] = "CI_JOB_NAME=a=b\0CI_JOB_NAME\0";
   EXPECT_EQ(Proc::parseCiEnv(QByteArray(area, sizeof area - 1)).value("CI_JOB_NAME"), "a=b");
 }
 
 TEST(ProcessTable, BuildsProject) {
-  struct Case { const char* path; std::optional<QString> project; };
+  struct Case {
+    const char* path;
+    std::optional<QString> project;
+  };
   const Case cases[] = {
       {"/Users/x/builds/t0/0/acme/mobile-app/android", "acme/mobile-app"},
       {"/Users/x/builds/t/0/grp/app.tmp", "grp/app"},
       {"/Users/x/code", std::nullopt},
-      {"/Users/x/builds/t/0/grp", std::nullopt},                       // three after "builds"
-      {"/builds/a/b/c/d/builds/t/0/g/p", "g/p"},                       // the last "builds" counts
-      {"/builds/a/b/c/d/x/builds/t/0", std::nullopt},                  // ... even when too short
-      {"//builds//t//0//g//p//", "g/p"},                               // empty parts dropped
+      {"/Users/x/builds/t/0/grp", std::nullopt},       // three after "builds"
+      {"/builds/a/b/c/d/builds/t/0/g/p", "g/p"},       // the last "builds" counts
+      {"/builds/a/b/c/d/x/builds/t/0", std::nullopt},  // ... even when too short
+      {"//builds//t//0//g//p//", "g/p"},               // empty parts dropped
   };
   for (const Case& c : cases) EXPECT_EQ(Proc::buildsProject(c.path), c.project) << c.path;
 }
@@ -163,13 +176,16 @@ TEST(ProcessTable, LiveTableHasThisProcessAndCompletesLongNames) {
 
 TEST(SystemLoad, CpuFraction) {
   using V = std::vector<uint32_t>;
-  struct Case { V from, to; double busy; };
+  struct Case {
+    V from, to;
+    double busy;
+  };
   const Case cases[] = {
       {{100, 50, 850, 0}, {130, 70, 900, 0}, 0.5},
       {{4294967286u, 0, 0, 0}, {10, 0, 20, 0}, 0.5},  // the first counter wrapped
       {{1, 2, 3, 4}, {1, 2, 3, 4}, 0.0},              // identical samples
       {{0, 0, 0, 0}, {0, 0, 100, 0}, 0.0},
-      {{0, 0}, {5, 5}, 0.0},                          // no idle counter: nothing to tell
+      {{0, 0}, {5, 5}, 0.0},  // no idle counter: nothing to tell
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(SystemLoad::cpuFraction(c.from, c.to), c.busy);
 
@@ -185,9 +201,12 @@ TEST(SystemLoad, CpuFraction) {
 
 TEST(SystemLoad, MemoryStaysWithinZeroAndOne) {
   EXPECT_DOUBLE_EQ(*SystemLoad::memoryFraction(kBasic), 0.75);
-  struct Case { const char* text; std::optional<double> fraction; };
+  struct Case {
+    const char* text;
+    std::optional<double> fraction;
+  };
   const Case cases[] = {
-      {"MemTotal: 100 kB\nMemAvailable: 150 kB\n", 0.0},             // more available than total
+      {"MemTotal: 100 kB\nMemAvailable: 150 kB\n", 0.0},  // more available than total
       {"MemTotal: 100 kB\nMemFree: 10 kB\nBuffers: 10 kB\nCached: 20 kB\n", 0.6},  // older kernels
       {"MemTotal: 0 kB\nMemAvailable: 0 kB\n", std::nullopt},
       {"MemFree: 10 kB\n", std::nullopt},
@@ -208,11 +227,13 @@ TEST(SystemLoad, MemoryStaysWithinZeroAndOne) {
 
 TEST(Ago, UnitsAndTruncation) {
   L10n::testing = true;
-  struct Case { double seconds; const char* text; };
+  struct Case {
+    double seconds;
+    const char* text;
+  };
   const Case cases[] = {
-      {0, "0 giây"},      {59.9, "59 giây"},   {60, "1 phút"},     {3599, "59 phút"},
-      {3600, "1 giờ"},    {7200, "2 giờ"},     {-5.5, "-5 giây"},  {qQNaN(), "0 giây"},
-      {qInf(), "0 giây"},
+      {0, "0 giây"},   {59.9, "59 giây"}, {60, "1 phút"},      {3599, "59 phút"},  {3600, "1 giờ"},
+      {7200, "2 giờ"}, {-5.5, "-5 giây"}, {qQNaN(), "0 giây"}, {qInf(), "0 giây"},
   };
   for (const Case& c : cases) EXPECT_EQ(ago(c.seconds).toStdString(), c.text) << c.seconds;
   L10n::testing = false;

@@ -2,10 +2,10 @@
 #include "watchers/GHSelfHosted.h"
 #include "watchers/GitLabRunner.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 void write(const QString& path, const QByteArray& bytes) {
@@ -45,36 +45,41 @@ TEST(GitLabRunnerLog, FieldsAndFallbacks) {
       "Checking for jobs... received job=20 job_name=again\n";
   const RunnerLogParse r = RunnerLog::parse(text, kServer);
   ASSERT_EQ(r.running.size(), 4);
-  EXPECT_EQ(r.running[0], (RunnerJob{"20", "job 20", "grp/sub/tool", QUrl(kServer + "/grp/sub/tool/-/jobs/20")}));
+  EXPECT_EQ(r.running[0],
+            (RunnerJob{"20", "job 20", "grp/sub/tool", QUrl(kServer + "/grp/sub/tool/-/jobs/20")}));
   EXPECT_EQ(r.running[1], (RunnerJob{"21", "lint", "?", std::nullopt}));
   EXPECT_EQ(r.running[2].project, "myhub/site");  // every ".git" leaves the path
   EXPECT_EQ(r.running[3].name, "again");          // a job received twice is listed twice
-  EXPECT_EQ(r.failed, (QList<JobAlert>{{"30", "job 30", "?", "", std::nullopt}, {"31", "job 31", "?", "exit 2", std::nullopt}}));
+  EXPECT_EQ(r.failed, (QList<JobAlert>{{"30", "job 30", "?", "", std::nullopt},
+                                       {"31", "job 31", "?", "exit 2", std::nullopt}}));
   EXPECT_EQ(r.succeeded, QSet<QString>{"23"});
 }
 
 TEST(GitLabRunnerLog, ServerAndLogFilesFromTheRunnersSetup) {
-  EXPECT_EQ(RunnerLog::serverFrom("concurrent = 1\n[[runners]]\n  url = \"https://gl.acme.test/\"\n[[runners]]\n"
-                                  "  url = \"https://other.test\"\n"),
-            "https://gl.acme.test");
+  EXPECT_EQ(
+      RunnerLog::serverFrom("concurrent = 1\n[[runners]]\n  url = \"https://gl.acme.test/\"\n[[runners]]\n"
+                            "  url = \"https://other.test\"\n"),
+      "https://gl.acme.test");
   EXPECT_EQ(RunnerLog::serverFrom(""), "https://gitlab.com");
 
   QTemporaryDir dir;
   const QString config = dir.path() + "/config", home = dir.path() + "/home";
   EXPECT_TRUE(RunnerLog::files(config, home).isEmpty());
-  write(config + "/systemd/user/gitlab-runner.service",
-        "[Unit]\nStandardError=file:/nope\n[Service]\nExecStart=/usr/bin/gitlab-runner run\n"
-        "StandardOutput=append:%h/logs/runner.log\nStandardError=journal\nStandardError=file:/var/tmp/r.err\n");
+  write(
+      config + "/systemd/user/gitlab-runner.service",
+      "[Unit]\nStandardError=file:/nope\n[Service]\nExecStart=/usr/bin/gitlab-runner run\n"
+      "StandardOutput=append:%h/logs/runner.log\nStandardError=journal\nStandardError=file:/var/tmp/r.err\n");
   EXPECT_EQ(RunnerLog::files(config, home), (QStringList{"/var/tmp/r.err", home + "/logs/runner.log"}));
-  write(config + "/systemd/user/gitlab-runner.service", "[Service]\nStandardOutput=journal\nStandardError=inherit\n");
+  write(config + "/systemd/user/gitlab-runner.service",
+        "[Service]\nStandardOutput=journal\nStandardError=inherit\n");
   EXPECT_TRUE(RunnerLog::files(config, home).isEmpty());
 }
 
 TEST(SelfHostedRunner, WorkerJobIsNamedFromItsSubtreeAndLog) {
   QTemporaryDir dir;
   // Worker 10 runs in the runner's folder; its child 11 builds in _work/app/app, child 12 elsewhere.
-  const QHash<qint32, QString> cwds = {{10, "/opt/runner"}, {11, "/opt/runner/_work/app/app"}, {12, "/tmp"},
-                                       {13, "/opt/runner/_work//other"}};
+  const QHash<qint32, QString> cwds = {
+      {10, "/opt/runner"}, {11, "/opt/runner/_work/app/app"}, {12, "/tmp"}, {13, "/opt/runner/_work//other"}};
   auto cwd = [&](qint32 pid) -> std::optional<QString> {
     if (!cwds.contains(pid)) return std::nullopt;
     return cwds.value(pid);
@@ -122,7 +127,8 @@ TEST(SelfHostedRunner, NewestWorkerLogBesideTheExecutable) {
   const QDateTime t = QDateTime(QDate(2026, 11, 3), QTime(10, 0), Qt::UTC);
   write(root + "/_diag/Runner_1.log", "r");
   EXPECT_EQ(GHSelfHosted::newestLog(root + "/bin/Runner.Worker"), std::nullopt);
-  for (const char* name : {"Worker_a.log", "Worker_b.log", "Worker_c.log"}) write(root + "/_diag/" + name, "w");
+  for (const char* name : {"Worker_a.log", "Worker_b.log", "Worker_c.log"})
+    write(root + "/_diag/" + name, "w");
   touch(root + "/_diag/Worker_a.log", t);
   touch(root + "/_diag/Worker_b.log", t.addSecs(60));
   touch(root + "/_diag/Worker_c.log", t.addSecs(30));

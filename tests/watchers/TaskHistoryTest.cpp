@@ -7,7 +7,7 @@
 
 namespace {
 class TaskHistoryTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { L10n::testing = true; }
   void TearDown() override { L10n::testing = false; }
   TempHome home;
@@ -88,10 +88,10 @@ TEST_F(TaskHistoryTest, EstimateReadsProgressAndTimeLeft) {
       {30, 9.9, std::nullopt, "0:30"},
       {120, 120, 0.99, "2:00 · lâu hơn thường lệ"},
       {100, 100.5, 0.99, "1:40 · ≈ 0s nữa"},
-      {0.5, 60, 0.5 / 60, "0:01 · ≈ 59s nữa"},  // 59.5 s left read as 59
-      {10, 70, 10.0 / 70, "0:10 · ≈ 2 phút nữa"},   // 60 s left
-      {1, 120, 1.0 / 120, "0:01 · ≈ 2 phút nữa"},   // 119 s left
-      {0, 120, 0.0, "0:00 · ≈ 3 phút nữa"},         // 120 s left
+      {0.5, 60, 0.5 / 60, "0:01 · ≈ 59s nữa"},     // 59.5 s left read as 59
+      {10, 70, 10.0 / 70, "0:10 · ≈ 2 phút nữa"},  // 60 s left
+      {1, 120, 1.0 / 120, "0:01 · ≈ 2 phút nữa"},  // 119 s left
+      {0, 120, 0.0, "0:00 · ≈ 3 phút nữa"},        // 120 s left
       {3700, 7200, 3700.0 / 7200, "1:01:40 · ≈ 59 phút nữa"},
   };
   for (const Case& c : cases) {

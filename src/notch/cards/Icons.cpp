@@ -5,4 +5,6 @@ QHash<QString, QColor>& Icons::tints() {
   return cache;
 }
 
-void Icons::clearTints() { tints() = {}; }
+void Icons::clearTints() {
+  tints() = {};
+}

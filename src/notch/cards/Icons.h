@@ -5,7 +5,7 @@
 
 // Icon tints worked out per item key, kept for the process. Main thread only.
 class Icons {
-public:
+ public:
   // The cache itself: item key → tint.
   static QHash<QString, QColor>& tints();
   // Empties the cache so every tint is worked out afresh (after an accent change).

@@ -8,7 +8,7 @@ namespace {
 // Owns the QProcess on the reader thread.
 class StreamWorker : public QObject {
   Q_OBJECT
-public:
+ public:
   StreamWorker(QString program, QStringList args, int startTimeoutMs)
       : program_(std::move(program)), args_(std::move(args)), startTimeoutMs_(startTimeoutMs) {}
 
@@ -49,12 +49,12 @@ public:
     proc_ = nullptr;
   }
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void output(const QByteArray& bytes);
   void failed(const QString& reason);
   void finished();
 
-private:
+ private:
   QString program_;
   QStringList args_;
   int startTimeoutMs_;
@@ -65,10 +65,14 @@ private:
 }  // namespace
 
 ChildStream::ChildStream(QString program, QStringList arguments, int startTimeoutMs, QObject* parent)
-    : QObject(parent), program_(std::move(program)), arguments_(std::move(arguments)),
+    : QObject(parent),
+      program_(std::move(program)),
+      arguments_(std::move(arguments)),
       startTimeoutMs_(startTimeoutMs) {}
 
-ChildStream::~ChildStream() { stop(); }
+ChildStream::~ChildStream() {
+  stop();
+}
 
 void ChildStream::start() {
   if (thread_) return;
@@ -79,23 +83,34 @@ void ChildStream::start() {
   // Queued onto this object: pieces arrive on the main thread in the order read. Pieces still
   // queued when stop() ran belong to an older generation and are dropped.
   const quint64 gen = ++generation_;
-  connect(w, &StreamWorker::output, this, [this, gen](const QByteArray& b) {
-    if (gen == generation_) Q_EMIT output(b);
-  }, Qt::QueuedConnection);
-  connect(w, &StreamWorker::failed, this, [this, gen](const QString& r) {
-    if (gen == generation_) Q_EMIT failed(r);
-  }, Qt::QueuedConnection);
-  connect(w, &StreamWorker::finished, this, [this, gen] {
-    if (gen == generation_) Q_EMIT finished();
-  }, Qt::QueuedConnection);
+  connect(
+      w, &StreamWorker::output, this,
+      [this, gen](const QByteArray& b) {
+        if (gen == generation_) Q_EMIT output(b);
+      },
+      Qt::QueuedConnection);
+  connect(
+      w, &StreamWorker::failed, this,
+      [this, gen](const QString& r) {
+        if (gen == generation_) Q_EMIT failed(r);
+      },
+      Qt::QueuedConnection);
+  connect(
+      w, &StreamWorker::finished, this,
+      [this, gen] {
+        if (gen == generation_) Q_EMIT finished();
+      },
+      Qt::QueuedConnection);
   thread_->start();
-  QMetaObject::invokeMethod(w, [w] { w->launch(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      w, [w] { w->launch(); }, Qt::QueuedConnection);
 }
 
 void ChildStream::stop() {
   if (!thread_) return;
   auto* w = static_cast<StreamWorker*>(worker_);
-  QMetaObject::invokeMethod(w, [w] { w->halt(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      w, [w] { w->halt(); }, Qt::BlockingQueuedConnection);
   ++generation_;
   disconnect(w, nullptr, this, nullptr);
   thread_->quit();

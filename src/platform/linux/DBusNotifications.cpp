@@ -19,7 +19,9 @@ Notifications& Notifications::system() {
   return b ? *b : dbus;
 }
 
-void Notifications::setSystem(Notifications* backend) { installed() = backend; }
+void Notifications::setSystem(Notifications* backend) {
+  installed() = backend;
+}
 
 bool DBusNotifications::available() {
   QDBusConnection bus = QDBusConnection::sessionBus();

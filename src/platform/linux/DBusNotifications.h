@@ -3,7 +3,7 @@
 
 // org.freedesktop.Notifications on the session bus.
 class DBusNotifications : public Notifications {
-public:
+ public:
   static constexpr const char* kService = "org.freedesktop.Notifications";
   static constexpr const char* kPath = "/org/freedesktop/Notifications";
   static constexpr const char* kIdHint = "x-quillmaren-id";

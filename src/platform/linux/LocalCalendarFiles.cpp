@@ -74,8 +74,10 @@ QStringList userEntries() {
   if (!list) return out;
   for (QString p : *list) {
     p = p.trimmed();
-    if (p == "~") p = Paths::home();
-    else if (p.startsWith("~/")) p = Paths::home() + p.mid(1);
+    if (p == "~")
+      p = Paths::home();
+    else if (p.startsWith("~/"))
+      p = Paths::home() + p.mid(1);
     if (!p.isEmpty() && QDir::isAbsolutePath(p)) out.append(QDir::cleanPath(p));
   }
   return out;

@@ -11,7 +11,7 @@
 // - the folders or .ics files listed in the preference "calendar.folders" (array of paths, "~/"
 //   allowed), searched the same way as vdir folders.
 class LocalCalendarFiles : public CalendarFiles {
-public:
+ public:
   static constexpr const char* kFoldersKey = "calendar.folders";
   static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 

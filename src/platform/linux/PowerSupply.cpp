@@ -26,7 +26,9 @@ bool isAdapterType(const QString& type) {
 }
 }  // namespace
 
-QString defaultRoot() { return "/sys/class/power_supply"; }
+QString defaultRoot() {
+  return "/sys/class/power_supply";
+}
 
 std::optional<BatteryReading> internalBattery(const QString& root) {
   const QDir folder(root);

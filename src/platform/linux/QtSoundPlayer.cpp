@@ -19,15 +19,19 @@ namespace {
 // reports the end (a stalled device); custom files may be long, so this is generous.
 constexpr int kReapAfterMs = 10 * 60 * 1000;
 
-float clampedVolume(double volume) { return float(std::clamp(volume, 0.0, 1.0)); }
+float clampedVolume(double volume) {
+  return float(std::clamp(volume, 0.0, 1.0));
+}
 
-bool hasAudioOutput() { return !QMediaDevices::audioOutputs().isEmpty(); }
+bool hasAudioOutput() {
+  return !QMediaDevices::audioOutputs().isEmpty();
+}
 
 // Qt Multimedia backed player. Uncompressed WAV goes through QSoundEffect (low latency, what the
 // built-in sounds are); any other format through QMediaPlayer, which decodes with the backend.
 // Each started sound owns its objects and deletes them when it ends or fails.
 class QtSoundPlayer final : public QObject, public SoundPlayer {
-public:
+ public:
   explicit QtSoundPlayer(QObject* parent) : QObject(parent) {}
 
   void playBuiltIn(const QString& name, double volume) override {
@@ -46,7 +50,7 @@ public:
     }
   }
 
-private:
+ private:
   void playEffect(const QUrl& source, double volume) {
     if (!hasAudioOutput()) return;
     auto* effect = new QSoundEffect(this);
@@ -88,7 +92,7 @@ private:
 
 // Used when no application object exists (command-line modes): sounds are simply not played.
 class SilentPlayer final : public SoundPlayer {
-public:
+ public:
   void playBuiltIn(const QString&, double) override {}
   void playFile(const QString&, double) override {}
 };

@@ -1,5 +1,5 @@
-#include "platform/Pointer.h"
 #include "platform/Screens.h"
+#include "platform/Pointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 
 namespace {
 class QtScreens final : public ScreenSource {
-public:
+ public:
   QList<ScreenInfo> screens() const override {
     QList<ScreenInfo> out;
     for (QScreen* s : QGuiApplication::screens()) {
@@ -29,7 +29,7 @@ public:
 };
 
 class QtPointer final : public PointerSource {
-public:
+ public:
   QPointF position() const override { return QPointF(QCursor::pos()); }
 };
 }  // namespace

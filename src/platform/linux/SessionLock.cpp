@@ -1,11 +1,11 @@
 #include "platform/SessionLock.h"
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <unistd.h>
 
 namespace {
 const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
@@ -23,9 +23,15 @@ void SessionLock::report(bool locked) {
   Q_EMIT lockChanged(locked);
 }
 
-void SessionLock::onScreenSaverActive(bool active) { report(active); }
-void SessionLock::onSessionLock() { report(true); }
-void SessionLock::onSessionUnlock() { report(false); }
+void SessionLock::onScreenSaverActive(bool active) {
+  report(active);
+}
+void SessionLock::onSessionLock() {
+  report(true);
+}
+void SessionLock::onSessionUnlock() {
+  report(false);
+}
 void SessionLock::onPrepareForSleep(bool sleeping) {
   if (!sleeping) Q_EMIT woke(QStringLiteral("PrepareForSleep"));
 }
@@ -43,7 +49,8 @@ bool SessionLock::start() {
     any |= system.connect(kLogin1, kLogin1Path, kManager, QStringLiteral("PrepareForSleep"), this,
                           SLOT(onPrepareForSleep(bool)));
     // Lock and Unlock come from this session's own object, asked for without waiting.
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kManager, QStringLiteral("GetSessionByPID"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kManager, QStringLiteral("GetSessionByPID"));
     call << quint32(::getpid());
     auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

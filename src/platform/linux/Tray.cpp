@@ -31,7 +31,7 @@ QIcon trayIcon() {
 }
 
 class QtTray final : public TrayHost {
-public:
+ public:
   ~QtTray() override { remove(); }
 
   bool show(const QString& tooltip, const QList<TrayEntry>& entries) override {
@@ -64,10 +64,12 @@ public:
     menu_.reset();
   }
 
-private:
+ private:
   QPointer<QSystemTrayIcon> icon_;
   std::unique_ptr<QMenu> menu_;
 };
 }  // namespace
 
-std::unique_ptr<TrayHost> TrayHost::system() { return std::make_unique<QtTray>(); }
+std::unique_ptr<TrayHost> TrayHost::system() {
+  return std::make_unique<QtTray>();
+}
