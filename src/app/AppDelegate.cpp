@@ -6,6 +6,7 @@
 #include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/LinuxPermissions.h"
 #include "app/LockPanel.h"
 #include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
@@ -24,11 +25,14 @@
 #include "platform/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsViews.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickItem>
 #include <QScreen>
 #include <QWindow>
@@ -86,6 +90,8 @@ AppDelegate::~AppDelegate() {
   // Windows and views go before the engine that made them, the store last.
   delete windows_;
   windows_ = nullptr;
+  delete settingsViews_;
+  settingsViews_ = nullptr;
   delete shell_;
   shell_ = nullptr;
   view_.reset();
@@ -164,6 +170,7 @@ void AppDelegate::launch() {
   createPanel();
   wireStore();
   windows_ = new ShellWindows(*engine_, *notch_, this);
+  createSettingsViews();
 
   layout();
   panel_->show();
@@ -215,6 +222,20 @@ void AppDelegate::launch() {
 
   lock_->setUp();
   if (!settings_.onboardingDone()) showOnboarding();
+}
+
+void AppDelegate::createSettingsViews() {
+  permissionSystem_ = std::make_unique<LinuxPermissions>(
+      options_.executable.isEmpty() ? QCoreApplication::applicationFilePath() : options_.executable);
+  permissions_ = new Permissions(*permissionSystem_, this);
+  permissions = permissions_;
+  agentHooks_ = new AgentHooks(this);
+  storeLink_ = new StoreLink(model_.get(), this);
+  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
+                                     QCoreApplication::applicationVersion(), this);
+  windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
+  windows_->makeGuide = [this]() -> QObject* { return new OnboardingView(*permissions_, *agentHooks_); };
+  connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
 }
 
 void AppDelegate::reopen() {
@@ -272,6 +293,8 @@ namespace AppDelegateRun {
 int run(int argc, char** argv) {
   NotchPanel::preferX11();
   QApplication app(argc, argv);
+  // The windows' controls draw from the palette the views set (light or dark, as the desktop says).
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
 
