@@ -297,6 +297,7 @@ int run(int argc, char** argv) {
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
+  QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
 
   const QStringList args = QCoreApplication::arguments();
   QStringList files;

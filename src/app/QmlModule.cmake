@@ -5,7 +5,23 @@ set(QM_QML_FILES
   app/Design.qml
   app/NotchPlaceholder.qml
   app/SettingsWindow.qml
-  app/OnboardingWindow.qml)
+  app/OnboardingWindow.qml
+  ui/common/Card.qml
+  ui/common/PaneText.qml
+  ui/common/SymbolIcon.qml
+  ui/common/NotchPreview.qml
+  ui/common/ModuleGrid.qml
+  ui/settings/SettingsContent.qml
+  ui/settings/UpdateFooterView.qml
+  ui/settings/OverviewPane.qml
+  ui/settings/ModulesPane.qml
+  ui/settings/PermissionsPane.qml
+  ui/settings/AppearanceView.qml
+  ui/settings/SoundsView.qml
+  ui/settings/BehaviourView.qml
+  ui/settings/WatchListView.qml
+  ui/settings/ItemEditorSheet.qml
+  ui/onboarding/OnboardingContent.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)
   set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})

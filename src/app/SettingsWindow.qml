@@ -1,25 +1,43 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Quillmaren
 
-// The settings window: created once, hidden when closed. Its panes fill the content slot.
-Window {
+// The settings window: created once, hidden when closed.
+ApplicationWindow {
     id: window
     objectName: "settingsWindow"
     title: "Quillmaren"
     width: Design.settingsWidth
     height: Design.settingsHeight
-    minimumWidth: 640
-    minimumHeight: 420
-    color: Design.windowBackground
+    minimumWidth: 760
+    minimumHeight: 560
+    color: Design.paneBackground
     flags: Qt.Window
+    palette.window: Design.paneBackground
+    palette.windowText: Design.paneText
+    palette.base: Design.fieldBackground
+    palette.text: Design.paneText
+    palette.button: Design.dark ? "#3A3A3D" : "#FFFFFF"
+    palette.buttonText: Design.paneText
+    palette.highlight: Design.accent
+    palette.highlightedText: "#FFFFFF"
+    palette.mid: Design.divider
+    palette.dark: Design.divider
 
-    // The single content slot.
-    default property alias content: slot.data
+    // The view-models; without them the window stays empty.
+    property SettingsViews views: null
     signal openPane(string pane)
+    onOpenPane: pane => { if (views) views.root.openPane(pane) }
+    onVisibleChanged: if (visible && views) views.root.shown()
+    Connections {
+        target: Qt.application
+        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive && window.views && window.visible) window.views.root.shown() }
+    }
 
-    Item {
-        id: slot
+    Loader {
         anchors.fill: parent
+        active: window.views !== null
+        sourceComponent: SettingsContent { views: window.views }
     }
 }
