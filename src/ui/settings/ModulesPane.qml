@@ -18,7 +18,7 @@ Column {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            PaneText { width: 92; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter }
+            PaneText { width: 92; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.NoWrap; elide: Text.ElideRight }
             PaneText { width: 44; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Màu"); horizontalAlignment: Text.AlignHCenter }
             PaneText { width: 40; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Bật"); horizontalAlignment: Text.AlignHCenter }
         }
