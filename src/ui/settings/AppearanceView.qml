@@ -187,7 +187,7 @@ Column {
     FileDialog {
         id: saveDialog
         fileMode: FileDialog.SaveFile
-        currentFile: "file:Quillmaren.json"
+        defaultSuffix: "json"
         nameFilters: ["JSON (*.json)"]
         onAccepted: pane.model.exportTo(selectedFile.toString())
     }

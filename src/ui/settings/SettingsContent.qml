@@ -24,12 +24,8 @@ Item {
             clip: true
             model: content.root.panes
             keyNavigationEnabled: true
-            currentIndex: {
-                for (let i = 0; i < content.root.panes.length; ++i)
-                    if (content.root.panes[i].id === content.root.pane) return i
-                return 0
-            }
-            onCurrentIndexChanged: content.root.pane = content.root.panes[currentIndex].id
+            currentIndex: content.root.paneIndex
+            onCurrentIndexChanged: if (currentIndex !== content.root.paneIndex) content.root.paneIndex = currentIndex
             delegate: ItemDelegate {
                 required property var modelData
                 required property int index

@@ -91,6 +91,15 @@ void SettingsRoot::setPane(const QString& raw) {
                QVariantMap{{QStringLiteral("screen_name"), QString(QStringLiteral("settings_") + raw)}});
 }
 
+int SettingsRoot::paneIndex() const {
+  return std::max(0, int(Panes::visible(fanPresent()).indexOf(pane_)));
+}
+
+void SettingsRoot::setPaneIndex(int index) {
+  const QList<Pane> panes = Panes::visible(fanPresent());
+  if (index >= 0 && index < panes.size()) setPane(Panes::raw(panes.at(index)));
+}
+
 void SettingsRoot::openPane(const QString& raw) {
   setPane(raw);
 }

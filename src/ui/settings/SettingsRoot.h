@@ -49,6 +49,8 @@ class SettingsRoot : public QObject {
   QML_UNCREATABLE("made by the application")
   Q_PROPERTY(QString pane READ pane WRITE setPane NOTIFY paneChanged)
   Q_PROPERTY(QString paneTitle READ paneTitle NOTIFY paneChanged)
+  // The selected pane's row in the sidebar; the overview's when the pane is not listed.
+  Q_PROPERTY(int paneIndex READ paneIndex WRITE setPaneIndex NOTIFY paneChanged)
   Q_PROPERTY(QVariantList panes READ panes CONSTANT)
   Q_PROPERTY(int running READ running NOTIFY countersChanged)
   Q_PROPERTY(int ciFailures READ ciFailures NOTIFY countersChanged)
@@ -68,6 +70,8 @@ class SettingsRoot : public QObject {
   // Selects a pane by its raw value; a new pane sends one page-view event.
   void setPane(const QString& raw);
   QString paneTitle() const { return Panes::title(pane_); }
+  int paneIndex() const;
+  void setPaneIndex(int index);
   QVariantList panes() const;
   int running() const { return store_.working(); }
   int ciFailures() const { return store_.alerts(); }

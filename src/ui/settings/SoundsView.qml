@@ -110,7 +110,7 @@ Column {
     FileDialog {
         id: saveDialog
         fileMode: FileDialog.SaveFile
-        currentFile: "file:" + Tr.L("Âm thanh Quillmaren.notchsounds")
+        defaultSuffix: "notchsounds"
         nameFilters: ["Quillmaren (*.notchsounds)"]
         onAccepted: pane.model.exportTo(selectedFile.toString())
     }
