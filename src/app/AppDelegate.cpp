@@ -32,8 +32,8 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>

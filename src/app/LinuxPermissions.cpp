@@ -3,6 +3,8 @@
 #include "app/Autostart.h"
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,8 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <fcntl.h>
-#include <unistd.h>
 
 void LinuxPermissions::notificationServer(QObject* context, std::function<void(bool)> done) {
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -20,9 +20,9 @@ void LinuxPermissions::notificationServer(QObject* context, std::function<void(b
     done(false);
     return;
   }
-  QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                  QStringLiteral("/org/freedesktop/DBus"),
-                                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  QDBusMessage m = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
   m << QStringLiteral("org.freedesktop.Notifications");
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, kBusTimeoutMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
@@ -34,11 +34,13 @@ void LinuxPermissions::notificationServer(QObject* context, std::function<void(b
 }
 
 PermState LinuxPermissions::cameraIn(const QString& devFolder) {
-  const QStringList devices = QDir(devFolder).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+  const QStringList devices =
+      QDir(devFolder).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
   if (devices.isEmpty()) return PermState::notAsked;
   for (const QString& d : devices) {
     // Non-blocking and closed at once: only whether this user may open it.
-    const int fd = ::open(QFile::encodeName(devFolder + u'/' + d).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(devFolder + u'/' + d).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       ::close(fd);
       return PermState::granted;

@@ -13,27 +13,41 @@ namespace PermissionList {
 
 QString tint(PermState s) {
   switch (s) {
-    case PermState::granted: return QStringLiteral("green");
-    case PermState::denied: return QStringLiteral("red");
-    case PermState::notAsked: return QStringLiteral("orange");
-    default: return QStringLiteral("grey");
+    case PermState::granted:
+      return QStringLiteral("green");
+    case PermState::denied:
+      return QStringLiteral("red");
+    case PermState::notAsked:
+      return QStringLiteral("orange");
+    default:
+      return QStringLiteral("grey");
   }
 }
 
 PermRow row(const PermItem& item) {
-  PermRow r{item.id, item.title, item.detail, item.symbol, label(item.state), tint(item.state), {}, false, false};
+  PermRow r{item.id,          item.title, item.detail, item.symbol, label(item.state),
+            tint(item.state), {},         false,       false};
   switch (item.state) {
-    case PermState::granted: r.revoke = true; break;
-    case PermState::notAsked: r.button = L(QStringLiteral("Cho phép")); break;
-    case PermState::denied: r.button = L(QStringLiteral("Mở Cài đặt")); break;
-    case PermState::needsApp: r.button = L(QStringLiteral("Mở ứng dụng")); break;
-    case PermState::checking: break;
+    case PermState::granted:
+      r.revoke = true;
+      break;
+    case PermState::notAsked:
+      r.button = L(QStringLiteral("Cho phép"));
+      break;
+    case PermState::denied:
+      r.button = L(QStringLiteral("Mở Cài đặt"));
+      break;
+    case PermState::needsApp:
+      r.button = L(QStringLiteral("Mở ứng dụng"));
+      break;
+    case PermState::checking:
+      break;
   }
   return r;
 }
 
-QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& disabled, const FanHelperState& fan,
-                            bool activeOnly) {
+QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& disabled,
+                            const FanHelperState& fan, bool activeOnly) {
   PermSection needed{PermItem::Group::needed, L(QStringLiteral("Đang cần")), {}};
   PermSection granted{PermItem::Group::granted, L(QStringLiteral("Đã cấp")), {}};
   PermSection unused{PermItem::Group::unused, L(QStringLiteral("Chưa dùng")), {}};
@@ -56,7 +70,7 @@ QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& 
                                   : L(QStringLiteral("Chưa kiểm tra"));
     r.tint = QStringLiteral("grey");
     r.button = (fan.available || fan.needsApproval) ? L(QStringLiteral("Mở Cài đặt hệ thống"))
-                                                     : L(QStringLiteral("Bật trợ lý quạt"));
+                                                    : L(QStringLiteral("Bật trợ lý quạt"));
     r.fan = true;
     (fan.available ? granted : needed).rows << r;
   }

@@ -20,8 +20,8 @@ struct PermRow {
   Q_PROPERTY(bool fan MEMBER fan)
  public:
   QString id, title, detail, symbol, badge;
-  QString tint;    // "green", "red", "orange" or "grey"
-  QString button;  // the state's button; empty: none
+  QString tint;         // "green", "red", "orange" or "grey"
+  QString button;       // the state's button; empty: none
   bool revoke = false;  // "Thu hồi" instead of a state button
   bool fan = false;     // the fan helper's row
   bool operator==(const PermRow&) const = default;
@@ -51,8 +51,8 @@ QString tint(PermState s);
 // The row of one item: badge, colour and the state's button.
 PermRow row(const PermItem& item);
 // The three sections, each only when it has a row; the fan helper's row goes into granted or needed.
-QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& disabled, const FanHelperState& fan,
-                            bool activeOnly);
+QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& disabled,
+                            const FanHelperState& fan, bool activeOnly);
 }  // namespace PermissionList
 
 // The permissions pane: sections rebuilt whenever the catalogue or the switched-off modules change.

@@ -9,22 +9,32 @@
 
 QString rawValue(PermState s) {
   switch (s) {
-    case PermState::granted: return QStringLiteral("granted");
-    case PermState::denied: return QStringLiteral("denied");
-    case PermState::notAsked: return QStringLiteral("notAsked");
-    case PermState::checking: return QStringLiteral("checking");
-    case PermState::needsApp: return QStringLiteral("needsApp");
+    case PermState::granted:
+      return QStringLiteral("granted");
+    case PermState::denied:
+      return QStringLiteral("denied");
+    case PermState::notAsked:
+      return QStringLiteral("notAsked");
+    case PermState::checking:
+      return QStringLiteral("checking");
+    case PermState::needsApp:
+      return QStringLiteral("needsApp");
   }
   return {};
 }
 
 QString label(PermState s) {
   switch (s) {
-    case PermState::granted: return L(QStringLiteral("Đã cho phép"));
-    case PermState::denied: return L(QStringLiteral("Đã từ chối"));
-    case PermState::notAsked: return L(QStringLiteral("Chưa cấp"));
-    case PermState::checking: return L(QStringLiteral("Đang kiểm tra…"));
-    case PermState::needsApp: return L(QStringLiteral("Chưa kiểm tra"));
+    case PermState::granted:
+      return L(QStringLiteral("Đã cho phép"));
+    case PermState::denied:
+      return L(QStringLiteral("Đã từ chối"));
+    case PermState::notAsked:
+      return L(QStringLiteral("Chưa cấp"));
+    case PermState::checking:
+      return L(QStringLiteral("Đang kiểm tra…"));
+    case PermState::needsApp:
+      return L(QStringLiteral("Chưa kiểm tra"));
   }
   return {};
 }
@@ -91,7 +101,8 @@ void Permissions::refresh() {
   QList<PermItem> next;
   next.append({kNotifications, L(QStringLiteral("Thông báo")),
                L(QStringLiteral("Báo khi tác vụ xong hoặc có lỗi.")), QStringLiteral("bell.badge.fill"),
-               std::nullopt, previous.value(kNotifications, PermState::notAsked), QStringLiteral("notifications")});
+               std::nullopt, previous.value(kNotifications, PermState::notAsked),
+               QStringLiteral("notifications")});
   next.append({kCamera, L(QStringLiteral("Gương camera")), L(QStringLiteral("Xem camera trước khi vào họp")),
                QStringLiteral("camera.fill"), ModuleID(ModuleID::mirror), system_.camera(),
                QStringLiteral("camera")});

@@ -47,9 +47,11 @@ class Desktop {
   }
   // A visible window titled "Quillmaren" of the given size, or 0.
   qulonglong window(int width, int height) const {
-    for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"}).split('\n')) {
+    for (const QByteArray& id :
+         run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"}).split('\n')) {
       if (id.trimmed().isEmpty()) continue;
-      const QByteArray shell = run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+      const QByteArray shell =
+          run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
       if (shell.contains(QByteArray("WIDTH=" + QByteArray::number(width) + "\n")) &&
           shell.contains(QByteArray("HEIGHT=" + QByteArray::number(height) + "\n")))
         return id.trimmed().toULongLong();
@@ -59,7 +61,8 @@ class Desktop {
   QByteArray shot(qulonglong w, const QString& file) const {
     run("import", {"-window", QString::number(w), file});
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
   }
   // Takes pictures until one differs from `before` (the view has moved on), keeping the last.
   bool shotChanged(qulonglong w, const QString& file, const QByteArray& before) const {
@@ -120,8 +123,9 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
       for (QProcess* p : list) XSession::stop(*p);
     }
   } stopAll{{&first, &bus, &server}};
-  const QByteArray display = XSession::startAndReadLine(
-      server, QStandardPaths::findExecutable("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  const QByteArray display =
+      XSession::startAndReadLine(server, QStandardPaths::findExecutable("Xvfb"),
+                                 {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
   const QByteArray address = XSession::startAndReadLine(bus, QStandardPaths::findExecutable("dbus-daemon"),
                                                         {"--session", "--nofork", "--print-address=1"});
@@ -186,8 +190,8 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << output();
 
   // Every pane by its sidebar row (30 points each, 8 from the top).
-  QStringList panes{"overview", "modules", "permissions", "agents", "phone", "fans",
-                    "appearance", "badges", "store", "sounds", "behavior"};
+  QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
+                    "appearance", "badges",  "store",       "sounds", "behavior"};
   if (!Requirement::current().appleSilicon) panes.removeAll("fans");
   last = desk.settled(settings, artifacts + "/settings-overview.png");
   ASSERT_FALSE(last.isEmpty());

@@ -3,8 +3,8 @@
 #include "l10n/L10n.h"
 #include "permissions/PermissionList.h"
 #include "support/FakeClock.h"
-#include "support/TempHome.h"
 #include "support/FakePermissionSystem.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -7,7 +7,8 @@ namespace WatchRules {
 
 bool added(const WatchItem& c, const QList<WatchItem>& items) {
   for (const WatchItem& i : items)
-    if (i.kind == c.kind && i.process == c.process && i.args == c.args && i.bundleID == c.bundleID) return true;
+    if (i.kind == c.kind && i.process == c.process && i.args == c.args && i.bundleID == c.bundleID)
+      return true;
   return false;
 }
 
@@ -41,7 +42,7 @@ double thresholdStep(double value) {
 Badge defaultIcon(const WatchItem& item) {
   Badge b;
   b.id = QUuid::createUuid();
-  b.symbol = item.symbolName ? *item.symbolName
+  b.symbol = item.symbolName                     ? *item.symbolName
              : item.kind == WatchItem::Kind::dev ? QStringLiteral("hammer.fill")
                                                  : QStringLiteral("terminal.fill");
   b.shape = BadgeShape::rounded;
@@ -51,15 +52,76 @@ Badge defaultIcon(const WatchItem& item) {
 }
 
 const QStringList& knownTools() {
-  static const QStringList names = {
-      ".NET", "App Store", "Bazel", "Blender", "Bundler", "CMake", "Cargo", "Carthage", "CocoaPods", "Conda",
-      "Dart", "Deno", "Django", "Docker", "EAS", "Electron Forge", "Flutter", "Git", "GitHub Actions",
-      "GitLab Runner", "Go", "Gradle", "HandBrake", "Helm", "Homebrew", "Hugging Face", "ImageMagick", "Maven",
-      "Notarize", "Ollama", "Playwright", "Podman", "Poetry", "Prisma", "Pulumi", "RSpec", "SwiftPM",
-      "Terraform", QString::fromUtf8("Tải file"), "Unity", "Whisper", "Xcode", "build_runner", "bun", "curl",
-      "esbuild", "fastlane", "ffmpeg", "hdiutil", "jest", "make", "next", "ninja", "npm", "pip", "pnpm",
-      "pytest", "python", "rsync", "rustup", "tsc", "uv", "vite", "vitest", "webpack", "wget", "xcodes",
-      "yarn", "yt-dlp", "zip"};
+  static const QStringList names = {".NET",
+                                    "App Store",
+                                    "Bazel",
+                                    "Blender",
+                                    "Bundler",
+                                    "CMake",
+                                    "Cargo",
+                                    "Carthage",
+                                    "CocoaPods",
+                                    "Conda",
+                                    "Dart",
+                                    "Deno",
+                                    "Django",
+                                    "Docker",
+                                    "EAS",
+                                    "Electron Forge",
+                                    "Flutter",
+                                    "Git",
+                                    "GitHub Actions",
+                                    "GitLab Runner",
+                                    "Go",
+                                    "Gradle",
+                                    "HandBrake",
+                                    "Helm",
+                                    "Homebrew",
+                                    "Hugging Face",
+                                    "ImageMagick",
+                                    "Maven",
+                                    "Notarize",
+                                    "Ollama",
+                                    "Playwright",
+                                    "Podman",
+                                    "Poetry",
+                                    "Prisma",
+                                    "Pulumi",
+                                    "RSpec",
+                                    "SwiftPM",
+                                    "Terraform",
+                                    QString::fromUtf8("Tải file"),
+                                    "Unity",
+                                    "Whisper",
+                                    "Xcode",
+                                    "build_runner",
+                                    "bun",
+                                    "curl",
+                                    "esbuild",
+                                    "fastlane",
+                                    "ffmpeg",
+                                    "hdiutil",
+                                    "jest",
+                                    "make",
+                                    "next",
+                                    "ninja",
+                                    "npm",
+                                    "pip",
+                                    "pnpm",
+                                    "pytest",
+                                    "python",
+                                    "rsync",
+                                    "rustup",
+                                    "tsc",
+                                    "uv",
+                                    "vite",
+                                    "vitest",
+                                    "webpack",
+                                    "wget",
+                                    "xcodes",
+                                    "yarn",
+                                    "yt-dlp",
+                                    "zip"};
   return names;
 }
 
@@ -67,7 +129,8 @@ namespace {
 void sortCaseless(QStringList& list) {
   QCollator c;
   c.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) { return c.compare(a, b) < 0; });
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const QString& a, const QString& b) { return c.compare(a, b) < 0; });
 }
 }  // namespace
 

@@ -35,10 +35,14 @@ AgentHooks::AgentHooks(QObject* parent) : QObject(parent) {
 
 QString AgentHooks::note(AgentKind kind) {
   switch (kind) {
-    case AgentKind::codex: return L(QStringLiteral("Duyệt lệnh, sửa file"));
-    case AgentKind::cursor: return L(QStringLiteral("Từ chối lệnh. Cho phép chỉ khi Cursor đang tự chạy lệnh"));
-    case AgentKind::opencode: return L(QStringLiteral("Duyệt lệnh, sửa file, truy cập web"));
-    default: return L(QStringLiteral("Duyệt lệnh, sửa file, trả lời câu hỏi"));
+    case AgentKind::codex:
+      return L(QStringLiteral("Duyệt lệnh, sửa file"));
+    case AgentKind::cursor:
+      return L(QStringLiteral("Từ chối lệnh. Cho phép chỉ khi Cursor đang tự chạy lệnh"));
+    case AgentKind::opencode:
+      return L(QStringLiteral("Duyệt lệnh, sửa file, truy cập web"));
+    default:
+      return L(QStringLiteral("Duyệt lệnh, sửa file, trả lời câu hỏi"));
   }
 }
 
@@ -102,7 +106,8 @@ void AgentHooks::setOn(const QString& kindText, bool wanted) {
   if (!kind) return;
   const AgentAsks::HookEdit edit = AgentAsks::setInstalled(wanted, *kind);
   error_ = edit.ok ? QString()
-                   : L(QStringLiteral("Không sửa được cấu hình {0}: {1}"), AgentKinds::displayName(*kind), edit.error);
+                   : L(QStringLiteral("Không sửa được cấu hình {0}: {1}"), AgentKinds::displayName(*kind),
+                       edit.error);
   AgentScan s = scan_;
   if (AgentAsks::installed(*kind))
     s.installed.insert(*kind);

@@ -3,8 +3,9 @@
 namespace OnboardingGuide {
 
 const QStringList& pages() {
-  static const QStringList p{QStringLiteral("welcome"), QStringLiteral("modules"), QStringLiteral("agents"),
-                             QStringLiteral("permissions"), QStringLiteral("phone"), QStringLiteral("ready")};
+  static const QStringList p{QStringLiteral("welcome"), QStringLiteral("modules"),
+                             QStringLiteral("agents"),  QStringLiteral("permissions"),
+                             QStringLiteral("phone"),   QStringLiteral("ready")};
   return p;
 }
 

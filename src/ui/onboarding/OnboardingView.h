@@ -18,9 +18,9 @@ struct PermCard {
   Q_PROPERTY(QString status MEMBER status)
  public:
   QString id, title, detail, symbol, tint;
-  QString button;   // empty: no button
+  QString button;  // empty: no button
   bool granted = false;
-  QString status;   // shown while checking
+  QString status;  // shown while checking
   bool operator==(const PermCard&) const = default;
 };
 

@@ -19,7 +19,8 @@ constexpr qint64 kMaxProfileBytes = 1'000'000;
 bool selected(const Theme& t) {
   const AppSettings& s = AppSettings::shared();
   return s.background() == t.background && s.toastStyle() == t.toast && s.accent() == t.accent &&
-         s.motion() == t.motion && (t.accent != QLatin1String("custom") || s.customAccent() == t.customAccent);
+         s.motion() == t.motion &&
+         (t.accent != QLatin1String("custom") || s.customAccent() == t.customAccent);
 }
 
 QColor swatchColour(const Theme& t) {
@@ -39,8 +40,12 @@ ThemeCard card(const Theme& t) {
       c.fillA = Color::fromHex(t.gradient.first).value_or(QColor(QStringLiteral("#4B0082")));
       c.fillB = Color::fromHex(t.gradient.second).value_or(QColor(Qt::black));
       break;
-    case NotchBackground::glass: c.fillA = c.fillB = QColor::fromRgbF(0.35f, 0.35f, 0.35f); break;
-    default: c.fillA = c.fillB = QColor::fromRgbF(0.12f, 0.12f, 0.12f); break;
+    case NotchBackground::glass:
+      c.fillA = c.fillB = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+      break;
+    default:
+      c.fillA = c.fillB = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
+      break;
   }
   c.dot = swatchColour(t);
   c.glow = t.background == NotchBackground::glow;
@@ -79,9 +84,10 @@ std::optional<QString> importProfile(const QString& path) {
 
 AppearancePane::AppearancePane(StoreLink& store, QObject* parent) : QObject(parent), store_(store) {
   AppSettings& s = AppSettings::shared();
-  for (auto signal : {&AppSettings::backgroundChanged, &AppSettings::gradientAChanged, &AppSettings::gradientBChanged,
-                      &AppSettings::sizeChanged, &AppSettings::motionChanged, &AppSettings::toastStyleChanged,
-                      &AppSettings::accentChanged, &AppSettings::customAccentChanged})
+  for (auto signal :
+       {&AppSettings::backgroundChanged, &AppSettings::gradientAChanged, &AppSettings::gradientBChanged,
+        &AppSettings::sizeChanged, &AppSettings::motionChanged, &AppSettings::toastStyleChanged,
+        &AppSettings::accentChanged, &AppSettings::customAccentChanged})
     connect(&s, signal, this, &AppearancePane::changed);
   connect(&store_, &StoreLink::hasNotchChanged, this, &AppearancePane::changed);
 }
@@ -111,7 +117,8 @@ int AppearancePane::background() const {
   return int(AppSettings::shared().background());
 }
 void AppearancePane::setBackground(int i) {
-  if (i >= 0 && i < allCases<NotchBackground>().size()) AppSettings::shared().setBackground(NotchBackground(i));
+  if (i >= 0 && i < allCases<NotchBackground>().size())
+    AppSettings::shared().setBackground(NotchBackground(i));
 }
 bool AppearancePane::gradient() const {
   return AppSettings::shared().background() == NotchBackground::gradient;
@@ -165,8 +172,9 @@ QString AppearancePane::toastBlurb() const {
 QVariantList AppearancePane::accents() const {
   QVariantList out;
   for (const Accent& a : AppSettings::accents()) {
-    const QColor c = a.name == QLatin1String("custom") ? Appearance::shown(AppSettings::shared().customAccent())
-                                                       : a.color.value_or(QColor(QStringLiteral("#8E8E93")));
+    const QColor c = a.name == QLatin1String("custom")
+                         ? Appearance::shown(AppSettings::shared().customAccent())
+                         : a.color.value_or(QColor(QStringLiteral("#8E8E93")));
     out << QVariant::fromValue(AccentChoice{a.name, a.title, c});
   }
   return out;

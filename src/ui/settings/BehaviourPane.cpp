@@ -20,10 +20,10 @@ const QString kAnalyticsOff = QStringLiteral("analytics.off");
 
 BehaviourPane::BehaviourPane(QObject* parent) : QObject(parent) {
   AppSettings& s = AppSettings::shared();
-  for (auto signal : {&AppSettings::expandModeChanged, &AppSettings::hoverDelayChanged, &AppSettings::hapticsChanged,
-                      &AppSettings::systemLoadChanged, &AppSettings::systemNotificationsChanged,
-                      &AppSettings::doneAfterChanged, &AppSettings::limitWarnChanged,
-                      &AppSettings::menuBarIconChanged})
+  for (auto signal :
+       {&AppSettings::expandModeChanged, &AppSettings::hoverDelayChanged, &AppSettings::hapticsChanged,
+        &AppSettings::systemLoadChanged, &AppSettings::systemNotificationsChanged,
+        &AppSettings::doneAfterChanged, &AppSettings::limitWarnChanged, &AppSettings::menuBarIconChanged})
     connect(&s, signal, this, &BehaviourPane::changed);
   connect(L10nNotifier::instance(), &L10nNotifier::changed, this, &BehaviourPane::changed);
 }

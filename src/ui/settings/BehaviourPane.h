@@ -6,7 +6,7 @@
 namespace BehaviourRules {
 // A label whose "{0}" is the whole-number part (towards zero) of the value.
 QString numberLabel(const QString& source, double value);
-}
+}  // namespace BehaviourRules
 
 class BehaviourPane : public QObject {
   Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QDBusVariant>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The desktop's light or dark preference, from the settings portal where one answers

@@ -70,8 +70,8 @@ QList<Pane> visible(bool fans) {
 SettingsRoot::SettingsRoot(Permissions& permissions, AgentHooks& agents, StoreLink& store, QObject* parent)
     : QObject(parent), permissions_(permissions), agents_(agents), store_(store) {
   AppSettings& s = AppSettings::shared();
-  for (auto signal : {&AppSettings::disabledChanged, &AppSettings::modulesChanged, &AppSettings::placementsChanged,
-                      &AppSettings::moduleColorsChanged})
+  for (auto signal : {&AppSettings::disabledChanged, &AppSettings::modulesChanged,
+                      &AppSettings::placementsChanged, &AppSettings::moduleColorsChanged})
     connect(&s, signal, this, &SettingsRoot::modulesChanged);
   for (auto signal : {&AppSettings::disabledChanged, &AppSettings::modulesChanged,
                       &AppSettings::systemNotificationsChanged, &AppSettings::onboardingDoneChanged})
@@ -155,7 +155,8 @@ QList<NextStepRow> SettingsRoot::stepRows() const {
                              L(QStringLiteral("Trả lời agent trên notch")),
                          L(QStringLiteral("Bật"))};
     } else {
-      out << NextStepRow{QStringLiteral("iphone"), L(QStringLiteral("Ghép nối")), L(QStringLiteral("Ghép nối"))};
+      out << NextStepRow{QStringLiteral("iphone"), L(QStringLiteral("Ghép nối")),
+                         L(QStringLiteral("Ghép nối"))};
     }
   }
   return out;

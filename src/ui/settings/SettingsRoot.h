@@ -10,7 +10,19 @@
 #include <optional>
 
 // The eleven panes in sidebar order.
-enum class Pane { overview, modules, permissions, agents, phone, fans, appearance, badges, store, sounds, behavior };
+enum class Pane {
+  overview,
+  modules,
+  permissions,
+  agents,
+  phone,
+  fans,
+  appearance,
+  badges,
+  store,
+  sounds,
+  behavior
+};
 
 namespace Panes {
 const QList<Pane>& all();

@@ -7,8 +7,8 @@
 #include "ui/settings/UpdateFooter.h"
 #include "ui/settings/WatchListPane.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 // Every view-model of the settings window, made together and handed to the window in one piece.
 class SettingsViews : public QObject {

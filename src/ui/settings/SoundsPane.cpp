@@ -44,7 +44,8 @@ std::optional<QString> pickedValue(const QString& path) {
 
 SoundsPane::SoundsPane(QObject* parent) : QObject(parent) {
   AppSettings& s = AppSettings::shared();
-  for (auto signal : {&AppSettings::soundsChanged, &AppSettings::volumeChanged, &AppSettings::soundMapChanged})
+  for (auto signal :
+       {&AppSettings::soundsChanged, &AppSettings::volumeChanged, &AppSettings::soundMapChanged})
     connect(&s, signal, this, &SoundsPane::changed);
 }
 
@@ -63,7 +64,8 @@ void SoundsPane::setVolume(double v) {
 
 QStringList SoundsPane::packs() const {
   QStringList out;
-  if (SoundsRules::currentPack(AppSettings::shared().soundMap()).isEmpty()) out << L(QStringLiteral("Của bạn"));
+  if (SoundsRules::currentPack(AppSettings::shared().soundMap()).isEmpty())
+    out << L(QStringLiteral("Của bạn"));
   for (const SoundPack& p : SoundPack::all()) out << p.name;
   return out;
 }

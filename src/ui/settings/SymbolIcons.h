@@ -1,8 +1,8 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 // Pictures for the dotted symbol names the panes use. The icon catalogue answers here once it
 // exists; until then every name gives no picture and the views draw their fallback glyph.

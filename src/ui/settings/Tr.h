@@ -1,8 +1,8 @@
 #pragma once
 #include "l10n/L10n.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 // The views' fixed texts, looked up by their source text like every other text.
 class Tr : public QObject {

@@ -36,7 +36,8 @@ FooterView view(const UpdaterFields& f, const QString& shortVersion) {
       if (f.checkFailedManually && f.error) v.error = *f.error;
       return v;
     case FooterState::available:
-    case FooterState::failed: break;
+    case FooterState::failed:
+      break;
   }
   v.state = f.error ? QStringLiteral("failed") : QStringLiteral("available");
   if (f.installing && f.progress) {
@@ -45,7 +46,8 @@ FooterView view(const UpdaterFields& f, const QString& shortVersion) {
   } else if (f.installing) {
     v.progress = L(QStringLiteral("Đang xác minh…"));
   } else {
-    v.button = f.error ? L(QStringLiteral("Thử lại")) : L(QStringLiteral("Cập nhật {0}"), f.offeredVersion.value_or(QString()));
+    v.button = f.error ? L(QStringLiteral("Thử lại"))
+                       : L(QStringLiteral("Cập nhật {0}"), f.offeredVersion.value_or(QString()));
   }
   if (f.offeredVersion) v.note = f.note;
   if (f.error) v.error = *f.error;

@@ -31,10 +31,10 @@ class UpdaterPort : public QObject {
 enum class FooterState { idle, checking, upToDate, available, failed };
 
 struct FooterView {
-  QString state;       // "idle", "checking", "upToDate", "available" or "failed"
-  QString text;        // the one line of checking / upToDate, the version button's title in idle
-  QString button;      // the install button's title; empty: none
-  QString progress;    // "Đang tải… n%" or "Đang xác minh…"; empty: none
+  QString state;         // "idle", "checking", "upToDate", "available" or "failed"
+  QString text;          // the one line of checking / upToDate, the version button's title in idle
+  QString button;        // the install button's title; empty: none
+  QString progress;      // "Đang tải… n%" or "Đang xác minh…"; empty: none
   double fraction = -1;  // the bar's value; negative: indeterminate or none
   QString note;
   QString error;

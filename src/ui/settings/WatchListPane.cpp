@@ -22,8 +22,9 @@ QList<MatchRow> rows(const WatchItem& item, const QList<RunningApp>& apps, const
   };
   if (item.kind == WatchItem::Kind::app) {
     for (const RunningApp& a : apps) {
-      const bool same = item.bundleID && a.desktopId ? desktopIdKey(*item.bundleID) == desktopIdKey(*a.desktopId)
-                                                     : !item.bundleID && !a.desktopId;
+      const bool same = item.bundleID && a.desktopId
+                            ? desktopIdKey(*item.bundleID) == desktopIdKey(*a.desktopId)
+                            : !item.bundleID && !a.desktopId;
       if (same) out << line(MatchRow{a.pid, a.name, a.process, {}});
     }
     return out;
@@ -80,7 +81,8 @@ bool ItemEditor::configurable() const {
 }
 QString ItemEditor::note() const {
   if (item_.kind == WatchItem::Kind::claude)
-    return L(QStringLiteral("{0} được theo dõi theo từng phiên làm việc, không cần chỉnh gì thêm."), "Claude");
+    return L(QStringLiteral("{0} được theo dõi theo từng phiên làm việc, không cần chỉnh gì thêm."),
+             "Claude");
   if (item_.kind == WatchItem::Kind::codex)
     return L(QStringLiteral("{0} được theo dõi theo từng phiên làm việc, không cần chỉnh gì thêm."), "Codex");
   return {};
@@ -101,7 +103,7 @@ QString ItemEditor::confirm() const {
 QString ItemEditor::symbol() const {
   if (item_.icon) return item_.icon->symbol;
   return item_.symbolName.value_or(item_.kind == WatchItem::Kind::dev ? QStringLiteral("hammer.fill")
-                                                                       : QStringLiteral("terminal.fill"));
+                                                                      : QStringLiteral("terminal.fill"));
 }
 QVariantList ItemEditor::matchList() const {
   QVariantList out;
@@ -112,8 +114,9 @@ QString ItemEditor::matchHeader() const {
   return L(QStringLiteral("Đang khớp: {0}"), int(matches_.size()));
 }
 QString ItemEditor::emptyLine() const {
-  return item_.kind == WatchItem::Kind::app ? L(QStringLiteral("Ứng dụng chưa mở."))
-                                            : L(QStringLiteral("Chưa thấy. Mở công cụ rồi bấm Kiểm tra lại."));
+  return item_.kind == WatchItem::Kind::app
+             ? L(QStringLiteral("Ứng dụng chưa mở."))
+             : L(QStringLiteral("Chưa thấy. Mở công cụ rồi bấm Kiểm tra lại."));
 }
 
 void ItemEditor::refresh() {
@@ -195,8 +198,9 @@ QVariantList WatchListPane::rows() const {
 QList<QList<WatchItem>> WatchListPane::sections() const {
   QList<QList<WatchItem>> out;
   auto sorted = [](QList<WatchItem> list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const WatchItem& a, const WatchItem& b) { return a.isInstalled() && !b.isInstalled(); });
+    std::stable_sort(list.begin(), list.end(), [](const WatchItem& a, const WatchItem& b) {
+      return a.isInstalled() && !b.isInstalled();
+    });
     return list;
   };
   for (const PresetGroup& g : presetGroups()) out << sorted(g.items);
@@ -233,7 +237,8 @@ QList<RunningApp> WatchListPane::running() const {
   QList<RunningApp> apps;
   for (const RunningApp& a : store_.runningApps())
     if (a.desktopId && a.pid != WatchItem::ownPid()) apps << a;
-  std::stable_sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) { return a.name < b.name; });
+  std::stable_sort(apps.begin(), apps.end(),
+                   [](const RunningApp& a, const RunningApp& b) { return a.name < b.name; });
   return apps;
 }
 
@@ -351,7 +356,8 @@ QVariantList WatchListPane::tools() const {
 
 QString WatchListPane::toolsCaption() const {
   return (!AppSettings::shared().seenTools().isEmpty() || showAll_)
-             ? L(QStringLiteral("Không cần thêm: công cụ nào chạy là hiện. Bấm một công cụ để đổi biểu tượng."))
+             ? L(QStringLiteral(
+                   "Không cần thêm: công cụ nào chạy là hiện. Bấm một công cụ để đổi biểu tượng."))
              : L(QStringLiteral("Chưa thấy lần build nào. Bật \"Hiện tất cả\" để đặt biểu tượng trước."));
 }
 

@@ -62,7 +62,7 @@ struct ToolEntry {
 namespace MatchCheck {
 // The running processes (or applications) the entry would pick up now, at most 20 processes.
 QList<MatchRow> rows(const WatchItem& item, const QList<RunningApp>& apps, const QString& procRoot);
-}
+}  // namespace MatchCheck
 
 // The editor sheet: a working copy of one entry, handed back on save.
 class ItemEditor : public QObject {

@@ -52,7 +52,7 @@ TEST(WatchRules, ValidityAndSaving) {
   const WatchItem saved = WatchRules::forSave(proc("  My tool\t", " node ", QString(" x ")));
   EXPECT_EQ(saved.name, "My tool");
   EXPECT_EQ(saved.process, "node");
-  EXPECT_EQ(saved.args, QString(" x "));  // the filter is kept as typed
+  EXPECT_EQ(saved.args, QString(" x "));                      // the filter is kept as typed
   EXPECT_EQ(WatchRules::trimSpaces("\nname\n"), "\nname\n");  // line breaks are not trimmed
 }
 

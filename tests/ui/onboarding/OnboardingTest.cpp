@@ -45,26 +45,62 @@ TEST(NextSteps, RulesOverSituations) {
   };
   const Case cases[] = {
       {"only the switched-on module's permission, then agent, then phone",
-       {cal, cam}, {ModuleID::calendar}, false, {AgentKind::claude}, {}, false,
+       {cal, cam},
+       {ModuleID::calendar},
+       false,
+       {AgentKind::claude},
+       {},
+       false,
        {NextStep(QString("calendar")), NextStep(AgentKind::claude), NextStep(Phone{})}},
       {"nothing left to do", {cal}, {}, false, {}, {}, true, {}},
-      {"notifications need the wish and agents or ci", {noteDenied}, {ModuleID::media}, true, {}, {}, true, {}},
-      {"notifications with ci on", {noteDenied}, {ModuleID::ci}, true, {}, {}, true,
+      {"notifications need the wish and agents or ci",
+       {noteDenied},
+       {ModuleID::media},
+       true,
+       {},
+       {},
+       true,
+       {}},
+      {"notifications with ci on",
+       {noteDenied},
+       {ModuleID::ci},
+       true,
+       {},
+       {},
+       true,
        {NextStep(QString("notifications"))}},
       {"notifications not wanted", {noteDenied}, {ModuleID::agents}, false, {}, {}, true, {}},
       {"an item without a module never qualifies", {loginOpen}, {ModuleID::agents}, true, {}, {}, true, {}},
       {"granted and checking are left out",
-       {perm("calendar", ModuleID::calendar, PermState::granted), perm("camera", ModuleID::mirror, PermState::checking)},
-       {ModuleID::calendar, ModuleID::mirror}, false, {}, {}, true, {}},
-      {"needsApp is suggested", {perm("camera", ModuleID::mirror, PermState::needsApp)}, {ModuleID::mirror}, false,
-       {}, {}, true, {NextStep(QString("camera"))}},
+       {perm("calendar", ModuleID::calendar, PermState::granted),
+        perm("camera", ModuleID::mirror, PermState::checking)},
+       {ModuleID::calendar, ModuleID::mirror},
+       false,
+       {},
+       {},
+       true,
+       {}},
+      {"needsApp is suggested",
+       {perm("camera", ModuleID::mirror, PermState::needsApp)},
+       {ModuleID::mirror},
+       false,
+       {},
+       {},
+       true,
+       {NextStep(QString("camera"))}},
       {"installed agents drop out, order kept",
-       {}, {}, false, {AgentKind::claude, AgentKind::codex, AgentKind::gemini}, {AgentKind::codex}, true,
+       {},
+       {},
+       false,
+       {AgentKind::claude, AgentKind::codex, AgentKind::gemini},
+       {AgentKind::codex},
+       true,
        {NextStep(AgentKind::claude), NextStep(AgentKind::gemini)}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(OnboardingGuide::nextSteps(c.items, c.modules, c.notifications, c.agents, c.installed, c.paired),
-              c.expected)
+    EXPECT_EQ(
+        OnboardingGuide::nextSteps(c.items, c.modules, c.notifications, c.agents, c.installed, c.paired),
+        c.expected)
         << c.what;
 }
 
@@ -109,8 +145,10 @@ TEST_F(Wizard, FooterByPage) {
     const char* primary;
     bool back;
   };
-  const Case cases[] = {{0, "Bước 1/6", "Tiếp", false}, {3, "Bước 4/6", "Tiếp", true},
-                        {4, "Bước 5/6", "Để sau", true}, {5, "Bước 6/6", "Cho tôi xem", true}};
+  const Case cases[] = {{0, "Bước 1/6", "Tiếp", false},
+                        {3, "Bước 4/6", "Tiếp", true},
+                        {4, "Bước 5/6", "Để sau", true},
+                        {5, "Bước 6/6", "Cho tôi xem", true}};
   for (const Case& c : cases) {
     view.setPage(c.page);
     EXPECT_EQ(view.stepText(), QString::fromUtf8(c.step));
@@ -145,7 +183,8 @@ TEST_F(Wizard, DebugJumpClampsAndIgnoresOtherTexts) {
   const Case cases[] = {{"guide-3", 3}, {"guide-9", 5}, {"guide--2", 0}, {"guide-", 0},
                         {"guide-x", 0}, {"pane-3", 0},  {"guide-4", 4}};
   for (const Case& c : cases) {
-    if (QString(c.object).endsWith("-") || QString(c.object).endsWith("x") || QString(c.object).startsWith("pane"))
+    if (QString(c.object).endsWith("-") || QString(c.object).endsWith("x") ||
+        QString(c.object).startsWith("pane"))
       view.setPage(0);
     view.debugJump(c.object);
     EXPECT_EQ(view.page(), c.page) << c.object;
@@ -198,7 +237,8 @@ TEST_F(Wizard, HookOnWithAMissingSetupStepOpensATerminalOnce) {
   ASSERT_TRUE(agents.scan().found.contains(AgentKind::gemini));
   ASSERT_TRUE(AgentAsks::setupStep(AgentKind::gemini).has_value());
   // Without a display no terminal can open: the script's path is shown instead.
-  const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY"), term = qgetenv("TERMINAL");
+  const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY"),
+                   term = qgetenv("TERMINAL");
   qunsetenv("DISPLAY");
   qunsetenv("WAYLAND_DISPLAY");
   agents.setOn("gemini", true);
@@ -212,7 +252,9 @@ TEST_F(Wizard, HookOnWithAMissingSetupStepOpensATerminalOnce) {
   EXPECT_EQ(terminals, 1);
   agents.setOn("gemini", false);
   EXPECT_EQ(terminals, 1);
-  auto restore = [](const char* name, const QByteArray& v) { v.isNull() ? qunsetenv(name) : qputenv(name, v); };
+  auto restore = [](const char* name, const QByteArray& v) {
+    v.isNull() ? qunsetenv(name) : qputenv(name, v);
+  };
   restore("DISPLAY", display);
   restore("WAYLAND_DISPLAY", wayland);
   restore("TERMINAL", term);

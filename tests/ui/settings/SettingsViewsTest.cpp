@@ -66,8 +66,8 @@ TEST_F(Views, PaneRequestsSelectOnlyExactRawValuesAndReportEachChange) {
   const Case cases[] = {
       {"permissions", false, "permissions"}, {"Permissions", false, "permissions"},
       {"permissions", false, "permissions"},  // the selected pane again: no event
-      {"pane-store", true, "store"},          {"store", true, "store"},
-      {"pane-nothing", true, "store"},        {"fans", false, "fans"},
+      {"pane-store", true, "store"},         {"store", true, "store"},
+      {"pane-nothing", true, "store"},       {"fans", false, "fans"},
   };
   for (const Case& c : cases) {
     c.debug ? root.debugPane(c.request) : root.openPane(c.request);
@@ -288,7 +288,8 @@ TEST(UpdateFooterRules, StatesAndTexts) {
       {"offered", offered({}, false, {}), {"available", {}, "Cập nhật 2.0", {}, -1, "notes", {}}},
       {"downloading", offered({}, true, 0.426), {"available", {}, {}, "Đang tải… 43%", 0.426, "notes", {}}},
       {"verifying", offered({}, true, {}), {"available", {}, {}, "Đang xác minh…", -1, "notes", {}}},
-      {"failed install", offered("bad signature", false, {}),
+      {"failed install",
+       offered("bad signature", false, {}),
        {"failed", {}, "Thử lại", {}, -1, "notes", "bad signature"}},
   };
   for (const Case& c : cases) EXPECT_EQ(UpdateFooterRules::view(c.fields, "1.0.0"), c.view) << c.what;
