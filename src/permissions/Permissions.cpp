@@ -1,7 +1,7 @@
 #include "permissions/Permissions.h"
 
 #include "analytics/Track.h"
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "l10n/L10n.h"
 #include "platform/Scheduler.h"
 

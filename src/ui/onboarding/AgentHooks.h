@@ -1,6 +1,6 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <QHash>
 #include <QList>

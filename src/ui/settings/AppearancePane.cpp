@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Badge.h"
-#include "model/Profile.h"
+#include "settings/Profile.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/FileUrl.h"

@@ -4,7 +4,7 @@
 #include "model/SoundEvent.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
-#include "model/Sounds.h"
+#include "settings/Sounds.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
 #include "ui/settings/FileUrl.h"

@@ -5,7 +5,7 @@
 #include "settings/AppSettings.h"
 #include "settings/watchlist/WatchRules.h"
 #include "watchers/DevRules.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
-#include "model/Profile.h"
+#include "settings/Profile.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
 #include "platform/Prefs.h"
@@ -10,7 +10,7 @@
 #include "support/FakeProcFolder.h"
 #include "support/TempHome.h"
 #include "ui/settings/SettingsViews.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
