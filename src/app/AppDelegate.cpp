@@ -230,7 +230,7 @@ void AppDelegate::launch() {
 
 void AppDelegate::createSettingsViews() {
   permissionSystem_ = std::make_unique<LinuxPermissions>(
-      options_.executable.isEmpty() ? QCoreApplication::applicationFilePath() : options_.executable);
+      options_.executable.isEmpty() ? AgentAsks::executablePath() : options_.executable);
   permissions_ = new Permissions(*permissionSystem_, this);
   permissions = permissions_;
   agentHooks_ = new AgentHooks(this);
@@ -263,6 +263,14 @@ void AppDelegate::settingsTall() {
 }
 
 void AppDelegate::runScenario(const std::optional<QString>& name) {
+  // The settings window, the wizard and the watch list read the same channel for their own texts.
+  if (name && settingsViews_) {
+    settingsViews_->root()->debugPane(*name);
+    settingsViews_->watchList()->debug(*name);
+    if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)
+      if (auto* guide = qobject_cast<OnboardingView*>(wizard->property("guide").value<QObject*>()))
+        guide->debugJump(*name);
+  }
   driver_->run(name);
 }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Badge.h"
+#include "model/Color.h"
 #include "settings/Profile.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
