@@ -13,6 +13,7 @@ set(QM_QML_FILES
   ui/common/NotchPreview.qml
   ui/common/ModuleGrid.qml
   ui/settings/SettingsContent.qml
+  ui/settings/PanePlaceholder.qml
   ui/settings/UpdateFooterView.qml
   ui/settings/OverviewPane.qml
   ui/settings/ModulesPane.qml

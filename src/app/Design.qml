@@ -45,6 +45,14 @@ QtObject {
     readonly property int headlineSize: 15
     readonly property int title2Size: 20
 
+    // Each element of a list (as `d`) with the things its delegate needs from outside: delegates
+    // see only their own data.
+    function rowsOf(list, extra) {
+        const out = []
+        for (let i = 0; i < list.length; ++i) out.push(Object.assign({ d: list[i], index: i }, extra))
+        return out
+    }
+
     function tint(name) {
         switch (name) {
         case "green": return green

@@ -34,9 +34,9 @@ ApplicationWindow {
     }
 
     Loader {
+        id: content
         anchors.fill: parent
-        active: window.guide !== null
         focus: true
-        sourceComponent: OnboardingContent { guide: window.guide }
     }
+    Component.onCompleted: if (window.guide) content.setSource("OnboardingContent.qml", { guide: window.guide })
 }

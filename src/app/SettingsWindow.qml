@@ -30,14 +30,9 @@ ApplicationWindow {
     signal openPane(string pane)
     onOpenPane: pane => { if (views) views.root.openPane(pane) }
     onVisibleChanged: if (visible && views) views.root.shown()
-    Connections {
-        target: Qt.application
-        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive && window.views && window.visible) window.views.root.shown() }
-    }
-
     Loader {
+        id: content
         anchors.fill: parent
-        active: window.views !== null
-        sourceComponent: SettingsContent { views: window.views }
     }
+    Component.onCompleted: if (window.views) content.setSource("SettingsContent.qml", { views: window.views })
 }

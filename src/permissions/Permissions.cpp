@@ -1,8 +1,8 @@
 #include "permissions/Permissions.h"
 
 #include "analytics/Track.h"
-#include "platform/AppLog.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Scheduler.h"
 
 #include <QPointer>

@@ -38,8 +38,15 @@ Item {
                 spacing: 2
                 anchors.verticalCenter: parent.verticalCenter
                 Repeater {
-                    model: 3
-                    Rectangle { width: 2; height: 6 + index * 3; color: preview.bars; anchors.bottom: parent.bottom }
+                    model: [{ h: 6, c: preview.bars }, { h: 9, c: preview.bars }, { h: 12, c: preview.bars }]
+                    Rectangle {
+                        id: bar
+                        required property var modelData
+                        width: 2
+                        height: bar.modelData.h
+                        color: bar.modelData.c
+                        anchors.bottom: parent.bottom
+                    }
                 }
             }
         }

@@ -12,13 +12,13 @@ Item {
     readonly property url picture: Symbols.source(name)
     Image {
         anchors.fill: parent
-        visible: icon.picture.toString() !== ""
+        visible: String(icon.picture) !== ""
         source: icon.picture
         sourceSize.width: icon.size
         sourceSize.height: icon.size
     }
     Rectangle {
-        visible: icon.picture.toString() === ""
+        visible: String(icon.picture) === ""
         anchors.centerIn: parent
         width: icon.size * 0.7
         height: width

@@ -3,9 +3,9 @@
 #include "l10n/L10n.h"
 #include "model/Badge.h"
 #include "model/Color.h"
-#include "settings/Profile.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
+#include "settings/Profile.h"
 #include "ui/settings/FileUrl.h"
 
 namespace Appearance {

@@ -26,56 +26,59 @@ Column {
         columnSpacing: 12
         rowSpacing: 12
         Repeater {
-            model: pane.model.themes
+            model: Design.rowsOf(pane.model.themes, { look: pane.model, width: (pane.width - 24) / 3 })
             Rectangle {
+                id: tile
                 required property var modelData
-                width: (pane.width - 24) / 3
+                readonly property var theme: tile.modelData.d
+                width: tile.modelData.width
                 height: 110
                 radius: 14
-                color: Qt.rgba(0.5, 0.5, 0.5, modelData.selected ? 0.35 : 0.15)
+                color: Qt.rgba(0.5, 0.5, 0.5, tile.theme.selected ? 0.35 : 0.15)
                 border.width: 2
-                border.color: modelData.selected ? Design.accent : "transparent"
-                MouseArea { anchors.fill: parent; onClicked: pane.model.applyTheme(modelData.id) }
+                border.color: tile.theme.selected ? Design.accent : "transparent"
+                MouseArea { anchors.fill: parent; onClicked: tile.modelData.look.applyTheme(tile.theme.id) }
                 Rectangle {
                     x: 10; y: 10
                     width: parent.width - 20; height: 62; radius: 10
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: modelData.fillA }
-                        GradientStop { position: 1; color: modelData.fillB }
+                        GradientStop { position: 0; color: tile.theme.fillA }
+                        GradientStop { position: 1; color: tile.theme.fillB }
                     }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 6; width: 90; height: 18; radius: 9
                         color: "black"
-                        border.width: modelData.glow ? 1 : 0
-                        border.color: modelData.dot
-                        Rectangle { x: 8; anchors.verticalCenter: parent.verticalCenter; width: 7; height: 7; radius: 3.5; color: modelData.dot }
-                        Rectangle { anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter; width: 14; height: 4; radius: 2; color: modelData.dot }
+                        border.width: tile.theme.glow ? 1 : 0
+                        border.color: tile.theme.dot
+                        Rectangle { x: 8; anchors.verticalCenter: parent.verticalCenter; width: 7; height: 7; radius: 3.5; color: tile.theme.dot }
+                        Rectangle { anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter; width: 14; height: 4; radius: 2; color: tile.theme.dot }
                     }
                 }
-                PaneText { x: 10; y: 80; text: modelData.title; font.bold: true }
-                SymbolIcon { visible: modelData.selected; x: parent.width - 26; y: 82; name: "checkmark.circle.fill"; color: Design.accent }
+                PaneText { x: 10; y: 80; text: tile.theme.title; font.bold: true }
+                SymbolIcon { visible: tile.theme.selected; x: parent.width - 26; y: 82; name: "checkmark.circle.fill"; color: Design.accent }
             }
         }
     }
 
     component Section: Column {
+        id: section
         property string title
         property string footer
         default property alias rows: body.data
         spacing: 6
-        width: pane.width
-        PaneText { text: parent.title; font.pixelSize: Design.headlineSize; font.bold: true }
-        Card { width: parent.width; Column { id: body; width: parent.width; spacing: 8 } }
-        PaneText { visible: parent.footer !== ""; width: parent.width; text: parent.footer; secondary: true; font.pixelSize: Design.smallFontSize }
+        PaneText { text: section.title; font.pixelSize: Design.headlineSize; font.bold: true }
+        Card { width: section.width; Column { id: body; width: parent.width; spacing: 8 } }
+        PaneText { visible: section.footer !== ""; width: section.width; text: section.footer; secondary: true; font.pixelSize: Design.smallFontSize }
     }
     component LabelledRow: Item {
+        id: labelled
         property string label
         default property alias control: slot.data
         width: parent ? parent.width : 0
         height: 32
-        PaneText { anchors.verticalCenter: parent.verticalCenter; text: parent.label }
+        PaneText { anchors.verticalCenter: parent.verticalCenter; text: labelled.label }
         Item { id: slot; anchors.right: parent.right; height: parent.height; width: childrenRect.width }
     }
     component Segments: Row {
@@ -85,14 +88,14 @@ Column {
         signal picked(int index)
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         Repeater {
-            model: seg.options
+            model: Design.rowsOf(seg.options, { seg: seg })
             Button {
-                required property string modelData
-                required property int index
-                text: modelData
+                id: segment
+                required property var modelData
+                text: segment.modelData.d
                 checkable: true
-                checked: index === seg.current
-                onClicked: seg.picked(index)
+                checked: segment.modelData.index === segment.modelData.seg.current
+                onClicked: segment.modelData.seg.picked(segment.modelData.index)
             }
         }
     }
@@ -109,6 +112,7 @@ Column {
     }
 
     Section {
+        width: pane.width
         title: "Notch"
         footer: pane.model.notchFooter
         LabelledRow {
@@ -136,6 +140,7 @@ Column {
     }
 
     Section {
+        width: pane.width
         title: Tr.L("Thông báo")
         footer: pane.model.toastBlurb
         LabelledRow {
@@ -145,6 +150,7 @@ Column {
     }
 
     Section {
+        width: pane.width
         title: Tr.L("Màu")
         LabelledRow {
             label: Tr.L("Màu nhấn")
@@ -156,12 +162,13 @@ Column {
                 currentIndex: pane.model.accent
                 onActivated: i => pane.model.accent = i
                 delegate: ItemDelegate {
+                    id: accentEntry
                     required property var modelData
-                    width: accents.width
+                    width: 200
                     contentItem: Row {
                         spacing: 6
-                        Rectangle { width: 10; height: 10; radius: 5; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                        PaneText { text: modelData.title }
+                        Rectangle { width: 10; height: 10; radius: 5; color: accentEntry.modelData.color; anchors.verticalCenter: parent.verticalCenter }
+                        PaneText { text: accentEntry.modelData.title }
                     }
                 }
             }
@@ -174,6 +181,7 @@ Column {
     }
 
     Section {
+        width: pane.width
         title: Tr.L("Sao lưu cấu hình")
         footer: Tr.L("Toàn bộ tuỳ chỉnh trong một file .json.")
         Row {
@@ -189,12 +197,12 @@ Column {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "json"
         nameFilters: ["JSON (*.json)"]
-        onAccepted: pane.model.exportTo(selectedFile.toString())
+        onAccepted: pane.model.exportTo(String(saveDialog.selectedFile))
     }
     FileDialog {
         id: openDialog
         fileMode: FileDialog.OpenFile
         nameFilters: ["JSON (*.json)"]
-        onAccepted: pane.model.importFrom(selectedFile.toString())
+        onAccepted: pane.model.importFrom(String(openDialog.selectedFile))
     }
 }

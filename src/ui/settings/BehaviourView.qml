@@ -9,13 +9,21 @@ Column {
     spacing: 10
 
     component Toggle: Item {
+        id: toggle
         property string label
         property bool on
         signal flipped(bool value)
-        width: pane.width - 24
+        width: parent ? parent.width : 0
         height: 32
-        PaneText { anchors.verticalCenter: parent.verticalCenter; text: parent.label }
-        Switch { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; checked: parent.on; onToggled: parent.flipped(checked) }
+        PaneText { anchors.verticalCenter: parent.verticalCenter; text: toggle.label }
+        Switch { id: toggleSwitch; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; checked: toggle.on; onToggled: toggle.flipped(toggleSwitch.checked) }
+    }
+    // The language choices without the divider.
+    function languages(entries) {
+        const out = []
+        for (let i = 0; i < entries.length; ++i)
+            if (!entries[i].divider) out.push(entries[i])
+        return out
     }
 
     PaneText { text: Tr.L("Mở notch"); font.pixelSize: Design.headlineSize; font.bold: true }
@@ -77,14 +85,14 @@ Column {
                 ComboBox {
                     anchors.right: parent.right
                     width: 220
-                    model: language.entries.filter(e => !e.divider)
+                    model: pane.languages(language.entries)
                     textRole: "label"
                     currentIndex: {
-                        const list = language.entries.filter(e => !e.divider)
+                        const list = pane.languages(language.entries)
                         for (let i = 0; i < list.length; ++i) if (list[i].tag === language.lang) return i
                         return 0
                     }
-                    onActivated: i => language.choose(language.entries.filter(e => !e.divider)[i].tag)
+                    onActivated: i => language.choose(pane.languages(language.entries)[i].tag)
                 }
             }
             Toggle { label: Tr.L("Biểu tượng trên thanh menu"); on: pane.model.menuBarIcon; onFlipped: v => pane.model.menuBarIcon = v }

@@ -17,7 +17,8 @@ Popup {
     onOpened: if (editor) editor.shown()
     background: Rectangle { color: Design.paneBackground; radius: 12; border.color: Design.divider }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         ScrollView {
             id: scroll
             anchors.fill: parent
@@ -123,10 +124,11 @@ Popup {
                         Repeater {
                             model: sheet.editor ? sheet.editor.matches : []
                             Column {
+                                id: match
                                 required property var modelData
                                 spacing: 1
-                                PaneText { text: modelData.line; font.weight: Font.Medium }
-                                PaneText { width: 440; text: modelData.command; secondary: true; font.family: "monospace"; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideMiddle }
+                                PaneText { text: match.modelData.line; font.weight: Font.Medium }
+                                PaneText { width: 440; text: match.modelData.command; secondary: true; font.family: "monospace"; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideMiddle }
                             }
                         }
                     }

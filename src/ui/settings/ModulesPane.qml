@@ -32,22 +32,24 @@ Column {
         color: Design.cardFill
         Repeater {
             id: rows
-            model: pane.root.moduleRows
+            model: Design.rowsOf(pane.root.moduleRows, { root: pane.root, width: list.width })
             Item {
                 id: row
                 required property var modelData
-                required property int index
+                readonly property var module: row.modelData.d
+                readonly property SettingsRoot root: row.modelData.root
+                readonly property int index: row.modelData.index
                 x: 0
-                y: 6 + index * 52
-                width: list.width
+                y: 6 + row.index * 52
+                width: row.modelData.width
                 height: 52
                 Rectangle {
                     id: tile
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28; radius: 7
-                    color: row.modelData.on ? Design.accent : Design.grey
-                    SymbolIcon { anchors.centerIn: parent; name: row.modelData.symbol; color: "white" }
+                    color: row.module.on ? Design.accent : Design.grey
+                    SymbolIcon { anchors.centerIn: parent; name: row.module.symbol; color: "white" }
                     MouseArea {
                         // Drag the tile up or down to move the module.
                         anchors.fill: parent
@@ -56,7 +58,7 @@ Column {
                         onPressed: mouse => startY = mouse.y
                         onReleased: mouse => {
                             const steps = Math.round((mouse.y - startY) / 52)
-                            if (steps !== 0) pane.root.moveModule(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
+                            if (steps !== 0) row.root.moveModule(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
                         }
                     }
                 }
@@ -68,17 +70,17 @@ Column {
                     spacing: 2
                     Row {
                         spacing: 5
-                        PaneText { text: row.modelData.title; font.weight: Font.Medium; wrapMode: Text.NoWrap }
+                        PaneText { text: row.module.title; font.weight: Font.Medium; wrapMode: Text.NoWrap }
                         SymbolIcon {
-                            visible: row.modelData.needs !== ""
+                            visible: row.module.needs !== ""
                             name: "lock.fill"; size: 9; color: Design.paneSecondary
                             anchors.verticalCenter: parent.verticalCenter
                             ToolTip.visible: lockMouse.containsMouse
-                            ToolTip.text: row.modelData.needs
+                            ToolTip.text: row.module.needs
                             MouseArea { id: lockMouse; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                         }
                     }
-                    PaneText { width: parent.width; text: row.modelData.blurb; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                    PaneText { width: parent.width; text: row.module.blurb; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
                 }
                 Row {
                     id: controls
@@ -89,15 +91,15 @@ Column {
                     ComboBox {
                         width: 92
                         model: [Tr.L("Tự động"), Tr.L("Bên trái"), Tr.L("Bên phải")]
-                        currentIndex: row.modelData.placement
-                        onActivated: i => pane.root.setPlacement(row.modelData.id, i)
+                        currentIndex: row.module.placement
+                        onActivated: i => row.root.setPlacement(row.module.id, i)
                         ToolTip.visible: hovered
                         ToolTip.text: Tr.L("Vị trí khi thu gọn")
                     }
                     Rectangle {
                         width: 44; height: 24; radius: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        color: row.modelData.color !== "" ? row.modelData.color : Design.grey
+                        color: row.module.color !== "" ? row.module.color : Design.grey
                         border.color: Design.divider
                         ToolTip.visible: wellMouse.containsMouse
                         ToolTip.text: Tr.L("Màu")
@@ -113,18 +115,19 @@ Column {
                         }
                         Menu {
                             id: menu
-                            MenuItem { text: Tr.L("Về màu mặc định"); onTriggered: pane.root.resetColor(row.modelData.id) }
+                            MenuItem { text: Tr.L("Về màu mặc định"); onTriggered: row.root.resetColor(row.module.id) }
                         }
                         ColorDialog {
                             id: colours
-                            onAccepted: pane.root.setColor(row.modelData.id, selectedColor)
+                            onAccepted: row.root.setColor(row.module.id, colours.selectedColor)
                         }
                     }
                     Switch {
-                        objectName: "moduleRowSwitch_" + row.modelData.id
+                        id: moduleSwitch
+                        objectName: "moduleRowSwitch_" + row.module.id
                         width: 40
-                        checked: row.modelData.on
-                        onToggled: pane.root.setModuleOn(row.modelData.id, checked)
+                        checked: row.module.on
+                        onToggled: row.root.setModuleOn(row.module.id, moduleSwitch.checked)
                     }
                 }
             }

@@ -31,18 +31,19 @@ Column {
         width: pane.width
         Repeater {
             model: [
-                { label: Tr.L("Đang chạy"), value: String(pane.root.running), symbol: "bolt.fill", tint: Design.accent },
-                { label: Tr.L("Lỗi CI"), value: String(pane.root.ciFailures), symbol: "xmark.octagon.fill", tint: Design.red },
-                { label: Tr.L("Quyền"), value: pane.root.grantedText, symbol: "lock.shield.fill", tint: Design.green }
+                { label: Tr.L("Đang chạy"), value: String(pane.root.running), symbol: "bolt.fill", tint: Design.accent, width: (pane.width - 24) / 3 },
+                { label: Tr.L("Lỗi CI"), value: String(pane.root.ciFailures), symbol: "xmark.octagon.fill", tint: Design.red, width: (pane.width - 24) / 3 },
+                { label: Tr.L("Quyền"), value: pane.root.grantedText, symbol: "lock.shield.fill", tint: Design.green, width: (pane.width - 24) / 3 }
             ]
             Card {
+                id: counter
                 required property var modelData
-                width: (pane.width - 24) / 3
+                width: counter.modelData.width
                 Column {
                     spacing: 4
-                    SymbolIcon { name: modelData.symbol; color: modelData.tint }
-                    PaneText { text: modelData.value; font.pixelSize: Design.title2Size; font.bold: true }
-                    PaneText { text: modelData.label; secondary: true; font.pixelSize: Design.smallFontSize }
+                    SymbolIcon { name: counter.modelData.symbol; color: counter.modelData.tint }
+                    PaneText { text: counter.modelData.value; font.pixelSize: Design.title2Size; font.bold: true }
+                    PaneText { text: counter.modelData.label; secondary: true; font.pixelSize: Design.smallFontSize }
                 }
             }
         }
@@ -54,23 +55,23 @@ Column {
         width: pane.width
         PaneText { text: Tr.L("Tiếp theo"); font.pixelSize: Design.headlineSize; font.bold: true }
         Repeater {
-            model: pane.root.nextSteps
+            model: Design.rowsOf(pane.root.nextSteps, { root: pane.root, width: pane.width })
             Card {
+                id: step
                 required property var modelData
-                required property int index
-                width: pane.width
+                width: step.modelData.width
                 inset: 10
                 Item {
                     width: parent.width
                     height: 26
-                    visible: modelData.text !== ""
-                    SymbolIcon { name: modelData.symbol; color: Design.paneSecondary; anchors.verticalCenter: parent.verticalCenter }
-                    PaneText { x: 26; text: modelData.text; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 140; elide: Text.ElideRight; wrapMode: Text.NoWrap }
+                    visible: step.modelData.d.text !== ""
+                    SymbolIcon { name: step.modelData.d.symbol; color: Design.paneSecondary; anchors.verticalCenter: parent.verticalCenter }
+                    PaneText { x: 26; text: step.modelData.d.text; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 140; elide: Text.ElideRight; wrapMode: Text.NoWrap }
                     Button {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.button
-                        onClicked: pane.root.actStep(index)
+                        text: step.modelData.d.button
+                        onClicked: step.modelData.root.actStep(step.modelData.index)
                     }
                 }
             }

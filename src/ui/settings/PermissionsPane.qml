@@ -17,14 +17,14 @@ Column {
         PaneText { text: Tr.L("Đang kiểm tra…") }
     }
     Repeater {
-        model: pane.model.sections
+        model: Design.rowsOf(pane.model.sections, { catalogue: pane.catalogue, width: pane.width })
         Column {
             id: section
             required property var modelData
-            width: pane.width
-            PaneText { leftPadding: 6; bottomPadding: 4; text: section.modelData.title; font.pixelSize: Design.headlineSize; font.bold: true }
+            width: section.modelData.width
+            PaneText { leftPadding: 6; bottomPadding: 4; text: section.modelData.d.title; font.pixelSize: Design.headlineSize; font.bold: true }
             Rectangle {
-                width: pane.width
+                width: section.width
                 height: rowsColumn.implicitHeight + 12
                 radius: Design.cardRadius
                 color: Design.cardFill
@@ -33,20 +33,21 @@ Column {
                     x: 6; y: 6
                     width: parent.width - 12
                     Repeater {
-                        model: section.modelData.rows
+                        model: Design.rowsOf(section.modelData.d.rows, { catalogue: section.modelData.catalogue, width: section.width - 12 })
                         Item {
+                            id: row
                             required property var modelData
-                            required property int index
-                            width: rowsColumn.width
+                            readonly property var perm: row.modelData.d
+                            width: row.modelData.width
                             height: 50
-                            Rectangle { visible: index > 0; width: parent.width; height: 1; color: Design.divider }
+                            Rectangle { visible: row.modelData.index > 0; width: parent.width; height: 1; color: Design.divider }
                             Rectangle {
                                 id: icon
                                 x: 6
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 30; height: 30; radius: 8
-                                color: modelData.fan ? "transparent" : Design.tint(modelData.tint)
-                                SymbolIcon { anchors.centerIn: parent; name: modelData.symbol; color: modelData.fan ? Design.paneText : "white" }
+                                color: row.perm.fan ? "transparent" : Design.tint(row.perm.tint)
+                                SymbolIcon { anchors.centerIn: parent; name: row.perm.symbol; color: row.perm.fan ? Design.paneText : "white" }
                             }
                             Column {
                                 anchors.left: icon.right
@@ -55,8 +56,8 @@ Column {
                                 anchors.rightMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 2
-                                PaneText { text: modelData.title; font.weight: Font.Medium }
-                                PaneText { width: parent.width; text: modelData.detail; secondary: true; font.pixelSize: Design.smallFontSize; maximumLineCount: 2; elide: Text.ElideRight }
+                                PaneText { text: row.perm.title; font.weight: Font.Medium }
+                                PaneText { width: parent.width; text: row.perm.detail; secondary: true; font.pixelSize: Design.smallFontSize; maximumLineCount: 2; elide: Text.ElideRight }
                             }
                             Row {
                                 id: tail
@@ -65,23 +66,23 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 8
                                 Rectangle {
-                                    visible: !modelData.fan
+                                    visible: !row.perm.fan
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
-                                    color: Qt.rgba(Design.tint(modelData.tint).r, Design.tint(modelData.tint).g, Design.tint(modelData.tint).b, 0.15)
-                                    PaneText { id: badge; anchors.centerIn: parent; text: modelData.badge; color: Design.tint(modelData.tint); font.pixelSize: Design.smallFontSize; font.bold: true }
+                                    color: Qt.rgba(Design.tint(row.perm.tint).r, Design.tint(row.perm.tint).g, Design.tint(row.perm.tint).b, 0.15)
+                                    PaneText { id: badge; anchors.centerIn: parent; text: row.perm.badge; color: Design.tint(row.perm.tint); font.pixelSize: Design.smallFontSize; font.bold: true }
                                 }
-                                PaneText { visible: modelData.fan; anchors.verticalCenter: parent.verticalCenter; text: modelData.badge; secondary: true; font.pixelSize: Design.smallFontSize }
+                                PaneText { visible: row.perm.fan; anchors.verticalCenter: parent.verticalCenter; text: row.perm.badge; secondary: true; font.pixelSize: Design.smallFontSize }
                                 Button {
-                                    visible: modelData.revoke
+                                    visible: row.perm.revoke
                                     text: Tr.L("Thu hồi")
-                                    onClicked: pane.catalogue.revoke(modelData.id)
+                                    onClicked: row.modelData.catalogue.revoke(row.perm.id)
                                 }
                                 Button {
-                                    visible: modelData.button !== ""
+                                    visible: row.perm.button !== ""
                                     highlighted: true
-                                    text: modelData.button
-                                    onClicked: pane.catalogue.request(modelData.id)
+                                    text: row.perm.button
+                                    onClicked: row.modelData.catalogue.request(row.perm.id)
                                 }
                             }
                         }

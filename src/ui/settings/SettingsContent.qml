@@ -22,27 +22,27 @@ Item {
             height: parent.height - footer.height - 8
             focus: true
             clip: true
-            model: content.root.panes
+            model: Design.rowsOf(content.root.panes, { root: content.root, width: paneList.width })
             keyNavigationEnabled: true
             currentIndex: content.root.paneIndex
             onCurrentIndexChanged: if (currentIndex !== content.root.paneIndex) content.root.paneIndex = currentIndex
             delegate: ItemDelegate {
+                id: entry
                 required property var modelData
-                required property int index
-                width: paneList.width
+                width: entry.modelData.width
                 height: 30
                 highlighted: ListView.isCurrentItem
-                onClicked: content.root.pane = modelData.id
+                onClicked: entry.modelData.root.pane = entry.modelData.d.id
                 background: Rectangle {
                     x: 6
-                    width: parent.width - 12
+                    width: entry.width - 12
                     radius: 6
-                    color: parent.highlighted ? Design.accent : "transparent"
+                    color: entry.highlighted ? Design.accent : "transparent"
                 }
                 contentItem: Row {
                     spacing: 8
-                    SymbolIcon { name: modelData.symbol; size: 15; color: parent.parent.highlighted ? "white" : Design.accent; anchors.verticalCenter: parent.verticalCenter }
-                    PaneText { text: modelData.title; color: parent.parent.highlighted ? "white" : Design.paneText; anchors.verticalCenter: parent.verticalCenter }
+                    SymbolIcon { name: entry.modelData.d.symbol; size: 15; color: entry.highlighted ? "white" : Design.accent; anchors.verticalCenter: parent.verticalCenter }
+                    PaneText { text: entry.modelData.d.title; color: entry.highlighted ? "white" : Design.paneText; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
         }
@@ -69,29 +69,28 @@ Item {
                 y: Design.paneInset
                 width: Math.min(Design.paneMaxWidth, parent.width - 2 * Design.paneInset)
                 x: (parent.width - width) / 2
-                sourceComponent: {
-                    switch (content.root.pane) {
-                    case "overview": return overview
-                    case "modules": return modules
-                    case "permissions": return permissions
-                    case "agents": return agents
-                    case "appearance": return appearance
-                    case "sounds": return sounds
-                    case "behavior": return behaviour
-                    default: return placeholder
-                    }
-                }
             }
         }
     }
 
-    Component { id: overview; OverviewPane { root: content.root; look: content.views.appearance } }
-    Component { id: modules; ModulesPane { root: content.root } }
-    Component { id: permissions; PermissionsPane { model: content.views.permissionPane } }
-    Component { id: agents; WatchListView { model: content.views.watchList } }
-    Component { id: appearance; AppearanceView { model: content.views.appearance } }
-    Component { id: sounds; SoundsView { model: content.views.sounds } }
-    Component { id: behaviour; BehaviourView { model: content.views.behaviour } }
-    // Panes filled by their own subsystems.
-    Component { id: placeholder; PaneText { text: content.root.paneTitle; font.pixelSize: Design.title2Size; font.bold: true } }
+    // Each pane is made afresh whenever it is selected.
+    function showPane() {
+        const v = content.views
+        switch (content.root.pane) {
+        case "overview": pane.setSource("OverviewPane.qml", { root: v.root, look: v.appearance }); break
+        case "modules": pane.setSource("ModulesPane.qml", { root: v.root }); break
+        case "permissions": pane.setSource("PermissionsPane.qml", { model: v.permissionPane }); break
+        case "agents": pane.setSource("WatchListView.qml", { model: v.watchList }); break
+        case "appearance": pane.setSource("AppearanceView.qml", { model: v.appearance }); break
+        case "sounds": pane.setSource("SoundsView.qml", { model: v.sounds }); break
+        case "behavior": pane.setSource("BehaviourView.qml", { model: v.behaviour }); break
+        // Panes filled by their own subsystems.
+        default: pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle })
+        }
+    }
+    Component.onCompleted: content.showPane()
+    Connections {
+        target: content.root
+        function onPaneChanged() { content.showPane() }
+    }
 }

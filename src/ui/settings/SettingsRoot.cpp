@@ -6,6 +6,8 @@
 #include "settings/Requirement.h"
 #include "ui/onboarding/ModuleTiles.h"
 
+#include <QGuiApplication>
+
 namespace Panes {
 namespace {
 struct Row {
@@ -80,6 +82,11 @@ SettingsRoot::SettingsRoot(Permissions& permissions, AgentHooks& agents, StoreLi
   connect(&permissions_, &Permissions::itemsChanged, this, &SettingsRoot::countersChanged);
   connect(&agents_, &AgentHooks::changed, this, &SettingsRoot::nextStepsChanged);
   connect(&store_, &StoreLink::countersChanged, this, &SettingsRoot::countersChanged);
+  // Coming back to the application (from the desktop's settings, a terminal): look again.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) shown();
+    });
 }
 
 void SettingsRoot::setPane(const QString& raw) {

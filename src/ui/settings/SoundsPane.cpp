@@ -4,9 +4,9 @@
 #include "model/SoundEvent.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
-#include "settings/Sounds.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
+#include "settings/Sounds.h"
 #include "ui/settings/FileUrl.h"
 
 #include <QFileInfo>

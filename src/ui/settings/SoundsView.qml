@@ -53,47 +53,50 @@ Column {
         Column {
             width: parent.width
             Repeater {
-                model: pane.model.rows
+                model: Design.rowsOf(pane.model.rows, { sounds: pane.model, picker: fileDialog, width: pane.width - 24 })
                 Item {
                     id: soundRow
                     required property var modelData
-                    width: parent.width
+                    readonly property var sound: soundRow.modelData.d
+                    readonly property SoundsPane sounds: soundRow.modelData.sounds
+                    width: soundRow.modelData.width
                     height: 34
-                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.symbol; color: Design.accent }
-                    PaneText { x: 24; anchors.verticalCenter: parent.verticalCenter; text: modelData.title }
+                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: soundRow.sound.symbol; color: Design.accent }
+                    PaneText { x: 24; anchors.verticalCenter: parent.verticalCenter; text: soundRow.sound.title }
                     Row {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         Button {
                             width: 170
-                            text: modelData.shown
+                            text: soundRow.sound.shown
                             onClicked: menu.popup()
                             Menu {
                                 id: menu
-                                MenuItem { text: Tr.L("Không"); onTriggered: pane.model.setSound(modelData.event, "") }
+                                MenuItem { text: Tr.L("Không"); onTriggered: soundRow.sounds.setSound(soundRow.sound.event, "") }
                                 MenuSeparator {}
                                 Instantiator {
-                                    model: pane.model.systemSounds
+                                    model: Design.rowsOf(soundRow.sounds.systemSounds, { event: soundRow.sound.event, sounds: soundRow.sounds })
                                     delegate: MenuItem {
-                                        required property string modelData
-                                        text: modelData
-                                        onTriggered: pane.model.setSound(soundRow.modelData.event, modelData)
+                                        id: named
+                                        required property var modelData
+                                        text: named.modelData.d
+                                        onTriggered: named.modelData.sounds.setSound(named.modelData.event, named.modelData.d)
                                     }
                                     onObjectAdded: (i, item) => menu.insertItem(i + 2, item)
                                     onObjectRemoved: (i, item) => menu.removeItem(item)
                                 }
                                 MenuSeparator {}
-                                MenuItem { text: Tr.L("Chọn file của bạn…"); onTriggered: { fileDialog.eventName = modelData.event; fileDialog.open() } }
+                                MenuItem { text: Tr.L("Chọn file của bạn…"); onTriggered: { soundRow.modelData.picker.eventName = soundRow.sound.event; soundRow.modelData.picker.open() } }
                             }
                         }
                         Button {
                             flat: true
-                            enabled: !modelData.silent
+                            enabled: !soundRow.sound.silent
                             text: "▶"
                             ToolTip.visible: hovered
                             ToolTip.text: Tr.L("Nghe thử")
-                            onClicked: pane.model.preview(modelData.event)
+                            onClicked: soundRow.sounds.preview(soundRow.sound.event)
                         }
                     }
                 }
@@ -105,20 +108,20 @@ Column {
         id: fileDialog
         property string eventName
         nameFilters: ["Audio (*.wav *.mp3 *.ogg *.oga *.flac *.aiff *.aif *.m4a *.caf)"]
-        onAccepted: pane.model.pickFile(eventName, selectedFile.toString())
+        onAccepted: pane.model.pickFile(fileDialog.eventName, String(fileDialog.selectedFile))
     }
     FileDialog {
         id: saveDialog
         fileMode: FileDialog.SaveFile
         defaultSuffix: "notchsounds"
         nameFilters: ["Quillmaren (*.notchsounds)"]
-        onAccepted: pane.model.exportTo(selectedFile.toString())
+        onAccepted: pane.model.exportTo(String(saveDialog.selectedFile))
     }
     FileDialog {
         id: openDialog
         fileMode: FileDialog.OpenFile
         title: Tr.L("Chọn file gói âm thanh (.notchsounds)")
         nameFilters: ["Quillmaren (*.notchsounds *.json)"]
-        onAccepted: pane.model.importFrom(selectedFile.toString())
+        onAccepted: pane.model.importFrom(String(openDialog.selectedFile))
     }
 }

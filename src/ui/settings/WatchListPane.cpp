@@ -2,10 +2,10 @@
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "settings/watchlist/WatchRules.h"
 #include "watchers/DevRules.h"
-#include "platform/ProcessTable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

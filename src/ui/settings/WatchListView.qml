@@ -21,19 +21,21 @@ Column {
         color: Design.cardFill
         Repeater {
             id: rows
-            model: pane.model.rows
+            model: Design.rowsOf(pane.model.rows, { list: pane.model, width: pane.width })
             Item {
                 id: row
                 required property var modelData
-                required property int index
-                y: 6 + index * 52
-                width: parent.width
+                readonly property var item: row.modelData.d
+                readonly property WatchListPane list: row.modelData.list
+                readonly property int index: row.modelData.index
+                y: 6 + row.index * 52
+                width: row.modelData.width
                 height: 52
                 SymbolIcon {
                     id: icon
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    name: row.modelData.symbol; size: 26; color: Design.accent
+                    name: row.item.symbol; size: 26; color: Design.accent
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.OpenHandCursor
@@ -41,7 +43,7 @@ Column {
                         onPressed: mouse => startY = mouse.y
                         onReleased: mouse => {
                             const steps = Math.round((mouse.y - startY) / 52)
-                            if (steps !== 0) pane.model.move(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
+                            if (steps !== 0) row.list.move(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
                         }
                     }
                 }
@@ -51,8 +53,8 @@ Column {
                     anchors.right: tail.left
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    PaneText { text: row.modelData.name; font.weight: Font.Medium; wrapMode: Text.NoWrap }
-                    PaneText { width: parent.width; text: row.modelData.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                    PaneText { text: row.item.name; font.weight: Font.Medium; wrapMode: Text.NoWrap }
+                    PaneText { width: parent.width; text: row.item.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
                 }
                 Row {
                     id: tail
@@ -60,14 +62,14 @@ Column {
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Button { text: Tr.L("Sửa"); onClicked: pane.model.edit(row.modelData.id) }
-                    Switch { checked: row.modelData.enabled; onToggled: pane.model.setEnabled(row.modelData.id, checked) }
+                    Button { text: Tr.L("Sửa"); onClicked: row.list.edit(row.item.id) }
+                    Switch { id: enableSwitch; checked: row.item.enabled; onToggled: row.list.setEnabled(row.item.id, enableSwitch.checked) }
                     Button {
                         flat: true
                         text: "✕"
                         ToolTip.visible: hovered
                         ToolTip.text: Tr.L("Xoá")
-                        onClicked: pane.model.remove(row.modelData.id)
+                        onClicked: row.list.remove(row.item.id)
                     }
                 }
             }
@@ -86,20 +88,19 @@ Column {
                 Menu {
                     id: addMenu
                     Instantiator {
-                        model: pane.model.menu
+                        model: Design.rowsOf(pane.model.menu, { list: pane.model })
                         delegate: Menu {
                             id: group
                             required property var modelData
-                            required property int index
-                            title: modelData.title
+                            title: group.modelData.d.title
                             Instantiator {
-                                model: group.modelData.entries
+                                model: Design.rowsOf(group.modelData.d.entries, { list: group.modelData.list, section: group.modelData.index })
                                 delegate: MenuItem {
+                                    id: preset
                                     required property var modelData
-                                    required property int index
-                                    text: modelData.title
-                                    enabled: modelData.enabled
-                                    onTriggered: pane.model.addPreset(group.index, index)
+                                    text: preset.modelData.d.title
+                                    enabled: preset.modelData.d.enabled
+                                    onTriggered: preset.modelData.list.addPreset(preset.modelData.section, preset.modelData.index)
                                 }
                                 onObjectAdded: (i, item) => group.insertItem(i, item)
                                 onObjectRemoved: (i, item) => group.removeItem(item)
@@ -113,12 +114,12 @@ Column {
                         id: running
                         title: Tr.L("Ứng dụng đang mở")
                         Instantiator {
-                            model: pane.model.runningApps
+                            model: Design.rowsOf(pane.model.runningApps, { list: pane.model })
                             delegate: MenuItem {
-                                required property string modelData
-                                required property int index
-                                text: modelData
-                                onTriggered: pane.model.addRunning(index)
+                                id: runningApp
+                                required property var modelData
+                                text: runningApp.modelData.d
+                                onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.index)
                             }
                             onObjectAdded: (i, item) => running.insertItem(i, item)
                             onObjectRemoved: (i, item) => running.removeItem(item)
@@ -149,26 +150,29 @@ Column {
                 }
             }
             Repeater {
-                model: pane.agents.rows
+                model: Design.rowsOf(pane.agents.rows, { hooks: pane.agents, width: pane.width - 28 })
                 Item {
+                    id: agentRow
                     required property var modelData
-                    width: parent.width
+                    readonly property var agent: agentRow.modelData.d
+                    readonly property AgentHooks hooks: agentRow.modelData.hooks
+                    width: agentRow.modelData.width
                     height: 45
                     Rectangle { width: parent.width; height: 1; color: Design.divider }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        PaneText { text: modelData.name; font.weight: Font.Medium }
-                        PaneText { text: modelData.note; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
+                        PaneText { text: agentRow.agent.name; font.weight: Font.Medium }
+                        PaneText { text: agentRow.agent.note; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
                     }
                     Row {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        PaneText { visible: modelData.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: modelData.missing; color: Design.orange; font.pixelSize: Design.smallFontSize }
-                        Button { visible: modelData.stepButton !== ""; text: modelData.stepButton; onClicked: pane.agents.runStep(modelData.kind) }
-                        PaneText { visible: modelData.ready; anchors.verticalCenter: parent.verticalCenter; text: "✓ " + Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
-                        Switch { checked: modelData.on; onToggled: pane.agents.setOn(modelData.kind, checked) }
+                        PaneText { visible: agentRow.agent.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: agentRow.agent.missing; color: Design.orange; font.pixelSize: Design.smallFontSize }
+                        Button { visible: agentRow.agent.stepButton !== ""; text: agentRow.agent.stepButton; onClicked: agentRow.hooks.runStep(agentRow.agent.kind) }
+                        PaneText { visible: agentRow.agent.ready; anchors.verticalCenter: parent.verticalCenter; text: "✓ " + Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
+                        Switch { id: hookSwitch; checked: agentRow.agent.on; onToggled: agentRow.hooks.setOn(agentRow.agent.kind, hookSwitch.checked) }
                     }
                 }
             }
@@ -195,24 +199,26 @@ Column {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: pane.model.tools
+                    model: Design.rowsOf(pane.model.tools, { list: pane.model })
                     Rectangle {
+                        id: tool
                         required property var modelData
+                        readonly property var entry: tool.modelData.d
                         width: 136; height: 32; radius: 8
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
                         MouseArea {
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: mouse => mouse.button === Qt.RightButton ? pane.model.resetTool(modelData.name) : pane.model.openTool(modelData.name)
+                            onClicked: mouse => mouse.button === Qt.RightButton ? tool.modelData.list.resetTool(tool.entry.name) : tool.modelData.list.openTool(tool.entry.name)
                         }
                         Row {
                             x: 8; spacing: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            SymbolIcon { name: modelData.symbol; size: 20; color: Design.accent }
-                            PaneText { width: 80; text: modelData.name; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
+                            SymbolIcon { name: tool.entry.symbol; size: 20; color: Design.accent }
+                            PaneText { width: 80; text: tool.entry.name; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
                         }
                         Rectangle {
-                            visible: modelData.custom
+                            visible: tool.entry.custom
                             anchors.right: parent.right; anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             width: 5; height: 5; radius: 2.5; color: Design.accent
@@ -234,6 +240,6 @@ Column {
         id: appDialog
         currentFolder: "file:///usr/share/applications"
         nameFilters: ["Desktop entries (*.desktop)"]
-        onAccepted: pane.model.addDesktopFile(selectedFile.toString())
+        onAccepted: pane.model.addDesktopFile(String(appDialog.selectedFile))
     }
 }

@@ -1,16 +1,16 @@
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
-#include "settings/Profile.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
 #include "platform/Prefs.h"
+#include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
+#include "settings/Profile.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/FakeProcFolder.h"
 #include "support/TempHome.h"
 #include "ui/settings/SettingsViews.h"
-#include "platform/ProcessTable.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
