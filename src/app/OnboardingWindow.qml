@@ -38,5 +38,15 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
     }
-    Component.onCompleted: if (window.guide) content.setSource("OnboardingContent.qml", { guide: window.guide })
+    function build() {
+        if (window.guide) content.setSource("OnboardingContent.qml", { guide: window.guide })
+    }
+    Component.onCompleted: window.build()
+    // Another language: every text is looked up again, from the first page.
+    LocalizedRoot {
+        onLangChanged: {
+            if (window.guide) window.guide.page = 0
+            window.build()
+        }
+    }
 }

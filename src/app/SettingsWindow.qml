@@ -34,5 +34,15 @@ ApplicationWindow {
         id: content
         anchors.fill: parent
     }
-    Component.onCompleted: if (window.views) content.setSource("SettingsContent.qml", { views: window.views })
+    function build() {
+        if (window.views) content.setSource("SettingsContent.qml", { views: window.views })
+    }
+    Component.onCompleted: window.build()
+    // Another language: every text is looked up again, and the window starts at the overview.
+    LocalizedRoot {
+        onLangChanged: {
+            if (window.views) window.views.root.pane = "overview"
+            window.build()
+        }
+    }
 }
