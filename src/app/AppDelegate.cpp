@@ -23,7 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
-#include "platform/SessionLock.h"
+#include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
