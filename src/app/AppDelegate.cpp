@@ -298,7 +298,9 @@ int run(int argc, char** argv) {
       break;
   }
   // Held for the whole run, so that the hook sees the application.
-  holdAppLock();
+  if (!holdAppLock())
+    appLog(QStringLiteral("app.log"),
+           QStringLiteral("could not take the application lock: agent hooks will not see the application"));
 
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
