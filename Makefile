@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all bootstrap run test bench format format-check qmllint build-run build-test build-bench clean
+.PHONY: all install bootstrap run test bench format format-check qmllint build-run build-test build-bench clean
 
 all: build-run
 
@@ -53,6 +53,15 @@ bench: build-bench
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Per-user by default; `make install PREFIX=/usr` (as root) for the whole system.
+PREFIX ?= $(HOME)/.local
+install: bootstrap
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	cmake --install $(RUN_DIR)
+	-update-mime-database $(PREFIX)/share/mime >/dev/null 2>&1
+	-update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1
 
 clean:
 	rm -rf build
