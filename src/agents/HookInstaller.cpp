@@ -325,9 +325,16 @@ QString openCodePlugin() {
   js += "import { spawn } from \"node:child_process\";\n\n";
   js += "const executable = " + jsString(executablePath()) + ";\n\n";
   js += R"(// Hook processes still waiting for the notch, by permission request id, and every id asked once.
+/** @type {Map<string, import("node:child_process").ChildProcess>} */
 const waiting = new Map();
+/** @type {Set<string>} */
 const seen = new Set();
 
+/**
+ * @param {string} id
+ * @param {Record<string, unknown>} request
+ * @returns {Promise<string>}
+ */
 function ask(id, request) {
   return new Promise((resolve) => {
     let out = "";
@@ -357,17 +364,23 @@ function ask(id, request) {
 }
 
 // The notch's answers as OpenCode's permission replies; "ask" leaves the prompt to OpenCode.
+/** @type {Record<string, "once" | "reject">} */
 const replies = { allow: "once", deny: "reject" };
 const askedEvents = ["permission.asked", "permission.v2.asked", "permission.updated"];
 const repliedEvents = ["permission.replied", "permission.v2.replied"];
 
 /** @type {import("@opencode-ai/plugin").Plugin} */
 export const QuillmarenPlugin = async ({ client, directory }) => {
+  /**
+   * @param {string} type
+   * @param {any} request
+   */
   async function answer(type, request) {
     if (!request || typeof request.id !== "string" || typeof request.sessionID !== "string") return;
     if (seen.has(request.id)) return;
     seen.add(request.id);
     const out = await ask(request.id, { ...request, hook_event_name: type, cwd: directory });
+    /** @type {"once" | "reject" | undefined} */
     let response;
     try {
       response = replies[JSON.parse(out).status];

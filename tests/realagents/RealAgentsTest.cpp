@@ -550,3 +550,64 @@ TEST_F(OpenCode, WithoutTheApplicationOpenCodeAsksInItsOwnWindow) {
   EXPECT_TRUE(o.asks.isEmpty());
   EXPECT_FALSE(markerWritten());
 }
+
+// The island shows the ask, but the user answers in OpenCode itself: the plugin ends the hook's
+// wait and the ask leaves the island.
+TEST_F(OpenCode, AnAnswerGivenInOpenCodeTakesTheAskOffTheIsland) {
+  ASSERT_TRUE(holdAppLock());
+  StandIn standIn("chat", calls(), home.path());
+  ASSERT_TRUE(standIn.up());
+  ASSERT_TRUE(startServer(standIn));
+  bool answeredHere = false;
+  Outcome sideChannel;
+  const Outcome o = prompt(std::nullopt, [&] {
+    if (answeredHere || model->asks().isEmpty()) return;
+    for (const QJsonValue& p : call("GET", "/permission", {}, std::nullopt, sideChannel).toArray()) {
+      const QString id = p.toObject().value("id").toString();
+      if (id.isEmpty()) continue;
+      call("POST", "/session/" + sessionID + "/permissions/" + id, {{"response", "once"}}, std::nullopt,
+           sideChannel);
+      answeredHere = true;
+    }
+  });
+  ASSERT_TRUE(o.finished);
+  ASSERT_TRUE(answeredHere) << "the ask never reached the island";
+  EXPECT_EQ(o.asks.size(), 1);
+  EXPECT_TRUE(markerWritten());
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000) {
+    model->refreshAsks();
+    if (model->asks().isEmpty()) break;
+    QThread::msleep(100);
+  }
+  EXPECT_TRUE(model->asks().isEmpty()) << "the hook kept waiting after OpenCode had its answer";
+}
+
+// The plugin the installer writes, type-checked as JavaScript against the plugin types OpenCode
+// publishes, so a hook name or a client call that OpenCode does not declare fails here.
+TEST(OpenCodePluginTypes, GeneratedPluginMatchesThePublishedTypes) {
+  const QString modules = qEnvironmentVariable("QM_AGENTS_DIR") + QStringLiteral("/node_modules");
+  const QString tsc = modules + QStringLiteral("/typescript/bin/tsc");
+  if (!QFileInfo::exists(tsc) ||
+      !QFileInfo::exists(modules + QStringLiteral("/@opencode-ai/plugin/package.json")))
+    GTEST_SKIP() << "the plugin types are not installed (make agents)";
+  TempHome home;
+  AgentAsks::setExecutablePathOverride(hookExecutable());
+  ASSERT_TRUE(AgentAsks::setInstalled(true, AgentKind::opencode).ok);
+  AgentAsks::setExecutablePathOverride(QString());
+  const QString folder = home.path() + QStringLiteral("/check");
+  writeAll(folder + QStringLiteral("/quillmaren.js"), readAll(AgentAsks::settingsFile(AgentKind::opencode)));
+  writeAll(folder + QStringLiteral("/package.json"), R"({"type":"module"})");
+  writeAll(folder + QStringLiteral("/tsconfig.json"),
+           R"({"compilerOptions":{"allowJs":true,"checkJs":true,"noEmit":true,"strict":true,)"
+           R"("module":"nodenext","moduleResolution":"nodenext","target":"es2022","types":["node"],)"
+           R"("skipLibCheck":true},"files":["quillmaren.js"]})");
+  ASSERT_TRUE(QFile::link(modules, folder + QStringLiteral("/node_modules")));
+  QProcess check;
+  check.setProcessChannelMode(QProcess::MergedChannels);
+  check.start(QStringLiteral("node"), {tsc, QStringLiteral("-p"), folder});
+  ASSERT_TRUE(check.waitForStarted(20000));
+  ASSERT_TRUE(check.waitForFinished(180000));
+  EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
