@@ -427,7 +427,12 @@ class OpenCode : public RealAgent {
     home.write(".config/opencode/opencode.json", QJsonDocument(config).toJson());
     server.setProgram(agentProgram("opencode"));
     server.setArguments({"serve", "--hostname", "127.0.0.1", "--port", "0"});
-    server.setProcessEnvironment(agentEnvironment());
+    QProcessEnvironment env = agentEnvironment();
+    // Nothing fetched at start beyond what the plugin folder needs.
+    for (const char* name : {"OPENCODE_DISABLE_AUTOUPDATE", "OPENCODE_DISABLE_MODELS_FETCH",
+                             "OPENCODE_DISABLE_LSP_DOWNLOAD", "OPENCODE_DISABLE_DEFAULT_PLUGINS"})
+      env.insert(QString::fromLatin1(name), QStringLiteral("1"));
+    server.setProcessEnvironment(env);
     server.setWorkingDirectory(project);
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start();
