@@ -244,7 +244,9 @@ void AppDelegate::createSettingsViews() {
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
                                      QCoreApplication::applicationVersion(), this);
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
-  windows_->makeGuide = [this]() -> QObject* { return new OnboardingView(*permissions_, *agentHooks_); };
+  windows_->makeGuide = [this]() -> QObject* {
+    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+  };
   connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
 }
 

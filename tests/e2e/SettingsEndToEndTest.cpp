@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +73,14 @@ class Desktop {
       return !now.isEmpty() && now != before;
     });
     return changed;
+  }
+  // Takes pictures until the window shows its own background (a new window is black at first).
+  bool painted(qulonglong w, const QString& file) const {
+    return waitFor([&] {
+      shot(w, file);
+      const QImage image(file);
+      return !image.isNull() && image.pixel(5, 5) != qRgb(0, 0, 0);
+    });
   }
   // Takes pictures until two in a row are equal (animations have ended); returns the last one's hash.
   QByteArray settled(qulonglong w, const QString& file) const {
@@ -153,7 +162,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; })) << output();
   const QStringList pages{"welcome", "modules", "agents", "permissions", "phone", "ready"};
   QByteArray last;
-  ASSERT_TRUE(desk.shotChanged(wizard, artifacts + "/onboarding-1-welcome.png", last));
+  ASSERT_TRUE(desk.painted(wizard, artifacts + "/onboarding-1-welcome.png"));
   last = desk.settled(wizard, artifacts + "/onboarding-1-welcome.png");
   const QString claudeSettings = home.path() + "/.claude/settings.json";
   for (int page = 1; page < pages.size(); ++page) {
@@ -193,6 +202,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
                     "appearance", "badges",  "store",       "sounds", "behavior"};
   if (!Requirement::current().appleSilicon) panes.removeAll("fans");
+  ASSERT_TRUE(desk.painted(settings, artifacts + "/settings-overview.png"));
   last = desk.settled(settings, artifacts + "/settings-overview.png");
   ASSERT_FALSE(last.isEmpty());
   for (int i = panes.size() - 1; i >= 1; --i) {

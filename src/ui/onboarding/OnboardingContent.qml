@@ -38,7 +38,15 @@ FocusScope {
         Column {
             width: parent.width
             spacing: 20
-            NotchPreview { anchors.horizontalCenter: parent.horizontalCenter; width: 360 }
+            NotchPreview {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 360
+                accent: wizard.guide.previewAccent
+                bars: wizard.guide.barsColour
+                iconSize: wizard.guide.iconSize
+                running: wizard.guide.running
+                buildMark: wizard.guide.buildMark
+            }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chào mừng đến Quillmaren"); font.pixelSize: Design.title2Size; font.bold: true }
             PaneText { width: parent.width; horizontalAlignment: Text.AlignHCenter; secondary: true; text: Tr.L("Notch hiện những gì đang chạy, và im lặng khi không có gì.") }
             Card {

@@ -7,10 +7,16 @@
 #include "settings/Requirement.h"
 #include "ui/onboarding/ModuleTiles.h"
 #include "ui/onboarding/OnboardingGuide.h"
+#include "ui/settings/AppearancePane.h"
 
-OnboardingView::OnboardingView(Permissions& permissions, AgentHooks& agents, QObject* parent)
-    : QObject(parent), permissions_(permissions), agents_(agents) {
+OnboardingView::OnboardingView(Permissions& permissions, AgentHooks& agents, StoreLink* store,
+                               QObject* parent)
+    : QObject(parent), permissions_(permissions), agents_(agents), store_(store) {
   AppSettings& s = AppSettings::shared();
+  connect(&s, &AppSettings::accentChanged, this, &OnboardingView::lookChanged);
+  connect(&s, &AppSettings::customAccentChanged, this, &OnboardingView::lookChanged);
+  connect(&s, &AppSettings::sizeChanged, this, &OnboardingView::lookChanged);
+  if (store_) connect(store_, &StoreLink::countersChanged, this, &OnboardingView::lookChanged);
   connect(&s, &AppSettings::disabledChanged, this, &OnboardingView::modulesChanged);
   connect(&s, &AppSettings::modulesChanged, this, &OnboardingView::modulesChanged);
   connect(&s, &AppSettings::disabledChanged, this, &OnboardingView::permissionsChanged);
@@ -80,6 +86,26 @@ void OnboardingView::debugJump(const QString& object) {
   const qlonglong n = object.mid(6).toLongLong(&ok);
   if (!ok) return;
   setPage(int(std::clamp<qlonglong>(n, 0, kLastPage)));
+}
+
+QColor OnboardingView::previewAccent() const {
+  return Appearance::previewAccent();
+}
+
+QColor OnboardingView::barsColour() const {
+  return Appearance::barsColour();
+}
+
+int OnboardingView::iconSize() const {
+  return AppSettings::shared().iconSize();
+}
+
+int OnboardingView::running() const {
+  return store_ ? store_->working() : 2;
+}
+
+bool OnboardingView::buildMark() const {
+  return store_ ? store_->alerts() > 0 : true;
 }
 
 QVariantList OnboardingView::moduleGroups() const {

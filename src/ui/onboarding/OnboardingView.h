@@ -2,6 +2,9 @@
 #include <QtQml/qqmlregistration.h>
 #include "permissions/Permissions.h"
 #include "ui/onboarding/AgentHooks.h"
+#include "ui/settings/StoreLink.h"
+
+#include <QColor>
 
 #include <QObject>
 #include <QVariantList>
@@ -41,9 +44,16 @@ class OnboardingView : public QObject {
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
+  // The welcome page's notch preview: the look of the settings and, with a store, its real work.
+  Q_PROPERTY(QColor previewAccent READ previewAccent NOTIFY lookChanged)
+  Q_PROPERTY(QColor barsColour READ barsColour NOTIFY lookChanged)
+  Q_PROPERTY(int iconSize READ iconSize NOTIFY lookChanged)
+  Q_PROPERTY(int running READ running NOTIFY lookChanged)
+  Q_PROPERTY(bool buildMark READ buildMark NOTIFY lookChanged)
 
  public:
-  OnboardingView(Permissions& permissions, AgentHooks& agents, QObject* parent = nullptr);
+  OnboardingView(Permissions& permissions, AgentHooks& agents, StoreLink* store = nullptr,
+                 QObject* parent = nullptr);
 
   static constexpr int kLastPage = 5;
 
@@ -60,6 +70,11 @@ class OnboardingView : public QObject {
   bool fanPresent() const;
   AgentHooks* agents() const { return &agents_; }
   Permissions* permissions() const { return &permissions_; }
+  QColor previewAccent() const;
+  QColor barsColour() const;
+  int iconSize() const;
+  int running() const;
+  bool buildMark() const;
 
   Q_INVOKABLE void primary();
   Q_INVOKABLE void back();
@@ -79,6 +94,7 @@ class OnboardingView : public QObject {
   void permissionsChanged();
   void finished(const QString& exit);
   void openPane(const QString& pane);
+  void lookChanged();
 
  private:
   void finish(const QString& exit);
@@ -86,5 +102,6 @@ class OnboardingView : public QObject {
 
   Permissions& permissions_;
   AgentHooks& agents_;
+  StoreLink* store_;
   int page_ = 0;
 };
