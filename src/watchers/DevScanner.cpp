@@ -271,7 +271,9 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
   // 2. Pushes, build services and tool runs.
   for (const PInfo& p : procs) {
     if (p.name == QLatin1String("git") && !seenGit_.contains(p.pid)) {
-      const std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
+      const std::optional<QStringList> argv = sources_.argsNow ? sources_.argsNow(p)
+                                              : sources_.args  ? sources_.args(p)
+                                                               : QStringList();
       if (argv) {  // a git process is looked at once, when its arguments are known
         seenGit_.insert(p.pid);
         if (argv->size() >= 2 && argv->at(1) == QLatin1String("push"))
