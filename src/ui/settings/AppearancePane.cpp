@@ -3,7 +3,10 @@
 #include "l10n/L10n.h"
 #include "model/Badge.h"
 #include "model/Color.h"
+#include "platform/FilePicker.h"
 #include "platform/Files.h"
+
+#include <QPointer>
 #include "settings/AppSettings.h"
 #include "settings/Profile.h"
 #include "ui/settings/FileUrl.h"
@@ -219,6 +222,13 @@ void AppearancePane::testToast() {
 
 void AppearancePane::exportTo(const QString& path) {
   setMessage(Appearance::exportProfile(FileUrl::path(path)).value_or(QString()));
+}
+
+void AppearancePane::pickImport() {
+  FilePicker::pick(L(QStringLiteral("Nhập…")),
+                   [self = QPointer<AppearancePane>(this)](const QList<QUrl>& files) {
+                     if (self && !files.isEmpty()) self->importFrom(files.first().toString());
+                   });
 }
 
 void AppearancePane::importFrom(const QString& path) {

@@ -117,6 +117,8 @@ class AppearancePane : public QObject {
   // Paths from the file panels (file URLs or plain paths).
   Q_INVOKABLE void exportTo(const QString& path);
   Q_INVOKABLE void importFrom(const QString& path);
+  // The desktop's file picker, then importFrom with the chosen file.
+  Q_INVOKABLE void pickImport();
 
  Q_SIGNALS:
   void changed();

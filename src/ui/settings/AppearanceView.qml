@@ -187,7 +187,7 @@ Column {
         Row {
             spacing: 8
             Button { text: Tr.L("Xuất…"); onClicked: saveDialog.open() }
-            Button { text: Tr.L("Nhập…"); onClicked: openDialog.open() }
+            Button { text: Tr.L("Nhập…"); onClicked: pane.model.pickImport() }
         }
         PaneText { visible: pane.model.message !== ""; width: parent.width; text: pane.model.message; color: Design.red }
     }
@@ -198,11 +198,5 @@ Column {
         defaultSuffix: "json"
         nameFilters: ["JSON (*.json)"]
         onAccepted: pane.model.exportTo(String(saveDialog.selectedFile))
-    }
-    FileDialog {
-        id: openDialog
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON (*.json)"]
-        onAccepted: pane.model.importFrom(String(openDialog.selectedFile))
     }
 }

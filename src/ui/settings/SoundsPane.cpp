@@ -4,12 +4,14 @@
 #include "model/SoundEvent.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
+#include "platform/FilePicker.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "ui/settings/FileUrl.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace SoundsRules {
 
@@ -108,6 +110,20 @@ void SoundsPane::setSound(const QString& event, const QString& value) {
 
 void SoundsPane::pickFile(const QString& event, const QString& path) {
   if (const auto value = SoundsRules::pickedValue(FileUrl::path(path))) setSound(event, *value);
+}
+
+void SoundsPane::pickSound(const QString& event) {
+  FilePicker::pick(L(QStringLiteral("Chọn file của bạn…")),
+                   [self = QPointer<SoundsPane>(this), event](const QList<QUrl>& files) {
+                     if (self && !files.isEmpty()) self->pickFile(event, files.first().toString());
+                   });
+}
+
+void SoundsPane::pickImport() {
+  FilePicker::pick(L(QStringLiteral("Chọn file gói âm thanh (.notchsounds)")),
+                   [self = QPointer<SoundsPane>(this)](const QList<QUrl>& files) {
+                     if (self && !files.isEmpty()) self->importFrom(files.first().toString());
+                   });
 }
 
 void SoundsPane::preview(const QString& event) {

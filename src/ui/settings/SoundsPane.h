@@ -59,6 +59,9 @@ class SoundsPane : public QObject {
   Q_INVOKABLE void exportTo(const QString& path);
   Q_INVOKABLE void importFrom(const QString& path);
   Q_INVOKABLE void clearMessage();
+  // The desktop's file picker, then pickFile or importFrom with the chosen file.
+  Q_INVOKABLE void pickSound(const QString& event);
+  Q_INVOKABLE void pickImport();
 
  Q_SIGNALS:
   void changed();

@@ -37,7 +37,7 @@ Column {
                     anchors.right: parent.right
                     spacing: 8
                     Button { text: Tr.L("Xuất gói…"); onClicked: saveDialog.open() }
-                    Button { text: Tr.L("Nhập gói…"); onClicked: openDialog.open() }
+                    Button { text: Tr.L("Nhập gói…"); onClicked: pane.model.pickImport() }
                 }
             }
         }
@@ -53,7 +53,7 @@ Column {
         Column {
             width: parent.width
             Repeater {
-                model: Design.rowsOf(pane.model.rows, { sounds: pane.model, picker: fileDialog, width: pane.width - 24 })
+                model: Design.rowsOf(pane.model.rows, { sounds: pane.model, width: pane.width - 24 })
                 Item {
                     id: soundRow
                     required property var modelData
@@ -87,7 +87,7 @@ Column {
                                     onObjectRemoved: (i, item) => menu.removeItem(item)
                                 }
                                 MenuSeparator {}
-                                MenuItem { text: Tr.L("Chọn file của bạn…"); onTriggered: { soundRow.modelData.picker.eventName = soundRow.sound.event; soundRow.modelData.picker.open() } }
+                                MenuItem { text: Tr.L("Chọn file của bạn…"); onTriggered: soundRow.sounds.pickSound(soundRow.sound.event) }
                             }
                         }
                         Button {
@@ -105,23 +105,10 @@ Column {
     }
 
     FileDialog {
-        id: fileDialog
-        property string eventName
-        nameFilters: ["Audio (*.wav *.mp3 *.ogg *.oga *.flac *.aiff *.aif *.m4a *.caf)"]
-        onAccepted: pane.model.pickFile(fileDialog.eventName, String(fileDialog.selectedFile))
-    }
-    FileDialog {
         id: saveDialog
         fileMode: FileDialog.SaveFile
         defaultSuffix: "notchsounds"
         nameFilters: ["Quillmaren (*.notchsounds)"]
         onAccepted: pane.model.exportTo(String(saveDialog.selectedFile))
-    }
-    FileDialog {
-        id: openDialog
-        fileMode: FileDialog.OpenFile
-        title: Tr.L("Chọn file gói âm thanh (.notchsounds)")
-        nameFilters: ["Quillmaren (*.notchsounds *.json)"]
-        onAccepted: pane.model.importFrom(String(openDialog.selectedFile))
     }
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/FilePicker.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "settings/watchlist/WatchRules.h"
@@ -271,6 +272,13 @@ void WatchListPane::addDesktopFile(const QString& url) {
   i.kind = WatchItem::Kind::app;
   i.bundleID = info.completeBaseName();
   store_.add(i);
+}
+
+void WatchListPane::pickApp() {
+  FilePicker::pick(L(QStringLiteral("Chọn ứng dụng khác…")),
+                   [self = QPointer<WatchListPane>(this)](const QList<QUrl>& files) {
+                     if (self && !files.isEmpty()) self->addDesktopFile(files.first().toString());
+                   });
 }
 
 void WatchListPane::setEnabled(const QString& id, bool on) {

@@ -178,6 +178,8 @@ class WatchListPane : public QObject {
   Q_INVOKABLE void addRunning(int index);
   // A desktop entry picked in a file panel.
   Q_INVOKABLE void addDesktopFile(const QString& path);
+  // The desktop's file picker, then addDesktopFile with the chosen entry.
+  Q_INVOKABLE void pickApp();
   Q_INVOKABLE void newProcess();
   Q_INVOKABLE void edit(const QString& id);
   // The debug channel: "edit-item" opens the first entry.

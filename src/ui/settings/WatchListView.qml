@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQml.Models
 import Quillmaren
 
@@ -125,7 +124,7 @@ Column {
                             onObjectRemoved: (i, item) => running.removeItem(item)
                         }
                     }
-                    MenuItem { text: Tr.L("Chọn ứng dụng khác…"); onTriggered: appDialog.open() }
+                    MenuItem { text: Tr.L("Chọn ứng dụng khác…"); onTriggered: pane.model.pickApp() }
                     MenuItem { text: Tr.L("Tự nhập tiến trình…"); onTriggered: pane.model.newProcess() }
                 }
             }
@@ -236,10 +235,4 @@ Column {
         editor: pane.model.editor
     }
 
-    FileDialog {
-        id: appDialog
-        currentFolder: "file:///usr/share/applications"
-        nameFilters: ["Desktop entries (*.desktop)"]
-        onAccepted: pane.model.addDesktopFile(String(appDialog.selectedFile))
-    }
 }
