@@ -33,3 +33,9 @@ qt_add_qml_module(qm_views
   NO_PLUGIN
   DEPENDENCIES QtQuick QtQml
   QML_FILES ${QM_QML_FILES})
+
+# The module adds the whole source folder to the views' include path; take it back out, so that the
+# views, like every layer, see only the layers they link.
+get_target_property(qm_views_includes qm_views INCLUDE_DIRECTORIES)
+list(REMOVE_ITEM qm_views_includes ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(qm_views PROPERTIES INCLUDE_DIRECTORIES "${qm_views_includes}")
