@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all bootstrap run test bench format build-run build-test build-bench clean
+.PHONY: all bootstrap run test bench format build-run build-test build-bench clean install-fanhelper
 
 all: build-run
 
@@ -34,6 +34,10 @@ build-test: bootstrap $(TEST_DIR)/build.ninja
 
 build-bench: bootstrap $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+# The privileged fan helper alone (needs root): binary, systemd units, the quillmaren group.
+install-fanhelper: build-run
+	cmake --install $(RUN_DIR) --component fanhelper
 
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren

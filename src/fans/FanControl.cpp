@@ -179,6 +179,7 @@ void FanControl::close() {
   pendingAuto_ = 0;
   lastTarget_.clear();
   activeSent_.clear();
+  acknowledged_.clear();
 }
 
 void FanControl::connectionFailed(const QString& message) {
@@ -233,10 +234,7 @@ void FanControl::tick(const QList<FanReading>& fans, const QList<ThermalReading>
   // The helper gives fans back on its own (lost heartbeat, heat, sleep): a fan read as no longer
   // forced is sent its target again.
   for (const FanReading& f : fans)
-    if (!f.forced && activeSent_.contains(f.index) && helperAnswered_) {
-      activeSent_.remove(f.index);
-      lastTarget_.remove(f.index);
-    }
+    if (!f.forced && acknowledged_.remove(f.index)) activeSent_.remove(f.index);
   if (helperAnswered_) {
     apply(fans, sensors);
     return;
@@ -280,6 +278,7 @@ void FanControl::apply(const QList<FanReading>& fans, const QList<ThermalReading
       set(fan, std::clamp(target, fan.minimum, fan.maximum));
     } else if (activeSent_.contains(fan.index)) {
       activeSent_.remove(fan.index);
+      acknowledged_.remove(fan.index);
       lastTarget_.remove(fan.index);
       automatic(fan.index);
     }
@@ -298,10 +297,12 @@ void FanControl::set(const FanReading& fan, int rpm) {
   c->setFan(index, target, [this, guard, index](std::optional<QString> text) {
     if (!current(guard)) return;
     if (!text) {
+      if (activeSent_.contains(index)) acknowledged_.insert(index);
       setStatus({});
       Q_EMIT commandAcknowledged();
       return;
     }
+    acknowledged_.remove(index);
     lastTarget_.remove(index);
     activeSent_.remove(index);
     if (*text == HelperProtocol::kHeatPaused) {
@@ -340,6 +341,7 @@ void FanControl::restoreAutomaticAndClose() {
   for (int index : sent) {
     if (!activeSent_.contains(index)) continue;
     activeSent_.remove(index);
+    acknowledged_.remove(index);
     lastTarget_.remove(index);
     automatic(index);
   }

@@ -99,6 +99,7 @@ class FanControl : public QObject {
   QPointer<HelperConnection> connection_;
   QHash<int, int> lastTarget_;
   QSet<int> activeSent_;
+  QSet<int> acknowledged_;  // sent fans whose target the helper accepted
   bool helperAnswered_ = false;
   bool refusal_ = false;  // the status is a helper's refusal
   int pendingAuto_ = 0;

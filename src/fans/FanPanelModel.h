@@ -1,5 +1,6 @@
 #pragma once
 #include "fans/FanChoice.h"
+#include "fans/FanStore.h"
 #include "smc/Fans.h"
 
 #include <QAbstractListModel>
@@ -11,8 +12,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class FanControl;
-class FanStore;
 
 // The fan panel's rules: one row per fan the store shows, what each row reads, and what the user's
 // presses and drags turn into (fan choices, throttled sends and control steps). Used by the notch

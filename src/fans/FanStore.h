@@ -1,4 +1,5 @@
 #pragma once
+#include "fans/FanControl.h"
 #include "model/ThermalReading.h"
 #include "smc/Fans.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class FanControl;
 class SmcTransport;
 struct Toast;
 
@@ -26,6 +26,7 @@ class FanStore : public QObject {
   Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
   Q_PROPERTY(bool fanPanelOpen READ fanPanelOpen WRITE setFanPanelOpen NOTIFY fanPanelOpenChanged)
   Q_PROPERTY(bool backendPresent READ backendPresent CONSTANT)
+  Q_PROPERTY(FanControl* control READ control CONSTANT)
 
  public:
   using Reader = std::function<QList<FanReading>()>;
