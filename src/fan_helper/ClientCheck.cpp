@@ -1,6 +1,5 @@
 #include "fan_helper/ClientCheck.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -9,6 +8,7 @@
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
+#include <QFile>
 #include <vector>
 
 namespace {
@@ -71,7 +71,8 @@ std::optional<gid_t> ClientCheck::socketGroup(int fd) {
   return st.st_gid;
 }
 
-std::optional<QString> ClientCheck::refusal(int fd, const ClientPolicy& policy, unsigned long long acceptTicks) {
+std::optional<QString> ClientCheck::refusal(int fd, const ClientPolicy& policy,
+                                            unsigned long long acceptTicks) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0)
@@ -81,7 +82,8 @@ std::optional<QString> ClientCheck::refusal(int fd, const ClientPolicy& policy, 
 
 std::optional<QString> ClientCheck::refusal(pid_t pid, uid_t uid, gid_t gid, const ClientPolicy& policy,
                                             unsigned long long acceptTicks) {
-  if (uid != 0 && !uidInGroup(uid, gid, policy.group)) return QStringLiteral("user not in the socket's group");
+  if (uid != 0 && !uidInGroup(uid, gid, policy.group))
+    return QStringLiteral("user not in the socket's group");
   const QByteArray dirPath = QFile::encodeName(policy.procRoot) + '/' + QByteArray::number(pid);
   const int dir = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return QStringLiteral("process gone");

@@ -18,11 +18,17 @@ Helper::Helper(SmcTransport& smc, Now now) : smc_(smc), now_(std::move(now)), no
   automaticAll();
 }
 
-Helper::~Helper() { automaticAll(); }
+Helper::~Helper() {
+  automaticAll();
+}
 
-QByteArray Helper::fans() { return Fans::toJson(Fans::read(smc_)); }
+QByteArray Helper::fans() {
+  return Fans::toJson(Fans::read(smc_));
+}
 
-void Helper::heartbeat() { lastHeartbeat_ = now_(); }
+void Helper::heartbeat() {
+  lastHeartbeat_ = now_();
+}
 
 std::optional<QString> Helper::setFan(qint64 index, qint64 rpm) {
   if (!lastHeartbeat_ || Fans::heartbeatExpired(*lastHeartbeat_, now_())) return kHeartbeatExpired;
@@ -30,7 +36,8 @@ std::optional<QString> Helper::setFan(qint64 index, qint64 rpm) {
   if (sensorsUnavailable_) return kSensorsUnavailable;
   if (heatTripped_) return kHeatPaused;
   const auto list = Fans::read(smc_);
-  const auto it = std::find_if(list.begin(), list.end(), [&](const FanReading& f) { return f.index == index; });
+  const auto it =
+      std::find_if(list.begin(), list.end(), [&](const FanReading& f) { return f.index == index; });
   if (it == list.end()) return kFanUnavailable;
   bool wroteTest = false;
   const bool unlocked = SMC::unlockIfPresent(smc_, &wroteTest);

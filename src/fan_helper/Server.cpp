@@ -2,16 +2,16 @@
 
 #include "fan_helper/Helper.h"
 
+#include <fcntl.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace HelperProtocol;
 
@@ -25,7 +25,11 @@ void retire(std::unique_ptr<QSocketNotifier>& n) {
 }  // namespace
 
 HelperServer::HelperServer(Helper& helper, int listenFd, ClientPolicy policy, QObject* parent)
-    : QObject(parent), helper_(helper), listen_(listenFd), policy_(std::move(policy)), watchdog_(new QTimer(this)) {
+    : QObject(parent),
+      helper_(helper),
+      listen_(listenFd),
+      policy_(std::move(policy)),
+      watchdog_(new QTimer(this)) {
   // A socket handed over by systemd may be blocking; accepting in a loop needs it not to be.
   ::fcntl(listen_, F_SETFL, ::fcntl(listen_, F_GETFL) | O_NONBLOCK);
   acceptor_ = std::make_unique<QSocketNotifier>(listen_, QSocketNotifier::Read);
@@ -104,7 +108,9 @@ void HelperServer::readFrom(int fd) {
 void HelperServer::handle(Conn& c, const QJsonObject& message) {
   QJsonObject reply{{"id", message.value("id")}};
   const QString command = message.value("command").toString();
-  auto sentence = [&](const std::optional<QString>& s) { reply.insert("reply", s ? QJsonValue(*s) : QJsonValue()); };
+  auto sentence = [&](const std::optional<QString>& s) {
+    reply.insert("reply", s ? QJsonValue(*s) : QJsonValue());
+  };
   const auto fan = integerArgument(message, "fan");
   if (command == QLatin1String("fans")) {
     reply.insert("fans", QJsonDocument::fromJson(helper_.fans()).array());

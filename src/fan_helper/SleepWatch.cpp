@@ -1,10 +1,10 @@
 #include "fan_helper/SleepWatch.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
 constexpr char kLogin[] = "org.freedesktop.login1";
@@ -25,7 +25,8 @@ SleepWatch::~SleepWatch() {
 bool SleepWatch::start() {
   if (sd_bus_open_system(&bus_) < 0) return false;
   sd_bus_set_method_call_timeout(bus_, 5 * 1000 * 1000);
-  if (sd_bus_match_signal(bus_, &slot_, kLogin, kPath, kManager, "PrepareForSleep", &SleepWatch::onSignal, this) < 0)
+  if (sd_bus_match_signal(bus_, &slot_, kLogin, kPath, kManager, "PrepareForSleep", &SleepWatch::onSignal,
+                          this) < 0)
     return false;
   if (!inhibit()) return false;
   const int fd = sd_bus_get_fd(bus_);
@@ -41,9 +42,9 @@ bool SleepWatch::inhibit() {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int fd = -1;
-  const int r = sd_bus_call_method(bus_, kLogin, kPath, kManager, "Inhibit", &error, &reply, "ssss", "sleep",
-                                   "Quillmaren fan helper", "Fans go back to automatic control before sleep",
-                                   "delay");
+  const int r =
+      sd_bus_call_method(bus_, kLogin, kPath, kManager, "Inhibit", &error, &reply, "ssss", "sleep",
+                         "Quillmaren fan helper", "Fans go back to automatic control before sleep", "delay");
   if (r >= 0 && sd_bus_message_read(reply, "h", &fd) >= 0) inhibitor_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);

@@ -11,20 +11,20 @@
 #include "smc/SimulatedSmc.h"
 #include "smc/Smc.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QStringList>
-#include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <grp.h>
-#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <systemd/sd-daemon.h>
 #include <time.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #ifndef QM_INSTALLED_APP
 #define QM_INSTALLED_APP "/usr/local/bin/quillmaren"
@@ -84,13 +84,15 @@ int main(int argc, char** argv) {
                                          : option(QStringLiteral("--hwmon-root")));
 
   Helper helper(*smc, bootSeconds);
-  if (const QString idle = option(QStringLiteral("--idle-exit")); !idle.isEmpty()) helper.setIdleExit(idle.toDouble());
+  if (const QString idle = option(QStringLiteral("--idle-exit")); !idle.isEmpty())
+    helper.setIdleExit(idle.toDouble());
 
   int fd = -1;
   const QString socketPath = option(QStringLiteral("--socket"));
   if (!socketPath.isEmpty()) {
     fd = listenAt(socketPath, QStringLiteral("quillmaren"));
-  } else if (sd_listen_fds(1) == 1 && sd_is_socket_unix(SD_LISTEN_FDS_START, SOCK_STREAM, 1, nullptr, 0) > 0) {
+  } else if (sd_listen_fds(1) == 1 &&
+             sd_is_socket_unix(SD_LISTEN_FDS_START, SOCK_STREAM, 1, nullptr, 0) > 0) {
     fd = SD_LISTEN_FDS_START;
   }
   if (fd < 0) fatal("No listening socket: start through quillmaren-fanhelper.socket or pass --socket PATH");

@@ -31,7 +31,8 @@ std::optional<QByteArray> FanChoiceCoding::encode(const FanChoices& choices) {
         break;
       case FanChoice::Sensor:
         if (!std::isfinite(c.startsAt) || !std::isfinite(c.maximumAt)) return std::nullopt;
-        choice.insert("sensor", QJsonObject{{"name", c.name}, {"startsAt", c.startsAt}, {"maximumAt", c.maximumAt}});
+        choice.insert("sensor",
+                      QJsonObject{{"name", c.name}, {"startsAt", c.startsAt}, {"maximumAt", c.maximumAt}});
         break;
     }
     map.insert(QString::number(it.key()), choice);
@@ -46,13 +47,15 @@ std::optional<FanChoices> FanChoiceCoding::decode(const QByteArray& json, QStrin
   };
   QJsonParseError err;
   const auto doc = QJsonDocument::fromJson(json, &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) return fail(QStringLiteral("not a JSON object"));
+  if (err.error != QJsonParseError::NoError || !doc.isObject())
+    return fail(QStringLiteral("not a JSON object"));
   FanChoices out;
   const QJsonObject map = doc.object();
   for (auto it = map.begin(); it != map.end(); ++it) {
     bool ok = false;
     const int index = it.key().toInt(&ok);
-    if (!ok || it.key() != QString::number(index)) return fail(QStringLiteral("key is not a decimal integer"));
+    if (!ok || it.key() != QString::number(index))
+      return fail(QStringLiteral("key is not a decimal integer"));
     if (!it.value().isObject()) return fail(QStringLiteral("choice is not an object"));
     const QJsonObject c = it.value().toObject();
     int counted = 0;

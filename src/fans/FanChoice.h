@@ -8,8 +8,8 @@
 struct FanChoice {
   enum Kind { Automatic, Fixed, Sensor };
   Kind kind = Automatic;
-  int rpm = 0;         // Fixed
-  QString name;        // Sensor: the temperature reading followed
+  int rpm = 0;           // Fixed
+  QString name;          // Sensor: the temperature reading followed
   double startsAt = 0;   // Sensor: minimum speed at or below
   double maximumAt = 0;  // Sensor: maximum speed at or above
 

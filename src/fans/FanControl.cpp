@@ -14,8 +14,12 @@
 namespace {
 const QString kChoicesKey = QStringLiteral("fanChoices");
 const QString kEnabledKey = QStringLiteral("fanControlEnabled");
-QString hintLine() { return QStringLiteral("\n") + L(QStringLiteral("Hãy tắt rồi bật lại trợ lý quạt trong mục Quạt.")); }
-QString registrationFailed(const QString& why) { return L(QStringLiteral("Không đăng ký được trợ lý quạt: {0}"), why); }
+QString hintLine() {
+  return QStringLiteral("\n") + L(QStringLiteral("Hãy tắt rồi bật lại trợ lý quạt trong mục Quạt."));
+}
+QString registrationFailed(const QString& why) {
+  return L(QStringLiteral("Không đăng ký được trợ lý quạt: {0}"), why);
+}
 }  // namespace
 
 FanControl::FanControl(FanService* service, bool backendPresent, QObject* parent)
@@ -30,9 +34,13 @@ FanControl::FanControl(FanService* service, bool backendPresent, QObject* parent
     repair(false);
 }
 
-FanControl::~FanControl() { delete connection_.data(); }
+FanControl::~FanControl() {
+  delete connection_.data();
+}
 
-QString FanControl::installCommand() const { return service_->installCommand(); }
+QString FanControl::installCommand() const {
+  return service_->installCommand();
+}
 
 void FanControl::setStatus(const QString& s, bool refusal) {
   refusal_ = refusal;
@@ -166,7 +174,9 @@ void FanControl::connectHelper() {
   connection_ = c;
 }
 
-HelperConnection* FanControl::remote() const { return connection_.data(); }
+HelperConnection* FanControl::remote() const {
+  return connection_.data();
+}
 
 void FanControl::close() {
   if (connection_) {

@@ -4,12 +4,12 @@
 #include "model/ThermalReading.h"
 #include "smc/Fans.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 // The application's one fan controller: the user's on/off setting and per-fan choices, the
 // connection to the fan helper with its heartbeat, the control step, and every return of forced

@@ -18,7 +18,9 @@ FanEnableModel::FanEnableModel(QObject* parent) : QObject(parent) {
     });
 }
 
-FanEnableModel::~FanEnableModel() { Scheduler::instance().cancel(timer_); }
+FanEnableModel::~FanEnableModel() {
+  Scheduler::instance().cancel(timer_);
+}
 
 void FanEnableModel::setControl(FanControl* c) {
   if (c == control_) return;
@@ -37,9 +39,13 @@ void FanEnableModel::poll() {
   if (control_) control_->refreshStatus();
 }
 
-bool FanEnableModel::enabled() const { return control_ && control_->enabled(); }
+bool FanEnableModel::enabled() const {
+  return control_ && control_->enabled();
+}
 
-bool FanEnableModel::dotGreen() const { return enabled() && control_->available(); }
+bool FanEnableModel::dotGreen() const {
+  return enabled() && control_->available();
+}
 
 QString FanEnableModel::stateText() const {
   if (!enabled()) return L(QStringLiteral("Trợ lý quạt đang tắt"));
@@ -55,9 +61,13 @@ QString FanEnableModel::buttonText() const {
   return L(QStringLiteral("Bật trợ lý quạt"));
 }
 
-QString FanEnableModel::status() const { return control_ ? control_->status() : QString(); }
+QString FanEnableModel::status() const {
+  return control_ ? control_->status() : QString();
+}
 
-bool FanEnableModel::showWarning() const { return !enabled() && !(footer_ && consent_ != Confirming); }
+bool FanEnableModel::showWarning() const {
+  return !enabled() && !(footer_ && consent_ != Confirming);
+}
 
 bool FanEnableModel::showApprovalHint() const {
   return enabled() && !footer_ && !control_->available() && control_->needsApproval();
@@ -67,11 +77,17 @@ bool FanEnableModel::showRegisterButton() const {
   return enabled() && !footer_ && !control_->available() && !control_->needsApproval();
 }
 
-bool FanEnableModel::showEnableButton() const { return !enabled() && consent_ != Confirming && !footer_; }
+bool FanEnableModel::showEnableButton() const {
+  return !enabled() && consent_ != Confirming && !footer_;
+}
 
-bool FanEnableModel::showCommand() const { return enabled() && !control_->available() && commandAsked_; }
+bool FanEnableModel::showCommand() const {
+  return enabled() && !control_->available() && commandAsked_;
+}
 
-QString FanEnableModel::installCommand() const { return control_ ? control_->installCommand() : QString(); }
+QString FanEnableModel::installCommand() const {
+  return control_ ? control_->installCommand() : QString();
+}
 
 void FanEnableModel::advance() {
   consent_ = consent_ == Idle ? Confirming : Consented;
@@ -116,7 +132,9 @@ void FanEnableModel::openSystemSettings() {
 
 // The pane.
 
-QObject* FanPaneModel::storeObject() const { return store_; }
+QObject* FanPaneModel::storeObject() const {
+  return store_;
+}
 
 void FanPaneModel::setStoreObject(QObject* store) {
   if (store == store_) return;
@@ -147,7 +165,9 @@ QString FanPaneModel::temperatureText() const {
 QString FanPaneModel::temperatureTone() const {
   const auto h = hottest();
   if (!h) return {};
-  return h->second >= 85 ? QStringLiteral("red") : h->second >= 60 ? QStringLiteral("orange") : QStringLiteral("green");
+  return h->second >= 85   ? QStringLiteral("red")
+         : h->second >= 60 ? QStringLiteral("orange")
+                           : QStringLiteral("green");
 }
 
 QString FanPaneModel::temperatureTooltip() const {
@@ -177,19 +197,19 @@ void FanPaneModel::setSensorsOpen(bool open) {
 
 QString FanPaneModel::sensorsHeader() const {
   const auto* s = qobject_cast<FanStore*>(store_);
-  return L(QStringLiteral("Cảm biến")) + QStringLiteral(" (") + QString::number(s ? s->thermals().size() : 0) +
-         QLatin1Char(')');
+  return L(QStringLiteral("Cảm biến")) + QStringLiteral(" (") +
+         QString::number(s ? s->thermals().size() : 0) + QLatin1Char(')');
 }
 
 QVariantList FanPaneModel::sensorRows() const {
   QVariantList out;
   const auto* s = qobject_cast<FanStore*>(store_);
   if (!s) return out;
-  for (const auto& t : s->thermals())
-  {
+  for (const auto& t : s->thermals()) {
     QVariantMap row;
     row.insert(QStringLiteral("name"), t.name);
-    row.insert(QStringLiteral("value"), QString(QString::number(std::lround(t.celsius)) + QStringLiteral("°")));
+    row.insert(QStringLiteral("value"),
+               QString(QString::number(std::lround(t.celsius)) + QStringLiteral("°")));
     row.insert(QStringLiteral("details"), t.name);
     out << row;
   }
@@ -206,6 +226,10 @@ bool FanPaneModel::noSensors() const {
   return !s || s->thermals().isEmpty();
 }
 
-QString FanEnableModel::t(const QString& source) const { return L10n::text(source, L10n::current()); }
+QString FanEnableModel::t(const QString& source) const {
+  return L10n::text(source, L10n::current());
+}
 
-QString FanPaneModel::t(const QString& source) const { return L10n::text(source, L10n::current()); }
+QString FanPaneModel::t(const QString& source) const {
+  return L10n::text(source, L10n::current());
+}

@@ -55,21 +55,27 @@ int FanNotch::snappedRPM(double value, int minimum, int maximum) {
 std::optional<FanNotch::Preset> FanNotch::preset(const QList<FanReading>& fans, const FanChoices& choices) {
   if (fans.isEmpty()) return std::nullopt;
   auto every = [&](auto test) {
-    return std::all_of(fans.begin(), fans.end(),
-                       [&](const FanReading& f) { return test(f, choices.value(f.index, FanChoice::automatic())); });
+    return std::all_of(fans.begin(), fans.end(), [&](const FanReading& f) {
+      return test(f, choices.value(f.index, FanChoice::automatic()));
+    });
   };
   if (every([](const FanReading&, const FanChoice& c) { return c.kind == FanChoice::Automatic; }))
     return Preset::Automatic;
-  if (every([](const FanReading& f, const FanChoice& c) { return c.kind == FanChoice::Fixed && c.rpm == half(f); }))
+  if (every([](const FanReading& f, const FanChoice& c) {
+        return c.kind == FanChoice::Fixed && c.rpm == half(f);
+      }))
     return Preset::Half;
-  if (every([](const FanReading& f, const FanChoice& c) { return c.kind == FanChoice::Fixed && c.rpm == f.maximum; }))
+  if (every([](const FanReading& f, const FanChoice& c) {
+        return c.kind == FanChoice::Fixed && c.rpm == f.maximum;
+      }))
     return Preset::Maximum;
   return std::nullopt;
 }
 
 QString FanNotch::rowText(const FanReading& fan, const FanChoice& choice, bool hot) {
   if (hot) return L(QStringLiteral("Quạt đã về tự động vì máy quá nóng"));
-  const QString speed = fan.actual == 0 ? L(QStringLiteral("Dừng")) : QString::number(fan.actual) + QStringLiteral(" rpm");
+  const QString speed =
+      fan.actual == 0 ? L(QStringLiteral("Dừng")) : QString::number(fan.actual) + QStringLiteral(" rpm");
   switch (choice.kind) {
     case FanChoice::Fixed:
       return speed;
@@ -121,8 +127,10 @@ std::optional<QString> FanNotch::selfTestFailure() {
   step = keepLastGood(step.first, {one}, step.second);
   if (step.second.value(0) != 0) return QStringLiteral("smoothing reset");
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  if (sendAllowed(now, now.addMSecs(299)) || !sendAllowed(now, now.addMSecs(301))) return QStringLiteral("send gate");
-  if (clampedElapsed(now, now.addSecs(-1)) != 0 || std::fabs(clampedElapsed(now, now.addMSecs(20)) - 0.02) > 0.0001 ||
+  if (sendAllowed(now, now.addMSecs(299)) || !sendAllowed(now, now.addMSecs(301)))
+    return QStringLiteral("send gate");
+  if (clampedElapsed(now, now.addSecs(-1)) != 0 ||
+      std::fabs(clampedElapsed(now, now.addMSecs(20)) - 0.02) > 0.0001 ||
       clampedElapsed(now, now.addSecs(1)) != 0.05)
     return QStringLiteral("clamped step");
   const QList<FanReading> two{{0, 0, 1200, 6000, 0, false}, {1, 0, 1200, 6200, 0, false}};
@@ -133,7 +141,8 @@ std::optional<QString> FanNotch::selfTestFailure() {
     return QStringLiteral("presets");
   FanReading running = one;
   running.actual = 2400;
-  if (rowText(one, FanChoice::automatic(), false) != L(QStringLiteral("Tự động")) + kDot + L(QStringLiteral("Dừng")) ||
+  if (rowText(one, FanChoice::automatic(), false) !=
+          L(QStringLiteral("Tự động")) + kDot + L(QStringLiteral("Dừng")) ||
       rowText(running, FanChoice::automatic(), false) != L(QStringLiteral("Tự động")) + kDot + "2400 rpm" ||
       rowText(running, FanChoice::fixed(2400), false) != "2400 rpm" ||
       rowText(one, FanChoice::sensor("CPU", 50, 80), false) !=

@@ -14,7 +14,9 @@
 
 FanPanelModel::FanPanelModel(QObject* parent) : QAbstractListModel(parent) {}
 
-FanControl* FanPanelModel::control() const { return store_ ? store_->control() : nullptr; }
+FanControl* FanPanelModel::control() const {
+  return store_ ? store_->control() : nullptr;
+}
 
 void FanPanelModel::setStore(FanStore* store) {
   if (store == store_) return;
@@ -57,7 +59,9 @@ void FanPanelModel::rebuild() {
   Q_EMIT changed();
 }
 
-int FanPanelModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int FanPanelModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QHash<int, QByteArray> FanPanelModel::roleNames() const {
   return {{IndexRole, "fanIndex"},
@@ -158,11 +162,15 @@ QVariant FanPanelModel::data(const QModelIndex& mi, int role) const {
 bool FanPanelModel::showFans() const {
   return pane_ || (control() && control()->enabled() && control()->available());
 }
-bool FanPanelModel::hot() const { return control() && control()->hot(); }
+bool FanPanelModel::hot() const {
+  return control() && control()->hot();
+}
 bool FanPanelModel::locked() const {
   return !control() || control()->hot() || !control()->enabled() || !control()->available();
 }
-bool FanPanelModel::noFans() const { return rows_.isEmpty(); }
+bool FanPanelModel::noFans() const {
+  return rows_.isEmpty();
+}
 
 QString FanPanelModel::preset() const {
   if (!control()) return {};
@@ -360,4 +368,6 @@ void FanPanelModel::send(int index) {
   rebuild();
 }
 
-QString FanPanelModel::t(const QString& source) const { return L10n::text(source, L10n::current()); }
+QString FanPanelModel::t(const QString& source) const {
+  return L10n::text(source, L10n::current());
+}

@@ -3,15 +3,14 @@
 #include "fans/FanStore.h"
 #include "smc/Fans.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
-
 
 // The fan panel's rules: one row per fan the store shows, what each row reads, and what the user's
 // presses and drags turn into (fan choices, throttled sends and control steps). Used by the notch

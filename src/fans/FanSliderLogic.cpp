@@ -26,11 +26,17 @@ int FanSliderLogic::speedAt(double x, double width) const {
   return FanNotch::snappedRPM(minimum_ + f * (maximum_ - minimum_), minimum_, maximum_);
 }
 
-QString FanSliderLogic::bubbleText() const { return QString::number(std::lround(value_)); }
+QString FanSliderLogic::bubbleText() const {
+  return QString::number(std::lround(value_));
+}
 
-double FanSliderLogic::bubbleX() const { return std::min(usableWidth() - 20, std::max(20.0, thumbX())); }
+double FanSliderLogic::bubbleX() const {
+  return std::min(usableWidth() - 20, std::max(20.0, thumbX()));
+}
 
-QString FanSliderLogic::accessibleValue() const { return QString::number(std::lround(value_)) + QStringLiteral(" rpm"); }
+QString FanSliderLogic::accessibleValue() const {
+  return QString::number(std::lround(value_)) + QStringLiteral(" rpm");
+}
 
 void FanSliderLogic::setBubble(Bubble b) {
   if (b == bubble_) return;
@@ -94,9 +100,13 @@ FanRotorLogic::FanRotorLogic(QObject* parent) : QObject(parent) {
   connect(this, &FanRotorLogic::changed, this, &FanRotorLogic::update);
 }
 
-double FanRotorLogic::turns() const { return reduced_ ? 0 : FanNotch::turnsPerSecond(rpm_, minimum_, maximum_); }
+double FanRotorLogic::turns() const {
+  return reduced_ ? 0 : FanNotch::turnsPerSecond(rpm_, minimum_, maximum_);
+}
 
-double FanRotorLogic::blur() const { return FanNotch::blur(rpm_, minimum_, maximum_); }
+double FanRotorLogic::blur() const {
+  return FanNotch::blur(rpm_, minimum_, maximum_);
+}
 
 void FanRotorLogic::update() {
   const double t = turns();

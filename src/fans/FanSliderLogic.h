@@ -1,7 +1,7 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The fan speed slider's rules: geometry, the value at a pointer position (snapped to the ends and

@@ -94,9 +94,8 @@ void FanStore::thermalsRead(const QList<ThermalReading>& readings) {
   const auto hot = [](const ThermalReading& r) { return r.celsius >= kTrip; };
   if (std::any_of(readings.begin(), readings.end(), hot)) {
     fanOverheated();
-  } else if (!readings.isEmpty() && std::all_of(readings.begin(), readings.end(), [](const ThermalReading& r) {
-               return r.celsius < kRearm;
-             })) {
+  } else if (!readings.isEmpty() && std::all_of(readings.begin(), readings.end(),
+                                                [](const ThermalReading& r) { return r.celsius < kRearm; })) {
     overheatWarned_ = false;
     control_->setHot(false);
   }
@@ -122,7 +121,8 @@ void FanStore::refreshFansAfterCommand() {
   Scheduler::instance().after(kAfterCommand, this, [this] { updateFans(Clock::instance().now(), true); });
 }
 
-QStringList FanStore::dumpLines(const QList<FanReading>& fans, bool backendPresent, const QString& helperState) {
+QStringList FanStore::dumpLines(const QList<FanReading>& fans, bool backendPresent,
+                                const QString& helperState) {
   if (!backendPresent || fans.isEmpty()) return {QStringLiteral("Fans: none (no fan backend)")};
   QStringList out;
   for (const FanReading& f : fans)

@@ -3,11 +3,11 @@
 #include "model/ThermalReading.h"
 #include "smc/Fans.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,7 +62,8 @@ class FanStore : public QObject {
   void setFanPanelOpen(bool open);
 
   // "Fan …" lines of the text report.
-  static QStringList dumpLines(const QList<FanReading>& fans, bool backendPresent, const QString& helperState);
+  static QStringList dumpLines(const QList<FanReading>& fans, bool backendPresent,
+                               const QString& helperState);
 
  Q_SIGNALS:
   void fansChanged();

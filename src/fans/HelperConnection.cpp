@@ -2,13 +2,13 @@
 
 #include "smc/HelperProtocol.h"
 
+#include <unistd.h>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QMap>
 #include <QTimer>
-#include <unistd.h>
 
 using namespace HelperProtocol;
 
@@ -16,7 +16,8 @@ namespace {
 // The helper's socket spoken with its length-prefixed JSON frames.
 class SocketConnection : public HelperConnection {
  public:
-  SocketConnection(const QString& path, QObject* parent) : HelperConnection(parent), socket_(new QLocalSocket(this)) {
+  SocketConnection(const QString& path, QObject* parent)
+      : HelperConnection(parent), socket_(new QLocalSocket(this)) {
     QObject::connect(socket_, &QLocalSocket::connected, this, [this] {
       socket_->write(queued_);
       queued_.clear();
@@ -112,4 +113,6 @@ QString SocketFanService::installCommand() const {
   return QStringLiteral("sudo make install-fanhelper && sudo usermod -aG quillmaren $USER");
 }
 
-HelperConnection* SocketFanService::connectHelper(QObject* parent) { return new SocketConnection(path_, parent); }
+HelperConnection* SocketFanService::connectHelper(QObject* parent) {
+  return new SocketConnection(path_, parent);
+}

@@ -81,7 +81,8 @@ std::optional<double> Fans::hottest(SmcTransport& t) {
 std::optional<QString> Fans::selfTestFailure() {
   if (SMC::rpm({QStringLiteral("flt "), QByteArray::fromHex("00004845")}) != 3200)
     return QStringLiteral("flt rpm");
-  if (SMC::rpm({QStringLiteral("fpe2"), QByteArray::fromHex("3200")}) != 3200) return QStringLiteral("fpe2 rpm");
+  if (SMC::rpm({QStringLiteral("fpe2"), QByteArray::fromHex("3200")}) != 3200)
+    return QStringLiteral("fpe2 rpm");
   if (!heartbeatExpired(0, 31) || heartbeatExpired(0, 0)) return QStringLiteral("heartbeat limit");
   return std::nullopt;
 }

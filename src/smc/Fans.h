@@ -29,7 +29,9 @@ struct Fans {
 
   // A heartbeat older than the limit (strictly more than 30 s) counts as lost.
   static constexpr double kHeartbeatLimit = 30.0;
-  static bool heartbeatExpired(double lastHeartbeat, double now) { return now - lastHeartbeat > kHeartbeatLimit; }
+  static bool heartbeatExpired(double lastHeartbeat, double now) {
+    return now - lastHeartbeat > kHeartbeatLimit;
+  }
 
   // The hottest usable temperature (5 to 125 °C), or nothing when no sensor gives one.
   static std::optional<double> hottest(SmcTransport& t);

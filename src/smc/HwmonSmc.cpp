@@ -1,13 +1,13 @@
 #include "smc/HwmonSmc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QByteArray floatBytes(double v) {
@@ -37,7 +37,8 @@ int numberIn(const QString& name) {
 }
 
 QStringList entries(const QString& dir, const QString& pattern) {
-  QStringList names = QDir(dir).entryList({pattern}, QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(dir).entryList({pattern}, QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
   std::sort(names.begin(), names.end(),
             [](const QString& a, const QString& b) { return numberIn(a) < numberIn(b); });
   return names;
@@ -48,7 +49,9 @@ QString HwmonSmc::Fan::file(const char* stem, const char* suffix) const {
   return dir + QLatin1Char('/') + QLatin1String(stem) + QString::number(n) + QLatin1String(suffix);
 }
 
-HwmonSmc::HwmonSmc(QString root) : root_(std::move(root)) { scan(); }
+HwmonSmc::HwmonSmc(QString root) : root_(std::move(root)) {
+  scan();
+}
 
 std::optional<qint64> HwmonSmc::readNumber(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -65,7 +68,8 @@ std::optional<qint64> HwmonSmc::readNumber(const QString& path) {
 }
 
 bool HwmonSmc::writeNumber(const QString& path, qint64 value) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_TRUNC);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_TRUNC);
   if (fd < 0) return false;
   struct stat st;
   const QByteArray text = QByteArray::number(value) + '\n';

@@ -25,11 +25,14 @@ SimulatedSmc* SimulatedSmc::demo(bool realTime) {
   return s;
 }
 
-void SimulatedSmc::addFan(const Fan& f) { fans_.append(f); }
+void SimulatedSmc::addFan(const Fan& f) {
+  fans_.append(f);
+}
 
 void SimulatedSmc::advance(double seconds) {
   for (auto& f : fans_) {
-    const double goal = f.forced ? std::clamp(f.target, double(f.minimum), double(f.maximum)) : f.automaticSpeed;
+    const double goal =
+        f.forced ? std::clamp(f.target, double(f.minimum), double(f.maximum)) : f.automaticSpeed;
     const double step = kSlewPerSecond * seconds;
     f.actual = f.actual < goal ? std::min(goal, f.actual + step) : std::max(goal, f.actual - step);
   }

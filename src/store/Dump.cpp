@@ -63,9 +63,10 @@ QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
 QStringList dumpFanLines() {
   HwmonSmc hwmon;
   const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
-  const QString helper = status == FanService::Enabled            ? QStringLiteral("installed")
-                         : status == FanService::RequiresApproval ? QStringLiteral("installed, this user not in its group")
-                                                                  : QStringLiteral("not installed");
+  const QString helper = status == FanService::Enabled ? QStringLiteral("installed")
+                         : status == FanService::RequiresApproval
+                             ? QStringLiteral("installed, this user not in its group")
+                             : QStringLiteral("not installed");
   return FanStore::dumpLines(Fans::read(hwmon), Requirement::current().appleSilicon, helper);
 }
 

@@ -1,10 +1,10 @@
 #include "fan_helper/ClientCheck.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 // A /proc with one process: its stat line and its executable link.
@@ -16,7 +16,8 @@ struct ProcTree {
     QFile f(p + "/stat");
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::number(pid) + " (" + comm + ") S 1 1 1 0 -1 4194560 100 0 0 0 1 1 0 0 20 0 1 0 " +
-            QByteArray::number(start) + " 1000 100 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
+            QByteArray::number(start) +
+            " 1000 100 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
     f.close();
     QFile::link(exe, p + "/exe");
   }

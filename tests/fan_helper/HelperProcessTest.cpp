@@ -3,7 +3,14 @@
 #include "smc/Fans.h"
 #include "smc/HelperProtocol.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,18 +23,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <grp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace HelperProtocol;
 
 namespace {
-QString helperBinary() { return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren-fanhelper"; }
+QString helperBinary() {
+  return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren-fanhelper";
+}
 
 template <class F>
 bool waitFor(F condition, int ms = 20000) {
@@ -59,7 +61,8 @@ class Client {
   std::optional<QJsonObject> call(QJsonObject request, int ms = 10000) {
     request.insert("id", ++id_);
     const QByteArray bytes = frame(request);
-    if (::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) return std::nullopt;
+    if (::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
+      return std::nullopt;
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
       if (auto m = reader_.next()) return m;
@@ -83,7 +86,9 @@ class Client {
   FrameReader reader_;
 };
 
-QJsonObject setFan(int fan, double rpm) { return {{"command", "setFan"}, {"fan", fan}, {"rpm", rpm}}; }
+QJsonObject setFan(int fan, double rpm) {
+  return {{"command", "setFan"}, {"fan", fan}, {"rpm", rpm}};
+}
 const QJsonObject kHeartbeat{{"command", "heartbeat"}};
 
 class HelperProcess : public ::testing::Test {
@@ -99,7 +104,8 @@ class HelperProcess : public ::testing::Test {
     logind_->setProcessEnvironment(env);
     logind_->start("/usr/bin/python3", {"-m", "dbusmock", "--template", "logind", "--system"});
     auto conn = QDBusConnection::connectToBus(address_, "helper-test-bus");
-    ASSERT_TRUE(waitFor([&] { return conn.interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return conn.interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
   }
   static void TearDownTestSuite() {
     QDBusConnection::disconnectFromBus("helper-test-bus");
@@ -169,9 +175,11 @@ class HelperProcess : public ::testing::Test {
   void emitPrepareForSleep(bool sleeping) {
     auto msg = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
                                               "org.freedesktop.DBus.Mock", "EmitSignal");
-    msg << "org.freedesktop.login1.Manager" << "PrepareForSleep" << "b"
-        << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(sleeping))});
-    const auto reply = QDBusConnection::connectToBus(address_, "helper-test-bus").call(msg, QDBus::Block, 10000);
+    msg << "org.freedesktop.login1.Manager"
+        << "PrepareForSleep"
+        << "b" << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(sleeping))});
+    const auto reply =
+        QDBusConnection::connectToBus(address_, "helper-test-bus").call(msg, QDBus::Block, 10000);
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
   }
 

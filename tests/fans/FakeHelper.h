@@ -18,13 +18,16 @@ class FakeConnection : public HelperConnection {
   using HelperConnection::HelperConnection;
   void fans(Data reply) override { calls << Call{"fans", -1, -1, {}, reply}; }
   void heartbeat(Reply reply) override { calls << Call{"heartbeat", -1, -1, reply, {}}; }
-  void setFan(qint64 index, qint64 rpm, Reply reply) override { calls << Call{"setFan", index, rpm, reply, {}}; }
+  void setFan(qint64 index, qint64 rpm, Reply reply) override {
+    calls << Call{"setFan", index, rpm, reply, {}};
+  }
   void setAuto(qint64 index, Reply reply) override { calls << Call{"setAuto", index, -1, reply, {}}; }
   QStringList commands() const {
     QStringList out;
     for (const auto& c : calls)
-      out << (c.fan < 0 ? c.command : c.rpm < 0 ? QString("%1 %2").arg(c.command).arg(c.fan)
-                                                 : QString("%1 %2 %3").arg(c.command).arg(c.fan).arg(c.rpm));
+      out << (c.fan < 0   ? c.command
+              : c.rpm < 0 ? QString("%1 %2").arg(c.command).arg(c.fan)
+                          : QString("%1 %2 %3").arg(c.command).arg(c.fan).arg(c.rpm));
     return out;
   }
   // Answers every unanswered call of a kind: replies with `text`, "fans" with a one-fan array.
@@ -33,7 +36,10 @@ class FakeConnection : public HelperConnection {
       if (calls[i].command != command || answered.contains(i)) continue;
       answered << i;
       if (calls[i].data)
-        calls[i].data(text ? text->toUtf8() : QByteArray(R"([{"index":0,"actual":1,"minimum":1,"maximum":2,"target":1,"forced":false}])"));
+        calls[i].data(
+            text ? text->toUtf8()
+                 : QByteArray(
+                       R"([{"index":0,"actual":1,"minimum":1,"maximum":2,"target":1,"forced":false}])"));
       else
         calls[i].reply(text);
     }
@@ -53,7 +59,8 @@ class FakeService : public FanService {
   }
   void unregisterService(QObject* context, std::function<void(std::optional<QString>)> done) override {
     ++unregisters;
-    QMetaObject::invokeMethod(context, [done, e = unregisterError] { done(e); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [done, e = unregisterError] { done(e); }, Qt::QueuedConnection);
   }
   QString installCommand() const override { return "install"; }
   HelperConnection* connectHelper(QObject* parent) override {

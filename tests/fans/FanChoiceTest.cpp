@@ -17,7 +17,8 @@ TEST(FanChoice, DecodingIsAllOrNothing) {
             (FanChoices{{0, FanChoice::fixed(2500)}, {1, FanChoice::automatic()}}));
   EXPECT_EQ(FanChoiceCoding::decode(R"({"0":{"sensor":{"name":"PMU tdie10","startsAt":55,"maximumAt":85}}})"),
             (FanChoices{{0, FanChoice::sensor("PMU tdie10", 55, 85)}}));
-  EXPECT_EQ(FanChoiceCoding::decode(R"({"0":{"automatic":{},"other":1}})"), (FanChoices{{0, FanChoice::automatic()}}))
+  EXPECT_EQ(FanChoiceCoding::decode(R"({"0":{"automatic":{},"other":1}})"),
+            (FanChoices{{0, FanChoice::automatic()}}))
       << "members other than the three cases are ignored";
   struct Case {
     const char* json;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(FanNotch, SelfChecksPass) { EXPECT_EQ(FanNotch::selfTestFailure(), std::nullopt); }
+TEST(FanNotch, SelfChecksPass) {
+  EXPECT_EQ(FanNotch::selfTestFailure(), std::nullopt);
+}
 
 TEST(FanNotch, NamesAndSpeedTexts) {
   EXPECT_EQ(FanNotch::name(0, 0), L("Quạt {0}", 1));
@@ -27,8 +29,8 @@ TEST(FanNotch, Snapping) {
   struct Case {
     double value;
     int min, max, rpm;
-  } cases[] = {{1344, 1200, 6000, 1200}, {1345, 1200, 6000, 1350}, {3025, 1200, 6000, 3050},
-               {5856, 1200, 6000, 6000}, {5855, 1200, 6000, 5850}, {1200 + 144, 1200, 6000, 1200},
+  } cases[] = {{1344, 1200, 6000, 1200},       {1345, 1200, 6000, 1350}, {3025, 1200, 6000, 3050},
+               {5856, 1200, 6000, 6000},       {5855, 1200, 6000, 5850}, {1200 + 144, 1200, 6000, 1200},
                {6000 - 144, 1200, 6000, 6000}, {4000, 3000, 3000, 3000}, {100, 5000, 3000, 5000}};
   for (const auto& c : cases) EXPECT_EQ(FanNotch::snappedRPM(c.value, c.min, c.max), c.rpm) << c.value;
 }
@@ -38,7 +40,8 @@ TEST(FanNotch, Presets) {
   using P = FanNotch::Preset;
   EXPECT_EQ(FanNotch::preset(two, {{0, FanChoice::fixed(3600)}, {1, FanChoice::fixed(3700)}}), P::Half);
   EXPECT_EQ(FanNotch::preset(two, {{0, FanChoice::fixed(3601)}, {1, FanChoice::fixed(3700)}}), std::nullopt);
-  EXPECT_EQ(FanNotch::preset(two, {{7, FanChoice::fixed(1)}}), P::Automatic) << "choices of absent fans ignored";
+  EXPECT_EQ(FanNotch::preset(two, {{7, FanChoice::fixed(1)}}), P::Automatic)
+      << "choices of absent fans ignored";
   EXPECT_EQ(FanNotch::preset({}, {}), std::nullopt);
   EXPECT_EQ(FanNotch::preset({{0, 0, 2000, 2000, 0, false}}, {{0, FanChoice::fixed(2000)}}), P::Half);
   EXPECT_EQ(FanNotch::preset(two, {{0, FanChoice::sensor("a", 1, 2)}, {1, FanChoice::sensor("a", 1, 2)}}),
@@ -49,8 +52,15 @@ TEST(FanNotch, RotorAndSendGate) {
   struct Case {
     int actual;
     double turns, blur;
-  } cases[] = {{0, 0, 0}, {-5, 0, 0}, {100, 0.5, 0}, {1200, 0.5, 0}, {1200 + 1440, 1.05, 0},
-               {1200 + 2880, 1.6, 0}, {1200 + 3840, 1.6, 0.5}, {6000, 1.6, 1}, {9000, 1.6, 1}};
+  } cases[] = {{0, 0, 0},
+               {-5, 0, 0},
+               {100, 0.5, 0},
+               {1200, 0.5, 0},
+               {1200 + 1440, 1.05, 0},
+               {1200 + 2880, 1.6, 0},
+               {1200 + 3840, 1.6, 0.5},
+               {6000, 1.6, 1},
+               {9000, 1.6, 1}};
   for (const auto& c : cases) {
     EXPECT_NEAR(FanNotch::turnsPerSecond(c.actual, 1200, 6000), c.turns, 1e-9) << c.actual;
     EXPECT_NEAR(FanNotch::blur(c.actual, 1200, 6000), c.blur, 1e-9) << c.actual;

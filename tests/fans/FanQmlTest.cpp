@@ -37,7 +37,8 @@ class FanViews : public ::testing::TestWithParam<const char*> {
 TEST_P(FanViews, LoadsWithoutWarnings) {
   FakeService service;
   FanControl control(&service, true);
-  FanStore store(&control, FanStore::transportReader(std::shared_ptr<SmcTransport>(SimulatedSmc::demo(false))), true);
+  FanStore store(&control,
+                 FanStore::transportReader(std::shared_ptr<SmcTransport>(SimulatedSmc::demo(false))), true);
   store.tick(QDateTime::currentDateTimeUtc());
   QDeadlineTimer deadline(20000);
   while (store.reading() && !deadline.hasExpired()) QCoreApplication::processEvents();
@@ -48,7 +49,8 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
   const QString file = GetParam();
   QVariantMap props;
-  if (file == "NotchFanPanel.qml" || file == "FanPane.qml") props.insert("store", QVariant::fromValue(&store));
+  if (file == "NotchFanPanel.qml" || file == "FanPane.qml")
+    props.insert("store", QVariant::fromValue(&store));
   if (file == "FanEnableControl.qml") props.insert("control", QVariant::fromValue(&control));
   if (file == "FanSpeedSlider.qml" || file == "FanRotor.qml")
     props = {{"minimum", 1200}, {"maximum", 6000}, {file == "FanRotor.qml" ? "rpm" : "value", 4000}};
@@ -72,4 +74,6 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
 INSTANTIATE_TEST_SUITE_P(Fans, FanViews,
                          ::testing::Values("NotchFanPanel.qml", "FanPane.qml", "FanEnableControl.qml",
                                            "FanSpeedSlider.qml", "FanRotor.qml"),
-                         [](const auto& info) { return QString(info.param).section('.', 0, 0).toStdString(); });
+                         [](const auto& info) {
+                           return QString(info.param).section('.', 0, 0).toStdString();
+                         });

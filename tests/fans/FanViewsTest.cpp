@@ -21,7 +21,8 @@ struct PanelRig {
     Prefs::standard().set("fanControlEnabled", true);
     Prefs::standard().set(FanControl::kMarkerKey, FanControl::marker());
     control = std::make_unique<FanControl>(&service, true);
-    store = std::make_unique<FanStore>(control.get(), [this] { return shown; }, true);
+    store = std::make_unique<FanStore>(
+        control.get(), [this] { return shown; }, true);
     store->tick(clock.now());
     QDeadlineTimer deadline(20000);
     while (store->reading() && !deadline.hasExpired()) QCoreApplication::processEvents();
@@ -63,7 +64,8 @@ TEST(FanPanel, RowsReadAsTheRulesSay) {
   ASSERT_EQ(r.panel.rowCount(), 2);
   EXPECT_EQ(r.role(0, FanPanelModel::NameRole), L("Trái"));
   EXPECT_EQ(r.role(1, FanPanelModel::NameRole), L("Phải"));
-  EXPECT_EQ(r.role(0, FanPanelModel::SliderValueRole).toDouble(), 1200) << "automatic at 0 rpm shows the minimum";
+  EXPECT_EQ(r.role(0, FanPanelModel::SliderValueRole).toDouble(), 1200)
+      << "automatic at 0 rpm shows the minimum";
   EXPECT_EQ(r.role(0, FanPanelModel::ValueTextRole), L("Dừng")) << "parked";
   EXPECT_TRUE(r.role(0, FanPanelModel::DimmedRole).toBool());
   EXPECT_EQ(r.role(1, FanPanelModel::ValueTextRole), "2400");
@@ -104,7 +106,8 @@ TEST(FanPanel, DraggingSendsAtOnceThenThrottlesThenSendsTheFinalValue) {
     r.scheduler.advance(0.1);
     r.panel.change(0, 2000 + 100 * i);
   }
-  EXPECT_EQ(r.fixedHistory, (QList<int>{2000, 2300})) << "at most one send per 0.3 s; 2500 waits as the trailing send";
+  EXPECT_EQ(r.fixedHistory, (QList<int>{2000, 2300}))
+      << "at most one send per 0.3 s; 2500 waits as the trailing send";
   r.scheduler.advance(0.05);
   QSignalSpy ended(r.store.get(), &FanStore::dragEnded);
   r.panel.end(0, 2650, true);

@@ -37,7 +37,9 @@ class TableSmc : public SmcTransport {
 };
 }  // namespace
 
-TEST(Fans, SelfChecksPass) { EXPECT_EQ(Fans::selfTestFailure(), std::nullopt); }
+TEST(Fans, SelfChecksPass) {
+  EXPECT_EQ(Fans::selfTestFailure(), std::nullopt);
+}
 
 TEST(Fans, ReadKeepsSmcNumbersAndSkipsBrokenFans) {
   TableSmc t;
@@ -48,7 +50,8 @@ TEST(Fans, ReadKeepsSmcNumbersAndSkipsBrokenFans) {
   const auto fans = Fans::read(t);
   ASSERT_EQ(fans.size(), 2);
   EXPECT_EQ(fans[0], (FanReading{0, 2000, 1200, 6000, 2100, true}));
-  EXPECT_EQ(fans[1], (FanReading{2, 1800, 1200, 6200, 1800, false})) << "no target: actual; no mode: not forced";
+  EXPECT_EQ(fans[1], (FanReading{2, 1800, 1200, 6200, 1800, false}))
+      << "no target: actual; no mode: not forced";
 }
 
 TEST(Fans, CountsOutsideTheUsableRange) {
@@ -76,10 +79,13 @@ TEST(Fans, JsonRoundTripAndStrictDecoding) {
       R"([{"index":0,"actual":1,"minimum":1,"maximum":2,"target":1}])",
       R"([{"index":0,"actual":1.5,"minimum":1,"maximum":2,"target":1,"forced":false}])",
       R"([{"index":"0","actual":1,"minimum":1,"maximum":2,"target":1,"forced":false}])",
-      R"({"index":0})", "[1]", "not json",
+      R"({"index":0})",
+      "[1]",
+      "not json",
   };
   for (const char* b : bad) EXPECT_EQ(Fans::fromJson(b), std::nullopt) << b;
-  EXPECT_TRUE(Fans::fromJson(R"([{"index":0,"actual":1,"minimum":1,"maximum":2,"target":1,"forced":false,"x":1}])"))
+  EXPECT_TRUE(
+      Fans::fromJson(R"([{"index":0,"actual":1,"minimum":1,"maximum":2,"target":1,"forced":false,"x":1}])"))
       << "other keys are ignored";
 }
 

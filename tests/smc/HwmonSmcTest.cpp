@@ -3,10 +3,10 @@
 #include "smc/Smc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 namespace {
 // A hwmon tree in a temporary folder, as the kernel lays it out.
@@ -43,7 +43,8 @@ TEST(HwmonSmc, FansAcrossDevicesInNameOrder) {
   const auto fans = Fans::read(smc);
   ASSERT_EQ(fans.size(), 2);
   EXPECT_EQ(fans[0], (FanReading{1, 2500, 1000, 5000, 2600, true}));
-  EXPECT_EQ(fans[1], (FanReading{2, 900, 900, 3000, 900, false})) << "no minimum: a floor of 30 % of the maximum";
+  EXPECT_EQ(fans[1], (FanReading{2, 900, 900, 3000, 900, false}))
+      << "no minimum: a floor of 30 % of the maximum";
   EXPECT_EQ(smc.temperatures(), (QList<double>{45.5, 61.0}));
 }
 

@@ -5,7 +5,8 @@
 using namespace HelperProtocol;
 
 TEST(HelperProtocol, FramesSurviveAnySplit) {
-  const QByteArray bytes = frame({{"id", 1}, {"command", "fans"}}) + frame({{"id", 2}, {"command", "heartbeat"}});
+  const QByteArray bytes =
+      frame({{"id", 1}, {"command", "fans"}}) + frame({{"id", 2}, {"command", "heartbeat"}});
   for (int cut = 0; cut <= bytes.size(); ++cut) {
     FrameReader r;
     QList<QJsonObject> got;

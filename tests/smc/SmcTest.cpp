@@ -56,7 +56,8 @@ TEST(Smc, RpmDecodingAtTheEdges) {
       {"fpe2", QByteArray::fromHex("FFFF"), 16384},
       {"ui8 ", QByteArray::fromHex("10"), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(SMC::rpm({c.type, c.bytes}), c.rpm) << c.type.toStdString() << c.bytes.toHex().constData();
+  for (const auto& c : cases)
+    EXPECT_EQ(SMC::rpm({c.type, c.bytes}), c.rpm) << c.type.toStdString() << c.bytes.toHex().constData();
 }
 
 TEST(Smc, IntegersAndEncodings) {
