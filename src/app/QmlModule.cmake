@@ -10,6 +10,7 @@ set(QM_QML_FILES
   fans/FanRotor.qml
   fans/FanSpeedSlider.qml
   fans/FanEnableControl.qml
+  fans/FanRow.qml
   fans/NotchFanPanel.qml
   fans/FanPane.qml)
 foreach(f ${QM_QML_FILES})
@@ -36,4 +37,5 @@ qt_add_qml_module(quillmaren_core
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/qml/Quillmaren
   NO_PLUGIN
+  DEPENDENCIES QtQuick QtQml.Models
   QML_FILES ${QM_QML_FILES})

@@ -5,22 +5,30 @@ Item {
     id: root
     property color tint: "cyan"
 
-    Repeater {
-        model: 3
-        delegate: Rectangle {
-            required property int index
-            x: (root.width - width) / 2
-            y: 0
-            width: root.width * 0.34
-            height: root.height / 2
-            radius: width / 2
-            color: root.tint
-            transform: Rotation {
-                origin.x: root.width * 0.17
-                origin.y: root.height / 2
-                angle: index * 120
-            }
+    component Blade: Rectangle {
+        id: blade
+        property real bladeAngle: 0
+        x: (parent.width - width) / 2
+        width: parent.width * 0.34
+        height: parent.height / 2
+        radius: width / 2
+        transform: Rotation {
+            origin.x: blade.width / 2
+            origin.y: blade.height
+            angle: blade.bladeAngle
         }
+    }
+
+    Blade {
+        color: root.tint
+    }
+    Blade {
+        color: root.tint
+        bladeAngle: 120
+    }
+    Blade {
+        color: root.tint
+        bladeAngle: 240
     }
     Rectangle {
         anchors.centerIn: parent

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
-FanPanelModel::FanPanelModel(QObject* parent) : QAbstractListModel(parent) {}
+FanPanelModel::FanPanelModel(QObject* parent) : QAbstractListModel(parent) {
+  connect(this, &FanPanelModel::changed, this, [this] {
+    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {AccentRole});
+  });
+}
 
 FanControl* FanPanelModel::control() const {
   return store_ ? store_->control() : nullptr;
@@ -82,7 +86,10 @@ QHash<int, QByteArray> FanPanelModel::roleNames() const {
           {MaximumAtRole, "maximumAt"},
           {StartLabelRole, "startLabel"},
           {MaximumLabelRole, "maximumLabel"},
-          {RunningRole, "running"}};
+          {RunningRole, "running"},
+          {PanelRole, "panel"},
+          {AccentRole, "accent"},
+          {PaneRole, "pane"}};
 }
 
 QString FanPanelModel::modeOf(const FanChoice& c) const {
@@ -154,6 +161,12 @@ QVariant FanPanelModel::data(const QModelIndex& mi, int role) const {
       return L(QStringLiteral("Tối đa {0}°C"), qint64(std::trunc(c.maximumAt)));
     case RunningRole:
       return f.actual != 0;
+    case PanelRole:
+      return QVariant::fromValue(const_cast<FanPanelModel*>(this));
+    case AccentRole:
+      return accent_;
+    case PaneRole:
+      return pane_;
     default:
       return {};
   }

@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
+#include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -29,6 +30,7 @@ class FanPanelModel : public QAbstractListModel {
   Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
   Q_PROPERTY(double nameWidth READ nameWidth NOTIFY changed)
   Q_PROPERTY(QStringList sensorNames READ sensorNames NOTIFY changed)
+  Q_PROPERTY(QColor accent MEMBER accent_ NOTIFY changed)
 
  public:
   // A fixed text of the view in the current language.
@@ -53,6 +55,9 @@ class FanPanelModel : public QAbstractListModel {
     StartLabelRole,
     MaximumLabelRole,
     RunningRole,  // actual is not 0: primary colour
+    PanelRole,    // this model, so a row's view reaches its operations
+    AccentRole,
+    PaneRole,
   };
 
   explicit FanPanelModel(QObject* parent = nullptr);
@@ -77,6 +82,8 @@ class FanPanelModel : public QAbstractListModel {
   QStringList sensorNames() const;
   double sliderValue(int index) const;
 
+  // Position of a sensor in sensorNames, or -1.
+  Q_INVOKABLE int sensorIndex(const QString& name) const { return int(sensorNames().indexOf(name)); }
   // Presets.
   Q_INVOKABLE void setAllAutomatic();
   Q_INVOKABLE void setAllHalf();
@@ -119,4 +126,5 @@ class FanPanelModel : public QAbstractListModel {
   QHash<int, QDateTime> lastSent_;
   QHash<int, QUuid> pending_;
   std::optional<int> editingMode_;
+  QColor accent_ = QColor(Qt::cyan);
 };

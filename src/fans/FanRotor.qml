@@ -50,15 +50,27 @@ Item {
         width: root.size
         height: root.size
 
-        Repeater {
-            model: logic.trails ? [[-27, 0.08], [-18, 0.12], [-9, 0.24]] : []
-            delegate: FanBlades {
-                required property var modelData
-                anchors.fill: parent
-                tint: root.tint
-                rotation: modelData[0]
-                opacity: modelData[1] * logic.blur
-            }
+        // Motion trails: faint copies behind the blades.
+        FanBlades {
+            anchors.fill: parent
+            visible: logic.trails
+            tint: root.tint
+            rotation: -27
+            opacity: 0.08 * logic.blur
+        }
+        FanBlades {
+            anchors.fill: parent
+            visible: logic.trails
+            tint: root.tint
+            rotation: -18
+            opacity: 0.12 * logic.blur
+        }
+        FanBlades {
+            anchors.fill: parent
+            visible: logic.trails
+            tint: root.tint
+            rotation: -9
+            opacity: 0.24 * logic.blur
         }
         FanBlades {
             anchors.fill: parent
