@@ -6,6 +6,9 @@
 #include "model/Toast.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "settings/Requirement.h"
+#include "smc/HwmonSmc.h"
+#include "smc/SimulatedSmc.h"
 #include "smc/SmcTransport.h"
 
 #include <QMutex>
@@ -25,6 +28,21 @@ FanStore::Reader FanStore::transportReader(std::shared_ptr<SmcTransport> transpo
     QMutexLocker locker(lock.get());
     return Fans::read(*transport);
   };
+}
+
+FanStore* FanStore::makeDefault(bool simulated, QObject* parent) {
+  std::shared_ptr<SmcTransport> transport;
+  if (simulated)
+    transport.reset(SimulatedSmc::demo(true));
+  else
+    transport = std::make_shared<HwmonSmc>();
+  const bool present = simulated || Requirement::current().appleSilicon;
+  auto* service = new SocketFanService(SocketFanService::defaultSocket());
+  auto* control = new FanControl(service, present);
+  auto* store = new FanStore(control, transportReader(transport), present, parent);
+  control->setParent(store);
+  QObject::connect(control, &QObject::destroyed, [service] { delete service; });
+  return store;
 }
 
 void FanStore::setDragging(bool d) {

@@ -40,6 +40,9 @@ class FanStore : public QObject {
   FanStore(FanControl* control, Reader reader, bool backendPresent, QObject* parent = nullptr);
   // A reader over a transport shared with nobody else.
   static Reader transportReader(std::shared_ptr<SmcTransport> transport);
+  // The application's fan store: hwmon fans (or the simulated machine of the demonstration), the
+  // installed helper's socket, and a controller; all owned by the returned store.
+  static FanStore* makeDefault(bool simulated, QObject* parent);
 
   void tick(const QDateTime& now) { updateFans(now, false); }
   void updateFans(const QDateTime& now, bool force);
