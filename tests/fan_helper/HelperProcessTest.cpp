@@ -17,6 +17,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -89,6 +91,7 @@ class Client {
 QJsonObject setFan(int fan, double rpm) {
   return {{"command", "setFan"}, {"fan", fan}, {"rpm", rpm}};
 }
+QJsonObject setAutoOf(int fan) { return {{"command", "setAuto"}, {"fan", fan}}; }
 const QJsonObject kHeartbeat{{"command", "heartbeat"}};
 
 class HelperProcess : public ::testing::Test {
@@ -280,4 +283,23 @@ TEST_F(HelperProcess, AnotherUserIsRefused) {
   Client root;
   ASSERT_TRUE(root.connectTo(socket_));
   EXPECT_TRUE(root.reply(kHeartbeat).isNull()) << "root running the application is admitted";
+}
+
+TEST_F(HelperProcess, SimulatedMachineAnswersLikeHardware) {
+  startDirect(QCoreApplication::applicationFilePath(), {"--simulate"});
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  const auto fans = c.call({{"command", "fans"}});
+  ASSERT_TRUE(fans);
+  const auto list = Fans::fromJson(QJsonDocument(fans->value("fans").toArray()).toJson());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2);
+  EXPECT_EQ(list->at(1).maximum, 6200);
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(1, 3000)).isNull());
+  EXPECT_TRUE(c.reply(setAutoOf(1)).isNull());
+  EXPECT_EQ(c.reply(setAutoOf(2)), kFanUnavailable);
+  ::kill(pid_t(helper_.processId()), SIGINT);
+  ASSERT_TRUE(helper_.waitForFinished(20000));
+  EXPECT_EQ(helper_.exitCode(), 0);
 }
