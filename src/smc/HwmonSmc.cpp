@@ -10,25 +10,6 @@
 #include <cstring>
 
 namespace {
-QByteArray floatBytes(double v) {
-  const float f = float(v);
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  QByteArray out(4, 0);
-  for (int i = 0; i < 4; ++i) out[i] = char(bits >> (8 * i));
-  return out;
-}
-
-std::optional<double> floatOf(const QByteArray& b) {
-  if (b.size() != 4) return std::nullopt;
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= uint32_t(uint8_t(b[i])) << (8 * i);
-  float f;
-  std::memcpy(&f, &bits, 4);
-  if (!std::isfinite(f)) return std::nullopt;
-  return double(f);
-}
-
 // Natural order: hwmon2 before hwmon10.
 int numberIn(const QString& name) {
   static const QRegularExpression digits(QStringLiteral("(\\d+)"));
@@ -119,7 +100,7 @@ std::optional<SmcValue> HwmonSmc::readKey(const QByteArray& key) {
   if (!f) return std::nullopt;
   auto rpmValue = [&](std::optional<qint64> v) -> std::optional<SmcValue> {
     if (!v || *v < 0 || *v > 100000) return std::nullopt;
-    return SmcValue{flt, floatBytes(double(*v))};
+    return SmcValue{flt, SMC::floatBytes(float(*v))};
   };
   if (suffix == "Ac") return rpmValue(readNumber(f->file("fan", "_input")));
   if (suffix == "Mx") return rpmValue(maximum(*f));
@@ -156,8 +137,8 @@ bool HwmonSmc::writeKey(const QByteArray& key, const QByteArray& bytes) {
     return writeNumber(enable, start == 1 ? 2 : start);
   }
   if (suffix == "Tg") {
-    const auto rpm = floatOf(bytes);
-    if (!rpm || *rpm < 0) return false;
+    const auto rpm = bytes.size() == 4 ? SMC::floatValue(bytes) : std::nullopt;
+    if (!rpm || !std::isfinite(*rpm) || *rpm < 0) return false;
     const QString target = f->file("fan", "_target");
     if (QFileInfo::exists(target)) return writeNumber(target, std::llround(*rpm));
     const auto max = maximum(*f);

@@ -4,17 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-QByteArray floatBytes(double v) {
-  const float f = float(v);
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  QByteArray out(4, 0);
-  for (int i = 0; i < 4; ++i) out[i] = char(bits >> (8 * i));
-  return out;
-}
-}  // namespace
-
 SimulatedSmc::SimulatedSmc(bool realTime) : realTime_(realTime), last_(std::chrono::steady_clock::now()) {}
 
 SimulatedSmc* SimulatedSmc::demo(bool realTime) {
@@ -50,10 +39,10 @@ std::optional<SimulatedSmc::Key> SimulatedSmc::key(const QByteArray& name) const
   const Fan& f = fans_[i];
   const QByteArray s = name.mid(2);
   const QString flt = QStringLiteral("flt ");
-  if (s == "Ac") return Key{flt, floatBytes(std::round(f.actual))};
-  if (s == "Mn") return Key{flt, floatBytes(f.minimum)};
-  if (s == "Mx") return Key{flt, floatBytes(f.maximum)};
-  if (s == "Tg") return Key{flt, floatBytes(f.forced ? f.target : f.automaticSpeed)};
+  if (s == "Ac") return Key{flt, SMC::floatBytes(float(std::round(f.actual)))};
+  if (s == "Mn") return Key{flt, SMC::floatBytes(float(f.minimum))};
+  if (s == "Mx") return Key{flt, SMC::floatBytes(float(f.maximum))};
+  if (s == "Tg") return Key{flt, SMC::floatBytes(float(f.forced ? f.target : f.automaticSpeed))};
   if (s == "Md") return Key{QStringLiteral("ui8 "), QByteArray(1, char(f.forced ? 1 : 0))};
   return std::nullopt;
 }
@@ -69,11 +58,7 @@ bool SimulatedSmc::apply(const QByteArray& name, const QByteArray& bytes) {
     if (s == "Md") {
       f.forced = bytes[0] != 0;
     } else if (s == "Tg") {
-      uint32_t bits = 0;
-      for (int b = 0; b < 4; ++b) bits |= uint32_t(uint8_t(bytes[b])) << (8 * b);
-      float v;
-      std::memcpy(&v, &bits, 4);
-      f.target = v;
+      f.target = *SMC::floatValue(bytes);
     } else {
       return false;
     }

@@ -36,9 +36,7 @@ std::optional<SmcValue> SMC::decode(const SmcKeyData& info, const SmcKeyData& da
 std::optional<int> SMC::rpm(const SmcValue& v) {
   const auto* b = reinterpret_cast<const uint8_t*>(v.bytes.constData());
   if (v.type == QLatin1String("flt ") && v.bytes.size() >= 4) {
-    const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, 4);
+    const float f = *floatValue(v.bytes);
     if (!std::isfinite(f) || f < 0 || f > 100000) return std::nullopt;
     return int(std::lround(double(f)));
   }
@@ -62,6 +60,23 @@ bool SMC::write(SmcTransport& t, const QByteArray& key, const Mapping& mapping) 
   return t.writeKey(key, *bytes);
 }
 
+QByteArray SMC::floatBytes(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  QByteArray out(4, 0);
+  for (int i = 0; i < 4; ++i) out[i] = char(bits >> (8 * i));
+  return out;
+}
+
+std::optional<float> SMC::floatValue(const QByteArray& bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= uint32_t(uint8_t(bytes[i])) << (8 * i);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
 QByteArray SMC::fanKey(int64_t index, const char* suffix) {
   return QByteArray("F") + QByteArray::number(qlonglong(index)) + suffix;
 }
@@ -81,14 +96,7 @@ bool SMC::writeMode(SmcTransport& t, int64_t index, bool forced) {
 }
 
 std::optional<QByteArray> SMC::encodeRPM(const SmcValue& current, int64_t rpm) {
-  if (current.type == QLatin1String("flt ") && current.bytes.size() == 4) {
-    const float f = float(rpm);
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    QByteArray out(4, 0);
-    for (int i = 0; i < 4; ++i) out[i] = char(bits >> (8 * i));
-    return out;
-  }
+  if (current.type == QLatin1String("flt ") && current.bytes.size() == 4) return floatBytes(float(rpm));
   if (current.type == QLatin1String("fpe2") && current.bytes.size() == 2 && rpm >= 0 && rpm < 16384) {
     QByteArray out(2, 0);
     out[0] = char(rpm >> 6);

@@ -68,6 +68,9 @@ struct SMC {
   // The bytes a target takes in a key of this type and size; none when it cannot be encoded.
   static std::optional<QByteArray> encodeRPM(const SmcValue& current, int64_t rpm);
   static QByteArray fanKey(int64_t index, const char* suffix);
+  // A 32-bit float as the four little-endian bytes of an "flt " value, and back.
+  static QByteArray floatBytes(float v);
+  static std::optional<float> floatValue(const QByteArray& bytes);
 
   // Built-in checks: the first failure's description, or nothing.
   static std::optional<QString> selfTestFailure();

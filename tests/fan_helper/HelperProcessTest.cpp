@@ -17,10 +17,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -91,7 +91,9 @@ class Client {
 QJsonObject setFan(int fan, double rpm) {
   return {{"command", "setFan"}, {"fan", fan}, {"rpm", rpm}};
 }
-QJsonObject setAutoOf(int fan) { return {{"command", "setAuto"}, {"fan", fan}}; }
+QJsonObject setAutoOf(int fan) {
+  return {{"command", "setAuto"}, {"fan", fan}};
+}
 const QJsonObject kHeartbeat{{"command", "heartbeat"}};
 
 class HelperProcess : public ::testing::Test {
