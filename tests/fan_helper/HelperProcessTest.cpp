@@ -1,5 +1,6 @@
 // Drives the real quillmaren-fanhelper binary on a temporary socket over a fixture hwmon tree, with
 // a mock logind on a private system bus.
+#include "fan_helper/MockLogind.h"
 #include "smc/Fans.h"
 #include "smc/HelperProtocol.h"
 
@@ -35,12 +36,7 @@ QString helperBinary() {
 
 template <class F>
 bool waitFor(F condition, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) {
-    if (condition()) return true;
-    QThread::msleep(20);
-  }
-  return condition();
+  return MockLogind::waitFor(condition, ms);
 }
 
 // A blocking client speaking the helper's framing; every wait has a deadline.
@@ -99,27 +95,10 @@ const QJsonObject kHeartbeat{{"command", "heartbeat"}};
 class HelperProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    bus_ = new QProcess;
-    bus_->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus_->waitForReadyRead(10000));
-    address_ = QString::fromUtf8(bus_->readLine()).trimmed();
-    logind_ = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
-    logind_->setProcessEnvironment(env);
-    logind_->start("/usr/bin/python3", {"-m", "dbusmock", "--template", "logind", "--system"});
-    auto conn = QDBusConnection::connectToBus(address_, "helper-test-bus");
-    ASSERT_TRUE(
-        waitFor([&] { return conn.interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
+    logind_ = new MockLogind;
+    ASSERT_TRUE(logind_->start());
   }
-  static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus("helper-test-bus");
-    for (QProcess* p : {logind_, bus_}) {
-      p->kill();
-      p->waitForFinished(5000);
-      delete p;
-    }
-  }
+  static void TearDownTestSuite() { delete logind_; }
 
   void SetUp() override {
     put("hwmon0/fan1_input", "2000");
@@ -155,11 +134,7 @@ class HelperProcess : public ::testing::Test {
   QStringList helperArgs(const QString& allowedExe) {
     return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe};
   }
-  QProcessEnvironment helperEnv() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
-    return env;
-  }
+  QProcessEnvironment helperEnv() { return logind_->environment(); }
   // Started as systemd starts it: the socket is made first, the helper on the first connection.
   void startActivated() {
     QStringList args{"-l", socket_};
@@ -183,14 +158,11 @@ class HelperProcess : public ::testing::Test {
     msg << "org.freedesktop.login1.Manager"
         << "PrepareForSleep"
         << "b" << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(sleeping))});
-    const auto reply =
-        QDBusConnection::connectToBus(address_, "helper-test-bus").call(msg, QDBus::Block, 10000);
+    const auto reply = logind_->connection().call(msg, QDBus::Block, 10000);
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
   }
 
-  static inline QProcess* bus_ = nullptr;
-  static inline QProcess* logind_ = nullptr;
-  static inline QString address_;
+  static inline MockLogind* logind_ = nullptr;
   QTemporaryDir dir_;
   QString socket_;
   QProcess helper_;
