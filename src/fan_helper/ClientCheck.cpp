@@ -98,6 +98,6 @@ std::optional<QString> ClientCheck::refusal(pid_t pid, uid_t uid, gid_t gid, con
   if (*started > acceptTicks) return QStringLiteral("process started after it connected");
   if (n <= 0) return QStringLiteral("executable unknown");
   const QString path = QFile::decodeName(QByteArray(exe, int(n)));
-  if (policy.allowedExe.isEmpty() || path != policy.allowedExe) return QStringLiteral("not the application");
+  if (!policy.allowedExes.contains(path)) return QStringLiteral("not the application");
   return std::nullopt;
 }

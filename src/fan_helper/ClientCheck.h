@@ -1,13 +1,14 @@
 #pragma once
 #include <sys/types.h>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Who may talk to the helper: root or a member of the socket's group, running the installed
 // application. The peer is taken from the kernel (SO_PEERCRED) and its process is pinned by an open
 // /proc folder, so a pid reused after the connection cannot pass as the application.
 struct ClientPolicy {
-  QString allowedExe;  // canonical path of the installed application
+  QStringList allowedExes;  // canonical paths of the installed application
   gid_t group = 0;     // the socket's group
   QString procRoot = QStringLiteral("/proc");
 };

@@ -26,8 +26,8 @@
 #include <cstring>
 #include <memory>
 
-#ifndef QM_INSTALLED_APP
-#define QM_INSTALLED_APP "/usr/local/bin/quillmaren"
+#ifndef QM_INSTALLED_APPS
+#define QM_INSTALLED_APPS "/usr/local/bin/quillmaren-app:/usr/local/libexec/quillmaren/quillmaren-app"
 #endif
 
 namespace {
@@ -98,8 +98,13 @@ int main(int argc, char** argv) {
   if (fd < 0) fatal("No listening socket: start through quillmaren-fanhelper.socket or pass --socket PATH");
 
   ClientPolicy policy;
-  const QString exe = option(QStringLiteral("--allowed-exe"));
-  policy.allowedExe = QFileInfo(exe.isEmpty() ? QStringLiteral(QM_INSTALLED_APP) : exe).canonicalFilePath();
+  // Every --allowed-exe given, else the places an installation puts the desktop program.
+  QStringList allowed;
+  for (int i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == QLatin1String("--allowed-exe")) allowed << args[i + 1];
+  if (allowed.isEmpty()) allowed = QStringLiteral(QM_INSTALLED_APPS).split(QLatin1Char(':'));
+  for (const QString& exe : allowed)
+    if (const QString path = QFileInfo(exe).canonicalFilePath(); !path.isEmpty()) policy.allowedExes << path;
   const auto group = ClientCheck::socketGroup(fd);
   if (!group) fatal("The helper's socket has no path");
   policy.group = *group;

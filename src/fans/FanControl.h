@@ -4,7 +4,6 @@
 #include "model/ThermalReading.h"
 #include "smc/Fans.h"
 
-#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -16,8 +15,6 @@
 // fans to automatic. Main thread only.
 class FanControl : public QObject {
   Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("made by the application")
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
   Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
   Q_PROPERTY(bool needsApproval READ needsApproval NOTIFY needsApprovalChanged)

@@ -3,7 +3,6 @@
 #include "model/ThermalReading.h"
 #include "smc/Fans.h"
 
-#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -21,8 +20,6 @@ struct Toast;
 // The one-second tick calls tick(now); the temperature step calls thermalsRead() with each reading.
 class FanStore : public QObject {
   Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("made by the application")
   Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY draggingChanged)
   Q_PROPERTY(bool fanPanelOpen READ fanPanelOpen WRITE setFanPanelOpen NOTIFY fanPanelOpenChanged)
   Q_PROPERTY(bool backendPresent READ backendPresent CONSTANT)

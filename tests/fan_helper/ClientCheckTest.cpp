@@ -42,7 +42,7 @@ TEST(ClientCheck, AdmitsOnlyTheApplicationThatConnected) {
   proc.process(100, "quillmaren", 500, "/opt/q/bin/quillmaren");
   proc.process(101, "quillmaren", 900, "/opt/q/bin/quillmaren");
   proc.process(102, "python3", 500, "/usr/bin/python3");
-  ClientPolicy policy{"/opt/q/bin/quillmaren", 4242, proc.dir.path()};
+  ClientPolicy policy{{"/opt/q/bin/quillmaren"}, 4242, proc.dir.path()};
   struct Case {
     pid_t pid;
     uid_t uid;
@@ -59,7 +59,7 @@ TEST(ClientCheck, AdmitsOnlyTheApplicationThatConnected) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(!ClientCheck::refusal(c.pid, c.uid, c.gid, policy, 600).has_value(), c.admitted) << c.why;
-  policy.allowedExe.clear();
+  policy.allowedExes.clear();
   EXPECT_TRUE(ClientCheck::refusal(100, 0, 0, policy, 600)) << "no installed application: nobody";
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
+#include "fans/FanControl.h"
+
 #include <QObject>
 #include <QPointer>
 
-class FanControl;
 
 // The fan helper's on/off control and its consent step: what it shows for the controller's state,
 // in its footer form (settings pane) or its small form (notch panel). While it exists it re-reads

@@ -1,4 +1,4 @@
-#include "fans/FanPanelModel.h"
+#include "ui/fans/FanPanelModel.h"
 
 #include "fans/FanControl.h"
 #include "fans/FanNotch.h"

@@ -1,4 +1,4 @@
-#include "fans/FanEnableModel.h"
+#include "ui/fans/FanEnableModel.h"
 
 #include "fans/FanControl.h"
 #include "fans/FanNotch.h"

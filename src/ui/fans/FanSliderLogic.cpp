@@ -1,4 +1,4 @@
-#include "fans/FanSliderLogic.h"
+#include "ui/fans/FanSliderLogic.h"
 
 #include "fans/FanNotch.h"
 
