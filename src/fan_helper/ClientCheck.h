@@ -9,7 +9,7 @@
 // /proc folder, so a pid reused after the connection cannot pass as the application.
 struct ClientPolicy {
   QStringList allowedExes;  // canonical paths of the installed application
-  gid_t group = 0;     // the socket's group
+  gid_t group = 0;          // the socket's group
   QString procRoot = QStringLiteral("/proc");
 };
 

@@ -1,13 +1,13 @@
 #include "FakeHelper.h"
 #include "fans/FanControl.h"
-#include "ui/fans/FanEnableModel.h"
-#include "ui/fans/FanPanelModel.h"
-#include "ui/fans/FanSliderLogic.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "ui/fans/FanEnableModel.h"
+#include "ui/fans/FanPanelModel.h"
+#include "ui/fans/FanSliderLogic.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 // The fan helper's on/off control and its consent step: what it shows for the controller's state,
 // in its footer form (settings pane) or its small form (notch panel). While it exists it re-reads
 // whether the helper is installed every 3 seconds.
