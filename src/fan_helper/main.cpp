@@ -114,5 +114,8 @@ int main(int argc, char** argv) {
 
   HelperServer server(helper, fd, policy);
   if (!server.watchSignals()) fatal("Could not watch termination signals");
-  return app.exec();
+  const int status = app.exec();
+  // A socket of our own goes with us; systemd's stays for the next activation.
+  if (!socketPath.isEmpty()) ::unlink(QFile::encodeName(socketPath).constData());
+  return status;
 }

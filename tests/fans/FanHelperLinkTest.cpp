@@ -61,6 +61,6 @@ TEST(FanHelperLink, ControllerDrivesTheRealHelper) {
   ::kill(pid_t(helper.processId()), SIGTERM);
   ASSERT_TRUE(helper.waitForFinished(20000));
   EXPECT_EQ(helper.exitCode(), 0);
-  EXPECT_TRUE(spin([&] { return !control.status().isEmpty(); }));
-  EXPECT_FALSE(control.connected());
+  EXPECT_TRUE(spin([&] { return !control.status().isEmpty() && !control.connected(); }))
+      << control.status().toStdString();
 }
