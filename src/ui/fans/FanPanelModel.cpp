@@ -14,7 +14,8 @@
 
 FanPanelModel::FanPanelModel(QObject* parent) : QAbstractListModel(parent) {
   connect(this, &FanPanelModel::changed, this, [this] {
-    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {AccentRole});
+    if (!rows_.isEmpty())
+      Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {AccentRole, ReducedMotionRole});
   });
 }
 
@@ -89,7 +90,8 @@ QHash<int, QByteArray> FanPanelModel::roleNames() const {
           {RunningRole, "running"},
           {PanelRole, "panel"},
           {AccentRole, "accent"},
-          {PaneRole, "pane"}};
+          {PaneRole, "pane"},
+          {ReducedMotionRole, "reducedMotion"}};
 }
 
 QString FanPanelModel::modeOf(const FanChoice& c) const {
@@ -167,6 +169,8 @@ QVariant FanPanelModel::data(const QModelIndex& mi, int role) const {
       return accent_;
     case PaneRole:
       return pane_;
+    case ReducedMotionRole:
+      return reducedMotion_;
     default:
       return {};
   }
@@ -354,18 +358,18 @@ void FanPanelModel::move(int index, double value) {
   } else if (!pending_.contains(index)) {
     const QUuid token = QUuid::createUuid();
     pending_.insert(index, token);
-    Scheduler::instance().after(FanNotch::kSendGap, this, [this, index, token] {
+    Scheduler::instance().after(FanNotch::kSendGap, this, [this, index, token, captured = fan(index)] {
       if (pending_.value(index) != token) return;
       pending_.remove(index);
-      send(index);
+      send(index, captured);
     });
   }
   rebuild();
 }
 
-void FanPanelModel::send(int index) {
+void FanPanelModel::send(int index, std::optional<FanReading> captured) {
   if (!drafts_.contains(index) || !control()) return;
-  const auto f = fan(index);
+  const auto f = captured ? captured : fan(index);
   if (control()->hot() || !f) {
     drafts_.remove(index);
     rebuild();

@@ -31,6 +31,8 @@ class FanPanelModel : public QAbstractListModel {
   Q_PROPERTY(double nameWidth READ nameWidth NOTIFY changed)
   Q_PROPERTY(QStringList sensorNames READ sensorNames NOTIFY changed)
   Q_PROPERTY(QColor accent MEMBER accent_ NOTIFY changed)
+  // The motion setting asks for less movement: rotors stand still.
+  Q_PROPERTY(bool reducedMotion MEMBER reducedMotion_ NOTIFY changed)
 
  public:
   // A fixed text of the view in the current language.
@@ -58,6 +60,7 @@ class FanPanelModel : public QAbstractListModel {
     PanelRole,    // this model, so a row's view reaches its operations
     AccentRole,
     PaneRole,
+    ReducedMotionRole,
   };
 
   explicit FanPanelModel(QObject* parent = nullptr);
@@ -103,7 +106,9 @@ class FanPanelModel : public QAbstractListModel {
   Q_INVOKABLE void end(int index, double value, bool commit);
 
   void move(int index, double value);
-  void send(int index);
+  // Writes the draft as a fixed speed, limited to the range of `captured` when given (a trailing
+  // send keeps the reading of the moment it was scheduled).
+  void send(int index, std::optional<FanReading> captured = std::nullopt);
 
  Q_SIGNALS:
   void storeChanged();
@@ -127,4 +132,5 @@ class FanPanelModel : public QAbstractListModel {
   QHash<int, QUuid> pending_;
   std::optional<int> editingMode_;
   QColor accent_ = QColor(Qt::cyan);
+  bool reducedMotion_ = false;
 };

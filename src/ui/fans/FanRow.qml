@@ -29,6 +29,7 @@ ColumnLayout {
     required property FanPanelModel panel
     required property color accent
     required property bool pane
+    required property bool reducedMotion
     spacing: 4
     Layout.fillWidth: true
 
@@ -48,6 +49,7 @@ ColumnLayout {
             maximum: block.maximum
             size: 12
             tint: block.accent
+            reducedMotion: block.reducedMotion
             Layout.preferredWidth: 12
             Layout.preferredHeight: 12
             Accessible.ignored: true

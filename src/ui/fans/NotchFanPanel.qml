@@ -11,6 +11,7 @@ Item {
     required property FanStore store
     property bool pane: false
     property color accent: "cyan"
+    property bool reducedMotion: false
 
     implicitHeight: column.implicitHeight + (pane ? 0 : 16)
     implicitWidth: 320
@@ -21,6 +22,7 @@ Item {
         store: root.store
         pane: root.pane
         accent: root.accent
+        reducedMotion: root.reducedMotion
     }
 
     component PresetButton: AbstractButton {
