@@ -9,6 +9,7 @@
 #include "settings/Requirement.h"
 #include "smc/HwmonSmc.h"
 #include "store/Model.h"
+#include "watchers/GitHub.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -77,6 +78,9 @@ QStringList dumpTailLines(Model& model) {
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   QStringList out = dumpAlertLines(model.alerts());
+  if (const auto until = GitHub::rateLimitedUntil())
+    out << QStringLiteral("GitHub: rate limited until ") +
+               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
       << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
       << dumpLimitLines(model.limits()) << dumpFanLines();
