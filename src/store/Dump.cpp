@@ -1,9 +1,13 @@
 #include "store/Dump.h"
 
+#include "fans/FanStore.h"
+#include "fans/HelperConnection.h"
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
+#include "smc/HwmonSmc.h"
 #include "store/Model.h"
 #include "watchers/GitHub.h"
 
@@ -57,6 +61,16 @@ QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
   return out;
 }
 
+QStringList dumpFanLines() {
+  HwmonSmc hwmon;
+  const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
+  const QString helper = status == FanService::Enabled ? QStringLiteral("installed")
+                         : status == FanService::RequiresApproval
+                             ? QStringLiteral("installed, this user not in its group")
+                             : QStringLiteral("not installed");
+  return FanStore::dumpLines(Fans::read(hwmon), Requirement::current().appleSilicon, helper);
+}
+
 QStringList dumpTailLines(Model& model) {
   // Devices, temperatures and fans join the report as their readers land.
   QStringList titles;
@@ -69,7 +83,7 @@ QStringList dumpTailLines(Model& model) {
                QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
       << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
-      << dumpLimitLines(model.limits());
+      << dumpLimitLines(model.limits()) << dumpFanLines();
   return out;
 }
 
