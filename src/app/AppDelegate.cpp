@@ -15,6 +15,7 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/Sounds.h"
 #include "platform/AppLock.h"
@@ -51,7 +52,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       model_(std::make_unique<Model>()),
+      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  systemStores_->plug();
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
   hooks.lockScreen = [this] { return settings_.lockScreen(); };
