@@ -1,5 +1,7 @@
 #include "sensors/NetInfo.h"
 
+#include "sensors/Levels.h"
+
 namespace NetInfo {
 bool vpnUp(const QList<NetInterface>& interfaces) {
   static const QStringList prefixes = {QStringLiteral("utun"), QStringLiteral("ipsec"), QStringLiteral("ppp"),
@@ -33,5 +35,16 @@ QSet<QString> finished(const QStringList& names) {
     out.insert(name);
   }
   return out;
+}
+std::optional<QString> selfTestFailure() {
+  const QSet<QString> done = finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"),
+                                       QStringLiteral(".DS_Store"), QStringLiteral("c.part"),
+                                       QStringLiteral("Song.mp3")});
+  if (done != QSet<QString>{QStringLiteral("a.pdf"), QStringLiteral("Song.mp3")}) return QStringLiteral("finished");
+  if (LevelHUD{LevelKind::volume, 0.5, true, {}}.symbol() != QStringLiteral("speaker.slash.fill"))
+    return QStringLiteral("muted volume symbol");
+  if (LevelHUD{LevelKind::brightness, 0.9, false, {}}.symbol() != QStringLiteral("sun.max.fill"))
+    return QStringLiteral("brightness symbol");
+  return std::nullopt;
 }
 }  // namespace Downloads

@@ -104,4 +104,19 @@ Overheat overheat(const QList<ThermalReading>& readings) {
   }
   return allCool ? Overheat::cool : Overheat::unchanged;
 }
+std::optional<QString> selfTestFailure() {
+  const QList<ThermalReading> mixed = {{QStringLiteral("CPU"), 53.2},
+                                       {QStringLiteral("SoC"), 68.8},
+                                       {QStringLiteral("bad low"), 4.0},
+                                       {QStringLiteral("bad high"), 126.0}};
+  if (hottest(mixed) != ThermalReading{QStringLiteral("SoC"), 68.8}) return QStringLiteral("hottest of four");
+  if (hottest({{QStringLiteral("hot"), 130.0}})) return QStringLiteral("hottest out of range");
+  const auto lines = grouped({{QStringLiteral("PMU tdie0"), 46.0},
+                              {QStringLiteral("PMU tdie10"), 52.0},
+                              {QStringLiteral("GPU"), 49.0}});
+  if (lines.size() != 2 || lines[0].value != QStringLiteral("46–52°") ||
+      !lines[0].details.contains(QStringLiteral("PMU tdie10")) || lines[1].name != QStringLiteral("GPU"))
+    return QStringLiteral("grouped chip line");
+  return std::nullopt;
+}
 }  // namespace Thermals

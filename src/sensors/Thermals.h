@@ -39,4 +39,7 @@ ThermalState state(const QList<TemperatureSensor>& sensors);
 // sensor below 85 °C re-arms; anything between, or no reading, changes nothing.
 enum class Overheat { hot, cool, unchanged };
 Overheat overheat(const QList<ThermalReading>& readings);
+
+// The built-in checks of the rules above; the first failure, or nothing.
+std::optional<QString> selfTestFailure();
 }  // namespace Thermals

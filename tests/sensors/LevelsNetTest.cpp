@@ -79,3 +79,7 @@ TEST(Downloads, FinishedNames) {
   EXPECT_EQ(Downloads::finished({"Movie.MP4.PART", "README", "x.aria2", "y.opdownload", "z.tmp"}),
             (QSet<QString>{"README"}));
 }
+
+TEST(SelfChecks, DownloadsAndLevelsPassTheirBuiltInChecks) {
+  EXPECT_EQ(Downloads::selfTestFailure(), std::nullopt);
+}

@@ -62,3 +62,7 @@ TEST(Thermals, OverheatLatchThresholds) {
   EXPECT_EQ(Thermals::overheat({r("a", 84.0), r("b", 85.0)}), O::unchanged);
   EXPECT_EQ(Thermals::overheat({}), O::unchanged);
 }
+
+TEST(SelfChecks, SensorRulesPassTheirBuiltInChecks) {
+  EXPECT_EQ(Thermals::selfTestFailure(), std::nullopt);
+}
