@@ -19,7 +19,9 @@ class SystemStoresTest : public StoreTest {
     StoreTest::TearDown();
   }
   void plug(std::shared_ptr<BluetoothSource> bluetooth = std::make_shared<FakeBluetooth>()) {
-    make();
+    StoreServices services = recording();
+    services.syncRecord = [this](const Toast& t) { announced << t.title; };
+    make(std::move(services));
     SystemStores::Sources s;
     s.bluetooth = std::move(bluetooth);
     s.usbRoot = "/nonexistent-usb";
@@ -34,6 +36,7 @@ class SystemStoresTest : public StoreTest {
     return out;
   }
   std::unique_ptr<SystemStores> stores;
+  QStringList announced;  // every toast handed to the announcement, in order
 };
 }  // namespace
 
@@ -45,8 +48,8 @@ TEST_F(SystemStoresTest, ACountdownStartedEndsWithItsToastThroughTheTick) {
   scheduler.advance(2);
   EXPECT_EQ(queued().count("Hết giờ"), 1);
   EXPECT_FALSE(model->timerEnd());
-  scheduler.advance(1);
-  EXPECT_EQ(queued().count("Hết giờ"), 1) << "the countdown ends once";
+  scheduler.advance(10);
+  EXPECT_EQ(announced.count("Hết giờ"), 1) << "the countdown ends once";
 }
 
 TEST_F(SystemStoresTest, DevicesAreScannedEveryFifthTick) {
@@ -56,7 +59,7 @@ TEST_F(SystemStoresTest, DevicesAreScannedEveryFifthTick) {
   bt->set(QList<BluetoothDevice>{{"AA", "Mouse", "input-mouse", std::nullopt, std::nullopt, std::nullopt}});
   for (int i = 0; i < 5; ++i) scheduler.advance(1);
   ASSERT_TRUE(waitFor([&] { return stores->devices().count() == 1; }));
-  EXPECT_TRUE(queued().contains("Mouse đã kết nối"));
+  EXPECT_EQ(announced, QStringList{"Mouse đã kết nối"});
 }
 
 TEST_F(SystemStoresTest, ABluetoothDevicePluggedAndUnpluggedOnTheBus) {
@@ -70,9 +73,14 @@ TEST_F(SystemStoresTest, ABluetoothDevicePluggedAndUnpluggedOnTheBus) {
   plug(std::make_shared<BluezDevices>(mock.bus()));
   ASSERT_TRUE(waitFor([&] { return stores->devices().scanned(); }));
   mock.call("/", "org.bluez.Mock", "ConnectDevice", {"hci0", "11:22:33:44:55:66"});
-  ASSERT_TRUE(waitFor([&] { return queued().contains("Speaker đã kết nối"); }));
+  ASSERT_TRUE(waitFor([&] { return announced.contains("Speaker đã kết nối"); }));
   scheduler.advance(2.5);  // the second scan after the change finds nothing new
   mock.call("/", "org.bluez.Mock", "DisconnectDevice", {"hci0", "11:22:33:44:55:66"});
-  ASSERT_TRUE(waitFor([&] { return queued().contains("Speaker đã ngắt kết nối"); }));
-  EXPECT_EQ(queued().count("Speaker đã kết nối"), 1);
+  // A scan already in flight may have read the device still connected; the follow-up scan two
+  // seconds after the change sees it gone.
+  ASSERT_TRUE(waitFor([&] {
+    scheduler.advance(0.25);
+    return announced.contains("Speaker đã ngắt kết nối");
+  }));
+  EXPECT_EQ(announced.count("Speaker đã kết nối"), 1);
 }
