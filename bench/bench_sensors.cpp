@@ -41,7 +41,8 @@ struct Bench {
     Prefs::standard().set("addedAgents", true);
     Prefs::standard().set("addedLocalModels", true);
     AppSettings::shared().setDisabled({});
-    for (int i = 0; i < 300; ++i) writeBenchFile(downloads.path() + QStringLiteral("/file-%1.pdf").arg(i), "x");
+    for (int i = 0; i < 300; ++i)
+      writeBenchFile(downloads.path() + QStringLiteral("/file-%1.pdf").arg(i), "x");
     StoreServices services;
     services.playSound = [](SoundEvent) {};
     services.postNotification = [](const Toast&) {};

@@ -3,17 +3,11 @@
 #include <QString>
 #include <optional>
 
-// One temperature sensor value, the record temperatures travel in through the application (the
-// notch, the fan control step, the phone's health record).
-struct ThermalReading {
+// One sensor's value with the limits the hardware declares for it. (The application passes plain
+// readings on as model/ThermalReading.)
+struct TemperatureSensor {
   QString name;  // display name, also the identity a fan choice refers to
   double celsius = 0;
-  bool operator==(const ThermalReading&) const = default;
-};
-
-// A reading with the limits the hardware declares for it.
-struct TemperatureSensor {
-  ThermalReading reading;
   std::optional<double> high;      // running hot from here (hwmon max, thermal "hot"/"passive" trip)
   std::optional<double> critical;  // hwmon crit, thermal "critical" trip
   bool operator==(const TemperatureSensor&) const = default;

@@ -37,10 +37,11 @@ QSet<QString> finished(const QStringList& names) {
   return out;
 }
 std::optional<QString> selfTestFailure() {
-  const QSet<QString> done = finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"),
-                                       QStringLiteral(".DS_Store"), QStringLiteral("c.part"),
-                                       QStringLiteral("Song.mp3")});
-  if (done != QSet<QString>{QStringLiteral("a.pdf"), QStringLiteral("Song.mp3")}) return QStringLiteral("finished");
+  const QSet<QString> done =
+      finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"), QStringLiteral(".DS_Store"),
+                QStringLiteral("c.part"), QStringLiteral("Song.mp3")});
+  if (done != QSet<QString>{QStringLiteral("a.pdf"), QStringLiteral("Song.mp3")})
+    return QStringLiteral("finished");
   if (LevelHUD{LevelKind::volume, 0.5, true, {}}.symbol() != QStringLiteral("speaker.slash.fill"))
     return QStringLiteral("muted volume symbol");
   if (LevelHUD{LevelKind::brightness, 0.9, false, {}}.symbol() != QStringLiteral("sun.max.fill"))

@@ -18,7 +18,7 @@ QString oneDecimal(double c) {
 QList<ThermalReading> inRange(const QList<TemperatureSensor>& sensors) {
   QList<ThermalReading> out;
   for (const TemperatureSensor& s : sensors)
-    if (valid(s.reading.celsius)) out << s.reading;
+    if (valid(s.celsius)) out << ThermalReading{s.name, s.celsius};
   return out;
 }
 
@@ -81,7 +81,7 @@ QList<GroupedSensor> grouped(const QList<ThermalReading>& readings) {
 ThermalState state(const QList<TemperatureSensor>& sensors) {
   ThermalState worst = ThermalState::nominal;
   for (const TemperatureSensor& s : sensors) {
-    const double c = s.reading.celsius;
+    const double c = s.celsius;
     if (!valid(c)) continue;
     ThermalState here = ThermalState::nominal;
     if (s.critical && c >= *s.critical)

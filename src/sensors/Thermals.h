@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "model/ThermalReading.h"
 #include "platform/Temperatures.h"
 
 // How hot the machine runs as a whole, from the limits its sensors declare.

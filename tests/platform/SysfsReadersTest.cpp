@@ -15,15 +15,15 @@ QString tree(const QString& sub) {
 TEST(Hwmon, ReadsLabelledSensorsWithLimitsAndSkipsZonesHwmonNames) {
   const QList<TemperatureSensor> all = HwmonTemperatures(tree("hwmon"), tree("thermal")).read();
   QStringList names;
-  for (const auto& s : all) names << s.reading.name;
+  for (const auto& s : all) names << s.name;
   // hwmon10 after hwmon3 (number order); the acpitz zone is already read through hwmon; a temp
   // file that is not a number is left out; the x86_pkg_temp zone has no hwmon twin.
   EXPECT_EQ(names, (QStringList{"coretemp Package id 0", "coretemp Core 0", "nvme Composite", "nvme temp2",
                                 "acpitz temp1", "amdgpu edge", "x86_pkg_temp"}));
-  EXPECT_DOUBLE_EQ(all[0].reading.celsius, 52.0);
+  EXPECT_DOUBLE_EQ(all[0].celsius, 52.0);
   EXPECT_EQ(all[0].high, 80.0);
   EXPECT_EQ(all[0].critical, 100.0);
-  EXPECT_DOUBLE_EQ(all[2].reading.celsius, 41.85);
+  EXPECT_DOUBLE_EQ(all[2].celsius, 41.85);
   EXPECT_FALSE(all[5].high);
   EXPECT_EQ(all[6].high, 90.0);  // the passive trip
   EXPECT_EQ(all[6].critical, 105.0);

@@ -7,7 +7,7 @@ ThermalReading r(const char* name, double c) {
   return {QString::fromUtf8(name), c};
 }
 TemperatureSensor s(double c, std::optional<double> high, std::optional<double> crit) {
-  return {r("x", c), high, crit};
+  return {"x", c, high, crit};
 }
 }  // namespace
 
@@ -51,7 +51,7 @@ TEST(Thermals, StateFromDeclaredLimits) {
       {s(100, 80, 100), ThermalState::critical}, {s(100, std::nullopt, std::nullopt), ThermalState::nominal},
       {s(126, 80, 100), ThermalState::nominal},  // implausible: ignored
   };
-  for (const Case& c : cases) EXPECT_EQ(Thermals::state({c.sensor}), c.state) << c.sensor.reading.celsius;
+  for (const Case& c : cases) EXPECT_EQ(Thermals::state({c.sensor}), c.state) << c.sensor.celsius;
   EXPECT_EQ(Thermals::state({s(60, 80, 100), s(101, std::nullopt, 100)}), ThermalState::critical);
 }
 

@@ -213,7 +213,7 @@ class SensorStoreTest : public ::testing::Test {
     store->updateThermals(at, expanded, fan);
     ASSERT_TRUE(waitFor([&] { return !store->reading(); }));
   }
-  static TemperatureSensor sensor(double c) { return {{"cpu", c}, 80.0, 100.0}; }
+  static TemperatureSensor sensor(double c) { return {"cpu", c, 80.0, 100.0}; }
 
   QDateTime t0 = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
   std::shared_ptr<FakeTemperatures> source = std::make_shared<FakeTemperatures>();

@@ -1,10 +1,10 @@
 // The stores plugged into the central store's tick: what a user of the application sees.
+#include "ModelTestSupport.h"
 #include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "store/SystemStores.h"
 #include "support/DBusMock.h"
 #include "support/FakeSystemSources.h"
-#include "ModelTestSupport.h"
 
 namespace {
 class SystemStoresTest : public StoreTest {

@@ -59,8 +59,8 @@ QList<TemperatureSensor> HwmonTemperatures::read() const {
       QString label = text(base + QStringLiteral("_label"));
       if (label.isEmpty()) label = QStringLiteral("temp") + QString::number(i);
       TemperatureSensor s;
-      s.reading.name = chipName.isEmpty() ? label : chipName + QLatin1Char(' ') + label;
-      s.reading.celsius = *value;
+      s.name = chipName.isEmpty() ? label : chipName + QLatin1Char(' ') + label;
+      s.celsius = *value;
       s.high = milli(base + QStringLiteral("_max"));
       s.critical = milli(base + QStringLiteral("_crit"));
       out << s;
@@ -78,8 +78,8 @@ QList<TemperatureSensor> HwmonTemperatures::read() const {
     const auto value = milli(dir + QStringLiteral("/temp"));
     if (!value) continue;
     TemperatureSensor s;
-    s.reading.name = type;
-    s.reading.celsius = *value;
+    s.name = type;
+    s.celsius = *value;
     for (const QString& f : entries(dir)) {
       const auto m = tripType.match(f);
       if (!m.hasMatch()) continue;
