@@ -1,6 +1,7 @@
 // Main-thread cost of the device, sensor and system part of one 1 s timer step with every reader
 // on (device scan, temperatures, battery, calendar, VPN poll, downloads folder of 300 files), and
-// of one 0.15 s level sample. Readers run on fixture trees; background reads land between steps.
+// of the brightness read of the 0.15 s level sample. Readers run on fixture trees; background reads land
+// between steps.
 #include "BenchSupport.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
@@ -68,11 +69,12 @@ void BM_SystemStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemStep)->Unit(benchmark::kMicrosecond);
 
-void BM_LevelSample(benchmark::State& state) {
+// The brightness part of the 0.15 s level sample.
+void BM_BrightnessRead(benchmark::State& state) {
   Bench b;
-  for (auto _ : state) b.stores->system().sampleLevels();
+  for (auto _ : state) benchmark::DoNotOptimize(b.stores->brightness());
 }
-BENCHMARK(BM_LevelSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrightnessRead)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,7 +1,5 @@
 #include "sensors/NetInfo.h"
 
-#include "sensors/Levels.h"
-
 namespace NetInfo {
 bool vpnUp(const QList<NetInterface>& interfaces) {
   static const QStringList prefixes = {QStringLiteral("utun"), QStringLiteral("ipsec"), QStringLiteral("ppp"),
@@ -42,10 +40,6 @@ std::optional<QString> selfTestFailure() {
                 QStringLiteral("c.part"), QStringLiteral("Song.mp3")});
   if (done != QSet<QString>{QStringLiteral("a.pdf"), QStringLiteral("Song.mp3")})
     return QStringLiteral("finished");
-  if (LevelHUD{LevelKind::volume, 0.5, true, {}}.symbol() != QStringLiteral("speaker.slash.fill"))
-    return QStringLiteral("muted volume symbol");
-  if (LevelHUD{LevelKind::brightness, 0.9, false, {}}.symbol() != QStringLiteral("sun.max.fill"))
-    return QStringLiteral("brightness symbol");
   return std::nullopt;
 }
 }  // namespace Downloads

@@ -17,6 +17,6 @@ namespace Downloads {
 const QStringList& partial();
 // The names that count as finished: not hidden, not carrying a partial extension.
 QSet<QString> finished(const QStringList& names);
-// The built-in checks of finished names and level symbols; the first failure, or nothing.
+// The built-in checks of finished names; the first failure, or nothing.
 std::optional<QString> selfTestFailure();
 }  // namespace Downloads

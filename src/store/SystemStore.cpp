@@ -84,46 +84,6 @@ QVariant SystemStore::batteryValue() const {
                      {QStringLiteral("symbol"), battery_->symbol()}};
 }
 
-// ---- Levels -------------------------------------------------------------------------------------
-
-void SystemStore::sampleLevels() {
-  if (!settings_.on(ModuleID::levels)) {
-    lastLevels_.reset();
-    return;
-  }
-  LevelSample sample;
-  if (sources_.volume) sample.volume = sources_.volume->volume();
-  if (sources_.brightness)
-    if (auto b = sources_.brightness->brightness(); b && *b >= 0) sample.brightness = b;
-  if (!lastLevels_) {
-    lastLevels_ = sample;
-    return;
-  }
-  if (auto hud = Levels::compare(*lastLevels_, sample, Clock::instance().now())) {
-    setLevel(hud);
-    const QDateTime at = hud->at;
-    Scheduler::instance().after(1.5, this, [this, at] {
-      if (level_ && level_->at == at) setLevel(std::nullopt);
-    });
-  }
-  lastLevels_ = sample;
-}
-
-void SystemStore::setLevel(const std::optional<LevelHUD>& level) {
-  level_ = level;
-  Q_EMIT levelChanged();
-}
-
-QVariant SystemStore::levelValue() const {
-  if (!level_) return {};
-  return QVariantMap{
-      {QStringLiteral("kind"),
-       level_->kind == LevelKind::volume ? QStringLiteral("volume") : QStringLiteral("brightness")},
-      {QStringLiteral("value"), level_->value},
-      {QStringLiteral("muted"), level_->muted},
-      {QStringLiteral("symbol"), level_->symbol()}};
-}
-
 // ---- Network, VPN, downloads, disk --------------------------------------------------------------
 
 bool SystemStore::vpnNow() {

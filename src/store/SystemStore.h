@@ -7,10 +7,8 @@
 
 #include "model/BatteryState.h"
 #include "platform/DownloadsFolder.h"
-#include "platform/LevelSources.h"
 #include "platform/Network.h"
 #include "platform/PowerSource.h"
-#include "sensors/Levels.h"
 #include "store/Tints.h"
 
 class AppSettings;
@@ -35,14 +33,12 @@ class LiveSystemProbes : public SystemProbes {
   const NetworkMonitor* network_;
 };
 
-// Battery, the level indicator, network and VPN changes, finished downloads and free disk space.
+// Battery, network and VPN changes, finished downloads and free disk space.
 // Main thread; each source may be missing, which makes its part do nothing.
 class SystemStore : public QObject {
   Q_OBJECT
   // {percent, charging, plugged, symbol} or null.
   Q_PROPERTY(QVariant battery READ batteryValue NOTIFY batteryChanged)
-  // {kind: "volume"|"brightness", value, muted, symbol} or null.
-  Q_PROPERTY(QVariant level READ levelValue NOTIFY levelChanged)
   // null until the first path update.
   Q_PROPERTY(QVariant online READ onlineValue NOTIFY networkChanged)
   Q_PROPERTY(QVariant vpn READ vpnValue NOTIFY networkChanged)
@@ -52,8 +48,6 @@ class SystemStore : public QObject {
     PowerSource* power = nullptr;
     NetworkMonitor* network = nullptr;
     DownloadsFolder* downloads = nullptr;
-    BrightnessSource* brightness = nullptr;
-    VolumeSource* volume = nullptr;
     SystemProbes* probes = nullptr;
   };
   SystemStore(Sources sources, AppSettings& settings, Announce announce, QObject* parent = nullptr);
@@ -62,10 +56,6 @@ class SystemStore : public QObject {
   void updateBattery();
   const std::optional<BatteryState>& battery() const { return battery_; }
   bool lowBatteryWarned() const { return lowBatteryWarned_; }
-
-  // Level indicator, sampled every 0.15 s; clears itself 1.5 s after it was shown.
-  void sampleLevels();
-  const std::optional<LevelHUD>& level() const { return level_; }
 
   // The system checks, every second after the tick; they act on every second call.
   void watchSystem();
@@ -80,26 +70,21 @@ class SystemStore : public QObject {
   bool diskWarned() const { return diskWarned_; }
 
   QVariant batteryValue() const;
-  QVariant levelValue() const;
   QVariant onlineValue() const { return netOnline_ ? QVariant(*netOnline_) : QVariant(); }
   QVariant vpnValue() const { return vpnOn_ ? QVariant(*vpnOn_) : QVariant(); }
 
  Q_SIGNALS:
   void batteryChanged();
-  void levelChanged();
   void networkChanged();
 
  private:
   void recheck(bool online, bool wifi);
-  void setLevel(const std::optional<LevelHUD>& level);
   bool vpnNow();
   Sources sources_;
   AppSettings& settings_;
   Announce announce_;
   std::optional<BatteryState> battery_;
   bool lowBatteryWarned_ = false;
-  std::optional<LevelSample> lastLevels_;
-  std::optional<LevelHUD> level_;
   int systemTicks_ = 0;
   std::optional<bool> netOnline_;
   std::optional<bool> vpnOn_;

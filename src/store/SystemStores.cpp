@@ -51,8 +51,6 @@ SystemStores::SystemStores(Model& model, Sources sources, QObject* parent)
   s.power = sources_.power.get();
   s.network = sources_.network.get();
   s.downloads = sources_.downloads.get();
-  s.brightness = sources_.brightness.get();
-  s.volume = sources_.volume;
   s.probes = sources_.probes.get();
   system_ = new SystemStore(s, settings, announce, this);
   calendar_ = new CalendarStore(sources_.calendar.get(), *dismissals_, settings, this);
@@ -62,10 +60,13 @@ SystemStores::SystemStores(Model& model, Sources sources, QObject* parent)
 
 SystemStores::~SystemStores() {
   Scheduler::instance().cancel(systemTimer_);
-  Scheduler::instance().cancel(levelTimer_);
   StoreServices& services = model_.services();
   services.modulesTick = nullptr;
   services.updateThermals = nullptr;
+}
+
+std::optional<double> SystemStores::brightness() const {
+  return sources_.brightness ? sources_.brightness->brightness() : std::nullopt;
 }
 
 void SystemStores::plug() {
@@ -81,5 +82,4 @@ void SystemStores::plug() {
   if (auto path = sources_.network ? sources_.network->current() : std::nullopt)
     system_->networkChanged(path->online, path->wifi);
   systemTimer_ = Scheduler::instance().repeat(1.0, this, [this] { system_->watchSystem(); });
-  levelTimer_ = Scheduler::instance().repeat(0.15, this, [this] { system_->sampleLevels(); });
 }

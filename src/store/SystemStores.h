@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/CalendarSource.h"
+#include "platform/Backlight.h"
 #include "store/CalendarStore.h"
 #include "store/DeviceStore.h"
 #include "store/ModuleTick.h"
@@ -25,7 +26,6 @@ class SystemStores : public QObject {
     std::unique_ptr<NetworkMonitor> network;
     std::unique_ptr<DownloadsFolder> downloads;
     std::unique_ptr<BrightnessSource> brightness;
-    VolumeSource* volume = nullptr;  // not owned: the audio code's
     std::unique_ptr<SystemProbes> probes;
     std::unique_ptr<CalendarSource> calendar;
   };
@@ -34,7 +34,7 @@ class SystemStores : public QObject {
   ~SystemStores() override;
 
   // Sets the store's per-module step and temperature step, reads battery, devices and calendar once,
-  // and starts the 1 s system checks and the 0.15 s level sample.
+  // and starts the 1 s system checks.
   void plug();
 
   DeviceStore& devices() { return *devices_; }
@@ -43,6 +43,8 @@ class SystemStores : public QObject {
   CalendarStore& calendar() { return *calendar_; }
   ModuleTick& moduleTick() { return *tick_; }
   const std::shared_ptr<TemperatureSource>& temperatureSource() const { return sources_.temperatures; }
+  // The display's brightness for the 0.15 s level sample (the audio store's), when it can be read.
+  std::optional<double> brightness() const;
 
   // Whether a fan is under the user's control (temperatures are then read every 5 s); the fan code
   // sets it.
@@ -60,5 +62,4 @@ class SystemStores : public QObject {
   std::unique_ptr<Host> host_;
   std::unique_ptr<ModuleTick> tick_;
   quint64 systemTimer_ = 0;
-  quint64 levelTimer_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "platform/LevelSources.h"
+#include "platform/Backlight.h"
 #include "platform/PowerSource.h"
 #include "platform/Temperatures.h"
 #include "platform/UsbDevices.h"

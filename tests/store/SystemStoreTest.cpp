@@ -26,8 +26,6 @@ class SystemStoreTest : public ::testing::Test {
     s.power = &power;
     s.network = &network;
     s.downloads = downloads.get();
-    s.brightness = &levels;
-    s.volume = &levels;
     s.probes = &probes;
     store = std::make_unique<SystemStore>(
         s, AppSettings::shared(), [this](const Toast& t, bool notify) { toasts << qMakePair(t, notify); });
@@ -59,7 +57,6 @@ class SystemStoreTest : public ::testing::Test {
   FakePower power;
   FakeNetwork network;
   FakeProbes probes;
-  FakeLevels levels;
   QTemporaryDir downloadsDir;
   std::unique_ptr<DownloadsFolder> downloads;
   std::unique_ptr<SystemStore> store;
@@ -126,34 +123,6 @@ TEST_F(SystemStoreTest, BatteryChargingAloneNoToastAndEqualReadingsUnwritten) {
   power.set(100, false);
   store->updateBattery();
   EXPECT_TRUE(toasts.isEmpty()) << "the first reading after switching on only seeds";
-}
-
-// ---- Levels ----
-
-TEST_F(SystemStoreTest, LevelIndicatorSeedsShowsAndClearsItself) {
-  levels.vol = VolumeReading{"out", 0.5, false};
-  levels.bright = 0.3;
-  store->sampleLevels();
-  EXPECT_FALSE(store->level());
-  levels.bright = 0.6;
-  store->sampleLevels();
-  ASSERT_TRUE(store->level());
-  EXPECT_EQ(store->level()->kind, LevelKind::brightness);
-  scheduler.advance(1.0);
-  levels.vol->value = 0.7;
-  store->sampleLevels();
-  EXPECT_EQ(store->level()->kind, LevelKind::volume);
-  scheduler.advance(0.6);  // the first indicator's clearing finds a newer one
-  EXPECT_TRUE(store->level());
-  scheduler.advance(1.0);
-  EXPECT_FALSE(store->level());
-
-  AppSettings::shared().set(ModuleID::levels, false);
-  store->sampleLevels();
-  AppSettings::shared().set(ModuleID::levels, true);
-  levels.vol->value = 0.1;
-  store->sampleLevels();
-  EXPECT_FALSE(store->level()) << "the first sample after switching on seeds";
 }
 
 // ---- Network and VPN ----

@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/Bluetooth.h"
-#include "platform/LevelSources.h"
 #include "platform/Network.h"
 #include "platform/PowerSource.h"
 #include "platform/Temperatures.h"
@@ -75,12 +74,4 @@ class FakeProbes : public SystemProbes {
   std::optional<qint64> free;
   bool vpnUp() override { return vpn; }
   std::optional<qint64> freeDisk() override { return free; }
-};
-
-class FakeLevels : public VolumeSource, public BrightnessSource {
- public:
-  std::optional<VolumeReading> vol;
-  std::optional<double> bright;
-  std::optional<VolumeReading> volume() override { return vol; }
-  std::optional<double> brightness() override { return bright; }
 };
