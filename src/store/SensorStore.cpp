@@ -2,7 +2,6 @@
 
 #include "l10n/L10n.h"
 #include "model/Toast.h"
-#include "platform/DesktopEntries.h"
 #include "settings/AppSettings.h"
 
 SensorStore::SensorStore(std::shared_ptr<TemperatureSource> source, AppSettings& settings, Announce announce,
@@ -52,14 +51,8 @@ void SensorStore::thermalChanged(std::optional<ThermalState> given) {
   t.subtitle = busiest ? L(QStringLiteral("{0} đang chạy nặng"), *busiest)
                        : L(QStringLiteral("Nên đóng bớt ứng dụng nặng"));
   t.event = SoundEvent::warning;
-  // The desktop's own system monitor, when one is installed.
-  for (const char* id : {"org.gnome.SystemMonitor", "gnome-system-monitor", "org.kde.plasma-systemmonitor",
-                         "xfce4-taskmanager"})
-    if (auto path = DesktopEntries::find(QString::fromLatin1(id))) {
-      t.url = QUrl::fromLocalFile(*path);
-      t.action = L(QStringLiteral("Xem ứng dụng"));
-      break;
-    }
+  // No action: a system monitor is no file to reveal nor a web page to open, which is all a toast
+  // opens here.
   t.toPhone = true;
   announce_(t, true);
 }

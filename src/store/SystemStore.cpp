@@ -3,7 +3,6 @@
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Clock.h"
-#include "platform/DesktopEntries.h"
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
@@ -123,7 +122,7 @@ void SystemStore::networkChanged(bool online, bool wifi) {
     Scheduler::instance().after(2.0, this, [this, online, wifi] { recheck(online, wifi); });
   }
   vpnOn_ = vpn;
-  Q_EMIT networkChanged();
+  Q_EMIT netChanged();
 }
 
 void SystemStore::recheck(bool online, bool wifi) {
@@ -148,7 +147,7 @@ void SystemStore::recheck(bool online, bool wifi) {
     t.event = SoundEvent::netDown;
     announce_(t, true);
   }
-  Q_EMIT networkChanged();
+  Q_EMIT netChanged();
 }
 
 void SystemStore::scanDownloads() {
@@ -196,9 +195,8 @@ void SystemStore::checkDisk(std::optional<qint64> freeBytes) {
     t.subtitle = L10n::text(QStringLiteral("Còn %.1f GB trống"), L10n::current())
                      .replace(QStringLiteral("%.1f"), figure);
     t.event = SoundEvent::warning;
-    // A disk usage analyser when one is installed, else the home folder.
-    const auto analyser = DesktopEntries::find(QStringLiteral("org.gnome.baobab"));
-    t.url = QUrl::fromLocalFile(analyser ? *analyser : Paths::home());
+    // Opening reveals the home folder in the file manager, where space is freed.
+    t.url = QUrl::fromLocalFile(Paths::home());
     t.action = L(QStringLiteral("Dọn ổ đĩa"));
     announce_(t, true);
   } else if (gb > 15) {

@@ -40,8 +40,8 @@ class SystemStore : public QObject {
   // {percent, charging, plugged, symbol} or null.
   Q_PROPERTY(QVariant battery READ batteryValue NOTIFY batteryChanged)
   // null until the first path update.
-  Q_PROPERTY(QVariant online READ onlineValue NOTIFY networkChanged)
-  Q_PROPERTY(QVariant vpn READ vpnValue NOTIFY networkChanged)
+  Q_PROPERTY(QVariant online READ onlineValue NOTIFY netChanged)
+  Q_PROPERTY(QVariant vpn READ vpnValue NOTIFY netChanged)
 
  public:
   struct Sources {
@@ -75,7 +75,7 @@ class SystemStore : public QObject {
 
  Q_SIGNALS:
   void batteryChanged();
-  void networkChanged();
+  void netChanged();
 
  private:
   void recheck(bool online, bool wifi);
