@@ -15,10 +15,12 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemScenarios.h"
 #include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/Sounds.h"
 #include "platform/AppLock.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
@@ -79,7 +81,12 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.simulateAuth = [this](const AuthEvent& e) { lock_->simulate(e); };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
-  demo.other = [](Scenario s) {
+  demo.batteryPercent = [this]() -> std::optional<int> {
+    const auto& battery = systemStores_->system().battery();
+    return battery ? std::optional<int>(battery->percent) : std::nullopt;
+  };
+  demo.other = [this](Scenario s) {
+    if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));
