@@ -4,6 +4,8 @@
 // between steps.
 #include "BenchSupport.h"
 #include "platform/Prefs.h"
+#include "platform/linux/BluezDevices.h"
+#include "platform/linux/UPowerSource.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "store/SystemStores.h"

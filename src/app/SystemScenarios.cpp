@@ -1,7 +1,7 @@
 #include "app/SystemScenarios.h"
 
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "store/SystemStores.h"

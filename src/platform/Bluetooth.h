@@ -1,5 +1,4 @@
 #pragma once
-#include <QDBusConnection>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,21 +28,4 @@ class BluetoothSource : public QObject {
 
  Q_SIGNALS:
   void changed();
-};
-
-// BlueZ on the given bus (the system bus in the application).
-class BluezDevices : public BluetoothSource {
-  Q_OBJECT
- public:
-  explicit BluezDevices(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
-  std::optional<QList<BluetoothDevice>> connected() override;
-
-  // "bluetooth:v004Cp200Ed0100" or "usb:v046DpC52Bd1200": vendor and product ids.
-  static std::optional<QPair<quint16, quint16>> modalias(const QString& text);
-
- private Q_SLOTS:
-  void onSignal();
-
- private:
-  QDBusConnection bus_;
 };

@@ -1,8 +1,5 @@
 #pragma once
-#include <QDBusConnection>
-#include <QHash>
 #include <QObject>
-#include <memory>
 #include <optional>
 
 // The machine's network path as the network service sees it.
@@ -23,41 +20,6 @@ class NetworkMonitor : public QObject {
   // A VPN or WireGuard connection of the network service is active.
   virtual bool vpnActive() const { return false; }
 
-  // NetworkManager on the system bus when it answers, else Qt's network information.
-  static std::unique_ptr<NetworkMonitor> system(QDBusConnection bus = QDBusConnection::systemBus());
-
  Q_SIGNALS:
   void pathChanged(const NetPath& path);
-};
-
-class DBusProperties;
-
-// NetworkManager: its State and PrimaryConnectionType, and the types of its active connections.
-class NMNetworkMonitor : public NetworkMonitor {
-  Q_OBJECT
- public:
-  explicit NMNetworkMonitor(QDBusConnection bus, QObject* parent = nullptr);
-  // Whether NetworkManager answered the first read.
-  bool present() const;
-  std::optional<NetPath> current() const override;
-  bool vpnActive() const override;
-
- private:
-  void followConnections();
-  void emitPath();
-  QDBusConnection bus_;
-  DBusProperties* manager_ = nullptr;
-  QHash<QString, DBusProperties*> active_;
-  std::optional<NetPath> last_;
-};
-
-// Qt's network information backend, for systems without NetworkManager on the bus.
-class QtNetworkMonitor : public NetworkMonitor {
-  Q_OBJECT
- public:
-  explicit QtNetworkMonitor(QObject* parent = nullptr);
-  std::optional<NetPath> current() const override;
-
- private:
-  bool loaded_ = false;
 };

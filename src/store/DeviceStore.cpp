@@ -1,8 +1,8 @@
 #include "store/DeviceStore.h"
 
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
 #include "model/Toast.h"
+#include "platform/AppLog.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 

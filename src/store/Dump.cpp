@@ -2,11 +2,11 @@
 
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
-#include "platform/Bluetooth.h"
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
 #include "platform/Temperatures.h"
+#include "platform/linux/BluezDevices.h"
 #include "sensors/Devices.h"
 #include "sensors/Thermals.h"
 #include "settings/AppSettings.h"

@@ -1,7 +1,7 @@
 // Readers of system services against python-dbusmock templates on a private bus.
-#include "platform/Bluetooth.h"
-#include "platform/Network.h"
-#include "platform/PowerSource.h"
+#include "platform/linux/BluezDevices.h"
+#include "platform/linux/NetworkMonitors.h"
+#include "platform/linux/UPowerSource.h"
 #include "support/DBusMock.h"
 
 #include <gtest/gtest.h>

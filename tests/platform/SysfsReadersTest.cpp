@@ -1,7 +1,7 @@
 #include "platform/Backlight.h"
-#include "platform/PowerSource.h"
 #include "platform/Temperatures.h"
 #include "platform/UsbDevices.h"
+#include "platform/linux/UPowerSource.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>

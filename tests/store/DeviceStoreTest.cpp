@@ -1,6 +1,7 @@
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Scheduler.h"
+#include "platform/linux/BluezDevices.h"
 #include "settings/AppSettings.h"
 #include "store/DeviceStore.h"
 #include "store/SensorStore.h"

@@ -1,6 +1,7 @@
 // The stores plugged into the central store's tick: what a user of the application sees.
 #include "ModelTestSupport.h"
 #include "l10n/L10n.h"
+#include "platform/linux/BluezDevices.h"
 #include "settings/AppSettings.h"
 #include "store/SystemStores.h"
 #include "support/DBusMock.h"

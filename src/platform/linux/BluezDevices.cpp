@@ -1,4 +1,4 @@
-#include "platform/Bluetooth.h"
+#include "platform/linux/BluezDevices.h"
 
 #include "platform/linux/DBusProperties.h"
 

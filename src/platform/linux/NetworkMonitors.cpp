@@ -1,4 +1,4 @@
-#include "platform/Network.h"
+#include "platform/linux/NetworkMonitors.h"
 
 #include "platform/linux/DBusProperties.h"
 
@@ -24,7 +24,7 @@ QStringList objectPaths(const QVariant& v) {
 }
 }  // namespace
 
-std::unique_ptr<NetworkMonitor> NetworkMonitor::system(QDBusConnection bus) {
+std::unique_ptr<NetworkMonitor> systemNetworkMonitor(QDBusConnection bus) {
   auto nm = std::make_unique<NMNetworkMonitor>(bus);
   if (nm->present()) return nm;
   return std::make_unique<QtNetworkMonitor>();

@@ -1,4 +1,4 @@
-#include "platform/PowerSource.h"
+#include "platform/linux/UPowerSource.h"
 
 #include "platform/linux/DBusProperties.h"
 
