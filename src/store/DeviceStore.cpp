@@ -76,7 +76,12 @@ void DeviceStore::scanDevices() {
 
 void DeviceStore::rescanSoon() {
   scanDevices();
-  Scheduler::instance().after(2.0, this, [this] { scanDevices(); });
+  // A burst of changes leaves one follow-up, two seconds after the last of them.
+  Scheduler::instance().cancel(followUp_);
+  followUp_ = Scheduler::instance().after(2.0, this, [this] {
+    followUp_ = 0;
+    scanDevices();
+  });
 }
 
 void DeviceStore::devicesFound(const std::optional<QList<Device>>& scan) {

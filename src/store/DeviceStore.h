@@ -66,4 +66,5 @@ class DeviceStore : public QObject {
   bool scanned_ = false;
   QSet<QString> lowDevices_;
   BackgroundReader<std::optional<QList<Device>>> reader_;
+  quint64 followUp_ = 0;  // the pending scan two seconds after a change
 };

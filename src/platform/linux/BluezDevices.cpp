@@ -26,7 +26,8 @@ BluezDevices::BluezDevices(QDBusConnection bus, QObject* parent)
   if (!bus_.isConnected()) return;
   // Connections, battery levels and devices coming and going: each only asks for a new scan.
   bus_.connect(kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-               QStringLiteral("PropertiesChanged"), this, SLOT(onSignal()));
+               QStringLiteral("PropertiesChanged"), this,
+               SLOT(onProperties(QString, QVariantMap, QStringList)));
   bus_.connect(kService, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                QStringLiteral("InterfacesAdded"), this, SLOT(onSignal()));
   bus_.connect(kService, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
@@ -35,6 +36,19 @@ BluezDevices::BluezDevices(QDBusConnection bus, QObject* parent)
 
 void BluezDevices::onSignal() {
   Q_EMIT changed();
+}
+
+// Signal strength and other properties move several times a second while the adapter scans: only
+// what the device list shows asks for a new scan.
+void BluezDevices::onProperties(const QString& interface, const QVariantMap& changedValues,
+                                const QStringList& invalidated) {
+  static const QStringList shown = {QStringLiteral("Connected"), QStringLiteral("Alias"),
+                                    QStringLiteral("Name"), QStringLiteral("Icon")};
+  bool relevant = interface == kBattery;
+  for (const QString& name : shown)
+    if (changedValues.contains(name) || invalidated.contains(name))
+      relevant = relevant || interface == kDevice;
+  if (relevant) Q_EMIT changed();
 }
 
 std::optional<QPair<quint16, quint16>> BluezDevices::modalias(const QString& text) {

@@ -17,6 +17,7 @@ class BluezDevices : public BluetoothSource {
 
  private Q_SLOTS:
   void onSignal();
+  void onProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
  private:
   QDBusConnection bus_;
