@@ -1,4 +1,7 @@
 #include "app/AppDelegate.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
+#include "store/SensorStore.h"
 
 #include "agents/HookInstaller.h"
 
@@ -61,6 +64,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();
+  plugFans();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -277,6 +281,24 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     model_->announce(t, false);
   }
+}
+
+void AppDelegate::plugFans() {
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  fans_ = FanStore::makeDefault(options_.demo, this);
+  QPointer<FanStore> fans(fans_);
+  model_->services().updateFans = [fans](const QDateTime& now, bool force) {
+    if (fans) fans->updateFans(now, force);
+  };
+  connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
+          [fans](const QList<ThermalReading>& readings) {
+            if (fans) fans->thermalsRead(readings);
+          });
+  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
+  restoreFans = [fans] {
+    if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
+  };
 }
 
 void AppDelegate::quit() {
