@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 #include "fans/FanControl.h"
 #include "fans/FanStore.h"
+#include "platform/FilePicker.h"
+#include "platform/Launcher.h"
 #include "store/SensorStore.h"
+#include "watchers/RunningApps.h"
 
 #include "agents/HookInstaller.h"
 
@@ -65,6 +68,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       settings_(AppSettings::shared()) {
   systemStores_->plug();
   plugFans();
+  plugDesktop();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -281,6 +285,16 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     model_->announce(t, false);
   }
+}
+
+void AppDelegate::plugDesktop() {
+  // Running applications by desktop-file id, opening them, and the file picker of the shelf.
+  auto apps = std::make_shared<RunningApps::Reader>();
+  model_->services().runningApps = [apps] { return apps->read(Clock::instance().now()); };
+  model_->services().openApp = [](const QString& desktopId) { return Launcher::openApp(desktopId); };
+  model_->services().pickFiles = [](const QString& prompt, std::function<void(QList<QUrl>)> done) {
+    FilePicker::pick(prompt, std::move(done));
+  };
 }
 
 void AppDelegate::plugFans() {

@@ -69,6 +69,7 @@ class AppDelegate : public QObject {
 
  private:
   void plugFans();
+  void plugDesktop();
   void layout();
   void createPanel();
   void wireStore();
