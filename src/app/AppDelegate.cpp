@@ -1,4 +1,10 @@
 #include "app/AppDelegate.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
+#include "platform/FilePicker.h"
+#include "platform/Launcher.h"
+#include "store/SensorStore.h"
+#include "watchers/RunningApps.h"
 
 #include "agents/HookInstaller.h"
 
@@ -65,6 +71,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();
+  plugFans();
+  plugDesktop();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -308,6 +316,34 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     model_->announce(t, false);
   }
+}
+
+void AppDelegate::plugDesktop() {
+  // Running applications by desktop-file id, opening them, and the file picker of the shelf.
+  auto apps = std::make_shared<RunningApps::Reader>();
+  model_->services().runningApps = [apps] { return apps->read(Clock::instance().now()); };
+  model_->services().openApp = [](const QString& desktopId) { return Launcher::openApp(desktopId); };
+  model_->services().pickFiles = [](const QString& prompt, std::function<void(QList<QUrl>)> done) {
+    FilePicker::pick(prompt, std::move(done));
+  };
+}
+
+void AppDelegate::plugFans() {
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  fans_ = FanStore::makeDefault(options_.demo, this);
+  QPointer<FanStore> fans(fans_);
+  model_->services().updateFans = [fans](const QDateTime& now, bool force) {
+    if (fans) fans->updateFans(now, force);
+  };
+  connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
+          [fans](const QList<ThermalReading>& readings) {
+            if (fans) fans->thermalsRead(readings);
+          });
+  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
+  restoreFans = [fans] {
+    if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
+  };
 }
 
 void AppDelegate::quit() {
