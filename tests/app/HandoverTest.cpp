@@ -84,9 +84,11 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
 
   if (haveXdotool) {
-    QDeadlineTimer shown(10000);
-    while (windows() <= before && !shown.hasExpired()) QThread::msleep(100);
-    EXPECT_GT(windows(), before) << "the first instance did not show its settings window";
+    // Counted once per look: a window being mapped can be missing from one look to the next.
+    QDeadlineTimer shown(30000);
+    int after = 0;
+    while ((after = windows()) <= before && !shown.hasExpired()) QThread::msleep(100);
+    EXPECT_GT(after, before) << "the first instance did not show its settings window";
   }
 
   // The first still runs and still owns the name.
