@@ -50,7 +50,8 @@ QQmlEngine& appEngine() {
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      model_(std::make_unique<Model>()),
+      sync_(SyncStore::forApp()),
+      model_(std::make_unique<Model>(sync_->plugInto({}))),
       settings_(AppSettings::shared()) {
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;

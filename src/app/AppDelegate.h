@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "store/SyncStore.h"
+
 class AppSettings;
 class AskNotice;
 class AuthWatch;
@@ -69,6 +71,7 @@ class AppDelegate : public QObject {
   void settingsTall();
 
   Options options_;
+  std::unique_ptr<SyncStore> sync_;  // before the store, which starts it
   std::unique_ptr<Model> model_;
   AppSettings& settings_;
   AuthWatch* authWatch_ = nullptr;

@@ -1,0 +1,44 @@
+#include "platform/Presence.h"
+
+#include "platform/SessionLock.h"
+
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace {
+class SystemPresence final : public Presence {
+ public:
+  SystemPresence() {
+    QObject::connect(&lock_, &SessionLock::lockChanged, [this](bool locked) { locked_ = locked; });
+    lock_.start();
+  }
+  ~SystemPresence() override {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool screenLocked() const override { return locked_; }
+  std::optional<double> idleSeconds() const override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    if (!display_) display_ = XOpenDisplay(nullptr);
+    if (!display_) return std::nullopt;
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(display_, &event, &error)) return std::nullopt;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info) return std::nullopt;
+    std::optional<double> out;
+    if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info)) out = double(info->idle) / 1000.0;
+    XFree(info);
+    return out;
+  }
+
+ private:
+  SessionLock lock_;
+  bool locked_ = false;
+  mutable Display* display_ = nullptr;
+};
+}  // namespace
+
+Presence& Presence::system() {
+  static SystemPresence presence;
+  return presence;
+}
