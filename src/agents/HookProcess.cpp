@@ -1,7 +1,7 @@
 #include "agents/HookProcess.h"
 
 #include "agents/AgentAsks.h"
-#include "agents/AskNotice.h"
+#include "agents/AskNoticeSender.h"
 #include "agents/AskSummary.h"
 #include "agents/ClaudeSession.h"
 #include "agents/HookAnswers.h"

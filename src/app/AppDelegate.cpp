@@ -1,12 +1,12 @@
 #include "app/AppDelegate.h"
 
+#include "agents/HookInstaller.h"
+
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AppLog.h"
 #include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
-#include "app/LockPanel.h"
 #include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
@@ -16,13 +16,16 @@
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 #include "l10n/L10n.h"
-#include "model/Sounds.h"
+#include "notch/LockPanel.h"
+#include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
+#include "platform/AppLog.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "platform/SessionLock.h"
 #include "settings/AppSettings.h"
+#include "settings/Sounds.h"
 #include "store/Model.h"
 
 #include <QApplication>
@@ -53,6 +56,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       sync_(SyncStore::forApp()),
       model_(std::make_unique<Model>(sync_->plugInto({}))),
       settings_(AppSettings::shared()) {
+  Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
   hooks.lockScreen = [this] { return settings_.lockScreen(); };
@@ -299,7 +303,7 @@ int run(int argc, char** argv) {
 
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
-  options.executable = QCoreApplication::applicationFilePath();
+  options.executable = AgentAsks::executablePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };

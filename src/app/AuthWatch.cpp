@@ -1,6 +1,6 @@
 #include "app/AuthWatch.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "platform/ChildStream.h"
 
 #include <QJsonArray>

@@ -3,6 +3,8 @@
 #include "agents/AgentTools.h"
 #include "analytics/Track.h"
 #include "model/Presets.h"
+#include "platform/Presence.h"
+#include "platform/SecretStore.h"
 #include "platform/linux/AvahiAdvertiser.h"
 #include "store/Model.h"
 #include "watchers/SystemLoad.h"
@@ -20,6 +22,8 @@ std::unique_ptr<SyncStore> SyncStore::forApp() {
   auto advertiser = std::make_unique<AvahiAdvertiser>();
   SyncHub::Deps deps;
   deps.advertiser = advertiser.get();
+  deps.secrets = &SecretStore::system();
+  deps.presence = &Presence::system();
   auto store = std::make_unique<SyncStore>(std::move(deps));
   store->advertiser_ = std::move(advertiser);
   setApp(store.get());

@@ -83,8 +83,7 @@ void SyncHub::setOnlyAway(bool on) {
 }
 
 bool SyncHub::away() const {
-  const Presence& p = deps_.presence ? *deps_.presence : Presence::system();
-  return p.away();
+  return deps_.presence && deps_.presence->away();
 }
 
 QString SyncHub::computerName() const {

@@ -29,9 +29,9 @@ struct Toast;
 
 // What the hub is built with.
 struct SyncHubDeps {
-  SecretStore* secrets = nullptr;          // the session's Secret Service when null
+  SecretStore* secrets = nullptr;          // no Secret Service: nothing is kept and pairing is refused
   ServiceAdvertiser* advertiser = nullptr;  // the local service is not announced when null
-  const Presence* presence = nullptr;       // the session's when null
+  const Presence* presence = nullptr;       // unknown presence counts as at the machine
   AppSettings* settings = nullptr;          // the shared settings when null
   SyncNotch::SpriteCheck knownSprite;       // no sprite is known when empty
   std::optional<HostedConfig> hosted;       // read from the preferences when absent

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "sync/HostedClient.h"
 
 // One line in "sync.log". Callers never pass a key, token or pairing text; query strings are cut anyway.

@@ -14,8 +14,19 @@
 const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
 
 namespace {
+// Stands in when no Secret Service is at hand: holds nothing and refuses to keep anything.
+class NoSecrets final : public SecretStore {
+ public:
+  Loaded load(const QString&, const QString&) override { return {}; }
+  QString save(const QString&, const QString&, const QString&, const QByteArray&) override {
+    return QStringLiteral("no Secret Service is available");
+  }
+  void remove(const QString&, const QString&) override {}
+};
+
 SecretStore& secretsOf(SecretStore* s) {
-  return s ? *s : SecretStore::system();
+  static NoSecrets none;
+  return s ? *s : none;
 }
 // A JSON string literal, escaped by the JSON writer.
 QString jsonString(const QString& text) {

@@ -1,7 +1,7 @@
-#include "model/Profile.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
+#include "settings/Profile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -108,6 +108,7 @@ class SyncPhone : public ::testing::Test {
     SyncHub::Deps deps;
     deps.advertiser = &advertiser;
     deps.presence = &presence;
+    deps.secrets = &SecretStore::system();
     sync = std::make_unique<SyncStore>(deps);
     StoreServices s;
     s.playSound = [](SoundEvent) {};
