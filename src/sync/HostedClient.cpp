@@ -29,8 +29,9 @@ HostedConfig HostedConfig::load() {
 
 QString redacted(const QString& text) {
   static const QRegularExpression query(QStringLiteral(R"(\?[^\s"'<>]*)"));
-  static const QRegularExpression secret(QStringLiteral(R"(\b(auth|key|token|refresh_token|idToken|id_token)=[^\s&"'<>]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression secret(
+      QStringLiteral(R"(\b(auth|key|token|refresh_token|idToken|id_token)=[^\s&"'<>]*)"),
+      QRegularExpression::CaseInsensitiveOption);
   QString out = text;
   out.replace(query, QString());
   out.replace(secret, QStringLiteral("\\1=…"));
@@ -39,9 +40,12 @@ QString redacted(const QString& text) {
 
 SyncError HostedClient::urlError(int code) {
   switch (code) {
-    case kBadServerResponse: return {kUrlDomain, code, QStringLiteral("The server's answer could not be read.")};
-    case kUserAuthenticationRequired: return {kUrlDomain, code, QStringLiteral("Signing in to the sync service failed.")};
-    default: return {kUrlDomain, code, QStringLiteral("The request failed.")};
+    case kBadServerResponse:
+      return {kUrlDomain, code, QStringLiteral("The server's answer could not be read.")};
+    case kUserAuthenticationRequired:
+      return {kUrlDomain, code, QStringLiteral("Signing in to the sync service failed.")};
+    default:
+      return {kUrlDomain, code, QStringLiteral("The request failed.")};
   }
 }
 
@@ -51,7 +55,8 @@ void HostedClient::post(const QString& address, const std::optional<QJsonObject>
                         const std::optional<QByteArray>& form, std::function<void(Result<Strings>)> done) {
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-    done({std::nullopt, SyncError{kUrlDomain, -1000, QStringLiteral("The sync service address is not set up.")}});
+    done({std::nullopt,
+          SyncError{kUrlDomain, -1000, QStringLiteral("The sync service address is not set up.")}});
     return;
   }
   QNetworkRequest request(url);
@@ -62,7 +67,8 @@ void HostedClient::post(const QString& address, const std::optional<QJsonObject>
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   } else if (form) {
     body = *form;
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
   }
   QNetworkReply* reply = network_.post(request, body);
   connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
@@ -98,8 +104,7 @@ void HostedClient::signUp(int missingCode, std::function<void(Result<SignUp>)> d
          const Strings& s = *r.value;
          if (!s.contains("idToken") || !s.contains("localId") || !s.contains("refreshToken"))
            return done({std::nullopt, urlError(missingCode)});
-         if (self)
-           self->token_ = Token{s.value("idToken"), Clock::instance().now().addSecs(kTokenLifetime)};
+         if (self) self->token_ = Token{s.value("idToken"), Clock::instance().now().addSecs(kTokenLifetime)};
          done({SignUp{s.value("idToken"), s.value("localId"), s.value("refreshToken")}, {}});
        });
 }
@@ -120,7 +125,8 @@ void HostedClient::idToken(const SyncGroup& group, std::function<void(Result<QSt
   });
 }
 
-void HostedClient::url(const QStringList& path, const SyncGroup& group, std::function<void(Result<QUrl>)> done) {
+void HostedClient::url(const QStringList& path, const SyncGroup& group,
+                       std::function<void(Result<QUrl>)> done) {
   QPointer<HostedClient> self(this);
   idToken(group, [self, path, done = std::move(done)](Result<QString> t) {
     if (!t.ok()) return done({std::nullopt, t.error});
@@ -131,13 +137,15 @@ void HostedClient::url(const QStringList& path, const SyncGroup& group, std::fun
                          QString::fromLatin1(QUrl::toPercentEncoding(*t.value));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-      return done({std::nullopt, SyncError{kUrlDomain, -1000, QStringLiteral("The sync service address is not set up.")}});
+      return done({std::nullopt,
+                   SyncError{kUrlDomain, -1000, QStringLiteral("The sync service address is not set up.")}});
     done({url, {}});
   });
 }
 
-void HostedClient::call(const QByteArray& method, const QStringList& path, const std::optional<QJsonValue>& body,
-                        const SyncGroup& group, std::function<void(Result<QByteArray>)> done) {
+void HostedClient::call(const QByteArray& method, const QStringList& path,
+                        const std::optional<QJsonValue>& body, const SyncGroup& group,
+                        std::function<void(Result<QByteArray>)> done) {
   QPointer<HostedClient> self(this);
   url(path, group, [self, method, body, done = std::move(done)](Result<QUrl> u) {
     if (!u.ok()) return done({std::nullopt, u.error});
@@ -147,8 +155,9 @@ void HostedClient::call(const QByteArray& method, const QStringList& path, const
     QByteArray bytes;
     if (body) {
       QJsonDocument doc = body->isArray() ? QJsonDocument(body->toArray()) : QJsonDocument(body->toObject());
-      bytes = body->isObject() || body->isArray() ? doc.toJson(QJsonDocument::Compact)
-                                                  : QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+      bytes = body->isObject() || body->isArray()
+                  ? doc.toJson(QJsonDocument::Compact)
+                  : QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     }
     QNetworkReply* reply = body ? self->network_.sendCustomRequest(request, method, bytes)
                                 : self->network_.sendCustomRequest(request, method);
@@ -160,7 +169,8 @@ void HostedClient::call(const QByteArray& method, const QStringList& path, const
       const int status = statusValue.toInt();
       if (status <= 299) return done({answer, {}});
       if (status == 401 && self) self->token_.reset();
-      done({std::nullopt, SyncError{QStringLiteral("Firebase"), status, redacted(QString::fromUtf8(answer))}});
+      done(
+          {std::nullopt, SyncError{QStringLiteral("Firebase"), status, redacted(QString::fromUtf8(answer))}});
     });
   });
 }

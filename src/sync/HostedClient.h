@@ -67,8 +67,8 @@ class HostedClient : public QObject {
   void setToken(std::optional<Token> t) { token_ = std::move(t); }
 
   // POST to a full address with a JSON object or a form text; the string members of the answer.
-  void post(const QString& address, const std::optional<QJsonObject>& json, const std::optional<QByteArray>& form,
-            std::function<void(Result<Strings>)> done);
+  void post(const QString& address, const std::optional<QJsonObject>& json,
+            const std::optional<QByteArray>& form, std::function<void(Result<Strings>)> done);
   // Anonymous sign-up; fills the token. `missingCode` is the error code when a field is missing.
   void signUp(int missingCode, std::function<void(Result<SignUp>)> done);
   void idToken(const SyncGroup& group, std::function<void(Result<QString>)> done);

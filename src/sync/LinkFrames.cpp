@@ -13,7 +13,10 @@ QByteArray wrap(const QByteArray& payload) {
   const auto n = quint32(payload.size());
   QByteArray out;
   out.reserve(4 + payload.size());
-  out.append(char((n >> 24) & 0xff)).append(char((n >> 16) & 0xff)).append(char((n >> 8) & 0xff)).append(char(n & 0xff));
+  out.append(char((n >> 24) & 0xff))
+      .append(char((n >> 16) & 0xff))
+      .append(char((n >> 8) & 0xff))
+      .append(char(n & 0xff));
   out.append(payload);
   return out;
 }

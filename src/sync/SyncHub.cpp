@@ -114,8 +114,8 @@ SyncHub::CrewSig SyncHub::nextSig(const CrewSig& sig, qint64 count, qint64 at, c
 void SyncHub::record(const Toast& toast) {
   if (!toast.event || !group_) return;
   const SoundEvent e = *toast.event;
-  const bool byDefault = e == SoundEvent::ciPassed || e == SoundEvent::ciFailed || e == SoundEvent::limitWarn ||
-                         e == SoundEvent::lowBattery;
+  const bool byDefault = e == SoundEvent::ciPassed || e == SoundEvent::ciFailed ||
+                         e == SoundEvent::limitWarn || e == SoundEvent::lowBattery;
   if (!toast.toPhone && !byDefault) return;
   const QDateTime now = Clock::instance().now();
   SyncEvent event{newUuidText(), rawValue(e), toast.title, toast.subtitle, now};
@@ -141,7 +141,8 @@ void SyncHub::publish() {
     stamped.at = now;
     auto box = SyncSeal::sealBytes(encodeRecord(stamped), SyncSeal::key(group_->k));
     const QByteArray frame = box ? LinkFrames::wrap(*box) : QByteArray();
-    if (box && frame.isEmpty()) syncLog(QStringLiteral("snapshot of %1 bytes is too large for the local link").arg(box->size()));
+    if (box && frame.isEmpty())
+      syncLog(QStringLiteral("snapshot of %1 bytes is too large for the local link").arg(box->size()));
     if (!frame.isEmpty()) {
       // Marked as sent only once there is something to send.
       sentLocal_ = snap;
@@ -167,10 +168,18 @@ void SyncHub::publish() {
   if (sent_ && *sent_ == snap) return;
   if (sent_) {
     const SyncSnapshot& s = *sent_;
-    const auto jobState = [](const SyncSnapshot& x) { return x.job ? std::optional<QString>(x.job->state) : std::nullopt; };
-    const auto jobSince = [](const SyncSnapshot& x) { return x.job ? std::optional<QDateTime>(x.job->since) : std::nullopt; };
-    const auto crewCount = [](const SyncSnapshot& x) { return x.crew ? std::optional<qint64>(x.crew->count) : std::nullopt; };
-    const auto crewSince = [](const SyncSnapshot& x) { return x.crew ? std::optional<QDateTime>(x.crew->since) : std::nullopt; };
+    const auto jobState = [](const SyncSnapshot& x) {
+      return x.job ? std::optional<QString>(x.job->state) : std::nullopt;
+    };
+    const auto jobSince = [](const SyncSnapshot& x) {
+      return x.job ? std::optional<QDateTime>(x.job->since) : std::nullopt;
+    };
+    const auto crewCount = [](const SyncSnapshot& x) {
+      return x.crew ? std::optional<qint64>(x.crew->count) : std::nullopt;
+    };
+    const auto crewSince = [](const SyncSnapshot& x) {
+      return x.crew ? std::optional<QDateTime>(x.crew->since) : std::nullopt;
+    };
     if (s.asks == snap.asks && s.events == snap.events && jobState(s) == jobState(snap) &&
         jobSince(s) == jobSince(snap) && s.notch == snap.notch && crewCount(s) == crewCount(snap) &&
         crewSince(s) == crewSince(snap))
@@ -193,7 +202,8 @@ void SyncHub::write(const SyncSnapshot& snap, const SyncSnapshot& boxed, const S
   QString push;
   if (!snap.asks.isEmpty()) {
     const qint64 latest = newest(snap.asks);
-    const auto it = std::find_if(snap.asks.begin(), snap.asks.end(), [&](const AgentAsk& a) { return millis(a.at) == latest; });
+    const auto it = std::find_if(snap.asks.begin(), snap.asks.end(),
+                                 [&](const AgentAsk& a) { return millis(a.at) == latest; });
     auto sealed = SyncSeal::seal(forPush(*it), group.k);
     if (!sealed) return fail(QStringLiteral("sealing failed"));
     push = *sealed;
@@ -233,22 +243,24 @@ void SyncHub::write(const SyncSnapshot& snap, const SyncSnapshot& boxed, const S
                   {"crewAt", crewAt}};
   sigCrew_ = nextSig(sigCrew_, crewCount, crewAt, Clock::instance().now());
   QJsonObject sig;
-  for (const char* k : {"asks", "newest", "direct", "quiet", "eventAt", "jobState", "jobAt"}) sig.insert(k, env.value(k));
+  for (const char* k : {"asks", "newest", "direct", "quiet", "eventAt", "jobState", "jobAt"})
+    sig.insert(k, env.value(k));
   sig.insert("crewCount", sigCrew_.count);
   sig.insert("crewAt", sigCrew_.at);
   env.insert("sig", sig);
 
-  client_.call("PUT", {"groups", group.g, "snapshot"}, QJsonValue(env), group,
-               [self, snap, allowed, fail](HostedClient::Result<QByteArray> r) {
-                 if (!self) return;
-                 if (!r.ok()) {
-                   syncLog(QStringLiteral("snapshot write failed: %1 %2").arg(r.error.code).arg(r.error.description));
-                   return fail(r.error.description);
-                 }
-                 self->sent_ = snap;
-                 self->sentAway_ = allowed;
-                 if (self->problem_) self->setProblem(std::nullopt);
-                 self->sending_ = false;
-                 Q_EMIT self->wrote();
-               });
+  client_.call(
+      "PUT", {"groups", group.g, "snapshot"}, QJsonValue(env), group,
+      [self, snap, allowed, fail](HostedClient::Result<QByteArray> r) {
+        if (!self) return;
+        if (!r.ok()) {
+          syncLog(QStringLiteral("snapshot write failed: %1 %2").arg(r.error.code).arg(r.error.description));
+          return fail(r.error.description);
+        }
+        self->sent_ = snap;
+        self->sentAway_ = allowed;
+        if (self->problem_) self->setProblem(std::nullopt);
+        self->sending_ = false;
+        Q_EMIT self->wrote();
+      });
 }

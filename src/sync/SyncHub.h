@@ -29,7 +29,7 @@ struct Toast;
 
 // What the hub is built with.
 struct SyncHubDeps {
-  SecretStore* secrets = nullptr;          // no Secret Service: nothing is kept and pairing is refused
+  SecretStore* secrets = nullptr;           // no Secret Service: nothing is kept and pairing is refused
   ServiceAdvertiser* advertiser = nullptr;  // the local service is not announced when null
   const Presence* presence = nullptr;       // unknown presence counts as at the machine
   AppSettings* settings = nullptr;          // the shared settings when null

@@ -54,7 +54,8 @@ void SyncHub::startLAN() {
   listener_ = server;
   const SyncGroup group = *group_;
   if (deps_.advertiser)
-    deps_.advertiser->advertise(LinkFrames::serviceName(group.g), QStringLiteral("_quillmaren._tcp"), server->serverPort());
+    deps_.advertiser->advertise(LinkFrames::serviceName(group.g), QStringLiteral("_quillmaren._tcp"),
+                                server->serverPort());
   connect(server, &QTcpServer::newConnection, this, [this, server, group] {
     while (QTcpSocket* s = server->nextPendingConnection()) accept(s, group);
   });
@@ -81,7 +82,8 @@ void SyncHub::accept(QTcpSocket* socket, const SyncGroup& group) {
   connect(socket, &QTcpSocket::readyRead, this, [this, socket, group] { readFrames(socket, group); });
   QPointer<QTcpSocket> guard(socket);
   conns_[socket].deadline = Scheduler::instance().after(kProofSeconds, this, [this, guard] {
-    if (guard && conns_.contains(guard) && !conns_.value(guard).ok) dropConn(guard, QStringLiteral("no proof in time"));
+    if (guard && conns_.contains(guard) && !conns_.value(guard).ok)
+      dropConn(guard, QStringLiteral("no proof in time"));
   });
 }
 
@@ -112,9 +114,13 @@ void SyncHub::readFrames(QTcpSocket* socket, const SyncGroup& group) {
     }
     QByteArray payload;
     switch (conn.reader.next(payload)) {
-      case LinkFrames::Reader::Status::more: continue;
-      case LinkFrames::Reader::Status::bad: return dropConn(socket, QStringLiteral("frame length out of bounds"));
-      case LinkFrames::Reader::Status::frame: frame(socket, payload, group); break;
+      case LinkFrames::Reader::Status::more:
+        continue;
+      case LinkFrames::Reader::Status::bad:
+        return dropConn(socket, QStringLiteral("frame length out of bounds"));
+      case LinkFrames::Reader::Status::frame:
+        frame(socket, payload, group);
+        break;
     }
   }
 }
@@ -123,11 +129,13 @@ void SyncHub::frame(QTcpSocket* socket, const QByteArray& payload, const SyncGro
   auto plain = SyncSeal::openBytes(payload, SyncSeal::key(group.k));
   const auto answer = plain ? decodeRecord<SyncAnswer>(*plain) : std::nullopt;
   if (!answer) return dropConn(socket, QStringLiteral("frame does not open with the group key"));
-  if (answer->phone && !usablePhoneId(*answer->phone)) return dropConn(socket, QStringLiteral("unusable phone id"));
+  if (answer->phone && !usablePhoneId(*answer->phone))
+    return dropConn(socket, QStringLiteral("unusable phone id"));
   const QDateTime now = Clock::instance().now();
   Conn& conn = conns_[socket];
   if (!conn.ok) {
-    if (std::abs(answer->at.msecsTo(now)) > kProofWindowMs) return dropConn(socket, QStringLiteral("stale proof"));
+    if (std::abs(answer->at.msecsTo(now)) > kProofWindowMs)
+      return dropConn(socket, QStringLiteral("stale proof"));
     if (!firstSight(payload, answer->at)) return dropConn(socket, QStringLiteral("replayed proof"));
   } else if (!firstSight(payload, answer->at)) {
     syncLog(QStringLiteral("local answer refused: already applied"));

@@ -160,7 +160,8 @@ std::optional<QString> SyncNotch::hex(const QString& text) {
   return text.toUpper();
 }
 
-QList<Badge> SyncNotch::clean(const QList<Badge>& sent, const QList<Badge>& kept, const SpriteCheck& knownSprite) {
+QList<Badge> SyncNotch::clean(const QList<Badge>& sent, const QList<Badge>& kept,
+                              const SpriteCheck& knownSprite) {
   QList<Badge> out;
   int left = 0, right = 0;
   QSet<QUuid> ids;
@@ -194,7 +195,8 @@ void SyncNotch::apply(AppSettings& s, const SpriteCheck& knownSprite) const {
   if (auto v = fromRaw<ExpandMode>(expandMode); v && *v != s.expandMode()) s.setExpandMode(*v);
   {
     const QList<Accent> accents = AppSettings::accents();
-    const bool known = std::any_of(accents.begin(), accents.end(), [&](const Accent& a) { return a.name == accent; });
+    const bool known =
+        std::any_of(accents.begin(), accents.end(), [&](const Accent& a) { return a.name == accent; });
     if (known && accent != s.accent()) s.setAccent(accent);
   }
   if (auto v = hex(customAccent); v && *v != s.customAccent()) s.setCustomAccent(*v);

@@ -52,7 +52,8 @@ struct SyncNotch {
   // Writes the accepted values one property at a time, each only when it differs.
   void apply(AppSettings& settings, const SpriteCheck& knownSprite) const;
   // At most four badges a side, one per id; no paths or frame data from the phone, known sprites only.
-  static QList<Badge> clean(const QList<Badge>& sent, const QList<Badge>& kept, const SpriteCheck& knownSprite);
+  static QList<Badge> clean(const QList<Badge>& sent, const QList<Badge>& kept,
+                            const SpriteCheck& knownSprite);
   // "#" and six hexadecimal digits, returned in upper case; nothing for anything else.
   static std::optional<QString> hex(const QString& text);
 };

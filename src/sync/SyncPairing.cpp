@@ -5,11 +5,11 @@
 #include "sync/SyncLog.h"
 #include "sync/SyncSeal.h"
 
+#include <qrencode.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QUrl>
-#include <qrencode.h>
 
 const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
 
@@ -74,7 +74,8 @@ std::optional<QString> SyncHub::pairingText(QString link) {
   const QByteArray raw = fragment.toLatin1();
   for (qsizetype i = 0; i < raw.size(); ++i) {
     if (raw[i] != '%') continue;
-    if (i + 2 >= raw.size() || !isxdigit(uchar(raw[i + 1])) || !isxdigit(uchar(raw[i + 2]))) return std::nullopt;
+    if (i + 2 >= raw.size() || !isxdigit(uchar(raw[i + 1])) || !isxdigit(uchar(raw[i + 2])))
+      return std::nullopt;
   }
   const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
   const QString text = QString::fromUtf8(bytes);
@@ -84,8 +85,8 @@ std::optional<QString> SyncHub::pairingText(QString link) {
 
 std::optional<QImage> SyncHub::qr(const QString& text) {
   const QByteArray bytes = text.toUtf8();
-  QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                   QR_ECLEVEL_M);
+  QRcode* code = QRcode_encodeData(
+      int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M);
   if (!code) return std::nullopt;
   constexpr int kScale = 10, kQuiet = 4;
   const int modules = code->width + 2 * kQuiet;
@@ -113,39 +114,42 @@ void SyncHub::create(std::function<void()> done) {
     }
     if (done) done();
   };
-  client_.signUp(HostedClient::kBadServerResponse, [self, fail, done](HostedClient::Result<HostedClient::SignUp> r) {
-    if (!self) return;
-    if (!r.ok()) return fail(r.error.description);
-    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
-    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
-    const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
-                          r.value->refreshToken};
-    const QJsonObject member{{"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
-    self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
-                       [self, group, fail, done](HostedClient::Result<QByteArray> put) {
-                         if (!self) return;
-                         if (!put.ok()) return fail(put.error.description);
-                         // The pairing counts only once the Secret Service holds it.
-                         const QString error = secretsOf(self->deps_.secrets)
-                                                   .save(QString::fromLatin1(kSecretService),
-                                                         QString::fromLatin1(kSecretAccount),
-                                                         QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
-                         if (!error.isEmpty()) {
-                           self->client_.call("DELETE", {"groups", group.g, "members", group.uid}, std::nullopt, group,
-                                              [](HostedClient::Result<QByteArray>) {});
-                           return fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
-                         }
-                         self->sent_.reset();
-                         self->setGroup(group);
-                         self->setPhones({});
-                         self->setProblem(std::nullopt);
-                         self->listen();
-                         self->startLAN();
-                         if (self->source_) self->source_->track(QStringLiteral("pair_code_created"));
-                         syncLog(QStringLiteral("paired a new group"));
-                         if (done) done();
-                       });
-  });
+  client_.signUp(
+      HostedClient::kBadServerResponse, [self, fail, done](HostedClient::Result<HostedClient::SignUp> r) {
+        if (!self) return;
+        if (!r.ok()) return fail(r.error.description);
+        const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+        if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+        const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
+                              r.value->refreshToken};
+        const QJsonObject member{
+            {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
+        self->client_.call(
+            "PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
+            [self, group, fail, done](HostedClient::Result<QByteArray> put) {
+              if (!self) return;
+              if (!put.ok()) return fail(put.error.description);
+              // The pairing counts only once the Secret Service holds it.
+              const QString error =
+                  secretsOf(self->deps_.secrets)
+                      .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
+                            QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
+              if (!error.isEmpty()) {
+                self->client_.call("DELETE", {"groups", group.g, "members", group.uid}, std::nullopt, group,
+                                   [](HostedClient::Result<QByteArray>) {});
+                return fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
+              }
+              self->sent_.reset();
+              self->setGroup(group);
+              self->setPhones({});
+              self->setProblem(std::nullopt);
+              self->listen();
+              self->startLAN();
+              if (self->source_) self->source_->track(QStringLiteral("pair_code_created"));
+              syncLog(QStringLiteral("paired a new group"));
+              if (done) done();
+            });
+      });
 }
 
 void SyncHub::loadPhones(std::function<void()> done) {
@@ -216,21 +220,25 @@ void SyncHub::forgetMembers(const SyncGroup& group, QStringList uids, std::funct
   if (done) done();
 }
 
-void SyncHub::sendReport(const ReportPayload& payload, std::function<void(HostedClient::Result<QString>)> done) {
+void SyncHub::sendReport(const ReportPayload& payload,
+                         std::function<void(HostedClient::Result<QString>)> done) {
   QPointer<SyncHub> self(this);
   const auto upload = [self, done](const QJsonObject& record, const SyncGroup& group) {
-    self->client_.call("POST", {"reports"}, QJsonValue(record), group, [done](HostedClient::Result<QByteArray> r) {
-      if (!r.ok()) return done({std::nullopt, r.error});
-      QJsonParseError error{};
-      const QJsonDocument doc = QJsonDocument::fromJson(*r.value, &error);
-      if (error.error != QJsonParseError::NoError)
-        return done({std::nullopt, SyncError{QStringLiteral("NSCocoaErrorDomain"), 3840, QStringLiteral("The answer is not JSON.")}});
-      const QJsonObject o = doc.object();
-      bool texts = doc.isObject();
-      for (auto it = o.begin(); texts && it != o.end(); ++it) texts = it->isString();
-      if (!texts || !o.contains("name")) return done({std::nullopt, HostedClient::urlError(HostedClient::kBadServerResponse)});
-      done({o.value("name").toString(), {}});
-    });
+    self->client_.call(
+        "POST", {"reports"}, QJsonValue(record), group, [done](HostedClient::Result<QByteArray> r) {
+          if (!r.ok()) return done({std::nullopt, r.error});
+          QJsonParseError error{};
+          const QJsonDocument doc = QJsonDocument::fromJson(*r.value, &error);
+          if (error.error != QJsonParseError::NoError)
+            return done({std::nullopt, SyncError{QStringLiteral("NSCocoaErrorDomain"), 3840,
+                                                 QStringLiteral("The answer is not JSON.")}});
+          const QJsonObject o = doc.object();
+          bool texts = doc.isObject();
+          for (auto it = o.begin(); texts && it != o.end(); ++it) texts = it->isString();
+          if (!texts || !o.contains("name"))
+            return done({std::nullopt, HostedClient::urlError(HostedClient::kBadServerResponse)});
+          done({o.value("name").toString(), {}});
+        });
   };
   if (group_) {
     upload(payload(group_->uid, group_->g, int(phones_.size())), *group_);

@@ -11,10 +11,14 @@ constexpr int kTag = 16;
 
 const EVP_CIPHER* cipherFor(qsizetype keySize) {
   switch (keySize) {
-    case 16: return EVP_aes_128_gcm();
-    case 24: return EVP_aes_192_gcm();
-    case 32: return EVP_aes_256_gcm();
-    default: return nullptr;
+    case 16:
+      return EVP_aes_128_gcm();
+    case 24:
+      return EVP_aes_192_gcm();
+    case 32:
+      return EVP_aes_256_gcm();
+    default:
+      return nullptr;
   }
 }
 
@@ -52,7 +56,8 @@ std::optional<QByteArray> sealBytes(const QByteArray& plain, const QByteArray& k
   return sealWithNonce(plain, key, random(kNonce));
 }
 
-std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArray& key, const QByteArray& nonce) {
+std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArray& key,
+                                        const QByteArray& nonce) {
   const EVP_CIPHER* cipher = cipherFor(key.size());
   if (!cipher || nonce.size() != kNonce) return std::nullopt;
   Ctx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
@@ -73,7 +78,8 @@ std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArra
     return std::nullopt;
   int tail = 0;
   if (EVP_EncryptFinal_ex(ctx.get(), dst + len, &tail) != 1) return std::nullopt;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, dst + plain.size()) != 1) return std::nullopt;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, dst + plain.size()) != 1)
+    return std::nullopt;
   return out;
 }
 
@@ -86,12 +92,13 @@ std::optional<QByteArray> openBytes(const QByteArray& box, const QByteArray& key
   if (!ctx) return std::nullopt;
   if (EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), in) != 1)
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                         in) != 1)
     return std::nullopt;
   QByteArray out(bodySize, '\0');
   int len = 0;
-  if (bodySize > 0 &&
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, in + kNonce, int(bodySize)) != 1)
+  if (bodySize > 0 && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                                        in + kNonce, int(bodySize)) != 1)
     return std::nullopt;
   QByteArray tag(reinterpret_cast<const char*>(in + kNonce + bodySize), kTag);
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1) return std::nullopt;

@@ -18,7 +18,8 @@ QByteArray key(const QString& keyText);
 // Raw boxes (the local-network carrier). A key of 16, 24 or 32 bytes; anything else gives nothing.
 std::optional<QByteArray> sealBytes(const QByteArray& plain, const QByteArray& key);
 // The same with a given 12-byte nonce; only for checking against published test vectors.
-std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArray& key, const QByteArray& nonce);
+std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArray& key,
+                                        const QByteArray& nonce);
 std::optional<QByteArray> openBytes(const QByteArray& box, const QByteArray& key);
 
 // Sealed text: the standard base64 of the combined box (the hosted database's carrier).

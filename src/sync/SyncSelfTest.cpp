@@ -38,17 +38,23 @@ bool SyncHub::selfTest() {
   const QDateTime t = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
   CrewSig sig = nextSig(CrewSig{}, 1, 5, t);
   if (sig.stamp != t) return false;
-  if (nextSig(sig, 2, 5, t.addSecs(599)).count != 1 || nextSig(sig, 2, 5, t.addSecs(600)).count != 2) return false;
+  if (nextSig(sig, 2, 5, t.addSecs(599)).count != 1 || nextSig(sig, 2, 5, t.addSecs(600)).count != 2)
+    return false;
 
   // Answer sealing round trip.
-  SyncAnswer answer{QStringLiteral("x"), AskReply::withAnswers({{QStringLiteral("Q"), QStringLiteral("A")}}),
-                    QDateTime::fromSecsSinceEpoch(1, Qt::UTC), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  SyncAnswer answer{QStringLiteral("x"),
+                    AskReply::withAnswers({{QStringLiteral("Q"), QStringLiteral("A")}}),
+                    QDateTime::fromSecsSinceEpoch(1, Qt::UTC),
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt};
   auto sealed = SyncSeal::seal(answer, key);
   if (!sealed || SyncSeal::open<SyncAnswer>(*sealed, key) != answer) return false;
 
   // The built-in pairing text's key.
-  const QString builtIn = pairingText(QStringLiteral("AAAAAAAAAAAAAAA"), SyncSeal::base64url(QByteArray(32, 'k')),
-                                      QStringLiteral("Mac mini"));
+  const QString builtIn = pairingText(QStringLiteral("AAAAAAAAAAAAAAA"),
+                                      SyncSeal::base64url(QByteArray(32, 'k')), QStringLiteral("Mac mini"));
   const QJsonObject parsed = QJsonDocument::fromJson(builtIn.toUtf8()).object();
   if (SyncSeal::key(parsed.value("k").toString()).size() != 32) return false;
   if (pairingText(pairURL(builtIn)) != builtIn) return false;
@@ -57,8 +63,13 @@ bool SyncHub::selfTest() {
   const auto minimal = decodeRecord<SyncAnswer>(R"({"ask":"x","reply":{"pass":{}},"at":0})");
   if (!minimal || minimal->phone) return false;
 
-  SyncAnswer second{QString(), AskReply::pass(), QDateTime::fromSecsSinceEpoch(1, Qt::UTC), QStringLiteral("uid-1"),
-                    std::nullopt, std::nullopt, std::nullopt};
+  SyncAnswer second{QString(),
+                    AskReply::pass(),
+                    QDateTime::fromSecsSinceEpoch(1, Qt::UTC),
+                    QStringLiteral("uid-1"),
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt};
   sealed = SyncSeal::seal(second, key);
   if (!sealed) return false;
   const auto opened = SyncSeal::open<SyncAnswer>(*sealed, key);
@@ -72,12 +83,14 @@ bool SyncHub::selfTest() {
   const QString g = SyncSeal::base64url(SyncSeal::random(16)), k = SyncSeal::base64url(keyBytes);
   const QString built = pairingText(g, k, name);
   const QJsonDocument doc = QJsonDocument::fromJson(built.toUtf8());
-  if (!doc.isObject() || doc.object().value("v") != QJsonValue(1) || doc.object().value("g").toString() != g ||
-      doc.object().value("k").toString() != k || doc.object().value("n").toString() != name)
+  if (!doc.isObject() || doc.object().value("v") != QJsonValue(1) ||
+      doc.object().value("g").toString() != g || doc.object().value("k").toString() != k ||
+      doc.object().value("n").toString() != name)
     return false;
   if (!qr(built)) return false;
 
-  if (stripTimers(QStringLiteral("clean · Quillmaren · 0:04 · ≈ 40s nữa")) != QStringLiteral("clean · Quillmaren") ||
+  if (stripTimers(QStringLiteral("clean · Quillmaren · 0:04 · ≈ 40s nữa")) !=
+          QStringLiteral("clean · Quillmaren") ||
       stripTimers(QStringLiteral("Đang làm việc · 9 phút")) != QStringLiteral("Đang làm việc"))
     return false;
 

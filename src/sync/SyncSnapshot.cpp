@@ -29,7 +29,8 @@ QString SyncHub::stripTimers(const QString& detail) {
 
 QList<SyncCrew::Member> SyncHub::members(const QList<SyncRun>& runs) {
   QList<SyncRun> sorted = runs;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const SyncRun& a, const SyncRun& b) { return a.since < b.since; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const SyncRun& a, const SyncRun& b) { return a.since < b.since; });
   QList<SyncCrew::Member> out;
   for (const SyncRun& r : sorted) {
     SyncCrew::Member m{r.agent, r.icon};
@@ -73,7 +74,8 @@ std::optional<SyncJob> SyncHub::job(const QList<SyncRun>& builds) {
       if (b.since < f->since) f = &b;
     followed_ = *f;
     ended_.reset();
-    return SyncJob{f->title, stripTimers(f->detail), f->since, QStringLiteral("running"), std::nullopt, f->icon};
+    return SyncJob{f->title, stripTimers(f->detail), f->since, QStringLiteral("running"), std::nullopt,
+                   f->icon};
   }
   if (followed_) {
     const SyncRun f = *followed_;
@@ -85,7 +87,8 @@ std::optional<SyncJob> SyncHub::job(const QList<SyncRun>& builds) {
     SyncJob copy = *ended_;
     const QDateTime e = *ended_->ended;
     for (const SyncEvent& ev : events_)
-      if (ev.kind == QLatin1String("ciFailed") && std::abs(ev.at.msecsTo(e)) < 30000) copy.state = QStringLiteral("failed");
+      if (ev.kind == QLatin1String("ciFailed") && std::abs(ev.at.msecsTo(e)) < 30000)
+        copy.state = QStringLiteral("failed");
     return copy;
   }
   ended_.reset();
@@ -117,7 +120,8 @@ SyncSnapshot SyncHub::snapshot() {
   for (const SyncSource::LimitWindow& w : source_->limits()) {
     const double used = std::isfinite(w.used) ? std::trunc(w.used) : 0.0;
     const double minutes = std::round(double(w.resets.toMSecsSinceEpoch()) / 60000.0);
-    s.limits << SyncLimit{w.provider, w.label, used, QDateTime::fromMSecsSinceEpoch(qint64(minutes) * 60000, Qt::UTC)};
+    s.limits << SyncLimit{w.provider, w.label, used,
+                          QDateTime::fromMSecsSinceEpoch(qint64(minutes) * 60000, Qt::UTC)};
   }
 
   const BadgeMap& toolIcons = settings_->toolIcons();
@@ -153,7 +157,8 @@ SyncSnapshot SyncHub::snapshot() {
     const SyncRun* e = &s.runs.first();
     for (const SyncRun& r : s.runs)
       if (r.since < e->since) e = &r;
-    s.crew = SyncCrew{s.runs.size(), e->title, stripTimers(e->detail), e->since, e->agent, e->icon, members(s.runs)};
+    s.crew = SyncCrew{s.runs.size(), e->title, stripTimers(e->detail), e->since,
+                      e->agent,      e->icon,  members(s.runs)};
   }
   return s;
 }

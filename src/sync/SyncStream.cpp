@@ -164,14 +164,16 @@ void SyncHub::handle(const QString& data, const SyncGroup& group, std::function<
   handleEntries(entries, group, std::move(done));
 }
 
-void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, std::function<void()> done) {
+void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group,
+                            std::function<void()> done) {
   if (entries.isEmpty()) {
     if (problem_) setProblem(std::nullopt);
     return done();
   }
   const auto [key, value] = entries.takeFirst();
   const QJsonObject record = value.toObject();
-  if (!value.isObject() || !record.value("box").isString()) return handleEntries(entries, group, std::move(done));
+  if (!value.isObject() || !record.value("box").isString())
+    return handleEntries(entries, group, std::move(done));
   const QString sealed = record.value("box").toString();
   // Freshness comes from the sealed answer's own time, which no one without the key can change.
   const auto box = SyncSeal::strictBase64(sealed);

@@ -14,8 +14,8 @@ class FakeAvahiGroup : public QObject {
   bool committed = false;
   int freed = 0;
  public Q_SLOTS:
-  void AddService(int, int, uint, const QString& n, const QString& t, const QString&, const QString&, ushort p,
-                  const QList<QByteArray>&) {
+  void AddService(int, int, uint, const QString& n, const QString& t, const QString&, const QString&,
+                  ushort p, const QList<QByteArray>&) {
     name = n;
     type = t;
     port = p;
@@ -36,7 +36,8 @@ class FakeAvahiServer : public QObject {
     qDBusRegisterMetaType<QList<QByteArray>>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportAllSlots) &&
-           bus.registerObject(QStringLiteral("/Client1/EntryGroup1"), &group, QDBusConnection::ExportAllSlots) &&
+           bus.registerObject(QStringLiteral("/Client1/EntryGroup1"), &group,
+                              QDBusConnection::ExportAllSlots) &&
            bus.registerService(QStringLiteral("org.freedesktop.Avahi"));
   }
  public Q_SLOTS:

@@ -4,9 +4,9 @@
 // event stream of a location. Every request is recorded. Runs on the test's own thread.
 #include <QHash>
 #include <QJsonArray>
-#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -102,8 +102,9 @@ class FakeHosted : public QObject {
   }
 
   void answer(QTcpSocket* s, int status, const QByteArray& body) {
-    s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    s->write("HTTP/1.1 " + QByteArray::number(status) +
+             " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body);
     s->disconnectFromHost();
   }
 
@@ -120,7 +121,8 @@ class FakeHosted : public QObject {
     r.rawTarget = first.value(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      if (colon > 0)
+        r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = r.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < end + 4 + length) return;
@@ -142,7 +144,8 @@ class FakeHosted : public QObject {
     }
     if (r.path == QLatin1String("/v1/token")) {
       ++refreshes;
-      return answer(s, 200, QJsonDocument(QJsonObject{{"id_token", validToken}}).toJson(QJsonDocument::Compact));
+      return answer(s, 200,
+                    QJsonDocument(QJsonObject{{"id_token", validToken}}).toJson(QJsonDocument::Compact));
     }
     if (forced.contains(r.path)) return answer(s, forced[r.path].first, forced[r.path].second);
     if (r.query.queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded) != validToken)
@@ -162,7 +165,8 @@ class FakeHosted : public QObject {
         return answer(s, 200, QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
       }
       const QJsonObject all = childrenOf(path);
-      return answer(s, 200, all.isEmpty() ? QByteArray("null") : QJsonDocument(all).toJson(QJsonDocument::Compact));
+      return answer(s, 200,
+                    all.isEmpty() ? QByteArray("null") : QJsonDocument(all).toJson(QJsonDocument::Compact));
     }
     const QJsonDocument doc = QJsonDocument::fromJson(r.body);
     const QJsonValue body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());

@@ -22,7 +22,8 @@ WatchItem item(WatchItem::Kind kind, const QString& name) {
   w.name = name;
   return w;
 }
-Job job(const QString& id, const QString& detail = QStringLiteral("working"), std::optional<QString> tool = {}) {
+Job job(const QString& id, const QString& detail = QStringLiteral("working"),
+        std::optional<QString> tool = {}) {
   Job j;
   j.id = id;
   j.title = id + QStringLiteral(" title");
@@ -44,8 +45,9 @@ class SyncHubTest : public ::testing::Test {
   }
   std::unique_ptr<SyncHub> makeHub(bool paired) {
     if (paired)
-      secrets.items.insert("com.quillmaren.sync/group",
-                           encodeRecord(SyncGroup{"GROUPID", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r+/="}));
+      secrets.items.insert(
+          "com.quillmaren.sync/group",
+          encodeRecord(SyncGroup{"GROUPID", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r+/="}));
     SyncHub::Deps d;
     d.secrets = &secrets;
     d.presence = &presence;
@@ -97,7 +99,8 @@ TEST_F(SyncHubTest, SnapshotFollowsRunsBuildsAndAsks) {
   source.agentItems_.insert(AgentKind::claude, claude);
   Badge cargo;
   settings->setToolIcons({{"cargo", cargo}});
-  source.states_ = {{claude, {job("c1", "thinking · 0:04")}}, {dev, {job("b1", "compile · 0:10", "cargo"), job("b2", "x", "make")}}};
+  source.states_ = {{claude, {job("c1", "thinking · 0:04")}},
+                    {dev, {job("b1", "compile · 0:10", "cargo"), job("b2", "x", "make")}}};
   AgentAsk ask;
   ask.id = "ASK";
   ask.at = clock.now();
@@ -170,7 +173,8 @@ TEST_F(SyncHubTest, FollowedBuildShowsDoneThenFailedThenGoes) {
   const QList<SyncRun> runs = [] {
     QList<SyncRun> r;
     for (int i = 0; i < 8; ++i)
-      r << SyncRun{QString::number(i), AgentKinds::all()[i % 6], {}, {}, QDateTime::fromSecsSinceEpoch(i), std::nullopt};
+      r << SyncRun{QString::number(i), AgentKinds::all()[i % 6], {}, {}, QDateTime::fromSecsSinceEpoch(i),
+                   std::nullopt};
     return r;
   }();
   const auto members = SyncHub::members(runs);
@@ -230,8 +234,8 @@ TEST_F(SyncHubTest, DatabaseIsWrittenOnlyForWhatAPhoneMustNotice) {
   publishAndSettle(*hub);
   ASSERT_EQ(fake.count("PUT", "/groups/GROUPID/snapshot"), 1);
   const QJsonObject env = envelope();
-  for (const char* k : {"box", "at", "asks", "newest", "direct", "push", "quiet", "eventAt", "eventBox", "job",
-                        "jobState", "jobAt", "crew", "crewCount", "crewAt", "sig"})
+  for (const char* k : {"box", "at", "asks", "newest", "direct", "push", "quiet", "eventAt", "eventBox",
+                        "job", "jobState", "jobAt", "crew", "crewCount", "crewAt", "sig"})
     EXPECT_TRUE(env.contains(k)) << k;
   EXPECT_EQ(env.value("at").toObject().value(".sv"), "timestamp");
   const auto boxed = SyncSeal::open<SyncSnapshot>(env.value("box").toString(), hub->group()->k);
@@ -274,7 +278,8 @@ TEST_F(SyncHubTest, DatabaseIsWrittenOnlyForWhatAPhoneMustNotice) {
 TEST_F(SyncHubTest, ExpiredTokenIsDroppedAndRefreshedWithAnEncodedForm) {
   auto hub = makeHub(true);
   hub->start(&source);
-  ASSERT_TRUE(waitUntil([&] { return fake.openStreams() == 1 && fake.count("GET", "/groups/GROUPID/members") == 1; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return fake.openStreams() == 1 && fake.count("GET", "/groups/GROUPID/members") == 1; }));
   const int refreshes = fake.refreshes;
   const auto refresh = std::find_if(fake.requests().begin(), fake.requests().end(),
                                     [](const FakeHosted::Request& r) { return r.path == "/v1/token"; });
@@ -324,7 +329,8 @@ TEST_F(SyncHubTest, StreamAppliesFreshAnswersOnceAndDeletesEveryRecord) {
   fake.put("groups/GROUPID/answers/k3", record(old));
   fake.put("groups/GROUPID/answers/k4", tampered);
   fake.put("groups/GROUPID/answers/k5", QJsonObject{{"at", 1}});
-  ASSERT_TRUE(waitUntil([&] { return !fake.has("groups/GROUPID/answers/k3") && !fake.has("groups/GROUPID/answers/k4"); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return !fake.has("groups/GROUPID/answers/k3") && !fake.has("groups/GROUPID/answers/k4"); }));
   EXPECT_TRUE(fake.has("groups/GROUPID/answers/k5"));
   EXPECT_EQ(source.replies_.size(), 1);
   const QString log = home.read(".local/state/Quillmaren/logs/sync.log");

@@ -35,14 +35,18 @@ class Keyring {
     env.insert("XDG_DATA_HOME", dir_.path() + "/data");
     env.insert("XDG_RUNTIME_DIR", dir_.path() + "/run");
     QDir().mkpath(dir_.path() + "/run");
-    QFile::setPermissions(dir_.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir_.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     daemon_.setProcessEnvironment(env);
     daemon_.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
     if (!daemon_.waitForStarted(10000)) return false;
     daemon_.write("test-password");
     daemon_.closeWriteChannel();
     return waitUntil([] {
-      return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets").value();
+      return QDBusConnection::sessionBus()
+          .interface()
+          ->isServiceRegistered("org.freedesktop.secrets")
+          .value();
     });
   }
   ~Keyring() {
@@ -97,7 +101,8 @@ class SyncPhone : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(keyringUp) << "gnome-keyring-daemon did not come up on the test bus";
     ASSERT_TRUE(avahi.start());
-    QObject::connect(&advertiser, &AvahiAdvertiser::failed, [](const QString& why) { ADD_FAILURE() << why.toStdString(); });
+    QObject::connect(&advertiser, &AvahiAdvertiser::failed,
+                     [](const QString& why) { ADD_FAILURE() << why.toStdString(); });
     Prefs::standard().set("addedAgents", true);
     Prefs::standard().set("addedLocalModels", true);
     Prefs::standard().set("sync.identityURL", fake.base());
@@ -142,7 +147,8 @@ class SyncPhone : public ::testing::Test {
     const QJsonObject o = QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).object();
     phone.g = o.value("g").toString();
     phone.k = o.value("k").toString();
-    fake.put("groups/" + phone.g + "/members/" + phone.uid, QJsonObject{{"role", "phone"}, {"name", "Pixel"}});
+    fake.put("groups/" + phone.g + "/members/" + phone.uid,
+             QJsonObject{{"role", "phone"}, {"name", "Pixel"}});
     bool loaded = false;
     hub().loadPhones([&] { loaded = true; });
     EXPECT_TRUE(waitUntil([&] { return loaded; }));
@@ -179,10 +185,12 @@ TEST_F(SyncPhone, PairAnswerAPromptChangeASettingAndUnpair) {
   ASSERT_TRUE(hook.waitForStarted(10000));
   hook.write(fixture("agents/hooks/claude-permission-bash.json"));
   hook.closeWriteChannel();
-  ASSERT_TRUE(waitUntil([&] {
-    model->tick();
-    return !model->asks().isEmpty();
-  }, 30000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        model->tick();
+        return !model->asks().isEmpty();
+      },
+      30000));
   ASSERT_TRUE(waitUntil([&] { return fake.has("groups/" + phone.g + "/snapshot") && !hub().sending(); }));
   const QJsonObject env = fake.get("groups/" + phone.g + "/snapshot").toObject();
   const auto snap = SyncSeal::open<SyncSnapshot>(env.value("box").toString(), phone.k);

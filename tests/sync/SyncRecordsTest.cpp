@@ -39,7 +39,8 @@ TEST(SyncRecords, OptionalFieldsAreLeftOutAndRequiredOnesChecked) {
       {R"({"ask":"a","reply":{"maybe":{}},"at":1})", false},
       {R"({"ask":"a","reply":{"pass":{}},"at":1,"unknown":[1]})", true},
   };
-  for (const auto& c : answers) EXPECT_EQ(decodeRecord<SyncAnswer>(c.json).has_value(), c.decodes) << c.json.constData();
+  for (const auto& c : answers)
+    EXPECT_EQ(decodeRecord<SyncAnswer>(c.json).has_value(), c.decodes) << c.json.constData();
   const auto half = decodeRecord<SyncAnswer>(answers[0].json);
   ASSERT_TRUE(half);
   EXPECT_FALSE(half->timer);
@@ -63,7 +64,8 @@ TEST(SyncRecords, PushCopyCutsByUserPerceivedCharacters) {
   ask.summary = QString(301, u'a');
   const QString family = QStringLiteral("👨‍👩‍👧‍👦");
   for (int i = 0; i < 3; ++i)
-    ask.questions << AgentAsk::Question{QString(250, u'q'), QString(300, u'h'), {"1", "2", "3", "4", "5"}, false};
+    ask.questions << AgentAsk::Question{
+        QString(250, u'q'), QString(300, u'h'), {"1", "2", "3", "4", "5"}, false};
   ask.questions[0].options[0] = QString(59, u'o') + family + QStringLiteral("x");
   const AgentAsk push = forPush(ask);
   EXPECT_EQ(push.summary.size(), 300);
@@ -85,11 +87,12 @@ TEST(SyncSeal, MatchesPublishedVectors) {
             nonce0 + hex("cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"));
   const QByteArray key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
   const QByteArray nonce = hex("cafebabefacedbaddecaf888");
-  const QByteArray plain = hex(
-      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
-  const QByteArray box = nonce + hex(
-      "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
-      "b094dac5d93471bdec1a502270e3cc6c");
+  const QByteArray plain =
+      hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b1"
+          "6aedf5aa0de657ba637b391aafd255");
+  const QByteArray box = nonce + hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e4"
+                                     "8590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
+                                     "b094dac5d93471bdec1a502270e3cc6c");
   EXPECT_EQ(SyncSeal::sealWithNonce(plain, key, nonce), box);
   EXPECT_EQ(SyncSeal::openBytes(box, key), plain);
   QByteArray tampered = box;
@@ -117,13 +120,15 @@ TEST(SyncSeal, SealedTextsOpenOnlyWithTheirKeyAndIntact) {
       {QString::fromLatin1(QByteArray(27, 'x').toBase64()), kKey},
       {*one, QStringLiteral("a key with spaces")},
   };
-  for (const auto& c : refused) EXPECT_FALSE(SyncSeal::open<SyncAnswer>(c.text, c.key)) << c.text.toStdString();
+  for (const auto& c : refused)
+    EXPECT_FALSE(SyncSeal::open<SyncAnswer>(c.text, c.key)) << c.text.toStdString();
   const SyncEvent e{"i", "k", "t", "d", QDateTime::currentDateTimeUtc()};
   EXPECT_FALSE(SyncSeal::open<SyncAnswer>(*SyncSeal::seal(e, kKey), kKey));
   EXPECT_FALSE(SyncSeal::seal(a, QStringLiteral("a*b")));
 
   for (int i = 0; i < 20; ++i) {
-    const QString g = SyncSeal::base64url(SyncSeal::random(16)), k = SyncSeal::base64url(SyncSeal::random(32));
+    const QString g = SyncSeal::base64url(SyncSeal::random(16)),
+                  k = SyncSeal::base64url(SyncSeal::random(32));
     EXPECT_EQ(g.size(), 22);
     EXPECT_EQ(k.size(), 43);
     static const QRegularExpression alphabet(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -181,7 +186,8 @@ TEST(SyncHubText, LiveTimersAreStripped) {
 
 TEST(SyncPairing, TextLinkAndCodeSurviveAnyComputerName) {
   const QString g = SyncSeal::base64url(SyncSeal::random(16)), k = SyncSeal::base64url(SyncSeal::random(32));
-  for (const QString& name : {QStringLiteral("Bảo's \"desk\""), QStringLiteral("back\\slash\ttab\x01"), QStringLiteral("Mac")}) {
+  for (const QString& name :
+       {QStringLiteral("Bảo's \"desk\""), QStringLiteral("back\\slash\ttab\x01"), QStringLiteral("Mac")}) {
     const QString text = SyncHub::pairingText(g, k, name);
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     ASSERT_TRUE(doc.isObject()) << text.toStdString();
@@ -194,11 +200,13 @@ TEST(SyncPairing, TextLinkAndCodeSurviveAnyComputerName) {
   }
   const QString link = SyncHub::pairURL(SyncHub::pairingText(g, k, "Mac"));
   const QString host = SyncHub::kSiteHost;
-  for (const QString& bad : QStringList
-       {SyncHub::pairingText(g, k, "Mac"), QString(link).replace("https:", "http:"),
-        QString(link).replace(host, "example.com"), QString(link).replace("/pair#", "/pair/x#"),
-        QString(QStringLiteral("https://") + host + QStringLiteral("/#x")), QString(QStringLiteral("https://") + host + QStringLiteral("/pair#")),
-        QString(QStringLiteral("https://") + host + QStringLiteral("/pair")), QString(link + QStringLiteral("%4"))})
+  for (const QString& bad :
+       QStringList{SyncHub::pairingText(g, k, "Mac"), QString(link).replace("https:", "http:"),
+                   QString(link).replace(host, "example.com"), QString(link).replace("/pair#", "/pair/x#"),
+                   QString(QStringLiteral("https://") + host + QStringLiteral("/#x")),
+                   QString(QStringLiteral("https://") + host + QStringLiteral("/pair#")),
+                   QString(QStringLiteral("https://") + host + QStringLiteral("/pair")),
+                   QString(link + QStringLiteral("%4"))})
     EXPECT_FALSE(SyncHub::pairingText(bad)) << bad.toStdString();
 }
 
@@ -206,8 +214,8 @@ TEST(SyncPairing, TextLinkAndCodeSurviveAnyComputerName) {
 TEST(SyncPairing, QrCodeDecodesToTheLink) {
   const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
-  const QString link = SyncHub::pairURL(SyncHub::pairingText(SyncSeal::base64url(SyncSeal::random(16)),
-                                                             SyncSeal::base64url(SyncSeal::random(32)), "Bảo"));
+  const QString link = SyncHub::pairURL(SyncHub::pairingText(
+      SyncSeal::base64url(SyncSeal::random(16)), SyncSeal::base64url(SyncSeal::random(32)), "Bảo"));
   const auto image = SyncHub::qr(link);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width() % 10, 0);

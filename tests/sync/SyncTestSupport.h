@@ -30,12 +30,15 @@ class FakeSecrets : public SecretStore {
     const QString key = service + u'/' + account;
     return {items.contains(key) ? std::optional(items.value(key)) : std::nullopt, {}};
   }
-  QString save(const QString& service, const QString& account, const QString&, const QByteArray& value) override {
+  QString save(const QString& service, const QString& account, const QString&,
+               const QByteArray& value) override {
     if (!saveError.isEmpty()) return saveError;
     items.insert(service + u'/' + account, value);
     return {};
   }
-  void remove(const QString& service, const QString& account) override { items.remove(service + u'/' + account); }
+  void remove(const QString& service, const QString& account) override {
+    items.remove(service + u'/' + account);
+  }
 };
 
 class FakePresence : public Presence {

@@ -14,7 +14,8 @@ constexpr int kTimeoutMs = 3000;
 constexpr int kIfUnspec = -1, kProtoUnspec = -1;
 }  // namespace
 
-AvahiAdvertiser::AvahiAdvertiser(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+AvahiAdvertiser::AvahiAdvertiser(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
   qDBusRegisterMetaType<QList<QByteArray>>();
 }
 
@@ -37,7 +38,8 @@ void AvahiAdvertiser::advertise(const QString& name, const QString& type, quint1
   withdraw();
   const quint64 round = round_;
   if (!bus_.isConnected()) return;
-  QDBusMessage m = QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"));
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kServer, QStringLiteral("EntryGroupNew"));
   auto* w = new QDBusPendingCallWatcher(bus_.asyncCall(m, kTimeoutMs), this);
   connect(w, &QDBusPendingCallWatcher::finished, this, [this, w, round, name, type, port] {
     w->deleteLater();
@@ -52,15 +54,17 @@ void AvahiAdvertiser::advertise(const QString& name, const QString& type, quint1
       return;
     }
     group_ = path;
-    QDBusMessage add = QDBusMessage::createMethodCall(kService, path, kEntryGroup, QStringLiteral("AddService"));
-    add << kIfUnspec << kProtoUnspec << 0u << name << type << QString() << QString() << QVariant::fromValue<quint16>(port)
-        << QVariant::fromValue(QList<QByteArray>());
+    QDBusMessage add =
+        QDBusMessage::createMethodCall(kService, path, kEntryGroup, QStringLiteral("AddService"));
+    add << kIfUnspec << kProtoUnspec << 0u << name << type << QString() << QString()
+        << QVariant::fromValue<quint16>(port) << QVariant::fromValue(QList<QByteArray>());
     auto* w2 = new QDBusPendingCallWatcher(bus_.asyncCall(add, kTimeoutMs), this);
     connect(w2, &QDBusPendingCallWatcher::finished, this, [this, w2, round, path, name] {
       w2->deleteLater();
       if (w2->isError()) Q_EMIT failed(w2->error().name() + QStringLiteral(": ") + w2->error().message());
       if (w2->isError() || round != round_) return;
-      QDBusMessage commit = QDBusMessage::createMethodCall(kService, path, kEntryGroup, QStringLiteral("Commit"));
+      QDBusMessage commit =
+          QDBusMessage::createMethodCall(kService, path, kEntryGroup, QStringLiteral("Commit"));
       auto* w3 = new QDBusPendingCallWatcher(bus_.asyncCall(commit, kTimeoutMs), this);
       connect(w3, &QDBusPendingCallWatcher::finished, this, [this, w3, round, name] {
         w3->deleteLater();

@@ -23,6 +23,6 @@ class AvahiAdvertiser final : public QObject, public ServiceAdvertiser {
  private:
   void freeGroup(const QString& path);
   QDBusConnection bus_;
-  QString group_;     // the current entry group's object path
+  QString group_;      // the current entry group's object path
   quint64 round_ = 0;  // advertise/withdraw count: late answers of an older round free their group
 };

@@ -17,7 +17,14 @@ const SecretSchema* schema() {
                                  {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -55,8 +62,8 @@ class LibSecretStore final : public SecretStore {
     const QByteArray s = service.toUtf8(), a = account.toUtf8();
     withDeadline([&](GCancellable* cancel) {
       GError* error = nullptr;
-      gchar* value = secret_password_lookup_sync(schema(), cancel, &error, "service", s.constData(), "account",
-                                                 a.constData(), nullptr);
+      gchar* value = secret_password_lookup_sync(schema(), cancel, &error, "service", s.constData(),
+                                                 "account", a.constData(), nullptr);
       out.error = takeError(error);
       if (value) {
         out.value = QByteArray(value);
@@ -73,8 +80,8 @@ class LibSecretStore final : public SecretStore {
     withDeadline([&](GCancellable* cancel) {
       GError* error = nullptr;
       const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(),
-                                                     value.constData(), cancel, &error, "service", s.constData(),
-                                                     "account", a.constData(), nullptr);
+                                                     value.constData(), cancel, &error, "service",
+                                                     s.constData(), "account", a.constData(), nullptr);
       result = takeError(error);
       if (!ok && result.isEmpty()) result = QStringLiteral("the Secret Service did not store the item");
     });

@@ -2,9 +2,9 @@
 
 #include "platform/SessionLock.h"
 
-#include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <QGuiApplication>
 
 namespace {
 class SystemPresence final : public Presence {

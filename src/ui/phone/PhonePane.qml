@@ -16,7 +16,8 @@ Item {
     Component.onDestruction: paneModel.setShown(false)
 
     component Qr: Rectangle {
-        visible: paneModel.qrSource !== ""
+        property string source
+        visible: source !== ""
         width: 240 + 28
         height: 240 + 28
         radius: 14
@@ -26,7 +27,7 @@ Item {
             width: 240
             height: 240
             smooth: false
-            source: paneModel.qrSource
+            source: parent.source
         }
     }
 
@@ -41,27 +42,27 @@ Item {
             wrapMode: Text.WordWrap
             color: Design.secondaryText
             textFormat: Text.PlainText
-            text: paneModel.texts.intro
+            text: paneModel.text("intro")
         }
 
         RowLayout {
             visible: paneModel.block === "code"
             spacing: 16
-            Qr {}
+            Qr { source: paneModel.qrSource }
             ColumnLayout {
                 spacing: 8
-                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.texts.scan; wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
-                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.texts.private }
+                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("scan"); wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
+                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
                 RowLayout {
-                    Button { text: paneModel.texts.copy; onClicked: paneModel.copyCode() }
-                    Button { text: paneModel.texts.hide; onClicked: paneModel.hideCode() }
+                    Button { text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
+                    Button { text: paneModel.text("hide"); onClicked: paneModel.hideCode() }
                 }
             }
         }
 
         Button {
             visible: paneModel.block === "more"
-            text: paneModel.texts.more
+            text: paneModel.text("more")
             onClicked: paneModel.showMore()
         }
 
@@ -71,16 +72,21 @@ Item {
             Layout.topMargin: 4
             Layout.bottomMargin: 4
             Repeater {
-                model: [paneModel.texts.step1, paneModel.texts.step2, paneModel.texts.step3]
-                Label { textFormat: Text.PlainText; color: Design.text; text: modelData }
+                model: [paneModel.text("step1"), paneModel.text("step2"), paneModel.text("step3")]
+                Label {
+                    required property string modelData
+                    textFormat: Text.PlainText
+                    color: Design.text
+                    text: modelData
+                }
             }
             ColumnLayout {
                 visible: paneModel.paired
                 Layout.fillWidth: true
                 spacing: 10
-                Qr { Layout.alignment: Qt.AlignHCenter }
-                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.texts.private }
-                Button { Layout.alignment: Qt.AlignHCenter; text: paneModel.texts.copy; onClicked: paneModel.copyCode() }
+                Qr { Layout.alignment: Qt.AlignHCenter; source: paneModel.qrSource }
+                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
+                Button { Layout.alignment: Qt.AlignHCenter; text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
             }
             Button {
                 visible: !paneModel.paired
@@ -106,31 +112,36 @@ Item {
             textFormat: Text.PlainText
             text: paneModel.hostedNote
         }
-        Button { text: paneModel.texts.report; onClicked: paneModel.report() }
+        Button { text: paneModel.text("report"); onClicked: paneModel.report() }
 
         ColumnLayout {
             visible: paneModel.sections
             Layout.fillWidth: true
-            Switch { text: paneModel.texts.lan; checked: paneModel.lan; onToggled: paneModel.lan = checked }
-            Switch { text: paneModel.texts.onlyAway; checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
+            Switch { text: paneModel.text("lan"); checked: paneModel.lan; onToggled: paneModel.lan = checked }
+            Switch { text: paneModel.text("onlyAway"); checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
             RowLayout {
-                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.texts.linked }
+                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("linked") }
                 Item { Layout.fillWidth: true }
                 Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.connection }
             }
-            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.texts.footer }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("footer") }
 
-            Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.texts.paired }
+            Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("paired") }
             Repeater {
                 model: paneModel.phoneNames
-                Label { textFormat: Text.PlainText; color: Design.text; text: "📱 " + modelData }
+                Label {
+                    required property string modelData
+                    textFormat: Text.PlainText
+                    color: Design.text
+                    text: "📱 " + modelData
+                }
             }
             Button {
-                text: paneModel.texts.unpair
+                text: paneModel.text("unpair")
                 enabled: !paneModel.busy
                 onClicked: paneModel.unpairAll()
             }
-            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.texts.unpairFooter }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("unpairFooter") }
         }
     }
 }

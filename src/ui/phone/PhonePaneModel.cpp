@@ -112,19 +112,23 @@ QStringList PhonePaneModel::phoneNames() const {
   if (!hub_) return {};
   QStringList names = hub_->phones().values();
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return a.normalized(QString::NormalizationForm_C).toUcs4() < b.normalized(QString::NormalizationForm_C).toUcs4();
+    return a.normalized(QString::NormalizationForm_C).toUcs4() <
+           b.normalized(QString::NormalizationForm_C).toUcs4();
   });
   return names;
 }
 
 QString PhonePaneModel::hostedNote() const {
   if (!hub_ || hub_->hostedReady()) return {};
-  return L("Đồng bộ qua Internet cần địa chỉ dịch vụ và khoá API trong cài đặt. Nối trực tiếp khi cùng Wi‑Fi vẫn chạy mà không cần chúng.");
+  return L(
+      "Đồng bộ qua Internet cần địa chỉ dịch vụ và khoá API trong cài đặt. Nối trực tiếp khi cùng Wi‑Fi vẫn "
+      "chạy mà không cần chúng.");
 }
 
-QVariantMap PhonePaneModel::texts() const {
-  return {
-      {"intro", L("Trả lời agent và xem việc đang chạy ngay trên điện thoại. Dữ liệu được mã hoá giữa các thiết bị.")},
+QString PhonePaneModel::text(const QString& key) const {
+  const QHash<QString, QString> texts{
+      {"intro",
+       L("Trả lời agent và xem việc đang chạy ngay trên điện thoại. Dữ liệu được mã hoá giữa các thiết bị.")},
       {"scan", L("Mở Quillmaren trên điện thoại → Ghép với máy tính, rồi quét mã này.")},
       {"private", L("Mã này chỉ dùng cho các thiết bị của bạn.")},
       {"copy", L("Sao chép mã")},
@@ -137,11 +141,13 @@ QVariantMap PhonePaneModel::texts() const {
       {"lan", L("Nối trực tiếp khi cùng Wi‑Fi")},
       {"onlyAway", L("Chỉ báo điện thoại khi tôi rời máy")},
       {"linked", L("Đang nối")},
-      {"footer", L("Cùng Wi‑Fi thì điện thoại nhận ngay, khác mạng thì qua Internet. Khi bạn đang dùng máy này, điện thoại không reo.")},
+      {"footer", L("Cùng Wi‑Fi thì điện thoại nhận ngay, khác mạng thì qua Internet. Khi bạn đang dùng máy "
+                   "này, điện thoại không reo.")},
       {"paired", L("Đã ghép")},
       {"unpair", L("Huỷ ghép tất cả")},
       {"unpairFooter", L("Mọi thiết bị sẽ ngắt khỏi máy này. Ghép lại sẽ dùng mã mới.")},
   };
+  return texts.value(key);
 }
 
 void PhonePaneModel::pair() {

@@ -30,7 +30,6 @@ class PhonePaneModel : public QObject {
   Q_PROPERTY(QString connection READ connection NOTIFY changed)
   Q_PROPERTY(QStringList phoneNames READ phoneNames NOTIFY changed)
   Q_PROPERTY(QString hostedNote READ hostedNote NOTIFY changed)
-  Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
  public:
   explicit PhonePaneModel(QObject* parent = nullptr);
@@ -61,7 +60,8 @@ class PhonePaneModel : public QObject {
   // Sorted by name in plain code-point order after canonical normalisation, stable.
   QStringList phoneNames() const;
   QString hostedNote() const;
-  QVariantMap texts() const;
+  // The pane's fixed texts by key ("intro", "scan", "copy", …), in the current language.
+  Q_INVOKABLE QString text(const QString& key) const;
 
   Q_INVOKABLE void pair();
   Q_INVOKABLE void showMore();
