@@ -164,7 +164,7 @@ void SyncHub::publish() {
   }
   const bool allowed = pushesAllowed();
   if ((!sentAway_ || *sentAway_ != allowed) && !snap.asks.isEmpty()) sent_.reset();
-  if (!needed || sending_) return;
+  if (!needed || sending_ || !hostedReady()) return;
   if (sent_ && *sent_ == snap) return;
   if (sent_) {
     const SyncSnapshot& s = *sent_;

@@ -186,6 +186,8 @@ class SyncHub : public QObject {
   void frame(QTcpSocket* socket, const QByteArray& payload, const SyncGroup& group);
   void dropConn(QTcpSocket* socket, const QString& why);
   std::optional<SyncGroup> loadGroup();
+  // Keeps a new group in the Secret Service and makes it current; false (after `fail`) when it cannot.
+  bool adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail);
   void forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done);
 
   Deps deps_;

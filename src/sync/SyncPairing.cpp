@@ -105,6 +105,26 @@ std::optional<QImage> SyncHub::qr(const QString& text) {
   return image;
 }
 
+bool SyncHub::adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail) {
+  // The pairing counts only once the Secret Service holds it.
+  const QString error = secretsOf(deps_.secrets)
+                            .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
+                                  QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
+  if (!error.isEmpty()) {
+    fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
+    return false;
+  }
+  sent_.reset();
+  setGroup(group);
+  setPhones({});
+  setProblem(std::nullopt);
+  listen();
+  startLAN();
+  if (source_) source_->track(QStringLiteral("pair_code_created"));
+  syncLog(QStringLiteral("paired a new group"));
+  return true;
+}
+
 void SyncHub::create(std::function<void()> done) {
   QPointer<SyncHub> self(this);
   const auto fail = [self, done](const QString& reason) {
@@ -114,46 +134,43 @@ void SyncHub::create(std::function<void()> done) {
     }
     if (done) done();
   };
-  client_.signUp(
-      HostedClient::kBadServerResponse, [self, fail, done](HostedClient::Result<HostedClient::SignUp> r) {
-        if (!self) return;
-        if (!r.ok()) return fail(r.error.description);
-        const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
-        if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
-        const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
-                              r.value->refreshToken};
-        const QJsonObject member{
-            {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
-        self->client_.call(
-            "PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
-            [self, group, fail, done](HostedClient::Result<QByteArray> put) {
-              if (!self) return;
-              if (!put.ok()) return fail(put.error.description);
-              // The pairing counts only once the Secret Service holds it.
-              const QString error =
-                  secretsOf(self->deps_.secrets)
-                      .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
-                            QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
-              if (!error.isEmpty()) {
-                self->client_.call("DELETE", {"groups", group.g, "members", group.uid}, std::nullopt, group,
-                                   [](HostedClient::Result<QByteArray>) {});
-                return fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
-              }
-              self->sent_.reset();
-              self->setGroup(group);
-              self->setPhones({});
-              self->setProblem(std::nullopt);
-              self->listen();
-              self->startLAN();
-              if (self->source_) self->source_->track(QStringLiteral("pair_code_created"));
-              syncLog(QStringLiteral("paired a new group"));
-              if (done) done();
-            });
-      });
+  if (!hostedReady()) {
+    // Without the hosted service the group lives on this side only: the local link still works.
+    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+    if (adopt(SyncGroup{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), QString(), QString()},
+              fail) &&
+        done)
+      done();
+    return;
+  }
+  client_.signUp(HostedClient::kBadServerResponse, [self, fail,
+                                                    done](HostedClient::Result<HostedClient::SignUp> r) {
+    if (!self) return;
+    if (!r.ok()) return fail(r.error.description);
+    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+    const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
+                          r.value->refreshToken};
+    const QJsonObject member{
+        {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
+    self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
+                       [self, group, fail, done](HostedClient::Result<QByteArray> put) {
+                         if (!self) return;
+                         if (!put.ok()) return fail(put.error.description);
+                         const bool kept = self->adopt(group, [self, group, fail](const QString& reason) {
+                           self->client_.call("DELETE", {"groups", group.g, "members", group.uid},
+                                              std::nullopt, group, [](HostedClient::Result<QByteArray>) {});
+                           fail(reason);
+                         });
+                         if (!kept) return;
+                         if (done) done();
+                       });
+  });
 }
 
 void SyncHub::loadPhones(std::function<void()> done) {
-  if (!group_) {
+  if (!group_ || !hostedReady()) {
     if (done) done();
     return;
   }

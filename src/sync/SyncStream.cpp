@@ -46,7 +46,7 @@ void SyncHub::retryLater(quint64 gen) {
 }
 
 void SyncHub::attempt(quint64 gen) {
-  if (gen != streamGen_ || !group_) return;
+  if (gen != streamGen_ || !group_ || !hostedReady()) return;
   const SyncGroup group = *group_;
   QPointer<SyncHub> self(this);
   client_.url({"groups", group.g, "answers"}, group, [self, gen, group](HostedClient::Result<QUrl> u) {

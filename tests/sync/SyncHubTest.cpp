@@ -438,3 +438,21 @@ TEST(SyncSelfTest, Holds) {
   TempHome home;
   EXPECT_TRUE(SyncHub::selfTest());
 }
+
+// Without the hosted service configured, pairing makes a group for the local link alone.
+TEST_F(SyncHubTest, WithoutHostedServicePairingServesTheLocalLinkOnly) {
+  config = HostedConfig{};
+  auto hub = makeHub(false);
+  hub->start(&source);
+  EXPECT_FALSE(hub->hostedReady());
+  bool done = false;
+  hub->create([&] { done = true; });
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(hub->paired());
+  EXPECT_NE(hub->lanPort(), 0);
+  hub->publish();
+  EXPECT_FALSE(hub->sending());
+  EXPECT_FALSE(hub->problem());
+  EXPECT_FALSE(hub->streaming());
+  EXPECT_TRUE(fake.requests().isEmpty());
+}

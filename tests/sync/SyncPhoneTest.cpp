@@ -191,7 +191,11 @@ TEST_F(SyncPhone, PairAnswerAPromptChangeASettingAndUnpair) {
         return !model->asks().isEmpty();
       },
       30000));
-  ASSERT_TRUE(waitUntil([&] { return fake.has("groups/" + phone.g + "/snapshot") && !hub().sending(); }));
+  // Earlier ticks may have written a snapshot from before the ask; wait for the one that holds it.
+  ASSERT_TRUE(waitUntil([&] {
+    model->tick();
+    return fake.get("groups/" + phone.g + "/snapshot").toObject().value("asks") == 1;
+  }));
   const QJsonObject env = fake.get("groups/" + phone.g + "/snapshot").toObject();
   const auto snap = SyncSeal::open<SyncSnapshot>(env.value("box").toString(), phone.k);
   ASSERT_TRUE(snap);
