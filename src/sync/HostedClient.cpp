@@ -27,6 +27,27 @@ HostedConfig HostedConfig::load() {
   return c;
 }
 
+bool HostedConfig::complete() const {
+  if (apiKey.isEmpty()) return false;
+  for (const QString& address : {identity, token, database}) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const bool loopback = url.host() == QLatin1String("127.0.0.1") ||
+                          url.host() == QLatin1String("localhost") || url.host() == QLatin1String("::1");
+    if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && loopback))
+      return false;
+  }
+  return true;
+}
+
+void HostedConfig::save() const {
+  Prefs& p = Prefs::standard();
+  p.set(QStringLiteral("sync.identityURL"), identity.trimmed());
+  p.set(QStringLiteral("sync.tokenURL"), token.trimmed());
+  p.set(QStringLiteral("sync.databaseURL"), database.trimmed());
+  p.set(QStringLiteral("sync.apiKey"), apiKey.trimmed());
+}
+
 QString redacted(const QString& text) {
   static const QRegularExpression query(QStringLiteral(R"(\?[^\s"'<>]*)"));
   static const QRegularExpression secret(

@@ -27,9 +27,10 @@ struct HostedConfig {
   QString token;     // base address; "/v1/token" is appended
   QString database;  // base address ending in "/"
   QString apiKey;
-  bool complete() const {
-    return !identity.isEmpty() && !token.isEmpty() && !database.isEmpty() && !apiKey.isEmpty();
-  }
+  // All four set, each address https (plain http only to this machine, where tests run).
+  bool complete() const;
+  // Stores the four values in the preferences read by load().
+  void save() const;
   // From the preferences "sync.identityURL", "sync.tokenURL", "sync.databaseURL", "sync.apiKey".
   static HostedConfig load();
 };

@@ -456,3 +456,17 @@ TEST_F(SyncHubTest, WithoutHostedServicePairingServesTheLocalLinkOnly) {
   EXPECT_FALSE(hub->streaming());
   EXPECT_TRUE(fake.requests().isEmpty());
 }
+
+// Tokens travel only over https, or plain http to this machine.
+TEST(HostedConfigTest, AddressesMustBeSafe) {
+  const struct {
+    const char* address;
+    bool ok;
+  } cases[] = {{"https://id.example", true}, {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
+               {"http://id.example", false}, {"ftp://id.example", false},     {"", false}};
+  for (const auto& c : cases) {
+    const HostedConfig config{c.address, "https://t.example", "https://db.example/", "key"};
+    EXPECT_EQ(config.complete(), c.ok) << c.address;
+  }
+  EXPECT_FALSE((HostedConfig{"https://a", "https://b", "https://c/", ""}).complete());
+}

@@ -114,6 +114,24 @@ Item {
         }
         Button { text: paneModel.text("report"); onClicked: paneModel.report() }
 
+        Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("hostedTitle") }
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("identity") }
+            TextField { id: identityField; Layout.fillWidth: true; text: paneModel.hosted[0] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("token") }
+            TextField { id: tokenField; Layout.fillWidth: true; text: paneModel.hosted[1] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("database") }
+            TextField { id: databaseField; Layout.fillWidth: true; text: paneModel.hosted[2] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("apiKey") }
+            TextField { id: keyField; Layout.fillWidth: true; text: paneModel.hosted[3] }
+        }
+        Button {
+            text: paneModel.text("save")
+            onClicked: paneModel.setHosted(identityField.text, tokenField.text, databaseField.text, keyField.text)
+        }
+
         ColumnLayout {
             visible: paneModel.sections
             Layout.fillWidth: true

@@ -120,9 +120,9 @@ QStringList PhonePaneModel::phoneNames() const {
 
 QString PhonePaneModel::hostedNote() const {
   if (!hub_ || hub_->hostedReady()) return {};
-  return L(
-      "Đồng bộ qua Internet cần địa chỉ dịch vụ và khoá API trong cài đặt. Nối trực tiếp khi cùng Wi‑Fi vẫn "
-      "chạy mà không cần chúng.");
+  // clang-format off
+  return L("Đồng bộ qua Internet cần địa chỉ dịch vụ và khoá API trong cài đặt. Nối trực tiếp khi cùng Wi‑Fi vẫn chạy mà không cần chúng.");
+  // clang-format on
 }
 
 QString PhonePaneModel::text(const QString& key) const {
@@ -138,16 +138,35 @@ QString PhonePaneModel::text(const QString& key) const {
       {"step2", L("2. Bấm Ghép thiết bị")},
       {"step3", L("3. Quét mã QR bằng app hoặc Camera")},
       {"report", L("Báo lỗi")},
+      {"hostedTitle", L("Dịch vụ đồng bộ qua Internet")},
+      {"identity", L("Địa chỉ đăng nhập")},
+      {"token", L("Địa chỉ làm mới phiên")},
+      {"database", L("Địa chỉ cơ sở dữ liệu")},
+      {"apiKey", L("Khoá API")},
+      {"save", L("Lưu")},
       {"lan", L("Nối trực tiếp khi cùng Wi‑Fi")},
       {"onlyAway", L("Chỉ báo điện thoại khi tôi rời máy")},
       {"linked", L("Đang nối")},
-      {"footer", L("Cùng Wi‑Fi thì điện thoại nhận ngay, khác mạng thì qua Internet. Khi bạn đang dùng máy "
-                   "này, điện thoại không reo.")},
+      // clang-format off
+      {"footer", L("Cùng Wi‑Fi thì điện thoại nhận ngay, khác mạng thì qua Internet. Khi bạn đang dùng máy này, điện thoại không reo.")},
+      // clang-format on
       {"paired", L("Đã ghép")},
       {"unpair", L("Huỷ ghép tất cả")},
       {"unpairFooter", L("Mọi thiết bị sẽ ngắt khỏi máy này. Ghép lại sẽ dùng mã mới.")},
   };
   return texts.value(key);
+}
+
+QStringList PhonePaneModel::hosted() const {
+  const HostedConfig c = HostedConfig::load();
+  return {c.identity, c.token, c.database, c.apiKey};
+}
+
+void PhonePaneModel::setHosted(const QString& identity, const QString& token, const QString& database,
+                               const QString& apiKey) {
+  HostedConfig{identity, token, database, apiKey}.save();
+  if (hub_) hub_->setHosted(HostedConfig::load());
+  Q_EMIT changed();
 }
 
 void PhonePaneModel::pair() {

@@ -30,6 +30,8 @@ class PhonePaneModel : public QObject {
   Q_PROPERTY(QString connection READ connection NOTIFY changed)
   Q_PROPERTY(QStringList phoneNames READ phoneNames NOTIFY changed)
   Q_PROPERTY(QString hostedNote READ hostedNote NOTIFY changed)
+  // The hosted service's addresses and key, as stored.
+  Q_PROPERTY(QStringList hosted READ hosted NOTIFY changed)
 
  public:
   explicit PhonePaneModel(QObject* parent = nullptr);
@@ -62,6 +64,11 @@ class PhonePaneModel : public QObject {
   QString hostedNote() const;
   // The pane's fixed texts by key ("intro", "scan", "copy", …), in the current language.
   Q_INVOKABLE QString text(const QString& key) const;
+
+  QStringList hosted() const;
+  // Stores identity, token and database addresses and the API key, and hands them to the hub.
+  Q_INVOKABLE void setHosted(const QString& identity, const QString& token, const QString& database,
+                             const QString& apiKey);
 
   Q_INVOKABLE void pair();
   Q_INVOKABLE void showMore();

@@ -89,6 +89,19 @@ TEST_F(PhonePane, BlocksFollowTheHub) {
   EXPECT_FALSE(pane.sections());
 }
 
+TEST_F(PhonePane, HostedSettingsReachTheHub) {
+  auto hub = makeHub(false);
+  hub->setHosted(HostedConfig{});
+  PhonePaneModel pane;
+  pane.setHub(hub.get());
+  EXPECT_FALSE(pane.hostedNote().isEmpty());
+  pane.setHosted("https://id.example", "https://token.example", "https://db.example", "key");
+  EXPECT_TRUE(hub->hostedReady());
+  EXPECT_TRUE(pane.hostedNote().isEmpty());
+  EXPECT_EQ(pane.hosted(),
+            QStringList({"https://id.example", "https://token.example", "https://db.example/", "key"}));
+}
+
 TEST_F(PhonePane, QmlLoadsWithoutWarnings) {
   static QStringList warnings;
   warnings.clear();
