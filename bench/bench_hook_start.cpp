@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 extern char** environ;
@@ -28,8 +30,14 @@ std::string command() {
   return self.substr(0, self.rfind("/bench/")) + "/src/quillmaren";
 }
 
-// Runs argv with the payload on standard input; the child's wall time and its peak RSS in KiB.
-std::pair<double, long> runOnce(const std::vector<std::string>& args) {
+// Runs the command with the payload on standard input; its wall time and its peak RSS in KiB. The
+// peak is read by GNU time: a child's peak RSS also counts the process it was spawned from, and
+// this benchmark is far larger than the hook, while time is smaller.
+std::pair<double, long> runOnce(const std::vector<std::string>& command, bool withPeak) {
+  static const std::string report = QDir::tempPath().toStdString() + "/bench_hook_start.rss";
+  std::vector<std::string> args;
+  if (withPeak) args = {"/usr/bin/time", "-f", "%M", "-o", report};
+  args.insert(args.end(), command.begin(), command.end());
   int in[2];
   if (::pipe(in) != 0) return {0, 0};
   posix_spawn_file_actions_t actions;
@@ -55,7 +63,13 @@ std::pair<double, long> runOnce(const std::vector<std::string>& args) {
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {wall, usage.ru_maxrss};
+  long rss = 0;
+  if (!withPeak) return {wall, rss};
+  if (FILE* f = std::fopen(report.c_str(), "r")) {
+    if (std::fscanf(f, "%ld", &rss) != 1) rss = 0;
+    std::fclose(f);
+  }
+  return {wall, rss};
 }
 
 void useTempHome() {
@@ -69,12 +83,10 @@ void useTempHome() {
 
 void measure(benchmark::State& state, const std::vector<std::string>& args) {
   useTempHome();
+  ::signal(SIGPIPE, SIG_IGN);  // /bin/true leaves without reading the payload
   long peak = 0;
-  for (auto _ : state) {
-    const auto [wall, rss] = runOnce(args);
-    state.SetIterationTime(wall);
-    peak = std::max(peak, rss);
-  }
+  for (auto _ : state) state.SetIterationTime(runOnce(args, false).first);
+  for (int i = 0; i < 5; ++i) peak = std::max(peak, runOnce(args, true).second);
   state.counters["peak_rss_MiB"] = double(peak) / 1024.0;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/Presence.h"
 
-#include "platform/SessionLock.h"
+#include "platform/linux/SessionLock.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -9,14 +9,11 @@
 namespace {
 class SystemPresence final : public Presence {
  public:
-  SystemPresence() {
-    QObject::connect(&lock_, &SessionLock::lockChanged, [this](bool locked) { locked_ = locked; });
-    lock_.start();
-  }
+  SystemPresence() { lock_.start(); }
   ~SystemPresence() override {
     if (display_) XCloseDisplay(display_);
   }
-  bool screenLocked() const override { return locked_; }
+  bool screenLocked() const override { return lock_.locked(); }
   std::optional<double> idleSeconds() const override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     if (!display_) display_ = XOpenDisplay(nullptr);
@@ -33,7 +30,6 @@ class SystemPresence final : public Presence {
 
  private:
   SessionLock lock_;
-  bool locked_ = false;
   mutable Display* display_ = nullptr;
 };
 }  // namespace
