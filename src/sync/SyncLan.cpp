@@ -6,6 +6,9 @@
 #include "sync/SyncLog.h"
 #include "sync/SyncSeal.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +18,17 @@ constexpr double kProofSeconds = 5;
 // A proof must be made within this window of the Mac's clock, and each proof is accepted once.
 constexpr qint64 kProofWindowMs = 120000;
 constexpr qint64 kAnswerAgeMs = 590000;
+
+// Keep-alive after 5 s idle, every 3 s, 3 probes: a phone that left the network goes within ~14 s.
+void keepAlive(QTcpSocket* socket) {
+  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  const qintptr fd = socket->socketDescriptor();
+  if (fd < 0) return;
+  const int idle = 5, interval = 3, count = 3;
+  setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
 
 // Phone ids become keys in the hosted database, which forbids these characters.
 bool usablePhoneId(const QString& id) {
@@ -72,7 +86,7 @@ void SyncHub::accept(QTcpSocket* socket, const SyncGroup& group) {
     return;
   }
   socket->setParent(this);
-  socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  keepAlive(socket);
   socket->setReadBufferSize(4 + LinkFrames::kMaxPayload);
   Conn conn;
   conn.c = socket;
