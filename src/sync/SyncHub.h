@@ -108,6 +108,7 @@ class SyncHub : public QObject {
   // Local-network link.
   void startLAN();
   quint16 lanPort() const;
+  int linkConnections() const { return int(conns_.size()); }
   static constexpr int kMaxConnections = 8;
   static constexpr int kMaxUnproven = 3;  // the rest of the slots stay for proven phones
 

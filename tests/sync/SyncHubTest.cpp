@@ -349,6 +349,20 @@ TEST_F(SyncHubTest, StreamAppliesFreshAnswersOnceAndDeletesEveryRecord) {
   ASSERT_TRUE(waitUntil([&] { return !fake.has("groups/GROUPID/answers/k7"); }));
   EXPECT_EQ(source.stops_, 0);
 
+  // A refused token on the stream is dropped, so the next attempt refreshes it.
+  fake.closeStreams();
+  ASSERT_TRUE(waitUntil([&] { return fake.openStreams() == 0; }));
+  fake.forced.insert("/groups/GROUPID/answers", {401, R"({"error":"Auth token is expired"})"});
+  ASSERT_TRUE(waitUntil([&] {
+    scheduler.advance(5);
+    return !hub->client().token() && hub->problem();
+  }));
+  fake.forced.clear();
+  ASSERT_TRUE(waitUntil([&] {
+    scheduler.advance(5);
+    return fake.openStreams() == 1;
+  }));
+
   // "cancel" drops the token and the stream comes back 5 s later.
   fake.event("groups/GROUPID/answers", "keep-alive", "null");
   fake.event("groups/GROUPID/answers", "cancel", "null");

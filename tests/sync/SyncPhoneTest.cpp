@@ -142,8 +142,9 @@ class SyncPhone : public ::testing::Test {
     QProcess zbar;
     zbar.start("zbarimg", {"--quiet", "--raw", png});
     EXPECT_TRUE(zbar.waitForFinished(20000));
-    const auto text = SyncHub::pairingText(QString::fromUtf8(zbar.readAllStandardOutput()));
-    EXPECT_TRUE(text);
+    const QString read = QString::fromUtf8(zbar.readAllStandardOutput());
+    const auto text = SyncHub::pairingText(read);
+    EXPECT_TRUE(text) << read.toStdString() << zbar.readAllStandardError().toStdString();
     const QJsonObject o = QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).object();
     phone.g = o.value("g").toString();
     phone.k = o.value("k").toString();
@@ -251,6 +252,24 @@ TEST_F(SyncPhone, LocalLinkProvesOnceAndRefusesReplaysAndOversizeFrames) {
   const auto snap = decodeRecord<SyncSnapshot>(*plain);
   ASSERT_TRUE(snap);
   EXPECT_EQ(snap->at, clock.now());
+
+  // Answers over the link reach the store: the phone starts the timer.
+  link.write(phone.frame(SyncAnswer{"", AskReply::pass(), clock.now(), phone.uid, {}, 5, {}}));
+  ASSERT_TRUE(waitUntil([&] { return model->timerEnd().has_value(); }));
+  EXPECT_EQ(*model->timerEnd(), clock.now().addSecs(300));
+
+  // Unproven peers never hold every slot: the fourth waiting one is turned away at once.
+  std::vector<std::unique_ptr<QTcpSocket>> waiting;
+  for (int i = 0; i < SyncHub::kMaxUnproven + 1; ++i) {
+    waiting.push_back(std::make_unique<QTcpSocket>());
+    waiting.back()->connectToHost(QHostAddress::LocalHost, hub().lanPort());
+    if (i < SyncHub::kMaxUnproven) {
+      ASSERT_TRUE(waitUntil([&] { return waiting.back()->state() == QAbstractSocket::ConnectedState; }));
+    }
+  }
+  ASSERT_TRUE(waitUntil([&] { return waiting.back()->state() == QAbstractSocket::UnconnectedState; }));
+  waiting.clear();
+  ASSERT_TRUE(waitUntil([&] { return log().count("no free slot") == 1 && hub().linkConnections() == 1; }));
 
   // With the only phone direct, the database is left alone.
   fake.forced.clear();

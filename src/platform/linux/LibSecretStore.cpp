@@ -55,37 +55,54 @@ QString takeError(GError* error) {
   return text.isEmpty() ? QStringLiteral("Secret Service error") : text;
 }
 
+// Runs a call; when it fails, drops the cached connection to the Secret Service (the daemon may
+// have restarted, leaving a stale session) and tries once more.
+QString retried(const std::function<QString()>& call) {
+  QString error = call();
+  if (!error.isEmpty()) {
+    secret_service_disconnect();
+    error = call();
+  }
+  return error;
+}
+
 class LibSecretStore final : public SecretStore {
  public:
   Loaded load(const QString& service, const QString& account) override {
     Loaded out;
     const QByteArray s = service.toUtf8(), a = account.toUtf8();
-    withDeadline([&](GCancellable* cancel) {
-      GError* error = nullptr;
-      gchar* value = secret_password_lookup_sync(schema(), cancel, &error, "service", s.constData(),
-                                                 "account", a.constData(), nullptr);
-      out.error = takeError(error);
-      if (value) {
-        out.value = QByteArray(value);
-        secret_password_free(value);
-      }
+    out.error = retried([&] {
+      QString error;
+      withDeadline([&](GCancellable* cancel) {
+        GError* gerror = nullptr;
+        gchar* value = secret_password_lookup_sync(schema(), cancel, &gerror, "service", s.constData(),
+                                                   "account", a.constData(), nullptr);
+        error = takeError(gerror);
+        if (value) {
+          out.value = QByteArray(value);
+          secret_password_free(value);
+        }
+      });
+      return error;
     });
     return out;
   }
 
   QString save(const QString& service, const QString& account, const QString& label,
                const QByteArray& value) override {
-    QString result;
     const QByteArray s = service.toUtf8(), a = account.toUtf8(), l = label.toUtf8();
-    withDeadline([&](GCancellable* cancel) {
-      GError* error = nullptr;
-      const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(),
-                                                     value.constData(), cancel, &error, "service",
-                                                     s.constData(), "account", a.constData(), nullptr);
-      result = takeError(error);
-      if (!ok && result.isEmpty()) result = QStringLiteral("the Secret Service did not store the item");
+    return retried([&] {
+      QString result;
+      withDeadline([&](GCancellable* cancel) {
+        GError* error = nullptr;
+        const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(),
+                                                       value.constData(), cancel, &error, "service",
+                                                       s.constData(), "account", a.constData(), nullptr);
+        result = takeError(error);
+        if (!ok && result.isEmpty()) result = QStringLiteral("the Secret Service did not store the item");
+      });
+      return result;
     });
-    return result;
   }
 
   void remove(const QString& service, const QString& account) override {
