@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
+#include "store/SensorStore.h"
 
 #include "agents/HookInstaller.h"
 
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/ModelNotch.h"
@@ -15,12 +17,15 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemScenarios.h"
+#include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
@@ -28,6 +33,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
+#include "watchers/AuthWatch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -56,7 +62,10 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       options_(std::move(options)),
       sync_(SyncStore::forApp()),
       model_(std::make_unique<Model>(sync_->plugInto({}))),
+      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  systemStores_->plug();
+  plugFans();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -87,7 +96,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
-  demo.other = [](Scenario s) {
+  demo.other = [this](Scenario s) {
+    if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));
@@ -272,6 +282,24 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     model_->announce(t, false);
   }
+}
+
+void AppDelegate::plugFans() {
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  fans_ = FanStore::makeDefault(options_.demo, this);
+  QPointer<FanStore> fans(fans_);
+  model_->services().updateFans = [fans](const QDateTime& now, bool force) {
+    if (fans) fans->updateFans(now, force);
+  };
+  connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
+          [fans](const QList<ThermalReading>& readings) {
+            if (fans) fans->thermalsRead(readings);
+          });
+  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
+  restoreFans = [fans] {
+    if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
+  };
 }
 
 void AppDelegate::quit() {
