@@ -27,6 +27,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ QQmlEngine& appEngine() {
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      model_(std::make_unique<Model>()),
+      model_(std::make_unique<Model>(realSources())),
       settings_(AppSettings::shared()) {
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);

@@ -5,6 +5,7 @@
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -70,7 +71,7 @@ QStringList dumpTailLines(Model& model) {
 }
 
 int runDump(QTextStream& out, double waitSeconds) {
-  Model model;
+  Model model(realSources());
   if (waitSeconds > 0) {
     QEventLoop loop;
     Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });

@@ -1,11 +1,7 @@
 #include "store/Model.h"
 
-#include "agents/AgentTools.h"
-#include "agents/AntigravityScanner.h"
-#include "agents/CodexScanner.h"
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
-#include "model/Notifier.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -14,26 +10,18 @@
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
-#include "settings/Sounds.h"
 #include "store/ProcessPass.h"
-#include "watchers/DevScanner.h"
 
 #include <QFileInfo>
 #include <QTimer>
 
-Model::Model(StoreServices services, QObject* parent)
-    : QObject(parent), settings_(&AppSettings::shared()), services_(std::move(services)) {
-  plugProcessPass();
-  plugScanners();
-  plugBuildAndCi();
-  plugLimits();
-  if (!services_.playSound) services_.playSound = [](SoundEvent event) { Sounds::play(event); };
-  if (!services_.postNotification)
-    services_.postNotification = [](const Toast& toast) { Notifier::post(toast); };
+Model::Model(StoreSources sources, QObject* parent)
+    : QObject(parent), settings_(&AppSettings::shared()), sources_(std::move(sources)) {
+  pass_ = sources_.processes.get();
   loadStored();
   addInstalledAgents();
   addInstalledLocalModels();
-  if (services_.syncStart) services_.syncStart(*this);
+  sources_.sync->start(*this);
   tick();
   // The one-second main timer. The sensor sample and the system checks join it when they land.
   timer_ = Scheduler::instance().repeat(1.0, this, [this] { tick(); });
@@ -41,54 +29,6 @@ Model::Model(StoreServices services, QObject* parent)
 
 Model::~Model() {
   Scheduler::instance().cancel(timer_);
-}
-
-void Model::plugProcessPass() {
-  pass_ = new ProcessPass(services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot, this);
-  ProcessPass* pass = pass_;
-  if (!services_.beginProcessPass)
-    services_.beginProcessPass = [pass](const QDateTime& now) { pass->begin(now); };
-  if (!services_.endProcessPass) services_.endProcessPass = [pass] { pass->end(); };
-  if (!services_.processItemRows)
-    services_.processItemRows = [this, pass](const WatchItem& item) {
-      auto text = [&](const std::function<std::optional<QString>(const WatchItem&)>& f) {
-        return f ? f(item) : std::nullopt;
-      };
-      return pass->processItemRows(item, text(services_.modelTitle), text(services_.modelLine),
-                                   text(services_.modelBusy));
-    };
-  if (!services_.processJob)
-    services_.processJob = [pass](qint32 pid, const QString& title, double threshold, const QString& idle,
-                                  const std::optional<QString>& busy) {
-      return pass->job(pid, title, threshold, idle, busy);
-    };
-  if (!services_.gitlabRunnerRunning)
-    services_.gitlabRunnerRunning = [this, pass] {
-      // Runner jobs still known get one more read after the runner stopped.
-      return !pass->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty() || !runnerJobs_.isEmpty();
-    };
-  if (!services_.sampleSystemLoad) services_.sampleSystemLoad = [this] { sampleSystemLoad(); };
-  if (!services_.announceFinished)
-    services_.announceFinished = [this](const QList<ItemState>& states, const QDateTime& now) {
-      announceFinished(states, now);
-    };
-}
-
-void Model::plugScanners() {
-  codex_ = std::make_unique<CodexScanner>(Paths::home() + QStringLiteral("/.codex/sessions"));
-  antigravity_ = std::make_unique<AntigravityScanner>(Paths::home() +
-                                                      QStringLiteral("/.gemini/antigravity/conversations"));
-  if (!services_.codexJobs) services_.codexJobs = [this](const QDateTime& now) { return codex_->jobs(now); };
-  if (!services_.antigravityJobs)
-    services_.antigravityJobs = [this](const QDateTime& now) { return antigravity_->jobs(now); };
-  if (!services_.claudeJobs) services_.claudeJobs = [this](const QDateTime& now) { return claudeRows(now); };
-  if (!services_.codexQuestions)
-    services_.codexQuestions = [this] { return codexQuestions(Clock::instance().now()); };
-  if (!services_.codexReply)
-    services_.codexReply = [](const QString& thread, const QString& text) {
-      AgentAsks::codexReply(thread, text);
-    };
-  // Bringing Codex forward needs application activation, which this platform does not offer yet.
 }
 
 void Model::announceFinished(const QList<ItemState>& states, const QDateTime& now) {
@@ -229,13 +169,12 @@ void Model::receiveDrop(const QList<QUrl>& urls) {
 
 void Model::pickShelfFiles() {
   setExpanded(false);
-  if (!services_.pickFiles) return;
   QPointer<Model> self(this);
   QMetaObject::invokeMethod(
       this,
       [self] {
-        if (!self || !self->services_.pickFiles) return;
-        self->services_.pickFiles(L(QStringLiteral("Thêm vào khay")), [self](QList<QUrl> chosen) {
+        if (!self) return;
+        self->sources_.desktop->pickFiles(L(QStringLiteral("Thêm vào khay")), [self](QList<QUrl> chosen) {
           if (self && !chosen.isEmpty()) self->addToShelf(chosen);
         });
       },
@@ -266,5 +205,5 @@ void Model::add(const WatchItem& item) {
 void Model::open(const WatchItem& item) {
   track(QStringLiteral("item_open"), {{QStringLiteral("kind"), WatchItem::kindRaw(item.kind)}});
   if (!item.bundleID || item.bundleID->isEmpty()) return;
-  if (services_.openApp) services_.openApp(*item.bundleID);
+  sources_.desktop->openApp(*item.bundleID);
 }

@@ -22,18 +22,12 @@
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
 #include "store/NotchStore.h"
-#include "store/StoreServices.h"
+#include "store/Sources.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
 #include "watchers/SystemLoad.h"
 
-class AntigravityScanner;
 class AppSettings;
-class CodexScanner;
-class DevScanner;
-class FileProgressWatcher;
-class GitHubWatcher;
-class ProcessPass;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
 // show, and the one-second main loop. Main thread only. Published fields notify on change.
@@ -65,11 +59,11 @@ class Model final : public QObject, public NotchStore {
  public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
   // its timers (from Scheduler, so tests drive them).
-  // Services handed in here are in place before the first tick.
-  explicit Model(StoreServices services = {}, QObject* parent = nullptr);
+  // The sources handed in here are in place before the first tick.
+  explicit Model(StoreSources sources = {}, QObject* parent = nullptr);
   ~Model() override;
 
-  StoreServices& services() { return services_; }
+  const StoreSources& sources() const { return sources_; }
   AppSettings& settings() const { return *settings_; }
 
   // Watch list and activity.
@@ -95,14 +89,14 @@ class Model final : public QObject, public NotchStore {
   bool usageBusy() const { return usageReader_.busy(); }
   const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const { return claudeUsage_; }
   void fetchAntigravityLimits();
-  bool antigravityBusy() const { return antigravityReader_.busy(); }
+  bool antigravityBusy() const { return sources_.limits->antigravityBusy(); }
   const std::optional<ProviderLimits>& antigravityLimits() const { return antigravityLimits_; }
   void setAntigravityLimits(const std::optional<ProviderLimits>& limits) { antigravityLimits_ = limits; }
   const QSet<QString>& warnedLimits() const { return warnedLimits_; }
 
   // Models loaded by the local runners, by server key ("lmstudio", "ollama").
   void refreshLocalModels();
-  bool localModelsBusy() const { return localModelsReader_.busy(); }
+  bool localModelsBusy() const { return sources_.limits->localModelsBusy(); }
   const QHash<QString, QStringList>& localModels() const { return localModels_; }
   std::optional<QString> modelTitle(const WatchItem& item) const;
   std::optional<QString> modelLine(const WatchItem& item) const;
@@ -161,7 +155,7 @@ class Model final : public QObject, public NotchStore {
   void scanRunnerLog();
   // The ci module is off: runner jobs and every alert go.
   void clearCi();
-  GitHubWatcher* github() const { return github_; }
+  bool githubBusy() const { return sources_.build->githubBusy(); }
   static constexpr const char* kDismissedJobs = "dismissedJobs";
 
   // File shelf.
@@ -239,26 +233,32 @@ class Model final : public QObject, public NotchStore {
   void addInstalledLocalModels();
   void saveItems();
   void itemsObserver();
-  void plugProcessPass();
-  void plugScanners();
-  void plugBuildAndCi();
-  void plugLimits();
   QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
+  QList<Job> gitlabRunnerJobs();
   QList<Job> selfHostedJobs(int ticks);
+  void rememberTools(const QList<Job>& jobs);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Toast display task.
   void startDisplayTask(const Toast& toast);
   void holdToast(const QUuid& id, double lastHovered);
   // Tick steps.
   int petPose(const QDateTime& now) const;
+  void readSensors(const QDateTime& now);
+  bool gitlabRunnerRunning() const;
+  void followRunnerLog(bool ciOn);
+  void followMedia();
+  QList<ItemState> itemStates(const QList<Job>& buildRows, const QDateTime& now);
+  void publishStates(const QList<ItemState>& next, const QDateTime& now);
+  void refreshLimitsOnCadence(const QDateTime& now);
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
+  QList<Job> appRows(const WatchItem& item);
   QList<Job> claudeRows(const QDateTime& now);
   QList<AgentAsk> codexQuestions(const QDateTime& now);
   QString askTitle(const AgentAsk& ask) const;
   void sampleSystemLoad();
 
   AppSettings* settings_ = nullptr;
-  StoreServices services_;
+  StoreSources sources_;
 
   QList<WatchItem> items_;
   QList<ItemState> states_;
@@ -294,13 +294,7 @@ class Model final : public QObject, public NotchStore {
   bool presenting_ = false;
 
   quint64 timer_ = 0;
-  ProcessPass* pass_ = nullptr;
-  // Agent session scanners: their caches live as long as the store.
-  std::unique_ptr<CodexScanner> codex_;
-  std::unique_ptr<AntigravityScanner> antigravity_;
-  std::unique_ptr<DevScanner> dev_;
-  FileProgressWatcher* files_ = nullptr;
-  GitHubWatcher* github_ = nullptr;
+  ProcessPass* pass_ = nullptr;  // the sources' process pass
 
   // CI: self-hosted runner workers, the GitLab runner log and the alert lists.
   struct GHWorker {
@@ -325,7 +319,5 @@ class Model final : public QObject, public NotchStore {
   std::optional<QPair<QDateTime, QList<LimitWindow>>> claudeUsage_;
   std::optional<ProviderLimits> antigravityLimits_;
   BackgroundReader<QString> usageReader_;
-  BackgroundReader<std::optional<ProviderLimits>> antigravityReader_;
   QHash<QString, QStringList> localModels_;
-  BackgroundReader<QHash<QString, QStringList>> localModelsReader_;
 };

@@ -4,7 +4,6 @@
 
 #include "platform/Files.h"
 
-#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"
 #include "platform/Prefs.h"
@@ -76,7 +75,7 @@ void Model::scanRunnerLog() {
   QList<RunnerJob> running;
   QList<JobAlert> failed;
   QSet<QString> succeeded;
-  for (const QString& file : RunnerLog::files()) {
+  for (const QString& file : sources_.build->runnerLogFiles()) {
     QDateTime at = QFileInfo(file).lastModified();
     if (!at.isValid()) at = GitHub::distantPast();
     auto cached = runnerLogCache_.constFind(file);

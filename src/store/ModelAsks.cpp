@@ -3,9 +3,9 @@
 
 #include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
-#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
@@ -37,27 +37,15 @@ QList<AgentAsk> Model::codexQuestions(const QDateTime& now) {
     return item.enabled && item.kind == WatchItem::Kind::codex;
   });
   if (!watched) return {};
-  QList<AgentAsk> out;
-  for (const auto& [question, title] : codex_->questions(now)) {
-    AgentAsk ask;
-    ask.id = kCodexPrefix + question.thread + QLatin1Char('|') + question.callID;
-    if (answeredCodex_.contains(ask.id)) continue;
-    ask.pid = 0;
-    ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
-    ask.tool = QStringLiteral("request_user_input");
-    ask.summary = question.questions.isEmpty() ? QString() : question.questions.first().question;
-    ask.questions = question.questions;
-    ask.at = question.at;
-    ask.agent = AgentKind::codex;
-    out << ask;
-  }
+  QList<AgentAsk> out = sources_.agents->codexQuestions(now);
+  out.removeIf([this](const AgentAsk& ask) { return answeredCodex_.contains(ask.id); });
   return out;
 }
 
 void Model::refreshAsks() {
   const QList<AgentAsk> hookAsks = AgentAsks::pending();
   QList<AgentAsk> pending = hookAsks;
-  if (services_.codexQuestions) pending += services_.codexQuestions();
+  pending += codexQuestions(Clock::instance().now());
 
   if (!settings_->on(ModuleID::agents)) {
     // The hook processes step aside and the agents ask in their own windows. Only asks of the ask
@@ -116,7 +104,7 @@ void Model::reply(const AgentAsk& ask, const AskReply& answer) {
     answeredCodex_.insert(ask.id);
     const QStringList pieces = ask.id.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (answer.kind != AskReply::Kind::answers || pieces.size() != 3) {
-      if (services_.focusCodex) services_.focusCodex();
+      sources_.agents->focusCodex();
     } else {
       QString text;
       if (ask.questions.size() == 1) {
@@ -127,7 +115,7 @@ void Model::reply(const AgentAsk& ask, const AskReply& answer) {
           lines << q.question + QStringLiteral(": ") + answer.answers.value(q.question);
         text = lines.join(QLatin1Char('\n'));
       }
-      if (services_.codexReply) services_.codexReply(pieces.at(1), text);
+      sources_.agents->codexReply(pieces.at(1), text);
     }
     forget(ask.id);
     return;

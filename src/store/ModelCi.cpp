@@ -1,71 +1,48 @@
-// The build-and-CI rows of the tick: build tools, large transfers, GitLab runner children, then
-// the GitHub and self-hosted runner sources when they are plugged in; tools seen for the first
-// time are remembered for the settings.
+// The build-and-CI rows of the tick: build tools, large transfers, GitLab runner children, GitHub
+// Actions runs and the self-hosted runner's workers; tools seen for the first time are remembered
+// for the settings.
 #include "store/Model.h"
 
 #include "platform/Files.h"
 
-#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
-#include "platform/Clock.h"
-#include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
-#include "watchers/DevScanner.h"
-#include "watchers/FileProgressWatcher.h"
 #include "watchers/GHSelfHosted.h"
-#include "watchers/GitHubWatcher.h"
 
 #include <QColor>
 #include <QPointer>
 #include <algorithm>
 
-void Model::plugBuildAndCi() {
-  github_ = new GitHubWatcher({}, this);
-  QPointer<Model> self(this);
-  if (!services_.pollGitHub)
-    services_.pollGitHub = [this, self](int) {
-      github_->poll([self](const QList<GHRun>& runs) {
-        if (self) self->githubFinished(runs);
-      });
-    };
-  if (!services_.githubJobs) services_.githubJobs = [this] { return github_->jobs(Clock::instance().now()); };
-  if (!services_.selfHostedJobs)
-    services_.selfHostedJobs = [this](int ticks) { return selfHostedJobs(ticks); };
-  if (!services_.scanRunnerLog) services_.scanRunnerLog = [this] { scanRunnerLog(); };
-  if (!services_.clearCi) services_.clearCi = [this] { clearCi(); };
-  if (!services_.hasAlerts) services_.hasAlerts = [this] { return !alerts_.isEmpty(); };
-
-  if (services_.buildAndCiJobs) return;  // injected (tests)
-  ProcessPass* pass = pass_;
-  DevScanner::Sources sources;
-  sources.args = [pass](const PInfo& p) { return pass->knownArgv(p.pid); };
-  sources.cwd = [pass](qint32 pid) { return pass->cwd(pid); };
-  sources.apps = [this]() { return services_.runningApps ? services_.runningApps() : QList<RunningApp>{}; };
-  dev_ = std::make_unique<DevScanner>(std::move(sources), &Prefs::standard());
-  files_ = new FileProgressWatcher(FileProgressSource::platform(), this);
-  services_.buildAndCiJobs = [this](bool ciOn, const QDateTime& now) { return buildAndCiJobs(ciOn, now); };
-  // A push is followed on GitHub unless the ci module is off.
-  dev_->onPush = [this](const QString& folder) {
-    if (settings_->on(ModuleID::ci)) github_->pushed(folder, Clock::instance().now());
-  };
-}
-
+// Rows in this order: build tools, large transfers, GitLab runner jobs, GitHub Actions runs, the
+// self-hosted runner's workers. With the ci module off only the transfer watch is stopped.
 QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
+  BuildSource& build = *sources_.build;
   if (!ciOn) {
-    files_->stop();
+    build.transfers(false);
     return {};
   }
-  // 1. Build tools, then large transfers.
-  files_->start();
-  ProcessPass* pass = pass_;
-  QList<Job> list = dev_->scan(
-      pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now);
-  list << files_->jobs();
+  QList<Job> list = build.buildTools(now);
+  list << build.transfers(true);
+  list << gitlabRunnerJobs();
+  if (ticks_ % 10 == 0) {
+    QPointer<Model> self(this);
+    build.pollGitHub(this, [self](const QList<GHRun>& runs) {
+      if (self) self->githubFinished(runs);
+    });
+  }
+  list << build.githubJobs(now);
+  list << selfHostedJobs(ticks_);
+  rememberTools(list);
+  return list;
+}
 
-  // 2. GitLab runner jobs: those the runner's log names, matched in order with its children, or
-  // without a log each child standing for its job, named from its CI environment.
+// GitLab runner jobs: those the runner's log names, matched in order with its children, or without
+// a log each child standing for its job, named from its CI environment.
+QList<Job> Model::gitlabRunnerJobs() {
   static const QString gitlab = QStringLiteral("GitLab Runner");
+  ProcessPass* pass = pass_;
+  QList<Job> list;
   for (const ProcessPass::Runner& runner : pass->gitlabRunners()) {
     if (!runnerJobs_.isEmpty()) {
       for (qsizetype i = 0; i < runnerJobs_.size(); ++i) {
@@ -105,22 +82,19 @@ QList<Job> Model::buildAndCiJobs(bool ciOn, const QDateTime& now) {
       list << j;
     }
   }
+  return list;
+}
 
-  // 3-5. GitHub Actions runs, then the self-hosted runner's workers.
-  if (services_.pollGitHub && ticks_ % 10 == 0) services_.pollGitHub(ticks_);
-  if (services_.githubJobs) list << services_.githubJobs();
-  if (services_.selfHostedJobs) list << services_.selfHostedJobs(ticks_);
-
-  // 6. Tools seen for the first time go to the front of the settings' list.
+// Tools seen for the first time go to the front of the settings' list.
+void Model::rememberTools(const QList<Job>& jobs) {
   QStringList seen = settings_->seenTools();
   bool grew = false;
-  for (const Job& j : std::as_const(list)) {
+  for (const Job& j : jobs) {
     if (!j.tool || seen.contains(*j.tool)) continue;
     seen.prepend(*j.tool);
     grew = true;
   }
   if (grew) settings_->setSeenTools(seen);
-  return list;
 }
 
 // The self-hosted runner's workers: ended ones are announced by the result their log names, new
@@ -148,7 +122,7 @@ QList<Job> Model::selfHostedJobs(int ticks) {
     }
     it = ghWorkers_.erase(it);
   }
-  const QString root = services_.procRoot.isEmpty() ? QStringLiteral("/proc") : services_.procRoot;
+  const QString root = pass->root();
   auto cwd = [pass](qint32 pid) { return pass->cwd(pid); };
   auto exe = [root](qint32 pid) { return Proc::exe(pid, root); };
   QList<qint32> pids(live.begin(), live.end());

@@ -3,10 +3,7 @@
 // runners) runs as background work with its own busy flag; the rest runs in the tick.
 #include "store/Model.h"
 
-#include "agents/AntigravityLimits.h"
 #include "agents/ClaudeLimits.h"
-#include "agents/CodexScanner.h"
-#include "agents/LocalModels.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
@@ -49,20 +46,6 @@ bool watching(const QList<WatchItem>& items, WatchItem::Kind kind) {
 }
 }  // namespace
 
-void Model::plugLimits() {
-  if (!services_.refreshLimits)
-    services_.refreshLimits = [this](const QDateTime& now) { refreshLimits(now); };
-  if (!services_.refreshClaudeUsage) services_.refreshClaudeUsage = [this] { refreshClaudeUsage(); };
-  if (!services_.fetchAntigravityLimits)
-    services_.fetchAntigravityLimits = [this] { fetchAntigravityLimits(); };
-  if (!services_.clearAntigravityLimits)
-    services_.clearAntigravityLimits = [this] { antigravityLimits_.reset(); };
-  if (!services_.refreshLocalModels) services_.refreshLocalModels = [this] { refreshLocalModels(); };
-  if (!services_.modelTitle) services_.modelTitle = [this](const WatchItem& i) { return modelTitle(i); };
-  if (!services_.modelLine) services_.modelLine = [this](const WatchItem& i) { return modelLine(i); };
-  if (!services_.modelBusy) services_.modelBusy = [this](const WatchItem& i) { return modelBusy(i); };
-}
-
 QVariantList Model::limitsValue() const {
   QVariantList out;
   for (const ProviderLimits& p : limits_) {
@@ -88,7 +71,7 @@ std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
       if (!(w.resets > now)) w.used = 0;  // a window that has reset counts as unused
     return claudeProvider(windows, claudeUsage_->first);
   }
-  return claudeLimits(now);
+  return sources_.limits->claudeLimits(now);
 }
 
 void Model::refreshLimits(const QDateTime& now) {
@@ -97,7 +80,7 @@ void Model::refreshLimits(const QDateTime& now) {
     if (watching(items_, WatchItem::Kind::claude))
       if (auto c = claudeNow(now)) next << *c;
     if (watching(items_, WatchItem::Kind::codex))
-      if (auto c = codex_->limits(now)) next << *c;
+      if (auto c = sources_.agents->codexLimits(now)) next << *c;
     if (antigravityLimits_) next << *antigravityLimits_;
   }
   if (next != limits_) {
@@ -140,7 +123,7 @@ void Model::refreshLimits(const QDateTime& now) {
 
 void Model::refreshClaudeUsage() {
   if (usageProc_ || usageReader_.busy()) return;  // one query at a time
-  const auto cli = ClaudeUsage::cli();
+  const auto cli = sources_.limits->claudeCli();
   if (!cli) return;
   QPointer<Model> self(this);
   const QString program = *cli;
@@ -179,10 +162,8 @@ void Model::refreshClaudeUsage() {
 }
 
 void Model::fetchAntigravityLimits() {
-  const QDateTime now = Clock::instance().now();
-  const QString folder = AntigravityLimits::daemon();
-  antigravityReader_.start(
-      this, [now, folder] { return AntigravityLimits::fetch(now, folder); },
+  sources_.limits->fetchAntigravity(
+      Clock::instance().now(), this,
       [this](std::optional<ProviderLimits> limits) { antigravityLimits_ = std::move(limits); });
 }
 
@@ -207,27 +188,19 @@ void Model::refreshLocalModels() {
     keys.insert(*key);
     if (*key == QLatin1String("lmstudio")) studios << i;
   }
-  if (keys.isEmpty() || localModelsReader_.busy()) return;
+  if (keys.isEmpty() || sources_.limits->localModelsBusy()) return;
 
   // The running applications are the store's own view; the tool is started only while one of
   // them is LM Studio.
   bool studioRunning = false;
-  if (keys.contains(QStringLiteral("lmstudio")) && services_.runningApps) {
-    for (const RunningApp& app : services_.runningApps())
+  if (keys.contains(QStringLiteral("lmstudio"))) {
+    for (const RunningApp& app : sources_.desktop->runningApps())
       for (const WatchItem& i : std::as_const(studios))
         studioRunning =
             studioRunning || i.matchesApp(app) || app.desktopId == QStringLiteral("ai.elementlabs.lmstudio");
   }
-  const bool askOllama = keys.contains(QStringLiteral("ollama"));
-  const QUrl ollama = LocalModels::ollamaBase();
-  localModelsReader_.start(
-      this,
-      [studioRunning, askOllama, ollama] {
-        QHash<QString, QStringList> out;
-        if (studioRunning) out.insert(QStringLiteral("lmstudio"), LocalModels::lmStudioLoaded());
-        if (askOllama) out.insert(QStringLiteral("ollama"), LocalModels::ollamaLoaded(ollama));
-        return out;
-      },
+  sources_.limits->fetchLocalModels(
+      studioRunning, keys.contains(QStringLiteral("ollama")), this,
       [this](QHash<QString, QStringList> models) { localModels_ = std::move(models); });
 }
 

@@ -22,10 +22,9 @@ double baseDuration(const Toast& toast) {
 }  // namespace
 
 void Model::announce(const Toast& toast, bool notify) {
-  if (services_.syncRecord) services_.syncRecord(toast);
-  if (toast.event && services_.playSound) services_.playSound(*toast.event);
-  if (notify && settings_->systemNotifications() && services_.postNotification)
-    services_.postNotification(toast);
+  sources_.sync->record(toast);
+  if (toast.event) sources_.attention->play(*toast.event);
+  if (notify && settings_->systemNotifications()) sources_.attention->notify(toast);
   toastQueue_.append(toast);
   if (!toast_) showNextToast();
 }

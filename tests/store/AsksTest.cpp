@@ -65,9 +65,11 @@ class Asks : public StoreTest {
 TEST_F(Asks, ModuleOffPassesHookAsksOnlyAndNeverCodexIds) {
   AppSettings::shared().setDisabled({ModuleID::agents});
   const AgentAsk hook = writeAsk(AgentKind::claude, false);
-  StoreServices s = recording();
+  StoreSources s = recording();
   // Ids of Codex questions come from another program's logs; they must never name a file here.
-  s.codexQuestions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
+  auto agents = std::make_shared<FakeAgentSessions>();
+  agents->questions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
+  s.agents = agents;
   Model& m = make(std::move(s));
   EXPECT_TRUE(hasReply(hook.id));
   QFile reply(AgentAsks::dir() + "/" + hook.id + ".reply");
@@ -127,15 +129,13 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
 }
 
 TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {
-  int focused = 0;
   const AgentAsk q = codexQuestion("codex|T1|C1");
-  StoreServices s = recording();
-  s.codexQuestions = [&] {
-    QList<AgentAsk> open;
-    if (!model || !model->answeredCodex().contains(q.id)) open << q;
-    return open;
-  };
-  s.focusCodex = [&] { ++focused; };
+  Prefs::standard().set("items", Model::encodeItems({enabledItem(WatchItem::Kind::codex, "Codex")}));
+  StoreSources s = recording();
+  auto agents = std::make_shared<FakeAgentSessions>();
+  agents->questions = [&] { return QList<AgentAsk>{q}; };  // answered or not: the store knows
+  s.agents = agents;
+  const int& focused = agents->focused;
   Model& m = make(std::move(s));
   ASSERT_EQ(m.asks().size(), 1);
   m.reply(q, AskReply::allow());

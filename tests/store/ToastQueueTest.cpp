@@ -108,10 +108,9 @@ TEST_F(ToastQueue, DropAskToastsRemovesQueuedAndShownAsks) {
 
 TEST_F(ToastQueue, AnnounceRelaysSoundsAndNotifiesBeforeQueueing) {
   QStringList calls;
-  StoreServices s = recording();
-  s.syncRecord = [&](const Toast& t) { calls << "sync:" + t.title; };
-  s.playSound = [&](SoundEvent) { calls << "sound"; };
-  s.postNotification = [&](const Toast& t) { calls << "notify:" + t.title; };
+  StoreSources s = recording();
+  s.sync = std::make_shared<RecordingSync>(&calls);
+  s.attention = std::make_shared<RecordingAttention>(&calls);
   Model& m = make(std::move(s));
   m.announce(toast("first"), true);  // no event: silent, still relayed and queued
   Toast second = toast("second");
