@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -19,14 +20,28 @@ QString key(const char* k) {
   return QString::fromLatin1(k);
 }
 
+// A copy of these bytes already kept beside the preferences, by an earlier start that found the
+// same unreadable value.
+bool keptBefore(const QByteArray& bytes) {
+  const QDir folder(Paths::prefsFolder());
+  for (const QFileInfo& file :
+       folder.entryInfoList({QStringLiteral("items.unreadable-*.json")}, QDir::Files)) {
+    if (file.size() != bytes.size()) continue;
+    if (readRegularFile(file.filePath(), bytes.size()) == bytes) return true;
+  }
+  return false;
+}
+
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
-// it, so an unreadable list is never lost to the next save.
+// it, so an unreadable list is never lost to the next save. It stays unreadable until the list is
+// next saved, so later starts find it again: one copy of the same value is enough.
 void keepAside(const QVariant& stored) {
   QByteArray bytes;
   if (stored.typeId() == QMetaType::QByteArray)
     bytes = stored.toByteArray();
   else
     bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
+  if (keptBefore(bytes) || Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return;
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   Paths::ensureDir(Paths::prefsFolder());
   QString path =
