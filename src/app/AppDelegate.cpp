@@ -7,7 +7,6 @@
 #include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
-#include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -96,7 +95,6 @@ AppDelegate::~AppDelegate() {
   view_.reset();
   delete panel_;
   panel_ = nullptr;
-  model_->contentSizeChanged = [] {};
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
   model_->showSettings = [] {};
@@ -104,7 +102,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
-  notch_ = new ModelNotch(*model_, this);
+  notch_ = model_->notchState();
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
@@ -132,9 +130,7 @@ void AppDelegate::createPanel() {
 
 void AppDelegate::wireStore() {
   QPointer<AppDelegate> self(this);
-  model_->contentSizeChanged = [self] {
-    if (self) self->layout();
-  };
+  connect(notch_, &NotchState::layoutNeeded, this, &AppDelegate::layout);
   auto pointerAgain = [self] {
     if (self && self->shell_) self->shell_->localMouse(HoverController::Mouse::Moved);
   };
@@ -182,7 +178,7 @@ void AppDelegate::launch() {
   shell_->watchPointer();
 
   // Open and close: sound and pass-through (repeats and the first value are skipped there).
-  connect(notch_, &ShellState::expandedChanged, shell_,
+  connect(notch_, &NotchState::expandedChanged, shell_,
           [s = shell_](bool v) { s->hover().expandedChanged(v); });
 
   if (options_.systemServices) {

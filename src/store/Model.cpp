@@ -16,8 +16,14 @@
 #include <QTimer>
 
 Model::Model(StoreSources sources, QObject* parent)
-    : QObject(parent), settings_(&AppSettings::shared()), sources_(std::move(sources)) {
+    : QObject(parent),
+      settings_(&AppSettings::shared()),
+      sources_(std::move(sources)),
+      notch_(new NotchState(this)) {
   pass_ = sources_.processes.get();
+  connect(notch_, &NotchState::toggled, this, [this](bool open) {
+    if (open) track(QStringLiteral("notch_open"));
+  });
   loadStored();
   addInstalledAgents();
   addInstalledLocalModels();
@@ -65,35 +71,10 @@ void Model::setBrowserBlocked(const QStringList& bids) {
   Q_EMIT browserBlockedChanged();
 }
 
-void Model::setNotch(QSizeF size) {
-  notch_ = size;
-  Q_EMIT notchChanged();
-}
-void Model::setIsland(bool on) {
-  island_ = on;
-  Q_EMIT islandChanged();
-}
-void Model::setIslandTop(double top) {
-  islandTop_ = top;
-  Q_EMIT islandTopChanged();
-}
-void Model::setHasNotch(bool on) {
-  hasNotch_ = on;
-  Q_EMIT hasNotchChanged();
-}
 void Model::setMirrorOn(bool on) {
   if (mirrorOn_ == on) return;
   mirrorOn_ = on;
   Q_EMIT mirrorOnChanged();
-}
-
-void Model::setExpanded(bool expanded) {
-  const bool previous = expanded_;
-  expanded_ = expanded;
-  Q_EMIT expandedChanged();
-  if (previous == expanded) return;
-  if (contentSizeChanged) contentSizeChanged();
-  if (expanded && !previous) track(QStringLiteral("notch_open"));
 }
 
 // ---- Countdown ------------------------------------------------------------------------------

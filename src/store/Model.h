@@ -21,7 +21,7 @@
 #include "model/WatchItem.h"
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
-#include "store/NotchStore.h"
+#include "store/NotchState.h"
 #include "store/Sources.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
@@ -31,7 +31,7 @@ class AppSettings;
 
 // The application's one central store: what the notch, the menu, the settings window and phone sync
 // show, and the one-second main loop. Main thread only. Published fields notify on change.
-class Model final : public QObject, public NotchStore {
+class Model final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
   Q_PROPERTY(QList<ItemState> states READ states NOTIFY statesChanged)
@@ -43,11 +43,7 @@ class Model final : public QObject, public NotchStore {
   Q_PROPERTY(QDateTime timerEnd READ timerEndValue NOTIFY timerEndChanged)
   Q_PROPERTY(double timerTotal READ timerTotal NOTIFY timerTotalChanged)
   Q_PROPERTY(QList<QUrl> shelf READ shelf WRITE setShelf NOTIFY shelfChanged)
-  Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
-  Q_PROPERTY(QSizeF notch READ notch WRITE setNotch NOTIFY notchChanged)
-  Q_PROPERTY(bool island READ island WRITE setIsland NOTIFY islandChanged)
-  Q_PROPERTY(double islandTop READ islandTop WRITE setIslandTop NOTIFY islandTopChanged)
-  Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
+  Q_PROPERTY(NotchState* notchState READ notchState CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // {cpu, memory} as fractions, or null before the first sample while open.
   Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
@@ -116,9 +112,8 @@ class Model final : public QObject, public NotchStore {
   const std::optional<Toast>& toast() const { return toast_; }
   bool hasToast() const { return toast_.has_value(); }
   const QList<Toast>& toastQueue() const { return toastQueue_; }
-  bool toastHovered() const { return toastHovered_; }
-  void setToastHovered(bool hovered) override { toastHovered_ = hovered; }
-  bool toastShowing() const override { return toast_.has_value(); }
+  bool toastHovered() const { return notch_->toastHovered(); }
+  void setToastHovered(bool hovered) { notch_->setToastHovered(hovered); }
   bool updatePending() const { return updatePending_; }
   void setUpdatePending(bool pending);
 
@@ -166,31 +161,21 @@ class Model final : public QObject, public NotchStore {
   // Files dropped on the notch: each URL reaches the shelf on its own turn of the main loop.
   void receiveDrop(const QList<QUrl>& urls);
 
-  // Notch geometry and pointer interaction.
-  // Geometry written by the shell notifies on every assignment, equal values included.
-  bool expanded() const override { return expanded_; }
-  void setExpanded(bool expanded) override;
-  QSizeF notch() const { return notch_; }
-  void setNotch(QSizeF size) override;
-  bool island() const { return island_; }
-  void setIsland(bool on) override;
-  double islandTop() const { return islandTop_; }
-  void setIslandTop(double top) override;
-  bool hasNotch() const { return hasNotch_; }
-  void setHasNotch(bool on) override;
+  // The notch: geometry, open flag, measured sizes and pointer state live in NotchState; these
+  // read and write it.
+  NotchState* notchState() const { return notch_; }
+  bool expanded() const { return notch_->expanded(); }
+  void setExpanded(bool expanded) { notch_->setExpanded(expanded); }
+  QSizeF notch() const { return notch_->notch(); }
+  bool island() const { return notch_->island(); }
+  double islandTop() const { return notch_->islandTop(); }
+  bool hasNotch() const { return notch_->hasNotch(); }
+  QSizeF closedSize() const { return notch_->closedSize(); }
+  QSizeF openSize() const { return notch_->openSize(); }
   bool mirrorOn() const { return mirrorOn_; }
   void setMirrorOn(bool on);
-  QSizeF closedSize() const override { return closedSize_; }
-  void setClosedSize(QSizeF size) { closedSize_ = size; }
-  QSizeF openSize() const override { return openSize_; }
-  void setOpenSize(QSizeF size) { openSize_ = size; }
-  bool dragging() const override { return dragging_; }
-  void setDragging(bool on) override { dragging_ = on; }
-  bool presenting() const override { return presenting_; }
-  void setPresenting(bool on) { presenting_ = on; }
 
   // Callbacks set by the owner.
-  std::function<void()> contentSizeChanged = [] {};
   std::function<void()> showSettings = [] {};
   std::function<void()> dragEnded = [] {};
   std::function<void()> presentingEnded = [] {};
@@ -215,11 +200,6 @@ class Model final : public QObject, public NotchStore {
   void timerEndChanged();
   void timerTotalChanged();
   void shelfChanged();
-  void expandedChanged();
-  void notchChanged();
-  void islandChanged();
-  void islandTopChanged();
-  void hasNotchChanged();
   void mirrorOnChanged();
   void loadChanged();
   void limitsChanged();
@@ -271,7 +251,6 @@ class Model final : public QObject, public NotchStore {
 
   std::optional<Toast> toast_;
   QList<Toast> toastQueue_;
-  bool toastHovered_ = false;
   bool updatePending_ = false;
 
   QStringList browserBlocked_;
@@ -282,16 +261,8 @@ class Model final : public QObject, public NotchStore {
 
   QList<QUrl> shelf_;
 
-  bool expanded_ = false;
-  QSizeF notch_ = QSizeF(200, 32);
-  bool island_ = false;
-  double islandTop_ = 0;
-  bool hasNotch_ = true;
+  NotchState* notch_ = nullptr;
   bool mirrorOn_ = false;
-  QSizeF closedSize_ = QSizeF(200, 32);
-  QSizeF openSize_ = QSizeF(200, 32);
-  bool dragging_ = false;
-  bool presenting_ = false;
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;  // the sources' process pass

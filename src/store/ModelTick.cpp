@@ -32,7 +32,7 @@ void Model::sampleSystemLoad() {
   const QString& root = pass_->root();
   auto counters = SystemLoad::cpuTicks(root);
   if (!counters) return;
-  if (expanded_ && lastCPUTicks_) {
+  if (notch_->expanded() && lastCPUTicks_) {
     if (auto memory = SystemLoad::memoryFraction(root)) {
       const SystemLoad next{SystemLoad::cpuFraction(*lastCPUTicks_, *counters), *memory};
       if (load_ != next) {

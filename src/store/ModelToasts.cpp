@@ -34,6 +34,7 @@ void Model::showNextToast() {
     toast_ = toastQueue_.takeFirst();
   else
     toast_.reset();
+  notch_->setToastShowing(toast_.has_value());
   Q_EMIT toastChanged();
   if (toast_) startDisplayTask(*toast_);
 }
@@ -49,7 +50,7 @@ void Model::startDisplayTask(const Toast& toast) {
 void Model::holdToast(const QUuid& id, double lastHovered) {
   if (!toast_ || toast_->id != id) return;
   const double now = Clock::instance().uptime();
-  if (toastHovered_) {
+  if (notch_->toastHovered()) {
     lastHovered = now;
   } else if (now - lastHovered >= kHoverGrace) {
     showNextToast();

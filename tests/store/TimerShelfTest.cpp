@@ -88,7 +88,7 @@ TEST_F(Operations, PickingFilesCollapsesTheNotchFirst) {
 TEST_F(Operations, ExpandedObserverRunsOnChangeOnly) {
   Model& m = make();
   int layouts = 0;
-  m.contentSizeChanged = [&] { ++layouts; };
+  QObject::connect(m.notchState(), &NotchState::layoutNeeded, [&] { ++layouts; });
   events.clear();
   m.setExpanded(false);
   EXPECT_EQ(layouts, 0);
