@@ -15,6 +15,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 #include "l10n/L10n.h"
+#include "model/BatteryState.h"
 #include "notch/LockPanel.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
@@ -22,7 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
-#include "platform/SessionLock.h"
+#include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
@@ -78,6 +79,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.asks = [this] { return model_->asks(); };
   demo.reply = [this](const AgentAsk& ask, const AskReply& r) { model_->reply(ask, r); };
   demo.simulateAuth = [this](const AuthEvent& e) { lock_->simulate(e); };
+  // The plug scenarios show the machine's own charge where it has a battery.
+  demo.batteryPercent = []() -> std::optional<int> {
+    const auto battery = BatteryState::read();
+    return battery ? std::optional<int>(battery->percent) : std::nullopt;
+  };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
   demo.other = [](Scenario s) {
@@ -295,7 +301,9 @@ int run(int argc, char** argv) {
       break;
   }
   // Held for the whole run, so that the hook sees the application.
-  holdAppLock();
+  if (!holdAppLock())
+    appLog(QStringLiteral("app.log"),
+           QStringLiteral("could not take the application lock: agent hooks will not see the application"));
 
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);

@@ -1,6 +1,7 @@
 #include "store/RealSources.h"
 
 #include "agents/AgentTools.h"
+#include "agents/AskSummary.h"
 #include "agents/AntigravityLimits.h"
 #include "agents/AntigravityScanner.h"
 #include "agents/ClaudeLimits.h"
@@ -37,7 +38,8 @@ class AgentSessions final : public AgentSessionSource {
       ask.pid = 0;
       ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
       ask.tool = QStringLiteral("request_user_input");
-      ask.summary = question.questions.isEmpty() ? QString() : question.questions.first().question;
+      ask.summary =
+          AgentAsks::cutSummary(question.questions.isEmpty() ? QString() : question.questions.first().question);
       ask.questions = question.questions;
       ask.at = question.at;
       ask.agent = AgentKind::codex;

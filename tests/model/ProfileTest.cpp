@@ -72,6 +72,15 @@ TEST(ProfileFile, BytesArePrettyPrintedWithSortedKeys) {
   EXPECT_EQ(Profile::decode(expected), std::optional(sample()));
 }
 
+TEST(ProfileFile, PathsOutsideTheBasicPlaneRoundTrip) {
+  Profile p = sample();
+  p.soundMap = {{"taskDone", QStringLiteral("/home/u/\U0001F3B5 ding.wav")},
+                {"agentAsk", QStringLiteral("/home/u/cafe\u0301/\U0001F600.aiff")}};
+  const QByteArray bytes = p.encode();
+  EXPECT_FALSE(bytes.contains('?'));
+  EXPECT_EQ(Profile::decode(bytes), std::optional(p));
+}
+
 TEST(ProfileFile, WriterNumbersAndKeyOrder) {
   const std::pair<double, const char*> numbers[] = {{0.15, "0.15"},
                                                     {30, "30"},
