@@ -19,8 +19,13 @@ Model::Model(StoreSources sources, QObject* parent)
     : QObject(parent),
       settings_(&AppSettings::shared()),
       sources_(std::move(sources)),
-      notch_(new NotchState(this)) {
+      notch_(new NotchState(this)),
+      toasts_(new ToastStore(*notch_, *settings_, sources_.sync, sources_.attention, this)),
+      shelf_(new ShelfStore(*notch_, sources_.desktop, this)),
+      load_(new LoadStore(sources_.processes->root(), this)) {
   pass_ = sources_.processes.get();
+  connect(toasts_, &ToastStore::toastChanged, this, &Model::toastChanged);
+  connect(load_, &LoadStore::loadChanged, this, &Model::loadChanged);
   connect(notch_, &NotchState::toggled, this, [this](bool open) {
     if (open) track(QStringLiteral("notch_open"));
   });
@@ -77,35 +82,6 @@ void Model::setMirrorOn(bool on) {
   Q_EMIT mirrorOnChanged();
 }
 
-// ---- Countdown ------------------------------------------------------------------------------
-
-void Model::setTimerEnd(const std::optional<QDateTime>& end) {
-  timerEnd_ = end;
-  Q_EMIT timerEndChanged();
-}
-
-void Model::setTimerTotal(double seconds) {
-  timerTotal_ = seconds;
-  Q_EMIT timerTotalChanged();
-}
-
-void Model::startTimer(int minutes) {
-  track(QStringLiteral("timer_start"), {{QStringLiteral("minutes"), minutes}});
-  setTimerTotal(double(qint64(minutes) * 60));
-  setTimerEnd(Clock::instance().now().addMSecs(qint64(timerTotal_ * 1000.0)));
-}
-
-void Model::extendTimer(int minutes) {
-  track(QStringLiteral("timer_extend"), {{QStringLiteral("minutes"), minutes}});
-  if (!timerEnd_) {
-    startTimer(minutes);
-    return;
-  }
-  const qint64 extra = qint64(minutes) * 60;
-  setTimerEnd(timerEnd_->addSecs(extra));
-  setTimerTotal(timerTotal_ + double(extra));
-}
-
 // ---- Calendar dismissals ----------------------------------------------------------------------
 
 void Model::setDismissedEvents(const QSet<QString>& ids) {
@@ -118,48 +94,6 @@ void Model::dismiss(const QString& eventId) {
   QSet<QString> ids = dismissedEvents_;
   ids.insert(eventId);
   setDismissedEvents(ids);
-}
-
-// ---- File shelf -------------------------------------------------------------------------------
-
-void Model::setShelf(const QList<QUrl>& shelf) {
-  shelf_ = shelf;
-  Q_EMIT shelfChanged();
-  QStringList paths;
-  for (const QUrl& url : shelf_) paths << url.toLocalFile();
-  Prefs::standard().set(QString::fromLatin1(kShelf), paths);
-}
-
-void Model::addToShelf(const QList<QUrl>& urls) {
-  track(QStringLiteral("shelf_add"), {{QStringLiteral("count"), int(urls.size())}});
-  for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) continue;
-    if (shelf_.contains(url)) continue;
-    QList<QUrl> next = shelf_;
-    next << url;
-    setShelf(next);
-  }
-}
-
-void Model::receiveDrop(const QList<QUrl>& urls) {
-  // Each dropped item arrives on its own, like separate loads completing.
-  for (const QUrl& url : urls)
-    QMetaObject::invokeMethod(
-        this, [this, url] { addToShelf({url}); }, Qt::QueuedConnection);
-}
-
-void Model::pickShelfFiles() {
-  setExpanded(false);
-  QPointer<Model> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (!self) return;
-        self->sources_.desktop->pickFiles(L(QStringLiteral("Thêm vào khay")), [self](QList<QUrl> chosen) {
-          if (self && !chosen.isEmpty()) self->addToShelf(chosen);
-        });
-      },
-      Qt::QueuedConnection);
 }
 
 // ---- Watch items ------------------------------------------------------------------------------

@@ -21,8 +21,11 @@
 #include "model/WatchItem.h"
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
+#include "store/LoadStore.h"
 #include "store/NotchState.h"
+#include "store/ShelfStore.h"
 #include "store/Sources.h"
+#include "store/ToastStore.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
 #include "watchers/SystemLoad.h"
@@ -36,17 +39,15 @@ class Model final : public QObject {
   Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
   Q_PROPERTY(QList<ItemState> states READ states NOTIFY statesChanged)
   Q_PROPERTY(QList<AgentAsk> asks READ asks NOTIFY asksChanged)
-  Q_PROPERTY(bool hasToast READ hasToast NOTIFY toastChanged)
   Q_PROPERTY(bool updatePending READ updatePending WRITE setUpdatePending NOTIFY updatePendingChanged)
   Q_PROPERTY(QStringList browserBlocked READ browserBlocked NOTIFY browserBlockedChanged)
   Q_PROPERTY(QStringList dismissedEvents READ dismissedEventList NOTIFY dismissedEventsChanged)
-  Q_PROPERTY(QDateTime timerEnd READ timerEndValue NOTIFY timerEndChanged)
-  Q_PROPERTY(double timerTotal READ timerTotal NOTIFY timerTotalChanged)
-  Q_PROPERTY(QList<QUrl> shelf READ shelf WRITE setShelf NOTIFY shelfChanged)
+  // The small stores the views bind to.
   Q_PROPERTY(NotchState* notchState READ notchState CONSTANT)
+  Q_PROPERTY(ToastStore* toastStore READ toastStore CONSTANT)
+  Q_PROPERTY(ShelfStore* shelfStore READ shelfStore CONSTANT)
+  Q_PROPERTY(LoadStore* loadStore READ loadStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
-  // {cpu, memory} as fractions, or null before the first sample while open.
-  Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
   Q_PROPERTY(QVariantList limits READ limitsValue NOTIFY limitsChanged)
@@ -69,8 +70,9 @@ class Model final : public QObject {
   int ticks() const { return ticks_; }
   void tick();
   // CPU and memory load for the open notch's header meter.
-  const std::optional<SystemLoad>& load() const { return load_; }
-  QVariant loadValue() const;
+  LoadStore* loadStore() const { return load_; }
+  const std::optional<SystemLoad>& load() const { return load_->load(); }
+  QVariant loadValue() const { return load_->value(); }
   void add(const WatchItem& item);
   void open(const WatchItem& item);
 
@@ -106,12 +108,13 @@ class Model final : public QObject {
   const QSet<QString>& answeredCodex() const { return answeredCodex_; }
 
   // Toasts.
-  void announce(const Toast& toast, bool notify);
-  void showNextToast();
-  void dropAskToasts(const QSet<QString>& askIds);
-  const std::optional<Toast>& toast() const { return toast_; }
-  bool hasToast() const { return toast_.has_value(); }
-  const QList<Toast>& toastQueue() const { return toastQueue_; }
+  ToastStore* toastStore() const { return toasts_; }
+  void announce(const Toast& toast, bool notify) { toasts_->announce(toast, notify); }
+  void showNextToast() { toasts_->showNext(); }
+  void dropAskToasts(const QSet<QString>& askIds) { toasts_->dropAskToasts(askIds); }
+  const std::optional<Toast>& toast() const { return toasts_->toast(); }
+  bool hasToast() const { return toasts_->hasToast(); }
+  const QList<Toast>& toastQueue() const { return toasts_->queue(); }
   bool toastHovered() const { return notch_->toastHovered(); }
   void setToastHovered(bool hovered) { notch_->setToastHovered(hovered); }
   bool updatePending() const { return updatePending_; }
@@ -128,13 +131,13 @@ class Model final : public QObject {
   }
   void setDismissedEvents(const QSet<QString>& ids);  // saves, also for an equal value
   void dismiss(const QString& eventId);
-  const std::optional<QDateTime>& timerEnd() const { return timerEnd_; }
-  QDateTime timerEndValue() const { return timerEnd_.value_or(QDateTime()); }
-  void setTimerEnd(const std::optional<QDateTime>& end);
-  double timerTotal() const { return timerTotal_; }
-  void setTimerTotal(double seconds);
-  Q_INVOKABLE void startTimer(int minutes);
-  Q_INVOKABLE void extendTimer(int minutes);
+  ShelfStore* shelfStore() const { return shelf_; }
+  const std::optional<QDateTime>& timerEnd() const { return shelf_->timerEnd(); }
+  void setTimerEnd(const std::optional<QDateTime>& end) { shelf_->setTimerEnd(end); }
+  double timerTotal() const { return shelf_->timerTotal(); }
+  void setTimerTotal(double seconds) { shelf_->setTimerTotal(seconds); }
+  void startTimer(int minutes) { shelf_->startTimer(minutes); }
+  void extendTimer(int minutes) { shelf_->extendTimer(minutes); }
 
   // CI alerts: failed GitHub runs first, then failed GitLab runner jobs.
   const QList<JobAlert>& alerts() const { return alerts_; }
@@ -154,12 +157,11 @@ class Model final : public QObject {
   static constexpr const char* kDismissedJobs = "dismissedJobs";
 
   // File shelf.
-  const QList<QUrl>& shelf() const { return shelf_; }
-  void setShelf(const QList<QUrl>& shelf);  // saves, also for an equal value
-  void addToShelf(const QList<QUrl>& urls);
-  Q_INVOKABLE void pickShelfFiles();
-  // Files dropped on the notch: each URL reaches the shelf on its own turn of the main loop.
-  void receiveDrop(const QList<QUrl>& urls);
+  const QList<QUrl>& shelf() const { return shelf_->shelf(); }
+  void setShelf(const QList<QUrl>& shelf) { shelf_->setShelf(shelf); }
+  void addToShelf(const QList<QUrl>& urls) { shelf_->addToShelf(urls); }
+  void pickShelfFiles() { shelf_->pickFiles(); }
+  void receiveDrop(const QList<QUrl>& urls) { shelf_->receiveDrop(urls); }
 
   // The notch: geometry, open flag, measured sizes and pointer state live in NotchState; these
   // read and write it.
@@ -183,7 +185,7 @@ class Model final : public QObject {
   // Preference keys of the store.
   static constexpr const char* kItems = "items";
   static constexpr const char* kDismissedEvents = "dismissedEvents";
-  static constexpr const char* kShelf = "shelf";
+  static constexpr const char* kShelf = ShelfStore::kShelf;
   static constexpr const char* kAddedAgents = "addedAgents";
   static constexpr const char* kAddedLocalModels = "addedLocalModels";
   // The stored form of a watch list.
@@ -197,9 +199,6 @@ class Model final : public QObject {
   void updatePendingChanged();
   void browserBlockedChanged();
   void dismissedEventsChanged();
-  void timerEndChanged();
-  void timerTotalChanged();
-  void shelfChanged();
   void mirrorOnChanged();
   void loadChanged();
   void limitsChanged();
@@ -218,9 +217,6 @@ class Model final : public QObject {
   QList<Job> selfHostedJobs(int ticks);
   void rememberTools(const QList<Job>& jobs);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
-  // Toast display task.
-  void startDisplayTask(const Toast& toast);
-  void holdToast(const QUuid& id, double lastHovered);
   // Tick steps.
   int petPose(const QDateTime& now) const;
   void readSensors(const QDateTime& now);
@@ -235,7 +231,6 @@ class Model final : public QObject {
   QList<Job> claudeRows(const QDateTime& now);
   QList<AgentAsk> codexQuestions(const QDateTime& now);
   QString askTitle(const AgentAsk& ask) const;
-  void sampleSystemLoad();
 
   AppSettings* settings_ = nullptr;
   StoreSources sources_;
@@ -243,25 +238,20 @@ class Model final : public QObject {
   QList<WatchItem> items_;
   QList<ItemState> states_;
   int ticks_ = 0;
-  std::optional<SystemLoad> load_;
-  std::optional<std::vector<uint32_t>> lastCPUTicks_;
 
   QList<AgentAsk> asks_;
   QSet<QString> answeredCodex_;
 
-  std::optional<Toast> toast_;
-  QList<Toast> toastQueue_;
   bool updatePending_ = false;
 
   QStringList browserBlocked_;
 
   QSet<QString> dismissedEvents_;
-  std::optional<QDateTime> timerEnd_;
-  double timerTotal_ = 0;
-
-  QList<QUrl> shelf_;
 
   NotchState* notch_ = nullptr;
+  ToastStore* toasts_ = nullptr;
+  ShelfStore* shelf_ = nullptr;
+  LoadStore* load_ = nullptr;
   bool mirrorOn_ = false;
 
   quint64 timer_ = 0;

@@ -65,9 +65,7 @@ void Model::loadStored() {
   if (auto ids = prefs.stringArray(key(kDismissedEvents)))
     dismissedEvents_ = QSet<QString>(ids->begin(), ids->end());
 
-  shelf_.clear();
-  for (const QString& path : prefs.stringArray(key(kShelf)).value_or(QStringList()))
-    if (QFileInfo::exists(path)) shelf_ << QUrl::fromLocalFile(path);
+  shelf_->load();
 
   std::optional<QList<WatchItem>> loaded;
   const QVariant stored = prefs.object(key(kItems));

@@ -21,33 +21,10 @@ bool every(int ticks, int n) {
 }
 }  // namespace
 
-QVariant Model::loadValue() const {
-  if (!load_) return {};
-  return QVariantMap{{QStringLiteral("cpu"), load_->cpu}, {QStringLiteral("memory"), load_->memory}};
-}
-
-// The counters follow every tick; the published value moves only while the notch is open, so its
-// first value after opening covers the last second alone.
-void Model::sampleSystemLoad() {
-  const QString& root = pass_->root();
-  auto counters = SystemLoad::cpuTicks(root);
-  if (!counters) return;
-  if (notch_->expanded() && lastCPUTicks_) {
-    if (auto memory = SystemLoad::memoryFraction(root)) {
-      const SystemLoad next{SystemLoad::cpuFraction(*lastCPUTicks_, *counters), *memory};
-      if (load_ != next) {
-        load_ = next;
-        Q_EMIT loadChanged();
-      }
-    }
-  }
-  lastCPUTicks_ = std::move(counters);
-}
-
 int Model::petPose(const QDateTime& now) const {
   if (!asks_.isEmpty()) return 5;
   if (!alerts_.isEmpty()) return 4;
-  if (timerEnd_) return 6;
+  if (shelf_->timerEnd()) return 6;
   const int hour = now.toLocalTime().time().hour();
   if (hour == 23 || hour <= 5) return 2;
   return 0;
@@ -131,7 +108,7 @@ void Model::tick() {
   pass_->end();
   publishStates(next, now);
   refreshLimitsOnCadence(now);
-  if (settings_->systemLoad()) sampleSystemLoad();
+  if (settings_->systemLoad()) load_->sample(notch_->expanded());
   refreshAsks();
   sources_.sync->publish();
   if (every(ticks_, 30)) refreshLocalModels();

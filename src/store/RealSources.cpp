@@ -1,9 +1,9 @@
 #include "store/RealSources.h"
 
 #include "agents/AgentTools.h"
-#include "agents/AskSummary.h"
 #include "agents/AntigravityLimits.h"
 #include "agents/AntigravityScanner.h"
+#include "agents/AskSummary.h"
 #include "agents/ClaudeLimits.h"
 #include "agents/CodexScanner.h"
 #include "agents/LocalModels.h"
@@ -38,8 +38,8 @@ class AgentSessions final : public AgentSessionSource {
       ask.pid = 0;
       ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
       ask.tool = QStringLiteral("request_user_input");
-      ask.summary =
-          AgentAsks::cutSummary(question.questions.isEmpty() ? QString() : question.questions.first().question);
+      ask.summary = AgentAsks::cutSummary(question.questions.isEmpty() ? QString()
+                                                                       : question.questions.first().question);
       ask.questions = question.questions;
       ask.at = question.at;
       ask.agent = AgentKind::codex;
