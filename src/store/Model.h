@@ -20,6 +20,7 @@
 #include "model/Toast.h"
 #include "model/WatchItem.h"
 #include "platform/Background.h"
+#include "store/AskStore.h"
 #include "store/FinishedJobs.h"
 #include "store/LoadStore.h"
 #include "store/NotchState.h"
@@ -47,6 +48,7 @@ class Model final : public QObject {
   Q_PROPERTY(ToastStore* toastStore READ toastStore CONSTANT)
   Q_PROPERTY(ShelfStore* shelfStore READ shelfStore CONSTANT)
   Q_PROPERTY(LoadStore* loadStore READ loadStore CONSTANT)
+  Q_PROPERTY(AskStore* askStore READ askStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
@@ -102,10 +104,11 @@ class Model final : public QObject {
   static std::optional<QString> modelServer(const WatchItem& item);
 
   // Agent asks.
-  const QList<AgentAsk>& asks() const { return asks_; }
-  void refreshAsks();
-  void reply(const AgentAsk& ask, const AskReply& reply);
-  const QSet<QString>& answeredCodex() const { return answeredCodex_; }
+  AskStore* askStore() const { return asks_; }
+  const QList<AgentAsk>& asks() const { return asks_->asks(); }
+  void refreshAsks() { asks_->refresh(); }
+  void reply(const AgentAsk& ask, const AskReply& reply) { asks_->reply(ask, reply); }
+  const QSet<QString>& answeredCodex() const { return asks_->answeredCodex(); }
 
   // Toasts.
   ToastStore* toastStore() const { return toasts_; }
@@ -229,8 +232,6 @@ class Model final : public QObject {
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
   QList<Job> appRows(const WatchItem& item);
   QList<Job> claudeRows(const QDateTime& now);
-  QList<AgentAsk> codexQuestions(const QDateTime& now);
-  QString askTitle(const AgentAsk& ask) const;
 
   AppSettings* settings_ = nullptr;
   StoreSources sources_;
@@ -238,9 +239,6 @@ class Model final : public QObject {
   QList<WatchItem> items_;
   QList<ItemState> states_;
   int ticks_ = 0;
-
-  QList<AgentAsk> asks_;
-  QSet<QString> answeredCodex_;
 
   bool updatePending_ = false;
 
@@ -252,6 +250,7 @@ class Model final : public QObject {
   ToastStore* toasts_ = nullptr;
   ShelfStore* shelf_ = nullptr;
   LoadStore* load_ = nullptr;
+  AskStore* asks_ = nullptr;
   bool mirrorOn_ = false;
 
   quint64 timer_ = 0;

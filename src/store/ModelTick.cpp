@@ -22,7 +22,7 @@ bool every(int ticks, int n) {
 }  // namespace
 
 int Model::petPose(const QDateTime& now) const {
-  if (!asks_.isEmpty()) return 5;
+  if (!asks_->asks().isEmpty()) return 5;
   if (!alerts_.isEmpty()) return 4;
   if (shelf_->timerEnd()) return 6;
   const int hour = now.toLocalTime().time().hour();
