@@ -21,6 +21,7 @@
 #include "model/WatchItem.h"
 #include "platform/Background.h"
 #include "store/AskStore.h"
+#include "store/CiStore.h"
 #include "store/FinishedJobs.h"
 #include "store/LoadStore.h"
 #include "store/NotchState.h"
@@ -49,6 +50,7 @@ class Model final : public QObject {
   Q_PROPERTY(ShelfStore* shelfStore READ shelfStore CONSTANT)
   Q_PROPERTY(LoadStore* loadStore READ loadStore CONSTANT)
   Q_PROPERTY(AskStore* askStore READ askStore CONSTANT)
+  Q_PROPERTY(CiStore* ciStore READ ciStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
@@ -142,22 +144,19 @@ class Model final : public QObject {
   void startTimer(int minutes) { shelf_->startTimer(minutes); }
   void extendTimer(int minutes) { shelf_->extendTimer(minutes); }
 
-  // CI alerts: failed GitHub runs first, then failed GitLab runner jobs.
-  const QList<JobAlert>& alerts() const { return alerts_; }
-  const QList<JobAlert>& runnerAlerts() const { return runnerAlerts_; }
-  const QList<JobAlert>& githubAlerts() const { return githubAlerts_; }
-  const QList<RunnerJob>& runnerJobs() const { return runnerJobs_; }
-  void publishAlerts();
-  // Removes the alert everywhere and remembers its id so that it never comes back.
-  void dismiss(const JobAlert& alert);
-  // Runs that turned completed: toasts, and alerts for failures.
-  void githubFinished(const QList<GHRun>& runs);
-  // Reads the GitLab runner's logs: running jobs, their ends, failures as alerts.
-  void scanRunnerLog();
-  // The ci module is off: runner jobs and every alert go.
-  void clearCi();
-  bool githubBusy() const { return sources_.build->githubBusy(); }
-  static constexpr const char* kDismissedJobs = "dismissedJobs";
+  // Builds and CI, with the alerts: failed GitHub runs first, then failed GitLab runner jobs.
+  CiStore* ciStore() const { return ci_; }
+  const QList<JobAlert>& alerts() const { return ci_->alerts(); }
+  const QList<JobAlert>& runnerAlerts() const { return ci_->runnerAlerts(); }
+  const QList<JobAlert>& githubAlerts() const { return ci_->githubAlerts(); }
+  const QList<RunnerJob>& runnerJobs() const { return ci_->runnerJobs(); }
+  void publishAlerts() { ci_->publishAlerts(); }
+  void dismiss(const JobAlert& alert) { ci_->dismiss(alert); }
+  void githubFinished(const QList<GHRun>& runs) { ci_->githubFinished(runs); }
+  void scanRunnerLog() { ci_->scanRunnerLog(); }
+  void clearCi() { ci_->clear(); }
+  bool githubBusy() const { return ci_->githubBusy(); }
+  static constexpr const char* kDismissedJobs = CiStore::kDismissedJobs;
 
   // File shelf.
   const QList<QUrl>& shelf() const { return shelf_->shelf(); }
@@ -215,15 +214,10 @@ class Model final : public QObject {
   void addInstalledLocalModels();
   void saveItems();
   void itemsObserver();
-  QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
-  QList<Job> gitlabRunnerJobs();
-  QList<Job> selfHostedJobs(int ticks);
-  void rememberTools(const QList<Job>& jobs);
   void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Tick steps.
   int petPose(const QDateTime& now) const;
   void readSensors(const QDateTime& now);
-  bool gitlabRunnerRunning() const;
   void followRunnerLog(bool ciOn);
   void followMedia();
   QList<ItemState> itemStates(const QList<Job>& buildRows, const QDateTime& now);
@@ -251,26 +245,12 @@ class Model final : public QObject {
   ShelfStore* shelf_ = nullptr;
   LoadStore* load_ = nullptr;
   AskStore* asks_ = nullptr;
+  CiStore* ci_ = nullptr;
   bool mirrorOn_ = false;
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;  // the sources' process pass
 
-  // CI: self-hosted runner workers, the GitLab runner log and the alert lists.
-  struct GHWorker {
-    Job job;
-    std::optional<QString> log;
-  };
-  QMap<qint32, GHWorker> ghWorkers_;
-  struct RunnerLogEntry {
-    QDateTime at;
-    RunnerLogParse parsed;
-  };
-  QHash<QString, RunnerLogEntry> runnerLogCache_;
-  QList<RunnerJob> runnerJobs_;
-  QList<JobAlert> runnerAlerts_;
-  QList<JobAlert> githubAlerts_;
-  QList<JobAlert> alerts_;
   FinishedJobs finished_;
 
   QList<ProviderLimits> limits_;

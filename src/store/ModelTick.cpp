@@ -23,7 +23,7 @@ bool every(int ticks, int n) {
 
 int Model::petPose(const QDateTime& now) const {
   if (!asks_->asks().isEmpty()) return 5;
-  if (!alerts_.isEmpty()) return 4;
+  if (!ci_->alerts().isEmpty()) return 4;
   if (shelf_->timerEnd()) return 6;
   const int hour = now.toLocalTime().time().hour();
   if (hour == 23 || hour <= 5) return 2;
@@ -104,7 +104,7 @@ void Model::tick() {
   followRunnerLog(ciOn);
   followMedia();
   sources_.modules->modules(now);  // battery, devices, calendar, countdown end
-  const QList<ItemState> next = itemStates(buildAndCiJobs(ciOn, now), now);
+  const QList<ItemState> next = itemStates(ci_->rows(ciOn, now, ticks_), now);
   pass_->end();
   publishStates(next, now);
   refreshLimitsOnCadence(now);
@@ -121,17 +121,12 @@ void Model::readSensors(const QDateTime& now) {
   sources_.modules->fans(now, false);
 }
 
-// A "gitlab-runner" runs, or runner jobs are still known (they get one more read after it stopped).
-bool Model::gitlabRunnerRunning() const {
-  return !pass_->pidsNamed(QStringLiteral("gitlab-runner")).isEmpty() || !runnerJobs_.isEmpty();
-}
-
 // The runner log every third tick, or every CI trace gone while the module is off.
 void Model::followRunnerLog(bool ciOn) {
   if (!ciOn)
-    clearCi();
-  else if (every(ticks_, 3) && gitlabRunnerRunning())
-    scanRunnerLog();
+    ci_->clear();
+  else if (every(ticks_, 3) && ci_->runnerRunning())
+    ci_->scanRunnerLog();
 }
 
 void Model::followMedia() {
