@@ -24,12 +24,15 @@ Model::Model(StoreSources sources, QObject* parent)
       shelf_(new ShelfStore(*notch_, sources_.desktop, this)),
       load_(new LoadStore(sources_.processes->root(), this)),
       asks_(new AskStore(items_, *settings_, *toasts_, *notch_, sources_.agents, this)),
-      ci_(new CiStore(*sources_.processes, sources_.build, *settings_, *toasts_, this)) {
+      ci_(new CiStore(*sources_.processes, sources_.build, *settings_, *toasts_, this)),
+      limits_(new LimitsStore(items_, *settings_, *toasts_,
+                              {sources_.limits, sources_.agents, sources_.desktop}, this)) {
   pass_ = sources_.processes.get();
   connect(toasts_, &ToastStore::toastChanged, this, &Model::toastChanged);
   connect(load_, &LoadStore::loadChanged, this, &Model::loadChanged);
   connect(asks_, &AskStore::asksChanged, this, &Model::asksChanged);
   connect(ci_, &CiStore::alertsChanged, this, &Model::alertsChanged);
+  connect(limits_, &LimitsStore::limitsChanged, this, &Model::limitsChanged);
   connect(notch_, &NotchState::toggled, this, [this](bool open) {
     if (open) track(QStringLiteral("notch_open"));
   });

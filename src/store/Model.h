@@ -23,6 +23,7 @@
 #include "store/AskStore.h"
 #include "store/CiStore.h"
 #include "store/FinishedJobs.h"
+#include "store/LimitsStore.h"
 #include "store/LoadStore.h"
 #include "store/NotchState.h"
 #include "store/ShelfStore.h"
@@ -51,6 +52,7 @@ class Model final : public QObject {
   Q_PROPERTY(LoadStore* loadStore READ loadStore CONSTANT)
   Q_PROPERTY(AskStore* askStore READ askStore CONSTANT)
   Q_PROPERTY(CiStore* ciStore READ ciStore CONSTANT)
+  Q_PROPERTY(LimitsStore* limitsStore READ limitsStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
@@ -80,30 +82,30 @@ class Model final : public QObject {
   void add(const WatchItem& item);
   void open(const WatchItem& item);
 
-  // Usage limits.
-  const QList<ProviderLimits>& limits() const { return limits_; }
-  QVariantList limitsValue() const;
-  void refreshLimits(const QDateTime& now);
-  std::optional<ProviderLimits> claudeNow(const QDateTime& now) const;
-  void refreshClaudeUsage();
-  // The running usage query's process id, so that Claude's rows skip it.
-  const std::optional<qint64>& usageProc() const { return usageProc_; }
-  bool usageBusy() const { return usageReader_.busy(); }
-  const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const { return claudeUsage_; }
-  void fetchAntigravityLimits();
-  bool antigravityBusy() const { return sources_.limits->antigravityBusy(); }
-  const std::optional<ProviderLimits>& antigravityLimits() const { return antigravityLimits_; }
-  void setAntigravityLimits(const std::optional<ProviderLimits>& limits) { antigravityLimits_ = limits; }
-  const QSet<QString>& warnedLimits() const { return warnedLimits_; }
-
-  // Models loaded by the local runners, by server key ("lmstudio", "ollama").
-  void refreshLocalModels();
-  bool localModelsBusy() const { return sources_.limits->localModelsBusy(); }
-  const QHash<QString, QStringList>& localModels() const { return localModels_; }
-  std::optional<QString> modelTitle(const WatchItem& item) const;
-  std::optional<QString> modelLine(const WatchItem& item) const;
-  std::optional<QString> modelBusy(const WatchItem& item) const;
-  static std::optional<QString> modelServer(const WatchItem& item);
+  // Usage limits and local models.
+  LimitsStore* limitsStore() const { return limits_; }
+  const QList<ProviderLimits>& limits() const { return limits_->limits(); }
+  QVariantList limitsValue() const { return limits_->limitsValue(); }
+  void refreshLimits(const QDateTime& now) { limits_->refreshLimits(now); }
+  std::optional<ProviderLimits> claudeNow(const QDateTime& now) const { return limits_->claudeNow(now); }
+  void refreshClaudeUsage() { limits_->refreshClaudeUsage(); }
+  const std::optional<qint64>& usageProc() const { return limits_->usageProc(); }
+  bool usageBusy() const { return limits_->usageBusy(); }
+  const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const {
+    return limits_->claudeUsage();
+  }
+  void fetchAntigravityLimits() { limits_->fetchAntigravityLimits(); }
+  bool antigravityBusy() const { return limits_->antigravityBusy(); }
+  const std::optional<ProviderLimits>& antigravityLimits() const { return limits_->antigravityLimits(); }
+  void setAntigravityLimits(const std::optional<ProviderLimits>& l) { limits_->setAntigravityLimits(l); }
+  const QSet<QString>& warnedLimits() const { return limits_->warnedLimits(); }
+  void refreshLocalModels() { limits_->refreshLocalModels(); }
+  bool localModelsBusy() const { return limits_->localModelsBusy(); }
+  const QHash<QString, QStringList>& localModels() const { return limits_->localModels(); }
+  std::optional<QString> modelTitle(const WatchItem& item) const { return limits_->modelTitle(item); }
+  std::optional<QString> modelLine(const WatchItem& item) const { return limits_->modelLine(item); }
+  std::optional<QString> modelBusy(const WatchItem& item) const { return limits_->modelBusy(item); }
+  static std::optional<QString> modelServer(const WatchItem& item) { return LimitsStore::modelServer(item); }
 
   // Agent asks.
   AskStore* askStore() const { return asks_; }
@@ -246,18 +248,11 @@ class Model final : public QObject {
   LoadStore* load_ = nullptr;
   AskStore* asks_ = nullptr;
   CiStore* ci_ = nullptr;
+  LimitsStore* limits_ = nullptr;
   bool mirrorOn_ = false;
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;  // the sources' process pass
 
   FinishedJobs finished_;
-
-  QList<ProviderLimits> limits_;
-  QSet<QString> warnedLimits_;
-  std::optional<qint64> usageProc_;
-  std::optional<QPair<QDateTime, QList<LimitWindow>>> claudeUsage_;
-  std::optional<ProviderLimits> antigravityLimits_;
-  BackgroundReader<QString> usageReader_;
-  QHash<QString, QStringList> localModels_;
 };

@@ -69,7 +69,8 @@ QList<Job> Model::claudeRows(const QDateTime& now) {
   if (running.isEmpty()) return rows;
   for (const ClaudeSession& session : sources_.agents->claudeSessions()) {
     if (!running.contains(session.pid)) continue;
-    if (usageProc_ && session.pid == *usageProc_) continue;  // the store's own usage query
+    if (limits_->usageProc() && session.pid == *limits_->usageProc())
+      continue;  // the store's own usage query
     const bool busy = session.status == QStringLiteral("busy");
     const double since =
         double(now.toMSecsSinceEpoch()) / 1000.0 - session.statusUpdatedAt.value_or(0) / 1000.0;
@@ -111,7 +112,7 @@ void Model::tick() {
   if (settings_->systemLoad()) load_->sample(notch_->expanded());
   refreshAsks();
   sources_.sync->publish();
-  if (every(ticks_, 30)) refreshLocalModels();
+  if (every(ticks_, 30)) limits_->refreshLocalModels();
   ++ticks_;
 }
 
@@ -171,12 +172,12 @@ void Model::refreshLimitsOnCadence(const QDateTime& now) {
   auto watched = [&](auto pred) { return std::any_of(items_.begin(), items_.end(), pred); };
   if (limitsOn && every(ticks_, 180) &&
       watched([](const WatchItem& i) { return i.enabled && i.kind == WatchItem::Kind::claude; }))
-    refreshClaudeUsage();
+    limits_->refreshClaudeUsage();
   if (every(ticks_, 60)) {
     if (limitsOn && watched([](const WatchItem& i) { return i.enabled && i.cli == QStringLiteral("agy"); }))
-      fetchAntigravityLimits();
+      limits_->fetchAntigravityLimits();
     else
-      antigravityLimits_.reset();
+      limits_->setAntigravityLimits(std::nullopt);
   }
-  refreshLimits(now);
+  limits_->refreshLimits(now);
 }

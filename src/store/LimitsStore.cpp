@@ -1,7 +1,7 @@
-// Usage limits of the AI providers with their warnings, and the models the local runners have
-// loaded. Every read that may block (the `claude` usage query, the Antigravity server, the local
-// runners) runs as background work with its own busy flag; the rest runs in the tick.
-#include "store/Model.h"
+#include "store/LimitsStore.h"
+
+#include "store/Sources.h"
+#include "store/ToastStore.h"
 
 #include "agents/ClaudeLimits.h"
 #include "l10n/L10n.h"
@@ -46,25 +46,49 @@ bool watching(const QList<WatchItem>& items, WatchItem::Kind kind) {
 }
 }  // namespace
 
-QVariantList Model::limitsValue() const {
+LimitsStore::LimitsStore(const QList<WatchItem>& items, AppSettings& settings, ToastStore& toasts,
+                         Sources sources, QObject* parent)
+    : QObject(parent),
+      items_(items),
+      settings_(settings),
+      toasts_(toasts),
+      sources_(std::move(sources)),
+      limits_({{"name", [](const ProviderLimits& p) { return QVariant(p.name); }},
+               {"bundleID", [](const ProviderLimits& p) { return QVariant(p.bundleID); }},
+               {"updated", [](const ProviderLimits& p) { return QVariant(p.updated); }},
+               {"windows", [](const ProviderLimits& p) { return QVariant(windowsValue(p)); }}},
+              this) {}
+
+QVariantList LimitsStore::windowsValue(const ProviderLimits& p) {
+  QVariantList windows;
+  for (const LimitWindow& w : p.windows)
+    windows << QVariantMap{{QStringLiteral("label"), w.label},
+                           {QStringLiteral("used"), w.used},
+                           {QStringLiteral("resets"), w.resets}};
+  return windows;
+}
+
+QVariantList LimitsStore::limitsValue() const {
   QVariantList out;
-  for (const ProviderLimits& p : limits_) {
-    QVariantList windows;
-    for (const LimitWindow& w : p.windows)
-      windows << QVariantMap{{QStringLiteral("label"), w.label},
-                             {QStringLiteral("used"), w.used},
-                             {QStringLiteral("resets"), w.resets}};
+  for (const ProviderLimits& p : limits())
     out << QVariantMap{{QStringLiteral("name"), p.name},
                        {QStringLiteral("bundleID"), p.bundleID},
                        {QStringLiteral("updated"), p.updated},
-                       {QStringLiteral("windows"), windows}};
-  }
+                       {QStringLiteral("windows"), windowsValue(p)}};
   return out;
+}
+
+bool LimitsStore::antigravityBusy() const {
+  return sources_.limits->antigravityBusy();
+}
+
+bool LimitsStore::localModelsBusy() const {
+  return sources_.limits->localModelsBusy();
 }
 
 // ---- Limits ---------------------------------------------------------------------------------
 
-std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
+std::optional<ProviderLimits> LimitsStore::claudeNow(const QDateTime& now) const {
   if (claudeUsage_ && double(claudeUsage_->first.msecsTo(now)) / 1000.0 < kUsageFresh) {
     QList<LimitWindow> windows = claudeUsage_->second;
     for (LimitWindow& w : windows)
@@ -74,21 +98,21 @@ std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
   return sources_.limits->claudeLimits(now);
 }
 
-void Model::refreshLimits(const QDateTime& now) {
+void LimitsStore::refreshLimits(const QDateTime& now) {
   QList<ProviderLimits> next;
-  if (settings_->on(ModuleID::limits)) {
+  if (settings_.on(ModuleID::limits)) {
     if (watching(items_, WatchItem::Kind::claude))
       if (auto c = claudeNow(now)) next << *c;
     if (watching(items_, WatchItem::Kind::codex))
       if (auto c = sources_.agents->codexLimits(now)) next << *c;
     if (antigravityLimits_) next << *antigravityLimits_;
   }
-  if (next != limits_) {
-    limits_ = next;
+  if (next != limits()) {
+    limits_.setRows(next);
     Q_EMIT limitsChanged();
   }
 
-  const double threshold = settings_->limitWarn();
+  const double threshold = settings_.limitWarn();
   for (const ProviderLimits& provider : std::as_const(next)) {
     for (const LimitWindow& w : provider.windows) {
       // A percentage that is no number at all says nothing worth a warning.
@@ -116,16 +140,16 @@ void Model::refreshLimits(const QDateTime& now) {
       }
       t.event = SoundEvent::limitWarn;
       t.sticky = true;
-      announce(t, true);
+      toasts_.announce(t, true);
     }
   }
 }
 
-void Model::refreshClaudeUsage() {
+void LimitsStore::refreshClaudeUsage() {
   if (usageProc_ || usageReader_.busy()) return;  // one query at a time
   const auto cli = sources_.limits->claudeCli();
   if (!cli) return;
-  QPointer<Model> self(this);
+  QPointer<LimitsStore> self(this);
   const QString program = *cli;
   usageReader_.start(
       this,
@@ -161,7 +185,7 @@ void Model::refreshClaudeUsage() {
       });
 }
 
-void Model::fetchAntigravityLimits() {
+void LimitsStore::fetchAntigravityLimits() {
   sources_.limits->fetchAntigravity(
       Clock::instance().now(), this,
       [this](std::optional<ProviderLimits> limits) { antigravityLimits_ = std::move(limits); });
@@ -169,7 +193,7 @@ void Model::fetchAntigravityLimits() {
 
 // ---- Local models ---------------------------------------------------------------------------
 
-std::optional<QString> Model::modelServer(const WatchItem& item) {
+std::optional<QString> LimitsStore::modelServer(const WatchItem& item) {
   const QString bundle = item.bundleID.value_or(QString());
   // LM Studio's desktop-file id here, or its identifier elsewhere.
   if (bundle == QLatin1String("ai.elementlabs.lmstudio") || bundle == QLatin1String(LinuxApp::lmStudio))
@@ -178,7 +202,7 @@ std::optional<QString> Model::modelServer(const WatchItem& item) {
   return std::nullopt;
 }
 
-void Model::refreshLocalModels() {
+void LimitsStore::refreshLocalModels() {
   QSet<QString> keys;
   QList<WatchItem> studios;
   for (const WatchItem& i : std::as_const(items_)) {
@@ -204,7 +228,7 @@ void Model::refreshLocalModels() {
       [this](QHash<QString, QStringList> models) { localModels_ = std::move(models); });
 }
 
-std::optional<QString> Model::modelTitle(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelTitle(const WatchItem& item) const {
   const auto key = modelServer(item);
   if (!key) return std::nullopt;
   const QStringList names = localModels_.value(*key);
@@ -212,12 +236,12 @@ std::optional<QString> Model::modelTitle(const WatchItem& item) const {
   return names.join(QStringLiteral(", "));
 }
 
-std::optional<QString> Model::modelBusy(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelBusy(const WatchItem& item) const {
   if (!modelTitle(item)) return std::nullopt;
   return L(QStringLiteral("Đang chạy"));
 }
 
-std::optional<QString> Model::modelLine(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelLine(const WatchItem& item) const {
   const auto key = modelServer(item);
   if (!key) return std::nullopt;
   const QStringList names = localModels_.value(*key);
