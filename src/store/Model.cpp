@@ -21,24 +21,28 @@ Model::Model(StoreSources sources, QObject* parent)
       sources_(std::move(sources)),
       notch_(new NotchState(this)),
       toasts_(new ToastStore(*notch_, *settings_, sources_.sync, sources_.attention, this)),
+      watch_(new WatchStore(*settings_, *toasts_, sources_.desktop, this)),
       shelf_(new ShelfStore(*notch_, sources_.desktop, this)),
       load_(new LoadStore(sources_.processes->root(), this)),
-      asks_(new AskStore(items_, *settings_, *toasts_, *notch_, sources_.agents, this)),
+      asks_(new AskStore(watch_->items(), *settings_, *toasts_, *notch_, sources_.agents, this)),
       ci_(new CiStore(*sources_.processes, sources_.build, *settings_, *toasts_, this)),
-      limits_(new LimitsStore(items_, *settings_, *toasts_,
+      limits_(new LimitsStore(watch_->items(), *settings_, *toasts_,
                               {sources_.limits, sources_.agents, sources_.desktop}, this)) {
   pass_ = sources_.processes.get();
   connect(toasts_, &ToastStore::toastChanged, this, &Model::toastChanged);
   connect(load_, &LoadStore::loadChanged, this, &Model::loadChanged);
   connect(asks_, &AskStore::asksChanged, this, &Model::asksChanged);
+  connect(watch_, &WatchStore::itemsChanged, this, &Model::itemsChanged);
+  connect(watch_, &WatchStore::statesChanged, this, &Model::statesChanged);
+  connect(watch_, &WatchStore::edited, this, &Model::tick);
   connect(ci_, &CiStore::alertsChanged, this, &Model::alertsChanged);
   connect(limits_, &LimitsStore::limitsChanged, this, &Model::limitsChanged);
   connect(notch_, &NotchState::toggled, this, [this](bool open) {
     if (open) track(QStringLiteral("notch_open"));
   });
   loadStored();
-  addInstalledAgents();
-  addInstalledLocalModels();
+  watch_->addInstalledAgents();
+  watch_->addInstalledLocalModels();
   sources_.sync->start(*this);
   tick();
   // The one-second main timer. The sensor sample and the system checks join it when they land.
@@ -47,22 +51,6 @@ Model::Model(StoreSources sources, QObject* parent)
 
 Model::~Model() {
   Scheduler::instance().cancel(timer_);
-}
-
-void Model::announceFinished(const QList<ItemState>& states, const QDateTime& now) {
-  const auto done = finished_.update(states, now, settings_->on(ModuleID::agents),
-                                     settings_->on(ModuleID::ci), settings_->doneAfter());
-  for (const FinishedJobs::Done& d : done) {
-    Toast t;
-    t.symbol = QStringLiteral("checkmark.circle.fill");
-    t.tint = QColor(QStringLiteral("#34C759"));
-    t.title = d.title;
-    t.subtitle = d.subtitle;
-    t.icon = d.icon;
-    t.event = SoundEvent::taskDone;
-    t.toPhone = true;
-    announce(t, true);
-  }
 }
 
 void Model::track(const QString& name, const QVariantMap& params) {
@@ -103,29 +91,11 @@ void Model::dismiss(const QString& eventId) {
   setDismissedEvents(ids);
 }
 
-// ---- Watch items ------------------------------------------------------------------------------
-
-void Model::setItems(const QList<WatchItem>& items) {
-  items_ = items;
-  Q_EMIT itemsChanged();
-  itemsObserver();
-}
-
-void Model::itemsObserver() {
-  saveItems();
-  tick();
-}
-
-void Model::add(const WatchItem& item) {
-  WatchItem copy = item;
-  copy.id = QUuid::createUuid();
-  QList<WatchItem> next = items_;
-  next << copy;
-  setItems(next);
-}
-
-void Model::open(const WatchItem& item) {
-  track(QStringLiteral("item_open"), {{QStringLiteral("kind"), WatchItem::kindRaw(item.kind)}});
-  if (!item.bundleID || item.bundleID->isEmpty()) return;
-  sources_.desktop->openApp(*item.bundleID);
+// What is kept across launches: the watch list, the calendar dismissals and the shelf.
+void Model::loadStored() {
+  dismissedEvents_.clear();
+  if (auto ids = Prefs::standard().stringArray(QString::fromLatin1(kDismissedEvents)))
+    dismissedEvents_ = QSet<QString>(ids->begin(), ids->end());
+  shelf_->load();
+  watch_->load();
 }

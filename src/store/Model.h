@@ -22,13 +22,13 @@
 #include "platform/Background.h"
 #include "store/AskStore.h"
 #include "store/CiStore.h"
-#include "store/FinishedJobs.h"
 #include "store/LimitsStore.h"
 #include "store/LoadStore.h"
 #include "store/NotchState.h"
 #include "store/ShelfStore.h"
 #include "store/Sources.h"
 #include "store/ToastStore.h"
+#include "store/WatchStore.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
 #include "watchers/SystemLoad.h"
@@ -53,6 +53,7 @@ class Model final : public QObject {
   Q_PROPERTY(AskStore* askStore READ askStore CONSTANT)
   Q_PROPERTY(CiStore* ciStore READ ciStore CONSTANT)
   Q_PROPERTY(LimitsStore* limitsStore READ limitsStore CONSTANT)
+  Q_PROPERTY(WatchStore* watchStore READ watchStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
@@ -70,17 +71,20 @@ class Model final : public QObject {
   AppSettings& settings() const { return *settings_; }
 
   // Watch list and activity.
-  const QList<WatchItem>& items() const { return items_; }
-  void setItems(const QList<WatchItem>& items);  // saves and ticks, also for an equal value
-  const QList<ItemState>& states() const { return states_; }
+  WatchStore* watchStore() const { return watch_; }
+  const QList<WatchItem>& items() const { return watch_->items(); }
+  void setItems(const QList<WatchItem>& items) {
+    watch_->setItems(items);
+  }  // saves and ticks, also for an equal value
+  const QList<ItemState>& states() const { return watch_->states(); }
   int ticks() const { return ticks_; }
   void tick();
   // CPU and memory load for the open notch's header meter.
   LoadStore* loadStore() const { return load_; }
   const std::optional<SystemLoad>& load() const { return load_->load(); }
   QVariant loadValue() const { return load_->value(); }
-  void add(const WatchItem& item);
-  void open(const WatchItem& item);
+  void add(const WatchItem& item) { watch_->add(item); }
+  void open(const WatchItem& item) { watch_->open(item); }
 
   // Usage limits and local models.
   LimitsStore* limitsStore() const { return limits_; }
@@ -187,13 +191,13 @@ class Model final : public QObject {
   std::function<void()> presentingEnded = [] {};
 
   // Preference keys of the store.
-  static constexpr const char* kItems = "items";
+  static constexpr const char* kItems = WatchStore::kItems;
   static constexpr const char* kDismissedEvents = "dismissedEvents";
   static constexpr const char* kShelf = ShelfStore::kShelf;
-  static constexpr const char* kAddedAgents = "addedAgents";
-  static constexpr const char* kAddedLocalModels = "addedLocalModels";
+  static constexpr const char* kAddedAgents = WatchStore::kAddedAgents;
+  static constexpr const char* kAddedLocalModels = WatchStore::kAddedLocalModels;
   // The stored form of a watch list.
-  static QByteArray encodeItems(const QList<WatchItem>& items);
+  static QByteArray encodeItems(const QList<WatchItem>& items) { return WatchStore::encodeItems(items); }
 
  Q_SIGNALS:
   void itemsChanged();
@@ -212,18 +216,12 @@ class Model final : public QObject {
   void track(const QString& name, const QVariantMap& params = {});
   // Persistence.
   void loadStored();
-  void addInstalledAgents();
-  void addInstalledLocalModels();
-  void saveItems();
-  void itemsObserver();
-  void announceFinished(const QList<ItemState>& states, const QDateTime& now);
   // Tick steps.
   int petPose(const QDateTime& now) const;
   void readSensors(const QDateTime& now);
   void followRunnerLog(bool ciOn);
   void followMedia();
   QList<ItemState> itemStates(const QList<Job>& buildRows, const QDateTime& now);
-  void publishStates(const QList<ItemState>& next, const QDateTime& now);
   void refreshLimitsOnCadence(const QDateTime& now);
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
   QList<Job> appRows(const WatchItem& item);
@@ -232,8 +230,6 @@ class Model final : public QObject {
   AppSettings* settings_ = nullptr;
   StoreSources sources_;
 
-  QList<WatchItem> items_;
-  QList<ItemState> states_;
   int ticks_ = 0;
 
   bool updatePending_ = false;
@@ -244,6 +240,7 @@ class Model final : public QObject {
 
   NotchState* notch_ = nullptr;
   ToastStore* toasts_ = nullptr;
+  WatchStore* watch_ = nullptr;
   ShelfStore* shelf_ = nullptr;
   LoadStore* load_ = nullptr;
   AskStore* asks_ = nullptr;
@@ -253,6 +250,4 @@ class Model final : public QObject {
 
   quint64 timer_ = 0;
   ProcessPass* pass_ = nullptr;  // the sources' process pass
-
-  FinishedJobs finished_;
 };

@@ -107,7 +107,7 @@ void Model::tick() {
   sources_.modules->modules(now);  // battery, devices, calendar, countdown end
   const QList<ItemState> next = itemStates(ci_->rows(ciOn, now, ticks_), now);
   pass_->end();
-  publishStates(next, now);
+  watch_->publish(next, now);
   refreshLimitsOnCadence(now);
   if (settings_->systemLoad()) load_->sample(notch_->expanded());
   refreshAsks();
@@ -143,7 +143,7 @@ QList<ItemState> Model::itemStates(const QList<Job>& buildRows, const QDateTime&
   QList<ItemState> next;
   if (!buildRows.isEmpty()) next << ItemState{buildItem(), buildRows};
   const ModuleSet& disabled = settings_->disabled();
-  for (const WatchItem& item : items_) {
+  for (const WatchItem& item : watch_->items()) {
     const ModuleID module = item.inBuild() ? ModuleID::ci : ModuleID::agents;
     if (disabled.contains(module) || !item.enabled) continue;
     if (kMusicPlayers.contains(item.bundleID.value_or(QString()))) continue;
@@ -155,21 +155,13 @@ QList<ItemState> Model::itemStates(const QList<Job>& buildRows, const QDateTime&
   return next;
 }
 
-// Published only on change; then what finished is announced.
-void Model::publishStates(const QList<ItemState>& next, const QDateTime& now) {
-  if (next != states_) {
-    states_ = next;
-    Q_EMIT statesChanged();
-  }
-  announceFinished(states_, now);
-}
-
 // Every tenth tick: Claude's usage query every 180th, Antigravity's server every 60th (or its
 // limits dropped), then the limits from what is known.
 void Model::refreshLimitsOnCadence(const QDateTime& now) {
   if (!every(ticks_, 10)) return;
   const bool limitsOn = settings_->on(ModuleID::limits);
-  auto watched = [&](auto pred) { return std::any_of(items_.begin(), items_.end(), pred); };
+  const QList<WatchItem>& items = watch_->items();
+  auto watched = [&](auto pred) { return std::any_of(items.begin(), items.end(), pred); };
   if (limitsOn && every(ticks_, 180) &&
       watched([](const WatchItem& i) { return i.enabled && i.kind == WatchItem::Kind::claude; }))
     limits_->refreshClaudeUsage();

@@ -1,6 +1,9 @@
-// What the store keeps across launches: the watch list, dismissed events and the shelf, plus the
-// one-time additions of installed presets.
-#include "store/Model.h"
+#include "store/WatchStore.h"
+
+#include "analytics/Track.h"
+#include "settings/AppSettings.h"
+#include "store/Sources.h"
+#include "store/ToastStore.h"
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -59,14 +62,12 @@ void keepAside(const QVariant& stored) {
 }
 }  // namespace
 
-void Model::loadStored() {
+WatchStore::WatchStore(AppSettings& settings, ToastStore& toasts, std::shared_ptr<Desktop> desktop,
+                       QObject* parent)
+    : QObject(parent), settings_(settings), toasts_(toasts), desktop_(std::move(desktop)) {}
+
+void WatchStore::load() {
   Prefs& prefs = Prefs::standard();
-  dismissedEvents_.clear();
-  if (auto ids = prefs.stringArray(key(kDismissedEvents)))
-    dismissedEvents_ = QSet<QString>(ids->begin(), ids->end());
-
-  shelf_->load();
-
   std::optional<QList<WatchItem>> loaded;
   const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
@@ -81,11 +82,11 @@ void Model::loadStored() {
   items_ = list;
 }
 
-QByteArray Model::encodeItems(const QList<WatchItem>& items) {
+QByteArray WatchStore::encodeItems(const QList<WatchItem>& items) {
   return QJsonDocument(WatchItem::toJsonArray(items)).toJson(QJsonDocument::Compact);
 }
 
-void Model::saveItems() {
+void WatchStore::save() {
   Prefs::standard().set(key(kItems), encodeItems(items_));
 }
 
@@ -95,7 +96,7 @@ bool sameArgs(const std::optional<QString>& a, const std::optional<QString>& b) 
 }
 }  // namespace
 
-void Model::addInstalledAgents() {
+void WatchStore::addInstalledAgents() {
   Prefs& prefs = Prefs::standard();
   if (prefs.boolean(key(kAddedAgents)).value_or(false)) return;
   const QList<PresetGroup> groups = presetGroups();
@@ -108,11 +109,11 @@ void Model::addInstalledAgents() {
       if (!present) setItems(items_ + QList<WatchItem>{preset});
     }
   }
-  saveItems();
+  save();
   prefs.set(key(kAddedAgents), true);
 }
 
-void Model::addInstalledLocalModels() {
+void WatchStore::addInstalledLocalModels() {
   Prefs& prefs = Prefs::standard();
   if (prefs.boolean(key(kAddedLocalModels)).value_or(false)) return;
   const QString title = L10n::text(QStringLiteral("Model chạy trên máy"), L10n::current());
@@ -127,6 +128,47 @@ void Model::addInstalledLocalModels() {
     }
     break;
   }
-  saveItems();
+  save();
   prefs.set(key(kAddedLocalModels), true);
+}
+
+void WatchStore::setItems(const QList<WatchItem>& items) {
+  items_ = items;
+  Q_EMIT itemsChanged();
+  save();
+  Q_EMIT edited();
+}
+
+void WatchStore::add(const WatchItem& item) {
+  WatchItem copy = item;
+  copy.id = QUuid::createUuid();
+  QList<WatchItem> next = items_;
+  next << copy;
+  setItems(next);
+}
+
+void WatchStore::open(const WatchItem& item) {
+  Track::event(QStringLiteral("item_open"), {{QStringLiteral("kind"), WatchItem::kindRaw(item.kind)}});
+  if (!item.bundleID || item.bundleID->isEmpty()) return;
+  desktop_->openApp(*item.bundleID);
+}
+
+void WatchStore::publish(const QList<ItemState>& next, const QDateTime& now) {
+  if (next != states_) {
+    states_ = next;
+    Q_EMIT statesChanged();
+  }
+  const auto done = finished_.update(states_, now, settings_.on(ModuleID::agents), settings_.on(ModuleID::ci),
+                                     settings_.doneAfter());
+  for (const FinishedJobs::Done& d : done) {
+    Toast t;
+    t.symbol = QStringLiteral("checkmark.circle.fill");
+    t.tint = QColor(QStringLiteral("#34C759"));
+    t.title = d.title;
+    t.subtitle = d.subtitle;
+    t.icon = d.icon;
+    t.event = SoundEvent::taskDone;
+    t.toPhone = true;
+    toasts_.announce(t, true);
+  }
 }
