@@ -4,7 +4,6 @@
 
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/NotchPanel.h"
@@ -28,6 +27,7 @@
 #include "settings/Sounds.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
+#include "watchers/AuthWatch.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,11 +1,16 @@
 #include "store/Dump.h"
 
+#include "fans/FanStore.h"
+#include "fans/HelperConnection.h"
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
+#include "smc/HwmonSmc.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
+#include "watchers/GitHub.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -57,6 +62,16 @@ QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
   return out;
 }
 
+QStringList dumpFanLines() {
+  HwmonSmc hwmon;
+  const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
+  const QString helper = status == FanService::Enabled ? QStringLiteral("installed")
+                         : status == FanService::RequiresApproval
+                             ? QStringLiteral("installed, this user not in its group")
+                             : QStringLiteral("not installed");
+  return FanStore::dumpLines(Fans::read(hwmon), Requirement::current().appleSilicon, helper);
+}
+
 QStringList dumpTailLines(Model& model) {
   // Devices, temperatures and fans join the report as their readers land.
   QStringList titles;
@@ -64,9 +79,12 @@ QStringList dumpTailLines(Model& model) {
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   QStringList out = dumpAlertLines(model.alerts());
+  if (const auto until = GitHub::rateLimitedUntil())
+    out << QStringLiteral("GitHub: rate limited until ") +
+               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
       << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
-      << dumpLimitLines(model.limits());
+      << dumpLimitLines(model.limits()) << dumpFanLines();
   return out;
 }
 

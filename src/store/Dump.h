@@ -19,5 +19,8 @@ QStringList dumpTailLines(Model& model);
 QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized);
 // "Limit Codex: 5h 2% (reset <short date and time>), 7d 18% (reset …)", one per provider.
 QStringList dumpLimitLines(const QList<ProviderLimits>& limits);
+// "Fan Left: 2100 rpm (1200–6000, target 2100) automatic" per fan and the helper's state, or
+// "Fans: none (no fan backend)".
+QStringList dumpFanLines();
 // Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
 int runDump(QTextStream& out, double waitSeconds);

@@ -65,6 +65,9 @@ class BuildSources final : public BuildSource {
     DevScanner::Sources sources;
     QPointer<ProcessPass> p(&pass);
     sources.args = [p](const PInfo& info) { return p ? p->knownArgv(info.pid) : std::nullopt; };
+    sources.argsNow = [p](const PInfo& info) -> std::optional<QStringList> {
+      return p ? std::optional<QStringList>(p->argvNow(info.pid)) : std::nullopt;
+    };
     sources.cwd = [p](qint32 pid) { return p ? p->cwd(pid) : std::nullopt; };
     sources.apps = [desktop] { return desktop->runningApps(); };
     dev_ = std::make_unique<DevScanner>(std::move(sources), &Prefs::standard());
