@@ -9,7 +9,6 @@
 #include "settings/Requirement.h"
 #include "smc/HwmonSmc.h"
 #include "store/Model.h"
-#include "store/RealSources.h"
 #include "watchers/GitHub.h"
 
 #include <QEventLoop>
@@ -88,8 +87,8 @@ QStringList dumpTailLines(Model& model) {
   return out;
 }
 
-int runDump(QTextStream& out, double waitSeconds) {
-  Model model(realSources());
+int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
+  Model model(std::move(sources));
   if (waitSeconds > 0) {
     QEventLoop loop;
     Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });

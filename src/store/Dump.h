@@ -4,6 +4,7 @@
 
 #include "agents/Limits.h"
 #include "model/BatteryState.h"
+#include "store/Sources.h"
 #include "watchers/GitLabRunner.h"
 
 class Model;
@@ -22,5 +23,6 @@ QStringList dumpLimitLines(const QList<ProviderLimits>& limits);
 // "Fan Left: 2100 rpm (1200–6000, target 2100) automatic" per fan and the helper's state, or
 // "Fans: none (no fan backend)".
 QStringList dumpFanLines();
-// Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
-int runDump(QTextStream& out, double waitSeconds);
+// Builds a store from the given sources, lets the event loop run `waitSeconds`, ticks once more and
+// prints the report.
+int runDump(QTextStream& out, double waitSeconds, StoreSources sources);
