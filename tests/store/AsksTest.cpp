@@ -114,6 +114,28 @@ TEST_F(Asks, EachNewAskRaisesOneStickyToastAndGoneAsksTakeTheirToastsAlong) {
   EXPECT_EQ(m.toast()->ask->id, second.id);  // the next toast took the place of the gone one
 }
 
+// The views read the asks through the ask store's list model, one row per ask with its texts.
+TEST_F(Asks, TheListModelFollowsThePendingAsks) {
+  Model& m = make();
+  QAbstractListModel* list = m.askStore()->list();
+  const AgentAsk first = writeAsk(AgentKind::cursor, false);
+  writeAsk(std::nullopt, true);
+  m.refreshAsks();
+  ASSERT_EQ(list->rowCount(), 2);
+  const int title = list->roleNames().key("title");
+  const int id = list->roleNames().key("id");
+  QStringList titles;
+  for (int row = 0; row < 2; ++row) titles << list->data(list->index(row), title).toString();
+  EXPECT_TRUE(titles.contains("Cursor" + L(" cần bạn duyệt")));
+  EXPECT_TRUE(titles.contains("Claude" + L(" đang hỏi")));
+
+  const int row = list->data(list->index(0), id).toString() == first.id ? 0 : 1;
+  m.reply(m.asks().at(row), AskReply::allow());
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_NE(list->data(list->index(0), id).toString(), first.id);
+  EXPECT_EQ(m.askStore()->count(), 1);
+}
+
 TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
   Model& m = make();
   const AgentAsk a = writeAsk(AgentKind::claude, false);
