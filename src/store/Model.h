@@ -2,14 +2,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
-#include <QPair>
 #include <QSet>
-#include <QSizeF>
 #include <QStringList>
 #include <QUrl>
-#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +15,6 @@
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
-#include "platform/Background.h"
 #include "store/AskStore.h"
 #include "store/CiStore.h"
 #include "store/LimitsStore.h"
@@ -31,12 +26,12 @@
 #include "store/WatchStore.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
-#include "watchers/SystemLoad.h"
 
 class AppSettings;
 
-// The application's one central store: what the notch, the menu, the settings window and phone sync
-// show, and the one-second main loop. Main thread only. Published fields notify on change.
+// The composition of the small stores (notch, watch list, toasts, asks, CI, limits, load, shelf)
+// and the one-second main loop over the sources handed in. Views bind to the small stores; the
+// members here forward to them for callers that know the store as one. Main thread only.
 class Model final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
@@ -73,9 +68,8 @@ class Model final : public QObject {
   // Watch list and activity.
   WatchStore* watchStore() const { return watch_; }
   const QList<WatchItem>& items() const { return watch_->items(); }
-  void setItems(const QList<WatchItem>& items) {
-    watch_->setItems(items);
-  }  // saves and ticks, also for an equal value
+  // Saves and ticks, also for an equal value.
+  void setItems(const QList<WatchItem>& items) { watch_->setItems(items); }
   const QList<ItemState>& states() const { return watch_->states(); }
   int ticks() const { return ticks_; }
   void tick();
