@@ -162,8 +162,9 @@ std::shared_ptr<Attention> realAttention() {
   return std::make_shared<SystemAttention>();
 }
 
-StoreSources realSources(const QString& procRoot) {
+StoreSources realSources(const QString& procRoot, std::shared_ptr<Desktop> desktop) {
   StoreSources s;
+  if (desktop) s.desktop = std::move(desktop);
   s.processes = std::make_shared<ProcessPass>(procRoot.isEmpty() ? Proc::root() : procRoot);
   s.agents = realAgentSessions();
   s.build = realBuildSource(*s.processes, s.desktop);

@@ -1,9 +1,11 @@
 #pragma once
 #include "store/Sources.h"
 
-// The sources this system has today, for the composition root: the process table under `procRoot`
-// and every reader and effect that exists. Sync, the module steps and the desktop are not built yet.
-StoreSources realSources(const QString& procRoot = QString());
+// The sources this system has today, for the composition roots (the application and `--dump`): the
+// process table under `procRoot` (the platform's when empty) and every reader and effect that
+// exists. Sync and the module steps are not built yet; the desktop is handed in first because the
+// build rows read its running applications (not built yet either when none is given).
+StoreSources realSources(const QString& procRoot = QString(), std::shared_ptr<Desktop> desktop = {});
 
 // The real sources one by one, for tests that take one of them.
 std::shared_ptr<AgentSessionSource> realAgentSessions();
