@@ -1,4 +1,10 @@
 #include "app/AppDelegate.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
+#include "platform/FilePicker.h"
+#include "platform/Launcher.h"
+#include "store/SensorStore.h"
+#include "watchers/RunningApps.h"
 
 #include "agents/HookInstaller.h"
 
@@ -13,12 +19,15 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemScenarios.h"
+#include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
@@ -49,13 +58,45 @@ QQmlEngine& appEngine() {
   }
   return *engine;
 }
+
+// The desktop as the store sees it: running applications by desktop-file id, opening them, and
+// the file picker of the shelf. The pet's pose has no sprite to show it yet.
+class AppDesktop final : public Desktop {
+ public:
+  QList<RunningApp> runningApps() override { return apps_.read(Clock::instance().now()); }
+  bool openApp(const QString& desktopId) override { return Launcher::openApp(desktopId); }
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
+    FilePicker::pick(prompt, std::move(done));
+  }
+  void setPetPose(int) override {}
+
+ private:
+  RunningApps::Reader apps_;
+};
+
+// The tick's module steps: the system stores' modules and temperatures, and the fans. Now playing
+// has no reader yet. The fans may be gone first at quit.
+class AppModuleSteps final : public SystemSteps {
+ public:
+  AppModuleSteps(SystemStores* system, FanStore* fans) : SystemSteps(system), fans_(fans) {}
+  void fans(const QDateTime& now, bool force) override {
+    if (fans_) fans_->updateFans(now, force);
+  }
+
+ private:
+  QPointer<FanStore> fans_;
+};
 }  // namespace
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      model_(std::make_unique<Model>(realSources())),
+      model_(std::make_unique<Model>(realSources({}, std::make_shared<AppDesktop>()))),
+      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  systemStores_->plug();
+  plugFans();
+  model_->setModuleSteps(std::make_shared<AppModuleSteps>(systemStores_.get(), fans_));
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -86,7 +127,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
-  demo.other = [](Scenario s) {
+  demo.other = [this](Scenario s) {
+    if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));
@@ -268,6 +310,21 @@ void AppDelegate::openFiles(const QStringList& paths) {
     }
     model_->announce(t, false);
   }
+}
+
+void AppDelegate::plugFans() {
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  fans_ = FanStore::makeDefault(options_.demo, this);
+  QPointer<FanStore> fans(fans_);
+  connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
+          [fans](const QList<ThermalReading>& readings) {
+            if (fans) fans->thermalsRead(readings);
+          });
+  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
+  restoreFans = [fans] {
+    if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
+  };
 }
 
 void AppDelegate::quit() {

@@ -19,6 +19,8 @@ class QQmlEngine;
 class SessionLock;
 class ShellWindows;
 class StatusMenu;
+class SystemStores;
+class FanStore;
 
 // The running desktop application: owns the central store and the long-lived services, creates the
 // notch panel, wires the store's callbacks, and reacts to screens, settings, session lock, wake,
@@ -45,6 +47,7 @@ class AppDelegate : public QObject {
   void showOnboarding();
   // Quitting: fans forced by the fan controller go back to automatic, when there is one.
   void quit();
+  FanStore* fans() const { return fans_; }
   // One demonstration scenario (the channel calls this only when opted in).
   void runScenario(const std::optional<QString>& name);
 
@@ -59,9 +62,13 @@ class AppDelegate : public QObject {
   // Services built elsewhere; null until they exist, and every use checks.
   QPointer<QObject> permissions;
   QPointer<QObject> updater;
-  std::function<void()> restoreFans;  // the fan controller's return to automatic, when one exists
+  std::function<void()> restoreFans;
+  SystemStores* systemStores() const {
+    return systemStores_.get();
+  }  // the fan controller's return to automatic, when one exists
 
  private:
+  void plugFans();
   void layout();
   void createPanel();
   void wireStore();
@@ -70,6 +77,9 @@ class AppDelegate : public QObject {
 
   Options options_;
   std::unique_ptr<Model> model_;
+  // Devices, sensors, battery, network and calendar beside the store (made after it, gone before).
+  std::unique_ptr<SystemStores> systemStores_;
+  FanStore* fans_ = nullptr;
   AppSettings& settings_;
   AuthWatch* authWatch_ = nullptr;
   LockPanel* lock_ = nullptr;

@@ -99,3 +99,7 @@ void Model::loadStored() {
   shelf_->load();
   watch_->load();
 }
+
+void Model::setModuleSteps(std::shared_ptr<ModuleSteps> steps) {
+  sources_.modules = steps ? std::move(steps) : std::make_shared<ModulesNotBuilt>();
+}

@@ -63,6 +63,9 @@ class Model final : public QObject {
   ~Model() override;
 
   const StoreSources& sources() const { return sources_; }
+  // The module steps are made after the store (their readers announce through it): handed in
+  // here, the "not built" ones stand until then.
+  void setModuleSteps(std::shared_ptr<ModuleSteps> steps);
   AppSettings& settings() const { return *settings_; }
 
   // Watch list and activity.

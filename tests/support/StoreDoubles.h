@@ -25,14 +25,15 @@ class RecordingAttention final : public Attention {
   QStringList* log_;
 };
 
-// The phone sync hub: every recorded toast (into `log` as "sync:<title>") and publish.
+// The phone sync hub: every recorded toast (into `log` as its title after `prefix`) and publish.
 class RecordingSync final : public SyncHub {
  public:
-  explicit RecordingSync(QStringList* log = nullptr) : log_(log) {}
+  explicit RecordingSync(QStringList* log = nullptr, QString prefix = QStringLiteral("sync:"))
+      : log_(log), prefix_(std::move(prefix)) {}
   void start(Model&) override { ++started; }
   void record(const Toast& toast) override {
     recorded << toast;
-    if (log_) *log_ << QStringLiteral("sync:") + toast.title;
+    if (log_) *log_ << prefix_ + toast.title;
   }
   void publish() override {
     if (onPublish) onPublish();
@@ -43,6 +44,7 @@ class RecordingSync final : public SyncHub {
 
  private:
   QStringList* log_;
+  QString prefix_;
 };
 
 // The module steps: each call reported by its name ("thermals", "fans", "nowPlaying",
