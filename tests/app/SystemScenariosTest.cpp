@@ -61,6 +61,7 @@ TEST_F(SystemScenariosTest, SampleEventsStandInForTheCalendar) {
 
   // The meeting in four minutes is reminded by the tick.
   stores->plug();
+  model->setModuleSteps(std::make_shared<SystemSteps>(stores.get()));
   model->tick();
   EXPECT_TRUE(announced.contains("Họp sprint"));
 
