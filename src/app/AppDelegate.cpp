@@ -12,6 +12,7 @@
 #include "analytics/Track.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/LinuxPermissions.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -36,6 +37,8 @@
 #include "settings/Sounds.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsViews.h"
 #include "watchers/AuthWatch.h"
 
 #include <QApplication>
@@ -43,6 +46,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
@@ -138,6 +142,8 @@ AppDelegate::~AppDelegate() {
   // Windows and views go before the engine that made them, the store last.
   delete windows_;
   windows_ = nullptr;
+  delete settingsViews_;
+  settingsViews_ = nullptr;
   delete shell_;
   shell_ = nullptr;
   view_.reset();
@@ -213,6 +219,7 @@ void AppDelegate::launch() {
   createPanel();
   wireStore();
   windows_ = new ShellWindows(*engine_, *notch_, this);
+  createSettingsViews();
 
   layout();
   panel_->show();
@@ -266,6 +273,22 @@ void AppDelegate::launch() {
   if (!settings_.onboardingDone()) showOnboarding();
 }
 
+void AppDelegate::createSettingsViews() {
+  permissionSystem_ = std::make_unique<LinuxPermissions>(
+      options_.executable.isEmpty() ? AgentAsks::executablePath() : options_.executable);
+  permissions_ = new Permissions(*permissionSystem_, this);
+  permissions = permissions_;
+  agentHooks_ = new AgentHooks(this);
+  storeLink_ = new StoreLink(model_.get(), this);
+  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
+                                     QCoreApplication::applicationVersion(), this);
+  windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
+  windows_->makeGuide = [this]() -> QObject* {
+    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+  };
+  connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
+}
+
 void AppDelegate::reopen() {
   showSettings();
 }
@@ -287,6 +310,14 @@ void AppDelegate::settingsTall() {
 }
 
 void AppDelegate::runScenario(const std::optional<QString>& name) {
+  // The settings window, the wizard and the watch list read the same channel for their own texts.
+  if (name && settingsViews_) {
+    settingsViews_->root()->debugPane(*name);
+    settingsViews_->watchList()->debug(*name);
+    if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)
+      if (auto* guide = qobject_cast<OnboardingView*>(wizard->property("guide").value<QObject*>()))
+        guide->debugJump(*name);
+  }
   driver_->run(name);
 }
 
@@ -336,8 +367,11 @@ namespace AppDelegateRun {
 int run(int argc, char** argv) {
   NotchPanel::preferX11();
   QApplication app(argc, argv);
+  // The windows' controls draw from the palette the views set (light or dark, as the desktop says).
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
+  QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
 
   const QStringList args = QCoreApplication::arguments();
   QStringList files;

@@ -5,7 +5,12 @@
 #include <functional>
 #include <memory>
 
+class AgentHooks;
 class AppSettings;
+class LinuxPermissions;
+class Permissions;
+class SettingsViews;
+class StoreLink;
 class AskNotice;
 class AuthWatch;
 class DemoChannel;
@@ -94,6 +99,13 @@ class AppDelegate : public QObject {
   AskNotice* askNotice_ = nullptr;
   DemoChannel* demo_ = nullptr;
   std::unique_ptr<DemoDriver> driver_;
+  // The settings window's and the wizard's services, made with the windows' host.
+  std::unique_ptr<LinuxPermissions> permissionSystem_;
+  Permissions* permissions_ = nullptr;
+  AgentHooks* agentHooks_ = nullptr;
+  StoreLink* storeLink_ = nullptr;
+  SettingsViews* settingsViews_ = nullptr;
+  void createSettingsViews();
 };
 
 namespace AppDelegateRun {
