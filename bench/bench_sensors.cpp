@@ -8,6 +8,7 @@
 #include "platform/linux/UPowerSource.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "store/SystemStores.h"
 
 #include <benchmark/benchmark.h>
@@ -46,10 +47,9 @@ struct Bench {
     AppSettings::shared().setDisabled({});
     for (int i = 0; i < 300; ++i)
       writeBenchFile(downloads.path() + QStringLiteral("/file-%1.pdf").arg(i), "x");
-    StoreServices services;
-    services.playSound = [](SoundEvent) {};
-    services.postNotification = [](const Toast&) {};
-    model = std::make_unique<Model>(std::move(services));
+    StoreSources sources = realSources();
+    sources.attention = std::make_shared<NoAttention>();
+    model = std::make_unique<Model>(std::move(sources));
     stores = std::make_unique<SystemStores>(*model, benchSources(downloads.path()));
   }
 };

@@ -4,6 +4,7 @@
 #include "model/WatchItem.h"
 #include "platform/Prefs.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -40,11 +41,9 @@ void BM_StoreTick(benchmark::State& state) {
   Prefs::standard().set("items", Model::encodeItems(items));
   Prefs::standard().set("addedAgents", true);
   Prefs::standard().set("addedLocalModels", true);
-  StoreServices services;
-  services.procRoot = root;
-  services.playSound = [](SoundEvent) {};
-  services.postNotification = [](const Toast&) {};
-  Model model(std::move(services));
+  StoreSources sources = realSources(root);
+  sources.attention = std::make_shared<NoAttention>();
+  Model model(std::move(sources));
   model.tick();
   QCoreApplication::processEvents();  // background argument reads land
   for (auto _ : state) model.tick();

@@ -1,6 +1,9 @@
 # The one QML module of the application, backed by the views layer. Views register their C++ types
 # with QML_ELEMENT; types of lower layers are registered through QML_FOREIGN in the views layer.
 # Its .qml files are listed here, relative to src/.
+# The store's types are registered from the views (QML_FOREIGN): the registration reads their
+# descriptions.
+qt_extract_metatypes(qm_store)
 set_source_files_properties(app/Design.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 set(QM_QML_FILES
   app/Design.qml

@@ -13,7 +13,6 @@
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/LinuxPermissions.h"
-#include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -37,6 +36,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsViews.h"
 #include "watchers/AuthWatch.h"
@@ -62,18 +62,50 @@ QQmlEngine& appEngine() {
   }
   return *engine;
 }
+
+// The desktop as the store sees it: running applications by desktop-file id, opening them, and
+// the file picker of the shelf. The pet's pose has no sprite to show it yet.
+class AppDesktop final : public Desktop {
+ public:
+  QList<RunningApp> runningApps() override { return apps_.read(Clock::instance().now()); }
+  bool openApp(const QString& desktopId) override { return Launcher::openApp(desktopId); }
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
+    FilePicker::pick(prompt, std::move(done));
+  }
+  void setPetPose(int) override {}
+
+ private:
+  RunningApps::Reader apps_;
+};
+
+// The tick's module steps: the system stores' modules and temperatures, and the fans. Now playing
+// has no reader yet. The fans may be gone first at quit.
+class AppModuleSteps final : public SystemSteps {
+ public:
+  AppModuleSteps(SystemStores* system, FanStore* fans) : SystemSteps(system), fans_(fans) {}
+  void fans(const QDateTime& now, bool force) override {
+    if (fans_) fans_->updateFans(now, force);
+  }
+
+ private:
+  QPointer<FanStore> fans_;
+};
 }  // namespace
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       sync_(SyncStore::forApp()),
-      model_(std::make_unique<Model>(sync_->plugInto({}))),
+      model_(std::make_unique<Model>([this] {
+        StoreSources sources = realSources({}, std::make_shared<AppDesktop>());
+        sources.sync = sync_->port();
+        return sources;
+      }())),
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();
   plugFans();
-  plugDesktop();
+  model_->setModuleSteps(std::make_shared<AppModuleSteps>(systemStores_.get(), fans_));
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -122,7 +154,6 @@ AppDelegate::~AppDelegate() {
   view_.reset();
   delete panel_;
   panel_ = nullptr;
-  model_->contentSizeChanged = [] {};
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
   model_->showSettings = [] {};
@@ -130,7 +161,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
-  notch_ = new ModelNotch(*model_, this);
+  notch_ = model_->notchState();
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
@@ -158,9 +189,7 @@ void AppDelegate::createPanel() {
 
 void AppDelegate::wireStore() {
   QPointer<AppDelegate> self(this);
-  model_->contentSizeChanged = [self] {
-    if (self) self->layout();
-  };
+  connect(notch_, &NotchState::layoutNeeded, this, &AppDelegate::layout);
   auto pointerAgain = [self] {
     if (self && self->shell_) self->shell_->localMouse(HoverController::Mouse::Moved);
   };
@@ -209,7 +238,7 @@ void AppDelegate::launch() {
   shell_->watchPointer();
 
   // Open and close: sound and pass-through (repeats and the first value are skipped there).
-  connect(notch_, &ShellState::expandedChanged, shell_,
+  connect(notch_, &NotchState::expandedChanged, shell_,
           [s = shell_](bool v) { s->hover().expandedChanged(v); });
 
   if (options_.systemServices) {
@@ -319,23 +348,10 @@ void AppDelegate::openFiles(const QStringList& paths) {
   }
 }
 
-void AppDelegate::plugDesktop() {
-  // Running applications by desktop-file id, opening them, and the file picker of the shelf.
-  auto apps = std::make_shared<RunningApps::Reader>();
-  model_->services().runningApps = [apps] { return apps->read(Clock::instance().now()); };
-  model_->services().openApp = [](const QString& desktopId) { return Launcher::openApp(desktopId); };
-  model_->services().pickFiles = [](const QString& prompt, std::function<void(QList<QUrl>)> done) {
-    FilePicker::pick(prompt, std::move(done));
-  };
-}
-
 void AppDelegate::plugFans() {
   // Hardware fans where hwmon has them; the simulated machine in the demonstration.
   fans_ = FanStore::makeDefault(options_.demo, this);
   QPointer<FanStore> fans(fans_);
-  model_->services().updateFans = [fans](const QDateTime& now, bool force) {
-    if (fans) fans->updateFans(now, force);
-  };
   connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
           [fans](const QList<ThermalReading>& readings) {
             if (fans) fans->thermalsRead(readings);

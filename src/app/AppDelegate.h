@@ -19,8 +19,8 @@ class DemoChannel;
 class DemoDriver;
 class LockPanel;
 class Model;
-class ModelNotch;
 class NotchPanel;
+class NotchState;
 class NotchShell;
 class QQmlEngine;
 class SessionLock;
@@ -76,7 +76,6 @@ class AppDelegate : public QObject {
 
  private:
   void plugFans();
-  void plugDesktop();
   void layout();
   void createPanel();
   void wireStore();
@@ -93,8 +92,8 @@ class AppDelegate : public QObject {
   AuthWatch* authWatch_ = nullptr;
   LockPanel* lock_ = nullptr;
   QQmlEngine* engine_ = nullptr;  // one per process, see appEngine()
-  ModelNotch* notch_ = nullptr;
-  NotchPanel* panel_ = nullptr;  // owned
+  NotchState* notch_ = nullptr;   // the store's
+  NotchPanel* panel_ = nullptr;   // owned
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;
   ShellWindows* windows_ = nullptr;

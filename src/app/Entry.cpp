@@ -4,6 +4,7 @@
 
 #include "platform/Prefs.h"
 #include "store/Dump.h"
+#include "store/RealSources.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -90,7 +91,7 @@ int run(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);
       QTextStream out(stdout);
-      return runDump(out, 10.0);
+      return runDump(out, 10.0, realSources());
     }
     case EntryMode::Launch:
     case EntryMode::Hook:

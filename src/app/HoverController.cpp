@@ -1,9 +1,9 @@
 #include "app/HoverController.h"
 
 #include "platform/Pointer.h"
-#include "store/NotchStore.h"
+#include "store/NotchState.h"
 
-HoverController::HoverController(NotchStore& store, PointerSource& pointer, Hooks hooks, QObject* parent)
+HoverController::HoverController(NotchState& store, PointerSource& pointer, Hooks hooks, QObject* parent)
     : QObject(parent),
       store_(store),
       pointer_(pointer),

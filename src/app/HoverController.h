@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class NotchStore;
+class NotchState;
 class PointerSource;
 
 // Opens the notch when the pointer rests on it and closes it shortly after the pointer leaves;
@@ -25,7 +25,7 @@ class HoverController : public QObject {
     std::function<void()> dragEnded;                   // the store's drag-ended callback
   };
 
-  HoverController(NotchStore& store, PointerSource& pointer, Hooks hooks, QObject* parent = nullptr);
+  HoverController(NotchState& store, PointerSource& pointer, Hooks hooks, QObject* parent = nullptr);
   ~HoverController() override;
 
   // Preferences: click mode opens only on a click (or a drag); the hover delay is in seconds.
@@ -44,7 +44,7 @@ class HoverController : public QObject {
   void cancelExpand();
   void cancelCollapse();
 
-  NotchStore& store_;
+  NotchState& store_;
   PointerSource& pointer_;
   Hooks hooks_;
   bool clickMode_ = false;

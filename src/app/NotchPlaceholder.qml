@@ -6,7 +6,7 @@ import Quillmaren
 // look, reporting its size back to the shell. Fills the panel; content hangs at its top centre.
 Item {
     id: root
-    required property ShellState state
+    required property NotchState state
     property string background: "black"
     property string motion: "bouncy"
     property size openContent: Qt.size(480, 180)

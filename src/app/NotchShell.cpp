@@ -4,9 +4,9 @@
 #include "platform/Pointer.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
-#include "store/NotchStore.h"
+#include "store/NotchState.h"
 
-NotchShell::NotchShell(NotchStore& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
+NotchShell::NotchShell(NotchState& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
                        QObject* parent)
     : QObject(parent), store_(store), panel_(panel), screens_(screens), pointer_(pointer) {
   HoverController::Hooks hooks;

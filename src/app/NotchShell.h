@@ -7,7 +7,7 @@
 #include <QSizeF>
 #include <optional>
 
-class NotchStore;
+class NotchState;
 class PointerSource;
 
 // What the shell needs of the notch panel window; NotchPanel implements it.
@@ -26,7 +26,7 @@ class PanelSurface {
 class NotchShell : public QObject {
   Q_OBJECT
  public:
-  NotchShell(NotchStore& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
+  NotchShell(NotchState& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
              QObject* parent = nullptr);
   ~NotchShell() override;
 
@@ -46,7 +46,7 @@ class NotchShell : public QObject {
   std::function<void()> dragEnded;
 
  private:
-  NotchStore& store_;
+  NotchState& store_;
   PanelSurface& panel_;
   ScreenSource& screens_;
   PointerSource& pointer_;

@@ -3,12 +3,12 @@
 #include "app/QmlModule.h"
 #include "platform/AppLog.h"
 #include "platform/Scheduler.h"
-#include "store/NotchStore.h"
+#include "store/NotchState.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-ShellWindows::ShellWindows(QQmlEngine& engine, NotchStore& store, QObject* parent)
+ShellWindows::ShellWindows(QQmlEngine& engine, NotchState& store, QObject* parent)
     : QObject(parent), engine_(engine), store_(store) {
   QmlModule::prepare(engine_);
 }

@@ -6,7 +6,7 @@
 #include <QWindow>
 #include <functional>
 
-class NotchStore;
+class NotchState;
 class QQmlEngine;
 
 // The settings and onboarding windows: each made once and brought forward on every request.
@@ -14,7 +14,7 @@ class QQmlEngine;
 class ShellWindows : public QObject {
   Q_OBJECT
  public:
-  ShellWindows(QQmlEngine& engine, NotchStore& store, QObject* parent = nullptr);
+  ShellWindows(QQmlEngine& engine, NotchState& store, QObject* parent = nullptr);
   ~ShellWindows() override;
 
   void showSettings();
@@ -46,7 +46,7 @@ class ShellWindows : public QObject {
   static void bringForward(QWindow* w);
 
   QQmlEngine& engine_;
-  NotchStore& store_;
+  NotchState& store_;
   QPointer<QWindow> settings_;
   QPointer<QWindow> onboarding_;
 };

@@ -117,8 +117,8 @@ QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
           (freeDisk ? QString::asprintf("%.1f GB", double(*freeDisk) / 1e9) : QStringLiteral("none"))};
 }
 
-int runDump(QTextStream& out, double waitSeconds) {
-  Model model;
+int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
+  Model model(std::move(sources));
   if (waitSeconds > 0) {
     QEventLoop loop;
     Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });

@@ -6,6 +6,7 @@
 #include "model/BatteryState.h"
 #include "platform/Temperatures.h"
 #include "sensors/Devices.h"
+#include "store/Sources.h"
 #include "watchers/GitLabRunner.h"
 
 class Model;
@@ -28,5 +29,6 @@ QStringList dumpFanLines();
 // <thermal state>" or "none", "Sensors: <name t°C>, …" or "none", "Free disk: <GB>" or "none".
 QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
                                   const QList<TemperatureSensor>& sensors, std::optional<qint64> freeDisk);
-// Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
-int runDump(QTextStream& out, double waitSeconds);
+// Builds a store from the given sources, lets the event loop run `waitSeconds`, ticks once more and
+// prints the report.
+int runDump(QTextStream& out, double waitSeconds, StoreSources sources);

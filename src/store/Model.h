@@ -2,14 +2,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
-#include <QPair>
 #include <QSet>
-#include <QSizeF>
 #include <QStringList>
 #include <QUrl>
-#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,44 +15,41 @@
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
-#include "platform/Background.h"
-#include "store/FinishedJobs.h"
-#include "store/NotchStore.h"
-#include "store/StoreServices.h"
+#include "store/AskStore.h"
+#include "store/CiStore.h"
+#include "store/LimitsStore.h"
+#include "store/LoadStore.h"
+#include "store/NotchState.h"
+#include "store/ShelfStore.h"
+#include "store/Sources.h"
+#include "store/ToastStore.h"
+#include "store/WatchStore.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"
-#include "watchers/SystemLoad.h"
 
-class AntigravityScanner;
 class AppSettings;
-class CodexScanner;
-class DevScanner;
-class FileProgressWatcher;
-class GitHubWatcher;
-class ProcessPass;
 
-// The application's one central store: what the notch, the menu, the settings window and phone sync
-// show, and the one-second main loop. Main thread only. Published fields notify on change.
-class Model final : public QObject, public NotchStore {
+// The composition of the small stores (notch, watch list, toasts, asks, CI, limits, load, shelf)
+// and the one-second main loop over the sources handed in. Views bind to the small stores; the
+// members here forward to them for callers that know the store as one. Main thread only.
+class Model final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QList<WatchItem> items READ items WRITE setItems NOTIFY itemsChanged)
   Q_PROPERTY(QList<ItemState> states READ states NOTIFY statesChanged)
   Q_PROPERTY(QList<AgentAsk> asks READ asks NOTIFY asksChanged)
-  Q_PROPERTY(bool hasToast READ hasToast NOTIFY toastChanged)
   Q_PROPERTY(bool updatePending READ updatePending WRITE setUpdatePending NOTIFY updatePendingChanged)
   Q_PROPERTY(QStringList browserBlocked READ browserBlocked NOTIFY browserBlockedChanged)
   Q_PROPERTY(QStringList dismissedEvents READ dismissedEventList NOTIFY dismissedEventsChanged)
-  Q_PROPERTY(QDateTime timerEnd READ timerEndValue NOTIFY timerEndChanged)
-  Q_PROPERTY(double timerTotal READ timerTotal NOTIFY timerTotalChanged)
-  Q_PROPERTY(QList<QUrl> shelf READ shelf WRITE setShelf NOTIFY shelfChanged)
-  Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
-  Q_PROPERTY(QSizeF notch READ notch WRITE setNotch NOTIFY notchChanged)
-  Q_PROPERTY(bool island READ island WRITE setIsland NOTIFY islandChanged)
-  Q_PROPERTY(double islandTop READ islandTop WRITE setIslandTop NOTIFY islandTopChanged)
-  Q_PROPERTY(bool hasNotch READ hasNotch WRITE setHasNotch NOTIFY hasNotchChanged)
+  // The small stores the views bind to.
+  Q_PROPERTY(NotchState* notchState READ notchState CONSTANT)
+  Q_PROPERTY(ToastStore* toastStore READ toastStore CONSTANT)
+  Q_PROPERTY(ShelfStore* shelfStore READ shelfStore CONSTANT)
+  Q_PROPERTY(LoadStore* loadStore READ loadStore CONSTANT)
+  Q_PROPERTY(AskStore* askStore READ askStore CONSTANT)
+  Q_PROPERTY(CiStore* ciStore READ ciStore CONSTANT)
+  Q_PROPERTY(LimitsStore* limitsStore READ limitsStore CONSTANT)
+  Q_PROPERTY(WatchStore* watchStore READ watchStore CONSTANT)
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
-  // {cpu, memory} as fractions, or null before the first sample while open.
-  Q_PROPERTY(QVariant load READ loadValue NOTIFY loadChanged)
   // Usage limits, in the order Claude, Codex, Antigravity: {name, bundleID, updated, windows:
   // [{label, used, resets}]}.
   Q_PROPERTY(QVariantList limits READ limitsValue NOTIFY limitsChanged)
@@ -65,66 +58,73 @@ class Model final : public QObject, public NotchStore {
  public:
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
   // its timers (from Scheduler, so tests drive them).
-  // Services handed in here are in place before the first tick.
-  explicit Model(StoreServices services = {}, QObject* parent = nullptr);
+  // The sources handed in here are in place before the first tick.
+  explicit Model(StoreSources sources = {}, QObject* parent = nullptr);
   ~Model() override;
 
-  StoreServices& services() { return services_; }
+  const StoreSources& sources() const { return sources_; }
+  // The module steps are made after the store (their readers announce through it): handed in
+  // here, the "not built" ones stand until then.
+  void setModuleSteps(std::shared_ptr<ModuleSteps> steps);
   AppSettings& settings() const { return *settings_; }
 
   // Watch list and activity.
-  const QList<WatchItem>& items() const { return items_; }
-  void setItems(const QList<WatchItem>& items);  // saves and ticks, also for an equal value
-  const QList<ItemState>& states() const { return states_; }
+  WatchStore* watchStore() const { return watch_; }
+  const QList<WatchItem>& items() const { return watch_->items(); }
+  // Saves and ticks, also for an equal value.
+  void setItems(const QList<WatchItem>& items) { watch_->setItems(items); }
+  const QList<ItemState>& states() const { return watch_->states(); }
   int ticks() const { return ticks_; }
   void tick();
   // CPU and memory load for the open notch's header meter.
-  const std::optional<SystemLoad>& load() const { return load_; }
-  QVariant loadValue() const;
-  void add(const WatchItem& item);
-  void open(const WatchItem& item);
+  LoadStore* loadStore() const { return load_; }
+  const std::optional<SystemLoad>& load() const { return load_->load(); }
+  QVariant loadValue() const { return load_->value(); }
+  void add(const WatchItem& item) { watch_->add(item); }
+  void open(const WatchItem& item) { watch_->open(item); }
 
-  // Usage limits.
-  const QList<ProviderLimits>& limits() const { return limits_; }
-  QVariantList limitsValue() const;
-  void refreshLimits(const QDateTime& now);
-  std::optional<ProviderLimits> claudeNow(const QDateTime& now) const;
-  void refreshClaudeUsage();
-  // The running usage query's process id, so that Claude's rows skip it.
-  const std::optional<qint64>& usageProc() const { return usageProc_; }
-  bool usageBusy() const { return usageReader_.busy(); }
-  const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const { return claudeUsage_; }
-  void fetchAntigravityLimits();
-  bool antigravityBusy() const { return antigravityReader_.busy(); }
-  const std::optional<ProviderLimits>& antigravityLimits() const { return antigravityLimits_; }
-  void setAntigravityLimits(const std::optional<ProviderLimits>& limits) { antigravityLimits_ = limits; }
-  const QSet<QString>& warnedLimits() const { return warnedLimits_; }
-
-  // Models loaded by the local runners, by server key ("lmstudio", "ollama").
-  void refreshLocalModels();
-  bool localModelsBusy() const { return localModelsReader_.busy(); }
-  const QHash<QString, QStringList>& localModels() const { return localModels_; }
-  std::optional<QString> modelTitle(const WatchItem& item) const;
-  std::optional<QString> modelLine(const WatchItem& item) const;
-  std::optional<QString> modelBusy(const WatchItem& item) const;
-  static std::optional<QString> modelServer(const WatchItem& item);
+  // Usage limits and local models.
+  LimitsStore* limitsStore() const { return limits_; }
+  const QList<ProviderLimits>& limits() const { return limits_->limits(); }
+  QVariantList limitsValue() const { return limits_->limitsValue(); }
+  void refreshLimits(const QDateTime& now) { limits_->refreshLimits(now); }
+  std::optional<ProviderLimits> claudeNow(const QDateTime& now) const { return limits_->claudeNow(now); }
+  void refreshClaudeUsage() { limits_->refreshClaudeUsage(); }
+  const std::optional<qint64>& usageProc() const { return limits_->usageProc(); }
+  bool usageBusy() const { return limits_->usageBusy(); }
+  const std::optional<QPair<QDateTime, QList<LimitWindow>>>& claudeUsage() const {
+    return limits_->claudeUsage();
+  }
+  void fetchAntigravityLimits() { limits_->fetchAntigravityLimits(); }
+  bool antigravityBusy() const { return limits_->antigravityBusy(); }
+  const std::optional<ProviderLimits>& antigravityLimits() const { return limits_->antigravityLimits(); }
+  void setAntigravityLimits(const std::optional<ProviderLimits>& l) { limits_->setAntigravityLimits(l); }
+  const QSet<QString>& warnedLimits() const { return limits_->warnedLimits(); }
+  void refreshLocalModels() { limits_->refreshLocalModels(); }
+  bool localModelsBusy() const { return limits_->localModelsBusy(); }
+  const QHash<QString, QStringList>& localModels() const { return limits_->localModels(); }
+  std::optional<QString> modelTitle(const WatchItem& item) const { return limits_->modelTitle(item); }
+  std::optional<QString> modelLine(const WatchItem& item) const { return limits_->modelLine(item); }
+  std::optional<QString> modelBusy(const WatchItem& item) const { return limits_->modelBusy(item); }
+  static std::optional<QString> modelServer(const WatchItem& item) { return LimitsStore::modelServer(item); }
 
   // Agent asks.
-  const QList<AgentAsk>& asks() const { return asks_; }
-  void refreshAsks();
-  void reply(const AgentAsk& ask, const AskReply& reply);
-  const QSet<QString>& answeredCodex() const { return answeredCodex_; }
+  AskStore* askStore() const { return asks_; }
+  const QList<AgentAsk>& asks() const { return asks_->asks(); }
+  void refreshAsks() { asks_->refresh(); }
+  void reply(const AgentAsk& ask, const AskReply& reply) { asks_->reply(ask, reply); }
+  const QSet<QString>& answeredCodex() const { return asks_->answeredCodex(); }
 
   // Toasts.
-  void announce(const Toast& toast, bool notify);
-  void showNextToast();
-  void dropAskToasts(const QSet<QString>& askIds);
-  const std::optional<Toast>& toast() const { return toast_; }
-  bool hasToast() const { return toast_.has_value(); }
-  const QList<Toast>& toastQueue() const { return toastQueue_; }
-  bool toastHovered() const { return toastHovered_; }
-  void setToastHovered(bool hovered) override { toastHovered_ = hovered; }
-  bool toastShowing() const override { return toast_.has_value(); }
+  ToastStore* toastStore() const { return toasts_; }
+  void announce(const Toast& toast, bool notify) { toasts_->announce(toast, notify); }
+  void showNextToast() { toasts_->showNext(); }
+  void dropAskToasts(const QSet<QString>& askIds) { toasts_->dropAskToasts(askIds); }
+  const std::optional<Toast>& toast() const { return toasts_->toast(); }
+  bool hasToast() const { return toasts_->hasToast(); }
+  const QList<Toast>& toastQueue() const { return toasts_->queue(); }
+  bool toastHovered() const { return notch_->toastHovered(); }
+  void setToastHovered(bool hovered) { notch_->setToastHovered(hovered); }
   bool updatePending() const { return updatePending_; }
   void setUpdatePending(bool pending);
 
@@ -139,76 +139,62 @@ class Model final : public QObject, public NotchStore {
   }
   void setDismissedEvents(const QSet<QString>& ids);  // saves, also for an equal value
   void dismiss(const QString& eventId);
-  const std::optional<QDateTime>& timerEnd() const { return timerEnd_; }
-  QDateTime timerEndValue() const { return timerEnd_.value_or(QDateTime()); }
-  void setTimerEnd(const std::optional<QDateTime>& end);
-  double timerTotal() const { return timerTotal_; }
-  void setTimerTotal(double seconds);
-  Q_INVOKABLE void startTimer(int minutes);
-  Q_INVOKABLE void extendTimer(int minutes);
+  ShelfStore* shelfStore() const { return shelf_; }
+  const std::optional<QDateTime>& timerEnd() const { return shelf_->timerEnd(); }
+  void setTimerEnd(const std::optional<QDateTime>& end) { shelf_->setTimerEnd(end); }
+  double timerTotal() const { return shelf_->timerTotal(); }
+  void setTimerTotal(double seconds) { shelf_->setTimerTotal(seconds); }
+  void startTimer(int minutes) { shelf_->startTimer(minutes); }
+  void extendTimer(int minutes) { shelf_->extendTimer(minutes); }
 
-  // CI alerts: failed GitHub runs first, then failed GitLab runner jobs.
-  const QList<JobAlert>& alerts() const { return alerts_; }
-  const QList<JobAlert>& runnerAlerts() const { return runnerAlerts_; }
-  const QList<JobAlert>& githubAlerts() const { return githubAlerts_; }
-  const QList<RunnerJob>& runnerJobs() const { return runnerJobs_; }
-  void publishAlerts();
-  // Removes the alert everywhere and remembers its id so that it never comes back.
-  void dismiss(const JobAlert& alert);
-  // Runs that turned completed: toasts, and alerts for failures.
-  void githubFinished(const QList<GHRun>& runs);
-  // Reads the GitLab runner's logs: running jobs, their ends, failures as alerts.
-  void scanRunnerLog();
-  // The ci module is off: runner jobs and every alert go.
-  void clearCi();
-  GitHubWatcher* github() const { return github_; }
-  static constexpr const char* kDismissedJobs = "dismissedJobs";
+  // Builds and CI, with the alerts: failed GitHub runs first, then failed GitLab runner jobs.
+  CiStore* ciStore() const { return ci_; }
+  const QList<JobAlert>& alerts() const { return ci_->alerts(); }
+  const QList<JobAlert>& runnerAlerts() const { return ci_->runnerAlerts(); }
+  const QList<JobAlert>& githubAlerts() const { return ci_->githubAlerts(); }
+  const QList<RunnerJob>& runnerJobs() const { return ci_->runnerJobs(); }
+  void publishAlerts() { ci_->publishAlerts(); }
+  void dismiss(const JobAlert& alert) { ci_->dismiss(alert); }
+  void githubFinished(const QList<GHRun>& runs) { ci_->githubFinished(runs); }
+  void scanRunnerLog() { ci_->scanRunnerLog(); }
+  void clearCi() { ci_->clear(); }
+  bool githubBusy() const { return ci_->githubBusy(); }
+  static constexpr const char* kDismissedJobs = CiStore::kDismissedJobs;
 
   // File shelf.
-  const QList<QUrl>& shelf() const { return shelf_; }
-  void setShelf(const QList<QUrl>& shelf);  // saves, also for an equal value
-  void addToShelf(const QList<QUrl>& urls);
-  Q_INVOKABLE void pickShelfFiles();
-  // Files dropped on the notch: each URL reaches the shelf on its own turn of the main loop.
-  void receiveDrop(const QList<QUrl>& urls);
+  const QList<QUrl>& shelf() const { return shelf_->shelf(); }
+  void setShelf(const QList<QUrl>& shelf) { shelf_->setShelf(shelf); }
+  void addToShelf(const QList<QUrl>& urls) { shelf_->addToShelf(urls); }
+  void pickShelfFiles() { shelf_->pickFiles(); }
+  void receiveDrop(const QList<QUrl>& urls) { shelf_->receiveDrop(urls); }
 
-  // Notch geometry and pointer interaction.
-  // Geometry written by the shell notifies on every assignment, equal values included.
-  bool expanded() const override { return expanded_; }
-  void setExpanded(bool expanded) override;
-  QSizeF notch() const { return notch_; }
-  void setNotch(QSizeF size) override;
-  bool island() const { return island_; }
-  void setIsland(bool on) override;
-  double islandTop() const { return islandTop_; }
-  void setIslandTop(double top) override;
-  bool hasNotch() const { return hasNotch_; }
-  void setHasNotch(bool on) override;
+  // The notch: geometry, open flag, measured sizes and pointer state live in NotchState; these
+  // read and write it.
+  NotchState* notchState() const { return notch_; }
+  bool expanded() const { return notch_->expanded(); }
+  void setExpanded(bool expanded) { notch_->setExpanded(expanded); }
+  QSizeF notch() const { return notch_->notch(); }
+  bool island() const { return notch_->island(); }
+  double islandTop() const { return notch_->islandTop(); }
+  bool hasNotch() const { return notch_->hasNotch(); }
+  QSizeF closedSize() const { return notch_->closedSize(); }
+  QSizeF openSize() const { return notch_->openSize(); }
   bool mirrorOn() const { return mirrorOn_; }
   void setMirrorOn(bool on);
-  QSizeF closedSize() const override { return closedSize_; }
-  void setClosedSize(QSizeF size) { closedSize_ = size; }
-  QSizeF openSize() const override { return openSize_; }
-  void setOpenSize(QSizeF size) { openSize_ = size; }
-  bool dragging() const override { return dragging_; }
-  void setDragging(bool on) override { dragging_ = on; }
-  bool presenting() const override { return presenting_; }
-  void setPresenting(bool on) { presenting_ = on; }
 
   // Callbacks set by the owner.
-  std::function<void()> contentSizeChanged = [] {};
   std::function<void()> showSettings = [] {};
   std::function<void()> dragEnded = [] {};
   std::function<void()> presentingEnded = [] {};
 
   // Preference keys of the store.
-  static constexpr const char* kItems = "items";
+  static constexpr const char* kItems = WatchStore::kItems;
   static constexpr const char* kDismissedEvents = "dismissedEvents";
-  static constexpr const char* kShelf = "shelf";
-  static constexpr const char* kAddedAgents = "addedAgents";
-  static constexpr const char* kAddedLocalModels = "addedLocalModels";
+  static constexpr const char* kShelf = ShelfStore::kShelf;
+  static constexpr const char* kAddedAgents = WatchStore::kAddedAgents;
+  static constexpr const char* kAddedLocalModels = WatchStore::kAddedLocalModels;
   // The stored form of a watch list.
-  static QByteArray encodeItems(const QList<WatchItem>& items);
+  static QByteArray encodeItems(const QList<WatchItem>& items) { return WatchStore::encodeItems(items); }
 
  Q_SIGNALS:
   void itemsChanged();
@@ -218,14 +204,6 @@ class Model final : public QObject, public NotchStore {
   void updatePendingChanged();
   void browserBlockedChanged();
   void dismissedEventsChanged();
-  void timerEndChanged();
-  void timerTotalChanged();
-  void shelfChanged();
-  void expandedChanged();
-  void notchChanged();
-  void islandChanged();
-  void islandTopChanged();
-  void hasNotchChanged();
   void mirrorOnChanged();
   void loadChanged();
   void limitsChanged();
@@ -235,97 +213,38 @@ class Model final : public QObject, public NotchStore {
   void track(const QString& name, const QVariantMap& params = {});
   // Persistence.
   void loadStored();
-  void addInstalledAgents();
-  void addInstalledLocalModels();
-  void saveItems();
-  void itemsObserver();
-  void plugProcessPass();
-  void plugScanners();
-  void plugBuildAndCi();
-  void plugLimits();
-  QList<Job> buildAndCiJobs(bool ciOn, const QDateTime& now);
-  QList<Job> selfHostedJobs(int ticks);
-  void announceFinished(const QList<ItemState>& states, const QDateTime& now);
-  // Toast display task.
-  void startDisplayTask(const Toast& toast);
-  void holdToast(const QUuid& id, double lastHovered);
   // Tick steps.
   int petPose(const QDateTime& now) const;
+  void readSensors(const QDateTime& now);
+  void followRunnerLog(bool ciOn);
+  void followMedia();
+  QList<ItemState> itemStates(const QList<Job>& buildRows, const QDateTime& now);
+  void refreshLimitsOnCadence(const QDateTime& now);
   QList<Job> rowsOf(const WatchItem& item, const QDateTime& now);
+  QList<Job> appRows(const WatchItem& item);
   QList<Job> claudeRows(const QDateTime& now);
-  QList<AgentAsk> codexQuestions(const QDateTime& now);
-  QString askTitle(const AgentAsk& ask) const;
-  void sampleSystemLoad();
 
   AppSettings* settings_ = nullptr;
-  StoreServices services_;
+  StoreSources sources_;
 
-  QList<WatchItem> items_;
-  QList<ItemState> states_;
   int ticks_ = 0;
-  std::optional<SystemLoad> load_;
-  std::optional<std::vector<uint32_t>> lastCPUTicks_;
 
-  QList<AgentAsk> asks_;
-  QSet<QString> answeredCodex_;
-
-  std::optional<Toast> toast_;
-  QList<Toast> toastQueue_;
-  bool toastHovered_ = false;
   bool updatePending_ = false;
 
   QStringList browserBlocked_;
 
   QSet<QString> dismissedEvents_;
-  std::optional<QDateTime> timerEnd_;
-  double timerTotal_ = 0;
 
-  QList<QUrl> shelf_;
-
-  bool expanded_ = false;
-  QSizeF notch_ = QSizeF(200, 32);
-  bool island_ = false;
-  double islandTop_ = 0;
-  bool hasNotch_ = true;
+  NotchState* notch_ = nullptr;
+  ToastStore* toasts_ = nullptr;
+  WatchStore* watch_ = nullptr;
+  ShelfStore* shelf_ = nullptr;
+  LoadStore* load_ = nullptr;
+  AskStore* asks_ = nullptr;
+  CiStore* ci_ = nullptr;
+  LimitsStore* limits_ = nullptr;
   bool mirrorOn_ = false;
-  QSizeF closedSize_ = QSizeF(200, 32);
-  QSizeF openSize_ = QSizeF(200, 32);
-  bool dragging_ = false;
-  bool presenting_ = false;
 
   quint64 timer_ = 0;
-  ProcessPass* pass_ = nullptr;
-  // Agent session scanners: their caches live as long as the store.
-  std::unique_ptr<CodexScanner> codex_;
-  std::unique_ptr<AntigravityScanner> antigravity_;
-  std::unique_ptr<DevScanner> dev_;
-  FileProgressWatcher* files_ = nullptr;
-  GitHubWatcher* github_ = nullptr;
-
-  // CI: self-hosted runner workers, the GitLab runner log and the alert lists.
-  struct GHWorker {
-    Job job;
-    std::optional<QString> log;
-  };
-  QMap<qint32, GHWorker> ghWorkers_;
-  struct RunnerLogEntry {
-    QDateTime at;
-    RunnerLogParse parsed;
-  };
-  QHash<QString, RunnerLogEntry> runnerLogCache_;
-  QList<RunnerJob> runnerJobs_;
-  QList<JobAlert> runnerAlerts_;
-  QList<JobAlert> githubAlerts_;
-  QList<JobAlert> alerts_;
-  FinishedJobs finished_;
-
-  QList<ProviderLimits> limits_;
-  QSet<QString> warnedLimits_;
-  std::optional<qint64> usageProc_;
-  std::optional<QPair<QDateTime, QList<LimitWindow>>> claudeUsage_;
-  std::optional<ProviderLimits> antigravityLimits_;
-  BackgroundReader<QString> usageReader_;
-  BackgroundReader<std::optional<ProviderLimits>> antigravityReader_;
-  QHash<QString, QStringList> localModels_;
-  BackgroundReader<QHash<QString, QStringList>> localModelsReader_;
+  ProcessPass* pass_ = nullptr;  // the sources' process pass
 };

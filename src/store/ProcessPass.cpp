@@ -20,6 +20,7 @@ QByteArray baseName(const QString& path) {
 }  // namespace
 
 ProcessPass::ProcessPass(QObject* parent) : ProcessPass(Proc::root(), parent) {}
+ProcessPass::~ProcessPass() = default;
 
 ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(parent), root_(procRoot) {
   const QString root = root_;

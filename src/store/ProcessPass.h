@@ -50,6 +50,10 @@ class ProcessPass : public QObject {
 
   explicit ProcessPass(QObject* parent = nullptr);
   explicit ProcessPass(const QString& procRoot, QObject* parent = nullptr);
+  ~ProcessPass() override;
+
+  // The proc folder the pass reads.
+  const QString& root() const { return root_; }
 
   void setReaders(Readers readers);
   // Reads arguments and environments at once instead of on the thread pool (tests, benchmarks and
@@ -76,8 +80,9 @@ class ProcessPass : public QObject {
   // The process plus every descendant; a cycle or a self-parented entry is walked once.
   Tree tree(qint32 pid);
   // The row of one process: working above the threshold and for 6 s after it last was.
-  Job job(qint32 pid, const QString& title, double threshold, const QString& idle,
-          const std::optional<QString>& busy);
+  // Virtual for test doubles that make rows without a process table.
+  virtual Job job(qint32 pid, const QString& title, double threshold, const QString& idle,
+                  const std::optional<QString>& busy);
   QStringList argv(qint32 pid);
   // The same, but nothing while the read is still pending, so that a caller can tell "no
   // arguments" from "not read yet".

@@ -41,20 +41,33 @@ void SyncStore::setApp(SyncStore* store) {
   appStore = store;
 }
 
-StoreServices SyncStore::plugInto(StoreServices services) {
-  QPointer<SyncStore> self(this);
-  services.syncStart = [self](Model& model) {
-    if (!self) return;
-    self->model_ = &model;
-    self->hub_->start(self);
-  };
-  services.syncRecord = [self](const Toast& toast) {
-    if (self) self->hub_->record(toast);
-  };
-  services.syncPublish = [self] {
-    if (self) self->hub_->publish();
-  };
-  return services;
+namespace {
+// The store's side of the hub: started with the store, told of every toast, published every tick.
+class HubPort final : public PhoneSync {
+ public:
+  explicit HubPort(SyncStore* store) : store_(store) {}
+  void start(Model& model) override {
+    if (store_) store_->startWith(model);
+  }
+  void record(const Toast& toast) override {
+    if (store_) store_->hub().record(toast);
+  }
+  void publish() override {
+    if (store_) store_->hub().publish();
+  }
+
+ private:
+  QPointer<SyncStore> store_;
+};
+}  // namespace
+
+std::shared_ptr<PhoneSync> SyncStore::port() {
+  return std::make_shared<HubPort>(this);
+}
+
+void SyncStore::startWith(Model& model) {
+  model_ = &model;
+  hub_->start(this);
 }
 
 QList<ItemState> SyncStore::states() const {

@@ -1,5 +1,5 @@
 #pragma once
-#include "store/StoreServices.h"
+#include "store/Sources.h"
 #include "sync/SyncHub.h"
 #include "sync/SyncSource.h"
 
@@ -20,8 +20,9 @@ class SyncStore final : public QObject, public SyncSource {
   static std::unique_ptr<SyncStore> forApp();
 
   SyncHub& hub() { return *hub_; }
-  // Plugs start, record and publish into the store's services (before the store is built).
-  StoreServices plugInto(StoreServices services);
+  // What the store calls: start, record and publish (handed to the store before it is built).
+  std::shared_ptr<PhoneSync> port();
+  void startWith(Model& model);
 
   // The application's one instance, for the views that show the hub; null in tests and modes
   // without the application.

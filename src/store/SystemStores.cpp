@@ -60,9 +60,14 @@ SystemStores::SystemStores(Model& model, Sources sources, QObject* parent)
 
 SystemStores::~SystemStores() {
   Scheduler::instance().cancel(systemTimer_);
-  StoreServices& services = model_.services();
-  services.modulesTick = nullptr;
-  services.updateThermals = nullptr;
+}
+
+void SystemStores::runModules(const QDateTime& now) {
+  tick_->run(model_.ticks(), now);
+}
+
+void SystemStores::updateThermals(const QDateTime& now) {
+  sensors_->updateThermals(now, model_.expanded(), fanControlled && fanControlled());
 }
 
 std::optional<double> SystemStores::brightness() const {
@@ -70,12 +75,7 @@ std::optional<double> SystemStores::brightness() const {
 }
 
 void SystemStores::plug() {
-  StoreServices& services = model_.services();
-  services.modulesTick = [this](const QDateTime& now) { tick_->run(model_.ticks(), now); };
-  services.updateThermals = [this](const QDateTime& now) {
-    sensors_->updateThermals(now, model_.expanded(), fanControlled && fanControlled());
-  };
-  // The store's first tick ran before these steps were plugged: take the first readings now.
+  // The store's first tick ran before these steps were handed in: take the first readings now.
   system_->updateBattery();
   devices_->scanDevices();
   calendar_->refreshEvents();

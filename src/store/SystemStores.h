@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "store/DeviceStore.h"
 #include "store/ModuleTick.h"
 #include "store/SensorStore.h"
+#include "store/Sources.h"
 #include "store/SystemStore.h"
 
 class Model;
@@ -33,9 +35,13 @@ class SystemStores : public QObject {
   SystemStores(Model& model, Sources sources, QObject* parent = nullptr);
   ~SystemStores() override;
 
-  // Sets the store's per-module step and temperature step, reads battery, devices and calendar once,
-  // and starts the 1 s system checks.
+  // Reads battery, devices and calendar once, and starts the 1 s system checks. The store's tick
+  // reaches the steps below through the module steps the composition root hands it.
   void plug();
+  // The per-module step of the tick (battery, devices, calendar, countdown end).
+  void runModules(const QDateTime& now);
+  // Temperatures, read by their own timing.
+  void updateThermals(const QDateTime& now);
 
   DeviceStore& devices() { return *devices_; }
   SensorStore& sensors() { return *sensors_; }
@@ -62,4 +68,23 @@ class SystemStores : public QObject {
   std::unique_ptr<Host> host_;
   std::unique_ptr<ModuleTick> tick_;
   quint64 systemTimer_ = 0;
+};
+
+// The tick's module steps that belong to the system stores: their modules and the temperatures.
+// Fans and now playing are not theirs. The stores may be gone first.
+class SystemSteps : public ModuleSteps {
+ public:
+  explicit SystemSteps(SystemStores* stores) : stores_(stores) {}
+  void thermals(const QDateTime& now) override {
+    if (stores_) stores_->updateThermals(now);
+  }
+  void fans(const QDateTime&, bool) override {}
+  void refreshNowPlaying() override {}
+  void clearNowPlaying() override {}
+  void modules(const QDateTime& now) override {
+    if (stores_) stores_->runModules(now);
+  }
+
+ private:
+  QPointer<SystemStores> stores_;
 };

@@ -32,11 +32,7 @@ class SessionRows : public StoreTest {
                QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid) +
                    " 1 1 0 -1 0 0 0 0 0 " + QByteArray::number(cpuTicks) + " 0 0 0 20 0 1 0 1000 0 0\n");
   }
-  StoreServices services() {
-    StoreServices s = recording();
-    s.procRoot = home.path() + "/proc";
-    return s;
-  }
+  StoreSources services() { return recording(home.path() + "/proc"); }
   const ItemState* state(const QString& name) const {
     for (const ItemState& s : model->states())
       if (s.item.name == name) return &s;
@@ -104,9 +100,10 @@ TEST_F(SessionRows, ClaudeSessionsOfRunningClaudeProcessesBecomeRows) {
 TEST_F(SessionRows, CodexLogMidTaskIsARowAndItsQuestionAnAsk) {
   codexLog("rollout-a.jsonl", "/w/api", "th-9", started(30) + question("call_7", "Format?"));
   codexLog("rollout-b.jsonl", "/w/g-p-6789", "th-8", question("call_8", "Which?"));
-  QList<QPair<QString, QString>> sent;
-  StoreServices s = services();
-  s.codexReply = [&](const QString& thread, const QString& text) { sent.append({thread, text}); };
+  StoreSources s = services();
+  auto agents = std::make_shared<FakeAgentSessions>(s.agents);  // real sessions, replies kept here
+  s.agents = agents;
+  const QList<QPair<QString, QString>>& sent = agents->replies;
   Model& m = make(std::move(s));
 
   const ItemState* codex = state("Codex");

@@ -1,6 +1,7 @@
 #include "app/Entry.h"
 #include "platform/Prefs.h"
 #include "store/Dump.h"
+#include "store/RealSources.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
@@ -51,7 +52,7 @@ TEST(Entry, DumpReportRunsInProcess) {
   TempHome home;
   QString text;
   QTextStream out(&text);
-  EXPECT_EQ(runDump(out, 0), 0);
+  EXPECT_EQ(runDump(out, 0, realSources()), 0);
   EXPECT_TRUE(text.contains("Modules (order, ✕ = off): ")) << text.toStdString();
   EXPECT_TRUE(text.contains("\nBattery: ")) << text.toStdString();
 }

@@ -1,8 +1,8 @@
 #include "app/HoverController.h"
 #include "app/NotchShell.h"
-#include "notch/ShellState.h"
 #include "platform/Pointer.h"
 #include "platform/Prefs.h"
+#include "store/NotchState.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
@@ -51,10 +51,10 @@ class Hover : public ::testing::Test {
     screens.list = {s};
     state.setClosedSize(QSizeF(160, 30));
     state.setOpenSize(QSizeF(480, 200));
-    state.contentSizeChanged = [this] { shell.layout(); };
+    QObject::connect(&state, &NotchState::layoutNeeded, &shell, [this] { shell.layout(); });
     shell.playSound = [this](const QString& e) { sounds << e; };
     shell.dragEnded = [this] { ++dragEnds; };
-    QObject::connect(&state, &ShellState::expandedChanged, &shell,
+    QObject::connect(&state, &NotchState::expandedChanged, &shell,
                      [this](bool v) { shell.hover().expandedChanged(v); });
     shell.layout();
   }
@@ -68,7 +68,7 @@ class Hover : public ::testing::Test {
   TempHome home;
   FakeClock clock;
   FakeScheduler scheduler{&clock};
-  ShellState state;
+  NotchState state;
   FakePointer pointer;
   FakeScreens screens;
   FakePanel panel;

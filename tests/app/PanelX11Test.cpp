@@ -5,11 +5,11 @@
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
-#include "notch/ShellState.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(PanelX11Child, IslandOnXvfb) {
   desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
   desktopView.show();
 
-  ShellState state;
+  NotchState state;
   NotchPanel panel;
   QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
   std::unique_ptr<QObject> view(
@@ -132,8 +132,8 @@ TEST(PanelX11Child, IslandOnXvfb) {
   panel.setContent(qobject_cast<QQuickItem*>(view.get()));
 
   NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
-  state.contentSizeChanged = [&] { shell.layout(); };
-  QObject::connect(&state, &ShellState::expandedChanged, &shell,
+  QObject::connect(&state, &NotchState::layoutNeeded, &shell, [&] { shell.layout(); });
+  QObject::connect(&state, &NotchState::expandedChanged, &shell,
                    [&](bool v) { shell.hover().expandedChanged(v); });
   panel.onLocalMouse = [&](HoverController::Mouse m) { shell.localMouse(m); };
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));

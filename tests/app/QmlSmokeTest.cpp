@@ -1,6 +1,6 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "notch/ShellState.h"
+#include "store/NotchState.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ class QmlViews : public ::testing::TestWithParam<const char*> {
 
   TempHome home;
   QQmlEngine engine;
-  ShellState state;
+  NotchState state;
 };
 }  // namespace
 

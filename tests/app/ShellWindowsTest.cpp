@@ -1,5 +1,5 @@
 #include "app/ShellWindows.h"
-#include "notch/ShellState.h"
+#include "store/NotchState.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
@@ -13,7 +13,7 @@ class Windows : public ::testing::Test {
   FakeClock clock;
   FakeScheduler scheduler{&clock};
   QQmlEngine engine;
-  ShellState state;
+  NotchState state;
   ShellWindows windows{engine, state};
 };
 }  // namespace

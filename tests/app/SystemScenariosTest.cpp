@@ -3,8 +3,10 @@
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "store/SystemStores.h"
 #include "support/FakeClock.h"
+#include "support/StoreDoubles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,10 @@ class SystemScenariosTest : public ::testing::Test {
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
     AppSettings::shared().setDisabled({});
-    StoreServices services;
-    services.playSound = [](SoundEvent) {};
-    services.postNotification = [](const Toast&) {};
-    services.syncRecord = [this](const Toast& t) { announced << t.title; };
-    model = std::make_unique<Model>(std::move(services));
+    StoreSources sources = realSources();
+    sources.attention = std::make_shared<NoAttention>();
+    sources.sync = std::make_shared<RecordingSync>(&announced, QString());
+    model = std::make_unique<Model>(std::move(sources));
     stores = std::make_unique<SystemStores>(*model, SystemStores::Sources{});
   }
   void TearDown() override {
@@ -60,6 +61,7 @@ TEST_F(SystemScenariosTest, SampleEventsStandInForTheCalendar) {
 
   // The meeting in four minutes is reminded by the tick.
   stores->plug();
+  model->setModuleSteps(std::make_shared<SystemSteps>(stores.get()));
   model->tick();
   EXPECT_TRUE(announced.contains("Họp sprint"));
 

@@ -8,6 +8,7 @@
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
@@ -91,9 +92,8 @@ class HookEndToEnd : public ::testing::Test {
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
     AppSettings::shared().setDisabled({});
-    StoreServices s;
-    s.playSound = [](SoundEvent) {};
-    s.postNotification = [](const Toast&) {};
+    StoreSources s = realSources();
+    s.attention = std::make_shared<NoAttention>();
     model = std::make_unique<Model>(std::move(s));
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
@@ -113,9 +114,8 @@ class RealAgent : public ::testing::Test {
     ASSERT_TRUE(QFileInfo(hookExecutable()).isExecutable()) << hookExecutable().toStdString();
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     AppSettings::shared().setDisabled({});
-    StoreServices s;
-    s.playSound = [](SoundEvent) {};
-    s.postNotification = [](const Toast&) {};
+    StoreSources s = realSources();
+    s.attention = std::make_shared<NoAttention>();
     model = std::make_unique<Model>(std::move(s));
     AgentAsks::setExecutablePathOverride(hookExecutable());
     project = home.path() + QStringLiteral("/shop");

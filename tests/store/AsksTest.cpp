@@ -72,9 +72,11 @@ class Asks : public StoreTest {
 TEST_F(Asks, ModuleOffPassesHookAsksOnlyAndNeverCodexIds) {
   AppSettings::shared().setDisabled({ModuleID::agents});
   const AgentAsk hook = writeAsk(AgentKind::claude, false);
-  StoreServices s = recording();
+  StoreSources s = recording();
   // Ids of Codex questions come from another program's logs; they must never name a file here.
-  s.codexQuestions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
+  auto agents = std::make_shared<FakeAgentSessions>();
+  agents->questions = [this] { return QList<AgentAsk>{codexQuestion("codex|../../escape|call")}; };
+  s.agents = agents;
   Model& m = make(std::move(s));
   EXPECT_TRUE(hasReply(hook.id));
   QFile reply(AgentAsks::dir() + "/" + hook.id + ".reply");
@@ -112,6 +114,28 @@ TEST_F(Asks, EachNewAskRaisesOneStickyToastAndGoneAsksTakeTheirToastsAlong) {
   EXPECT_EQ(m.toast()->ask->id, second.id);  // the next toast took the place of the gone one
 }
 
+// The views read the asks through the ask store's list model, one row per ask with its texts.
+TEST_F(Asks, TheListModelFollowsThePendingAsks) {
+  Model& m = make();
+  QAbstractListModel* list = m.askStore()->list();
+  const AgentAsk first = writeAsk(AgentKind::cursor, false);
+  writeAsk(std::nullopt, true);
+  m.refreshAsks();
+  ASSERT_EQ(list->rowCount(), 2);
+  const int title = list->roleNames().key("title");
+  const int id = list->roleNames().key("id");
+  QStringList titles;
+  for (int row = 0; row < 2; ++row) titles << list->data(list->index(row), title).toString();
+  EXPECT_TRUE(titles.contains("Cursor" + L(" cần bạn duyệt")));
+  EXPECT_TRUE(titles.contains("Claude" + L(" đang hỏi")));
+
+  const int row = list->data(list->index(0), id).toString() == first.id ? 0 : 1;
+  m.reply(m.asks().at(row), AskReply::allow());
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_NE(list->data(list->index(0), id).toString(), first.id);
+  EXPECT_EQ(m.askStore()->count(), 1);
+}
+
 TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
   Model& m = make();
   const AgentAsk a = writeAsk(AgentKind::claude, false);
@@ -134,15 +158,13 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
 }
 
 TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {
-  int focused = 0;
   const AgentAsk q = codexQuestion("codex|T1|C1");
-  StoreServices s = recording();
-  s.codexQuestions = [&] {
-    QList<AgentAsk> open;
-    if (!model || !model->answeredCodex().contains(q.id)) open << q;
-    return open;
-  };
-  s.focusCodex = [&] { ++focused; };
+  Prefs::standard().set("items", Model::encodeItems({enabledItem(WatchItem::Kind::codex, "Codex")}));
+  StoreSources s = recording();
+  auto agents = std::make_shared<FakeAgentSessions>();
+  agents->questions = [&] { return QList<AgentAsk>{q}; };  // answered or not: the store knows
+  s.agents = agents;
+  const int& focused = agents->focused;
   Model& m = make(std::move(s));
   ASSERT_EQ(m.asks().size(), 1);
   m.reply(q, AskReply::allow());
@@ -186,9 +208,7 @@ TEST_F(Asks, CodexQuestionSummaryIsCutLikeHookSummaries) {
   f.close();
   Prefs::standard().set(QStringLiteral("items"),
                         Model::encodeItems({enabledItem(WatchItem::Kind::codex, "Codex")}));
-  StoreServices s = recording();
-  s.codexJobs = {};  // the store's own Codex log reader
-  Model& m = make(std::move(s));
+  Model& m = make(recording());  // the real Codex log reader
   QList<AgentAsk> asks;
   QElapsedTimer waited;
   waited.start();

@@ -33,10 +33,9 @@ class BuildCi : public StoreTest {
   }
   void remove(int pid) { proc.remove(pid); }
 
-  StoreServices services() {
-    StoreServices s = recording();
-    s.buildAndCiJobs = nullptr;  // the store's own step
-    s.procRoot = proc.path();
+  StoreSources services() {
+    StoreSources s = recording(proc.path());
+    s.build = realBuildSource(*s.processes, s.desktop);  // the real build rows
     return s;
   }
 

@@ -78,11 +78,10 @@ class Ci : public StoreTest {
   }
   void remove(int pid) { proc.remove(pid); }
 
-  StoreServices services() {
-    StoreServices s = recording();
-    s.buildAndCiJobs = nullptr;
-    s.procRoot = proc.path();
-    s.syncRecord = [this](const Toast& t) { toasts << t; };
+  StoreSources services() {
+    StoreSources s = recording(proc.path());
+    s.build = realBuildSource(*s.processes, s.desktop);
+    s.sync = sync;
     return s;
   }
 
@@ -113,7 +112,7 @@ class Ci : public StoreTest {
   // Lets a running poll reach the local server (served on this thread) and hand its result back.
   void settle() {
     QCoreApplication::processEvents();
-    for (int j = 0; j < 2000 && model && model->github()->busy(); ++j) {
+    for (int j = 0; j < 2000 && model && model->githubBusy(); ++j) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       QThread::msleep(1);
     }
@@ -123,7 +122,8 @@ class Ci : public StoreTest {
   QTemporaryDir logs;
   FakeHttpServer server;
   GitHub::Config savedGitHub;
-  QList<Toast> toasts;
+  std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
+  QList<Toast>& toasts = sync->recorded;
 };
 
 TEST_F(Ci, FinishedGitHubRunsBecomeToastsAndAlerts) {

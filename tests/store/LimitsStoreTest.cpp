@@ -50,9 +50,9 @@ class StoreLimits : public StoreTest {
     qunsetenv("QUILLMAREN_OLLAMA_URL");
   }
   void watch(const QList<WatchItem>& items) { Prefs::standard().set("items", Model::encodeItems(items)); }
-  StoreServices recordingToasts() {
-    StoreServices s = recording();
-    s.syncRecord = [this](const Toast& t) { toasts << t; };
+  StoreSources recordingToasts(const QString& procRoot = {}) {
+    StoreSources s = recording(procRoot);
+    s.sync = sync;
     return s;
   }
   QStringList names() const {
@@ -60,7 +60,8 @@ class StoreLimits : public StoreTest {
     for (const ProviderLimits& p : model->limits()) out << p.name;
     return out;
   }
-  QList<Toast> toasts;
+  std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
+  QList<Toast>& toasts = sync->recorded;
 };
 
 TEST_F(StoreLimits, CodexRateLimitLogReachesLimitsAndTheDump) {
@@ -239,9 +240,7 @@ TEST_F(StoreClaudeUsage, TheQueryItselfIsNoSessionRow) {
   tool(fixture("agents/limits/claude-usage.txt"), "2");
   watch({enabledItem(WatchItem::Kind::claude, "Claude")});
   home.write("proc/stat", "btime 1767225600\n");
-  StoreServices s = recordingToasts();
-  s.procRoot = home.path() + "/proc";
-  make(s);
+  make(recordingToasts(home.path() + "/proc"));
   ASSERT_TRUE(waitFor([&] { return model->usageProc().has_value(); }));
   // Both look like running Claude sessions; only the other one is the user's.
   for (const qint64 pid : {*model->usageProc(), qint64(4242)}) {
@@ -361,9 +360,10 @@ TEST_F(StoreLimits, DisabledOrStoppedRunnersAreNotAsked) {
       ".lmstudio/bin/lms", "#!/bin/sh\ncat '" + fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
   QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
   watch({o, studio});
-  QList<RunningApp> running;
-  StoreServices s = recordingToasts();
-  s.runningApps = [&running] { return running; };
+  StoreSources s = recordingToasts();
+  auto desktop = std::make_shared<FakeDesktop>();
+  s.desktop = desktop;
+  QList<RunningApp>& running = desktop->apps;
   make(s);
   ASSERT_TRUE(waitFor([&] { return !model->localModelsBusy(); }));
   EXPECT_TRUE(ollama.requests().isEmpty());

@@ -2,7 +2,9 @@
 #include "analytics/Track.h"
 #include "platform/Prefs.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "support/FakeClock.h"
+#include "support/StoreDoubles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +38,18 @@ class StoreTest : public ::testing::Test {
     Track::setListener({});
   }
 
-  // Silent: no sounds or system notifications from tests, and no build rows from the processes
-  // of the machine running the tests (a test of that step clears buildAndCiJobs).
-  StoreServices recording() {
-    StoreServices s;
-    s.playSound = [](SoundEvent) {};
-    s.postNotification = [](const Toast&) {};
-    s.buildAndCiJobs = [](bool, const QDateTime&) { return QList<Job>{}; };
+  // The real sources over the given process table (this machine's when empty), but silent: no
+  // sounds or system notifications from tests, and no build rows from the processes of the machine
+  // running the tests (a test of that step hands in the real build source).
+  StoreSources recording(const QString& procRoot = {}) {
+    StoreSources s = realSources(procRoot);
+    s.attention = std::make_shared<NoAttention>();
+    s.build = std::make_shared<NoBuildSource>();
     return s;
   }
 
-  Model& make(StoreServices services) {
-    model = std::make_unique<Model>(std::move(services));
+  Model& make(StoreSources sources) {
+    model = std::make_unique<Model>(std::move(sources));
     return *model;
   }
   Model& make() { return make(recording()); }

@@ -88,6 +88,21 @@ TEST_F(Persistence, UndecodableListIsKeptAsideBeforeTheNextSave) {
   }
 }
 
+// Until the list is next saved every start finds the same unreadable value: it is kept once.
+TEST_F(Persistence, TheSameUndecodableListIsKeptOnceOverRestarts) {
+  Prefs::standard().set("items", QByteArray("\x01garbage"));
+  for (int start = 0; start < 3; ++start) {
+    make();
+    model.reset();
+    clock.advance(5);  // a later start would stamp a new name
+  }
+  EXPECT_EQ(keptFiles().size(), 1);
+
+  Prefs::standard().set("items", QByteArray("\x02other garbage"));
+  make();
+  EXPECT_EQ(keptFiles().size(), 2) << "a different value is kept too";
+}
+
 TEST_F(Persistence, OneTimeAdditionOfInstalledAgentsRunsOnce) {
   Prefs::standard().remove("addedAgents");
   Prefs::standard().remove("addedLocalModels");

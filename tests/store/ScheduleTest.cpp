@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "support/FakeProcFolder.h"
 
 #include "model/Presets.h"
 #include "settings/AppSettings.h"
@@ -8,25 +9,30 @@
 
 class Schedule : public StoreTest {
  protected:
-  // Every cadenced step records the tick number it ran on.
-  StoreServices counting() {
-    StoreServices s = recording();
-    auto rec = [this](const char* name) {
-      return [this, name] { runs[QString::fromLatin1(name)] << model_ticks(); };
+  // Every cadenced step records the tick number it ran on, seen from the sources it reads: a
+  // GitLab runner runs in the process table, so its log is read on its cadence; Claude's limits
+  // are read from its files at every refresh of the limits.
+  StoreSources counting() {
+    EXPECT_TRUE(procs.isValid());
+    procs.start(clock.now().toSecsSinceEpoch() - 60);
+    procs.add(200, 1, "gitlab-runner", {"gitlab-runner", "run"});
+    StoreSources s = recording(procs.path());
+    auto rec = [this](const QString& name) {
+      static const QHash<QString, QString> as{
+          {"claudeLimits", "limits"}, {"clearNowPlaying", "cleared"}, {"transfersOff", "ciCleared"}};
+      runs[as.value(name, name)] << model_ticks();
     };
-    s.refreshNowPlaying = rec("nowPlaying");
-    s.gitlabRunnerRunning = [] { return true; };
-    s.scanRunnerLog = rec("runnerLog");
-    s.refreshClaudeUsage = rec("claudeUsage");
-    s.fetchAntigravityLimits = rec("antigravity");
-    s.refreshLocalModels = rec("localModels");
-    s.refreshLimits = [this](const QDateTime&) { runs["limits"] << model_ticks(); };
-    s.syncPublish = rec("publish");
-    s.modulesTick = [this](const QDateTime&) { runs["modules"] << model_ticks(); };
+    s.modules = std::make_shared<CountingModules>(rec);
+    s.limits = std::make_shared<CountingLimits>(rec);
+    s.build = std::make_shared<CountingBuild>(rec);
+    auto sync = std::make_shared<RecordingSync>();
+    sync->onPublish = [rec] { rec("publish"); };
+    s.sync = sync;
     return s;
   }
   int model_ticks() const { return model ? model->ticks() : 0; }
   QMap<QString, QList<int>> runs;
+  FakeProcFolder procs;
 };
 
 TEST_F(Schedule, CadencesCountCallsOfTick) {
@@ -34,7 +40,10 @@ TEST_F(Schedule, CadencesCountCallsOfTick) {
   WatchItem claude = enabledItem(WatchItem::Kind::claude, "Claude");
   WatchItem agy = enabledItem(WatchItem::Kind::process, "Antigravity agent");
   agy.cli = QStringLiteral("agy");
-  Prefs::standard().set("items", Model::encodeItems({claude, agy}));
+  // An Ollama item makes the local-model read due.
+  WatchItem ollama = enabledItem(WatchItem::Kind::process, "Ollama");
+  ollama.process = QStringLiteral("ollama");
+  Prefs::standard().set("items", Model::encodeItems({claude, agy, ollama}));
   AppSettings::shared().setDisabled({});
 
   make(counting());
@@ -63,12 +72,11 @@ TEST_F(Schedule, OneSecondTimerDrivesTheTickAndItemEditsAdvanceIt) {
 
 TEST_F(Schedule, ModulesOffStopTheirSteps) {
   AppSettings::shared().setDisabled({ModuleID::media, ModuleID::ci, ModuleID::limits});
-  int cleared = 0, ciCleared = 0;
-  StoreServices s = counting();
-  s.clearNowPlaying = [&] { ++cleared; };
-  s.clearCi = [&] { ++ciCleared; };
-  make(std::move(s));
+  make(counting());
   model->tick();
+  // The media module's reader is told to clear, and the CI steps stop their transfer watch.
+  const auto cleared = runs["cleared"].size();
+  const auto ciCleared = runs["ciCleared"].size();
   EXPECT_TRUE(runs["nowPlaying"].isEmpty());
   EXPECT_TRUE(runs["runnerLog"].isEmpty());
   EXPECT_TRUE(runs["claudeUsage"].isEmpty());
@@ -89,22 +97,22 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   Prefs::standard().set("items", Model::encodeItems({app, noBundle, player, off}));
   AppSettings::shared().setDisabled({});
 
-  StoreServices s = recording();
+  StoreSources s = recording();
   // Running apps: one with the editor's id, one without any id, and the music player.
-  s.runningApps = [] {
-    return QList<RunningApp>{{QStringLiteral("org.example.editor"), "Editor", 10, "editor"},
-                             {std::nullopt, "Anon", 11, "anon"},
-                             {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
-  };
-  s.processJob = [](qint32 pid, const QString& title, double, const QString& idle,
-                    const std::optional<QString>&) {
-    Job j;
-    j.id = QString::number(pid);
-    j.title = title;
-    j.detail = idle;
-    j.working = pid == 10;
-    return j;
-  };
+  auto desktop = std::make_shared<FakeDesktop>();
+  desktop->apps = {{QStringLiteral("org.example.editor"), "Editor", 10, "editor"},
+                   {std::nullopt, "Anon", 11, "anon"},
+                   {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
+  s.desktop = desktop;
+  s.processes =
+      std::make_shared<FakeRowsPass>(Proc::root(), [](qint32 pid, const QString& title, const QString& idle) {
+        Job j;
+        j.id = QString::number(pid);
+        j.title = title;
+        j.detail = idle;
+        j.working = pid == 10;
+        return j;
+      });
   make(std::move(s));
   ASSERT_EQ(model->states().size(), 1);  // an app item without an id matches nothing
   EXPECT_EQ(model->states().first().item.name, "Editor");
@@ -126,18 +134,16 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   app.bundleID = QStringLiteral("e");
   Prefs::standard().set("items", Model::encodeItems({app}));
   AppSettings::shared().setDisabled({});
-  StoreServices s = recording();
-  s.runningApps = [] {
-    QList<RunningApp> apps;
-    for (int pid = 1; pid <= 4; ++pid) apps.append({QStringLiteral("e"), "E", pid, "e"});
-    return apps;
-  };
-  s.processJob = [](qint32 pid, const QString&, double, const QString&, const std::optional<QString>&) {
+  StoreSources s = recording();
+  auto desktop = std::make_shared<FakeDesktop>();
+  for (int pid = 1; pid <= 4; ++pid) desktop->apps.append({QStringLiteral("e"), "E", pid, "e"});
+  s.desktop = desktop;
+  s.processes = std::make_shared<FakeRowsPass>(Proc::root(), [](qint32 pid, const QString&, const QString&) {
     Job j;
     j.id = QString::number(pid);
     j.working = pid % 2 == 0;
     return j;
-  };
+  });
   make(std::move(s));
   QStringList ids;
   for (const Job& j : model->states().first().jobs) ids << j.id;
@@ -159,9 +165,7 @@ TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
   counters(0, 0);
   AppSettings::shared().setSystemLoad(true);
-  StoreServices s = recording();
-  s.procRoot = proc.path();
-  make(std::move(s));
+  make(recording(proc.path()));
   int changes = 0;
   QObject::connect(model.get(), &Model::loadChanged, [&] { ++changes; });
 

@@ -20,15 +20,16 @@ class SystemStoresTest : public StoreTest {
     StoreTest::TearDown();
   }
   void plug(std::shared_ptr<BluetoothSource> bluetooth = std::make_shared<FakeBluetooth>()) {
-    StoreServices services = recording();
-    services.syncRecord = [this](const Toast& t) { announced << t.title; };
-    make(std::move(services));
+    StoreSources sources = recording();
+    sources.sync = sync;
+    make(std::move(sources));
     SystemStores::Sources s;
     s.bluetooth = std::move(bluetooth);
     s.usbRoot = "/nonexistent-usb";
     s.temperatures = std::make_shared<FakeTemperatures>();
     stores = std::make_unique<SystemStores>(*model, std::move(s));
     stores->plug();
+    model->setModuleSteps(std::make_shared<SystemSteps>(stores.get()));
   }
   QStringList queued() const {
     QStringList out;
@@ -38,6 +39,7 @@ class SystemStoresTest : public StoreTest {
   }
   std::unique_ptr<SystemStores> stores;
   QStringList announced;  // every toast handed to the announcement, in order
+  std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>(&announced, QString());
 };
 }  // namespace
 

@@ -65,11 +65,13 @@ TEST_F(Operations, PickingFilesCollapsesTheNotchFirst) {
   const QUrl b = QUrl::fromLocalFile(home.write("b.txt", "b"));
   const QUrl c = QUrl::fromLocalFile(home.write("c.txt", "c"));
   bool expandedWhenPicked = true;
-  StoreServices s = recording();
-  s.pickFiles = [&](const QString&, std::function<void(QList<QUrl>)> done) {
+  StoreSources s = recording();
+  auto desktop = std::make_shared<FakeDesktop>();
+  desktop->picker = [&](const QString&, std::function<void(QList<QUrl>)> done) {
     expandedWhenPicked = model->expanded();
     done({a, b, c});
   };
+  s.desktop = desktop;
   Model& m = make(std::move(s));
   m.addToShelf({b});
   m.setExpanded(true);
@@ -86,7 +88,7 @@ TEST_F(Operations, PickingFilesCollapsesTheNotchFirst) {
 TEST_F(Operations, ExpandedObserverRunsOnChangeOnly) {
   Model& m = make();
   int layouts = 0;
-  m.contentSizeChanged = [&] { ++layouts; };
+  QObject::connect(m.notchState(), &NotchState::layoutNeeded, [&] { ++layouts; });
   events.clear();
   m.setExpanded(false);
   EXPECT_EQ(layouts, 0);
@@ -99,13 +101,11 @@ TEST_F(Operations, ExpandedObserverRunsOnChangeOnly) {
 }
 
 TEST_F(Operations, AddGivesAFreshIdAndOpenWithoutBundleOpensNothing) {
-  int opened = 0;
-  StoreServices s = recording();
-  s.openApp = [&](const QString&) {
-    ++opened;
-    return true;
-  };
+  StoreSources s = recording();
+  auto desktop = std::make_shared<FakeDesktop>();
+  s.desktop = desktop;
   Model& m = make(std::move(s));
+  auto opened = [&] { return desktop->opened.size(); };
   WatchItem i = m.items().first();
   m.add(i);
   m.add(i);
@@ -116,7 +116,7 @@ TEST_F(Operations, AddGivesAFreshIdAndOpenWithoutBundleOpensNothing) {
   proc.kind = WatchItem::Kind::process;
   events.clear();
   m.open(proc);
-  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(opened(), 0);
   ASSERT_EQ(events.size(), 1);
   EXPECT_EQ(events[0].second.value("kind").toString(), "process");
 }

@@ -20,6 +20,30 @@ TEST_F(ToastQueue, ShowsOneAtATimeForItsBaseDuration) {
   EXPECT_TRUE(m.toastQueue().isEmpty());
 }
 
+// Time asleep is no display time: a toast shown before a suspend is still there for the rest of
+// its time after the wake, and so is the grace after the pointer left it.
+TEST_F(ToastQueue, TimeAsleepDoesNotCount) {
+  Model& m = make();
+  m.announce(toast("a"), false);
+  m.announce(toast("b"), false);
+  scheduler.advance(2.0);
+  clock.sleep(3600);
+  scheduler.advance(2.4);
+  EXPECT_EQ(shown(), "a");
+  scheduler.advance(0.1);
+  EXPECT_EQ(shown(), "b");
+
+  m.setToastHovered(true);
+  scheduler.advance(5.0);
+  m.setToastHovered(false);
+  scheduler.advance(0.6);
+  clock.sleep(600);
+  scheduler.advance(0.6);
+  EXPECT_EQ(shown(), "b") << "1.2 s awake since the pointer left";
+  scheduler.advance(0.6);
+  EXPECT_FALSE(m.toast());
+}
+
 TEST_F(ToastQueue, BaseDurationByKind) {
   const struct {
     bool sticky, compact;
@@ -108,10 +132,9 @@ TEST_F(ToastQueue, DropAskToastsRemovesQueuedAndShownAsks) {
 
 TEST_F(ToastQueue, AnnounceRelaysSoundsAndNotifiesBeforeQueueing) {
   QStringList calls;
-  StoreServices s = recording();
-  s.syncRecord = [&](const Toast& t) { calls << "sync:" + t.title; };
-  s.playSound = [&](SoundEvent) { calls << "sound"; };
-  s.postNotification = [&](const Toast& t) { calls << "notify:" + t.title; };
+  StoreSources s = recording();
+  s.sync = std::make_shared<RecordingSync>(&calls);
+  s.attention = std::make_shared<RecordingAttention>(&calls);
   Model& m = make(std::move(s));
   m.announce(toast("first"), true);  // no event: silent, still relayed and queued
   Toast second = toast("second");

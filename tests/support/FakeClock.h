@@ -14,6 +14,8 @@ class FakeClock : public Clock {
   double uptime() const override { return uptime_; }
   void advance(double seconds);
   void setNow(const QDateTime& t) { now_ = t; }
+  // The machine sleeps: wall time moves on, the awake clock (and every timer on it) does not.
+  void sleep(double seconds) { now_ = now_.addMSecs(qint64(seconds * 1000.0)); }
 
  private:
   QDateTime now_;

@@ -11,6 +11,7 @@
 #include "platform/linux/AvahiAdvertiser.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/RealSources.h"
 #include "store/SyncStore.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -115,10 +116,10 @@ class SyncPhone : public ::testing::Test {
     deps.presence = &presence;
     deps.secrets = &SecretStore::system();
     sync = std::make_unique<SyncStore>(deps);
-    StoreServices s;
-    s.playSound = [](SoundEvent) {};
-    s.postNotification = [](const Toast&) {};
-    model = std::make_unique<Model>(sync->plugInto(std::move(s)));
+    StoreSources s = realSources();
+    s.attention = std::make_shared<NoAttention>();  // no sounds or desktop notifications from tests
+    s.sync = sync->port();
+    model = std::make_unique<Model>(std::move(s));
   }
   void TearDown() override {
     model.reset();

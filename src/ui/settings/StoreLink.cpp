@@ -7,7 +7,7 @@ StoreLink::StoreLink(Model* model, QObject* parent) : QObject(parent), model_(mo
   connect(model_, &Model::itemsChanged, this, &StoreLink::itemsChanged);
   connect(model_, &Model::statesChanged, this, &StoreLink::countersChanged);
   connect(model_, &Model::alertsChanged, this, &StoreLink::countersChanged);
-  connect(model_, &Model::hasNotchChanged, this, &StoreLink::hasNotchChanged);
+  connect(model_->notchState(), &NotchState::hasNotchChanged, this, &StoreLink::hasNotchChanged);
 }
 
 QList<WatchItem> StoreLink::items() const {
@@ -38,8 +38,8 @@ bool StoreLink::hasNotch() const {
 }
 
 QList<RunningApp> StoreLink::runningApps() const {
-  if (!model_ || !model_->services().runningApps) return {};
-  return model_->services().runningApps();
+  if (!model_) return {};
+  return model_->sources().desktop->runningApps();
 }
 
 void StoreLink::announce(const Toast& toast) {

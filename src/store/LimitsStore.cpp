@@ -1,12 +1,9 @@
-// Usage limits of the AI providers with their warnings, and the models the local runners have
-// loaded. Every read that may block (the `claude` usage query, the Antigravity server, the local
-// runners) runs as background work with its own busy flag; the rest runs in the tick.
-#include "store/Model.h"
+#include "store/LimitsStore.h"
 
-#include "agents/AntigravityLimits.h"
+#include "store/Sources.h"
+#include "store/ToastStore.h"
+
 #include "agents/ClaudeLimits.h"
-#include "agents/CodexScanner.h"
-#include "agents/LocalModels.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
@@ -49,63 +46,73 @@ bool watching(const QList<WatchItem>& items, WatchItem::Kind kind) {
 }
 }  // namespace
 
-void Model::plugLimits() {
-  if (!services_.refreshLimits)
-    services_.refreshLimits = [this](const QDateTime& now) { refreshLimits(now); };
-  if (!services_.refreshClaudeUsage) services_.refreshClaudeUsage = [this] { refreshClaudeUsage(); };
-  if (!services_.fetchAntigravityLimits)
-    services_.fetchAntigravityLimits = [this] { fetchAntigravityLimits(); };
-  if (!services_.clearAntigravityLimits)
-    services_.clearAntigravityLimits = [this] { antigravityLimits_.reset(); };
-  if (!services_.refreshLocalModels) services_.refreshLocalModels = [this] { refreshLocalModels(); };
-  if (!services_.modelTitle) services_.modelTitle = [this](const WatchItem& i) { return modelTitle(i); };
-  if (!services_.modelLine) services_.modelLine = [this](const WatchItem& i) { return modelLine(i); };
-  if (!services_.modelBusy) services_.modelBusy = [this](const WatchItem& i) { return modelBusy(i); };
+LimitsStore::LimitsStore(const QList<WatchItem>& items, AppSettings& settings, ToastStore& toasts,
+                         Sources sources, QObject* parent)
+    : QObject(parent),
+      items_(items),
+      settings_(settings),
+      toasts_(toasts),
+      sources_(std::move(sources)),
+      limits_({{"name", [](const ProviderLimits& p) { return QVariant(p.name); }},
+               {"bundleID", [](const ProviderLimits& p) { return QVariant(p.bundleID); }},
+               {"updated", [](const ProviderLimits& p) { return QVariant(p.updated); }},
+               {"windows", [](const ProviderLimits& p) { return QVariant(windowsValue(p)); }}},
+              this) {}
+
+QVariantList LimitsStore::windowsValue(const ProviderLimits& p) {
+  QVariantList windows;
+  for (const LimitWindow& w : p.windows)
+    windows << QVariantMap{{QStringLiteral("label"), w.label},
+                           {QStringLiteral("used"), w.used},
+                           {QStringLiteral("resets"), w.resets}};
+  return windows;
 }
 
-QVariantList Model::limitsValue() const {
+QVariantList LimitsStore::limitsValue() const {
   QVariantList out;
-  for (const ProviderLimits& p : limits_) {
-    QVariantList windows;
-    for (const LimitWindow& w : p.windows)
-      windows << QVariantMap{{QStringLiteral("label"), w.label},
-                             {QStringLiteral("used"), w.used},
-                             {QStringLiteral("resets"), w.resets}};
+  for (const ProviderLimits& p : limits())
     out << QVariantMap{{QStringLiteral("name"), p.name},
                        {QStringLiteral("bundleID"), p.bundleID},
                        {QStringLiteral("updated"), p.updated},
-                       {QStringLiteral("windows"), windows}};
-  }
+                       {QStringLiteral("windows"), windowsValue(p)}};
   return out;
+}
+
+bool LimitsStore::antigravityBusy() const {
+  return sources_.limits->antigravityBusy();
+}
+
+bool LimitsStore::localModelsBusy() const {
+  return sources_.limits->localModelsBusy();
 }
 
 // ---- Limits ---------------------------------------------------------------------------------
 
-std::optional<ProviderLimits> Model::claudeNow(const QDateTime& now) const {
+std::optional<ProviderLimits> LimitsStore::claudeNow(const QDateTime& now) const {
   if (claudeUsage_ && double(claudeUsage_->first.msecsTo(now)) / 1000.0 < kUsageFresh) {
     QList<LimitWindow> windows = claudeUsage_->second;
     for (LimitWindow& w : windows)
       if (!(w.resets > now)) w.used = 0;  // a window that has reset counts as unused
     return claudeProvider(windows, claudeUsage_->first);
   }
-  return claudeLimits(now);
+  return sources_.limits->claudeLimits(now);
 }
 
-void Model::refreshLimits(const QDateTime& now) {
+void LimitsStore::refreshLimits(const QDateTime& now) {
   QList<ProviderLimits> next;
-  if (settings_->on(ModuleID::limits)) {
+  if (settings_.on(ModuleID::limits)) {
     if (watching(items_, WatchItem::Kind::claude))
       if (auto c = claudeNow(now)) next << *c;
     if (watching(items_, WatchItem::Kind::codex))
-      if (auto c = codex_->limits(now)) next << *c;
+      if (auto c = sources_.agents->codexLimits(now)) next << *c;
     if (antigravityLimits_) next << *antigravityLimits_;
   }
-  if (next != limits_) {
-    limits_ = next;
+  if (next != limits()) {
+    limits_.setRows(next);
     Q_EMIT limitsChanged();
   }
 
-  const double threshold = settings_->limitWarn();
+  const double threshold = settings_.limitWarn();
   for (const ProviderLimits& provider : std::as_const(next)) {
     for (const LimitWindow& w : provider.windows) {
       // A percentage that is no number at all says nothing worth a warning.
@@ -133,16 +140,16 @@ void Model::refreshLimits(const QDateTime& now) {
       }
       t.event = SoundEvent::limitWarn;
       t.sticky = true;
-      announce(t, true);
+      toasts_.announce(t, true);
     }
   }
 }
 
-void Model::refreshClaudeUsage() {
+void LimitsStore::refreshClaudeUsage() {
   if (usageProc_ || usageReader_.busy()) return;  // one query at a time
-  const auto cli = ClaudeUsage::cli();
+  const auto cli = sources_.limits->claudeCli();
   if (!cli) return;
-  QPointer<Model> self(this);
+  QPointer<LimitsStore> self(this);
   const QString program = *cli;
   usageReader_.start(
       this,
@@ -178,17 +185,15 @@ void Model::refreshClaudeUsage() {
       });
 }
 
-void Model::fetchAntigravityLimits() {
-  const QDateTime now = Clock::instance().now();
-  const QString folder = AntigravityLimits::daemon();
-  antigravityReader_.start(
-      this, [now, folder] { return AntigravityLimits::fetch(now, folder); },
+void LimitsStore::fetchAntigravityLimits() {
+  sources_.limits->fetchAntigravity(
+      Clock::instance().now(), this,
       [this](std::optional<ProviderLimits> limits) { antigravityLimits_ = std::move(limits); });
 }
 
 // ---- Local models ---------------------------------------------------------------------------
 
-std::optional<QString> Model::modelServer(const WatchItem& item) {
+std::optional<QString> LimitsStore::modelServer(const WatchItem& item) {
   const QString bundle = item.bundleID.value_or(QString());
   // LM Studio's desktop-file id here, or its identifier elsewhere.
   if (bundle == QLatin1String("ai.elementlabs.lmstudio") || bundle == QLatin1String(LinuxApp::lmStudio))
@@ -197,7 +202,7 @@ std::optional<QString> Model::modelServer(const WatchItem& item) {
   return std::nullopt;
 }
 
-void Model::refreshLocalModels() {
+void LimitsStore::refreshLocalModels() {
   QSet<QString> keys;
   QList<WatchItem> studios;
   for (const WatchItem& i : std::as_const(items_)) {
@@ -207,31 +212,23 @@ void Model::refreshLocalModels() {
     keys.insert(*key);
     if (*key == QLatin1String("lmstudio")) studios << i;
   }
-  if (keys.isEmpty() || localModelsReader_.busy()) return;
+  if (keys.isEmpty() || sources_.limits->localModelsBusy()) return;
 
   // The running applications are the store's own view; the tool is started only while one of
   // them is LM Studio.
   bool studioRunning = false;
-  if (keys.contains(QStringLiteral("lmstudio")) && services_.runningApps) {
-    for (const RunningApp& app : services_.runningApps())
+  if (keys.contains(QStringLiteral("lmstudio"))) {
+    for (const RunningApp& app : sources_.desktop->runningApps())
       for (const WatchItem& i : std::as_const(studios))
         studioRunning =
             studioRunning || i.matchesApp(app) || app.desktopId == QStringLiteral("ai.elementlabs.lmstudio");
   }
-  const bool askOllama = keys.contains(QStringLiteral("ollama"));
-  const QUrl ollama = LocalModels::ollamaBase();
-  localModelsReader_.start(
-      this,
-      [studioRunning, askOllama, ollama] {
-        QHash<QString, QStringList> out;
-        if (studioRunning) out.insert(QStringLiteral("lmstudio"), LocalModels::lmStudioLoaded());
-        if (askOllama) out.insert(QStringLiteral("ollama"), LocalModels::ollamaLoaded(ollama));
-        return out;
-      },
+  sources_.limits->fetchLocalModels(
+      studioRunning, keys.contains(QStringLiteral("ollama")), this,
       [this](QHash<QString, QStringList> models) { localModels_ = std::move(models); });
 }
 
-std::optional<QString> Model::modelTitle(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelTitle(const WatchItem& item) const {
   const auto key = modelServer(item);
   if (!key) return std::nullopt;
   const QStringList names = localModels_.value(*key);
@@ -239,12 +236,12 @@ std::optional<QString> Model::modelTitle(const WatchItem& item) const {
   return names.join(QStringLiteral(", "));
 }
 
-std::optional<QString> Model::modelBusy(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelBusy(const WatchItem& item) const {
   if (!modelTitle(item)) return std::nullopt;
   return L(QStringLiteral("Đang chạy"));
 }
 
-std::optional<QString> Model::modelLine(const WatchItem& item) const {
+std::optional<QString> LimitsStore::modelLine(const WatchItem& item) const {
   const auto key = modelServer(item);
   if (!key) return std::nullopt;
   const QStringList names = localModels_.value(*key);

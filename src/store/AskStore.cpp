@@ -1,12 +1,16 @@
 // Agent asks: the pending list, one sticky toast per new ask, and carrying the answer back.
-#include "store/Model.h"
+#include "store/AskStore.h"
+
+#include "analytics/Track.h"
+#include "store/NotchState.h"
+#include "store/Sources.h"
+#include "store/ToastStore.h"
 
 #include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
-#include "agents/AskSummary.h"
-#include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
@@ -28,65 +32,69 @@ QString agentName(const std::optional<AgentKind>& agent) {
 }
 }  // namespace
 
-QString Model::askTitle(const AgentAsk& ask) const {
+AskStore::AskStore(const QList<WatchItem>& items, AppSettings& settings, ToastStore& toasts,
+                   NotchState& notch, std::shared_ptr<AgentSessionSource> agents, QObject* parent)
+    : QObject(parent),
+      items_(items),
+      settings_(settings),
+      toasts_(toasts),
+      notch_(notch),
+      agents_(std::move(agents)),
+      list_({{"id", [](const AgentAsk& a) { return QVariant(a.id); }},
+             {"agent", [](const AgentAsk& a) { return QVariant(agentName(a.agent)); }},
+             {"session", [](const AgentAsk& a) { return QVariant(a.session); }},
+             {"tool", [](const AgentAsk& a) { return QVariant(a.tool); }},
+             {"summary", [](const AgentAsk& a) { return QVariant(a.summary); }},
+             {"title", [](const AgentAsk& a) { return QVariant(AskStore::title(a)); }},
+             {"question", [](const AgentAsk& a) { return QVariant(a.isQuestion()); }}},
+            this) {}
+
+void AskStore::setAsks(const QList<AgentAsk>& asks) {
+  if (asks == list_.rows()) return;
+  list_.setRows(asks);
+  Q_EMIT asksChanged();
+}
+
+QString AskStore::title(const AgentAsk& ask) {
   return agentName(ask.agent) +
          (ask.isQuestion() ? L(QStringLiteral(" đang hỏi")) : L(QStringLiteral(" cần bạn duyệt")));
 }
 
-QList<AgentAsk> Model::codexQuestions(const QDateTime& now) {
+QList<AgentAsk> AskStore::codexQuestions(const QDateTime& now) {
   const bool watched = std::any_of(items_.begin(), items_.end(), [](const WatchItem& item) {
     return item.enabled && item.kind == WatchItem::Kind::codex;
   });
   if (!watched) return {};
-  QList<AgentAsk> out;
-  for (const auto& [question, title] : codex_->questions(now)) {
-    AgentAsk ask;
-    ask.id = kCodexPrefix + question.thread + QLatin1Char('|') + question.callID;
-    if (answeredCodex_.contains(ask.id)) continue;
-    ask.pid = 0;
-    ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
-    ask.tool = QStringLiteral("request_user_input");
-    ask.summary =
-        AgentAsks::cutSummary(question.questions.isEmpty() ? QString() : question.questions.first().question);
-    ask.questions = question.questions;
-    ask.at = question.at;
-    ask.agent = AgentKind::codex;
-    out << ask;
-  }
+  QList<AgentAsk> out = agents_->codexQuestions(now);
+  out.removeIf([this](const AgentAsk& ask) { return answeredCodex_.contains(ask.id); });
   return out;
 }
 
-void Model::refreshAsks() {
+void AskStore::refresh() {
   const QList<AgentAsk> hookAsks = AgentAsks::pending();
   QList<AgentAsk> pending = hookAsks;
-  if (services_.codexQuestions) pending += services_.codexQuestions();
+  pending += codexQuestions(Clock::instance().now());
 
-  if (!settings_->on(ModuleID::agents)) {
+  if (!settings_.on(ModuleID::agents)) {
     // The hook processes step aside and the agents ask in their own windows. Only asks of the ask
     // store are answered, and only under ids of the form the ask store makes, so text read from
     // another program's logs never names a file here.
     for (const AgentAsk& ask : hookAsks)
       if (isUpperUuidText(ask.id)) AgentAsks::send(AskReply::pass(), ask);
-    if (!asks_.isEmpty()) {
-      asks_.clear();
-      Q_EMIT asksChanged();
-    }
+    setAsks({});
     return;
   }
 
   QSet<QString> before, now;
-  for (const AgentAsk& a : asks_) before.insert(a.id);
+  for (const AgentAsk& a : asks()) before.insert(a.id);
   for (const AgentAsk& a : pending) now.insert(a.id);
   QList<AgentAsk> fresh;
   for (const AgentAsk& a : pending)
     if (!before.contains(a.id)) fresh << a;
   QSet<QString> gone = before - now;
 
-  if (asks_ != pending) {
-    asks_ = pending;
-    Q_EMIT asksChanged();
-  }
-  if (!gone.isEmpty()) dropAskToasts(gone);
+  setAsks(pending);
+  if (!gone.isEmpty()) toasts_.dropAskToasts(gone);
 
   for (const AgentAsk& ask : fresh) {
     Toast t;
@@ -94,31 +102,33 @@ void Model::refreshAsks() {
     t.symbol =
         ask.isQuestion() ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("hand.raised.fill");
     t.tint = kOrange;
-    t.title = askTitle(ask);
+    t.title = title(ask);
     t.subtitle = ask.session + QStringLiteral(" · ") +
                  (ask.isQuestion() ? ask.summary : ask.action() + QStringLiteral(": ") + ask.summary);
     t.icon = agentItem(ask.agent.value_or(AgentKind::claude), items_);
     t.event = SoundEvent::agentAsk;
     t.sticky = true;
     t.ask = ask;
-    announce(t, true);
+    toasts_.announce(t, true);
   }
 }
 
-void Model::reply(const AgentAsk& ask, const AskReply& answer) {
-  track(QStringLiteral("ask_reply"));
+// The ask is copied first: callers hand in an element of the list this very reply changes.
+void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
+  const AgentAsk ask = shown;
+  Track::event(QStringLiteral("ask_reply"));
   auto forget = [this](const QString& id) {
-    const qsizetype n = asks_.size();
-    asks_.removeIf([&](const AgentAsk& a) { return a.id == id; });
-    if (asks_.size() != n) Q_EMIT asksChanged();
-    dropAskToasts({id});
+    QList<AgentAsk> left = asks();
+    left.removeIf([&](const AgentAsk& a) { return a.id == id; });
+    setAsks(left);
+    toasts_.dropAskToasts({id});
   };
 
   if (ask.id.startsWith(kCodexPrefix)) {
     answeredCodex_.insert(ask.id);
     const QStringList pieces = ask.id.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (answer.kind != AskReply::Kind::answers || pieces.size() != 3) {
-      if (services_.focusCodex) services_.focusCodex();
+      agents_->focusCodex();
     } else {
       QString text;
       if (ask.questions.size() == 1) {
@@ -129,7 +139,7 @@ void Model::reply(const AgentAsk& ask, const AskReply& answer) {
           lines << q.question + QStringLiteral(": ") + answer.answers.value(q.question);
         text = lines.join(QLatin1Char('\n'));
       }
-      if (services_.codexReply) services_.codexReply(pieces.at(1), text);
+      agents_->codexReply(pieces.at(1), text);
     }
     forget(ask.id);
     return;
@@ -138,5 +148,5 @@ void Model::reply(const AgentAsk& ask, const AskReply& answer) {
   if (answer.kind == AskReply::Kind::pass) AgentAsks::focusHost(ask.pid);
   AgentAsks::send(answer, ask);
   forget(ask.id);
-  if (answer.kind != AskReply::Kind::pass && asks_.isEmpty()) setExpanded(false);
+  if (answer.kind != AskReply::Kind::pass && asks().isEmpty()) notch_.setExpanded(false);
 }

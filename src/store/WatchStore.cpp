@@ -1,6 +1,9 @@
-// What the store keeps across launches: the watch list, dismissed events and the shelf, plus the
-// one-time additions of installed presets.
-#include "store/Model.h"
+#include "store/WatchStore.h"
+
+#include "analytics/Track.h"
+#include "settings/AppSettings.h"
+#include "store/Sources.h"
+#include "store/ToastStore.h"
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -11,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -19,14 +23,28 @@ QString key(const char* k) {
   return QString::fromLatin1(k);
 }
 
+// A copy of these bytes already kept beside the preferences, by an earlier start that found the
+// same unreadable value.
+bool keptBefore(const QByteArray& bytes) {
+  const QDir folder(Paths::prefsFolder());
+  for (const QFileInfo& file :
+       folder.entryInfoList({QStringLiteral("items.unreadable-*.json")}, QDir::Files)) {
+    if (file.size() != bytes.size()) continue;
+    if (readRegularFile(file.filePath(), bytes.size()) == bytes) return true;
+  }
+  return false;
+}
+
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
-// it, so an unreadable list is never lost to the next save.
+// it, so an unreadable list is never lost to the next save. It stays unreadable until the list is
+// next saved, so later starts find it again: one copy of the same value is enough.
 void keepAside(const QVariant& stored) {
   QByteArray bytes;
   if (stored.typeId() == QMetaType::QByteArray)
     bytes = stored.toByteArray();
   else
     bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
+  if (keptBefore(bytes) || Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return;
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   Paths::ensureDir(Paths::prefsFolder());
   QString path =
@@ -44,16 +62,12 @@ void keepAside(const QVariant& stored) {
 }
 }  // namespace
 
-void Model::loadStored() {
+WatchStore::WatchStore(AppSettings& settings, ToastStore& toasts, std::shared_ptr<Desktop> desktop,
+                       QObject* parent)
+    : QObject(parent), settings_(settings), toasts_(toasts), desktop_(std::move(desktop)) {}
+
+void WatchStore::load() {
   Prefs& prefs = Prefs::standard();
-  dismissedEvents_.clear();
-  if (auto ids = prefs.stringArray(key(kDismissedEvents)))
-    dismissedEvents_ = QSet<QString>(ids->begin(), ids->end());
-
-  shelf_.clear();
-  for (const QString& path : prefs.stringArray(key(kShelf)).value_or(QStringList()))
-    if (QFileInfo::exists(path)) shelf_ << QUrl::fromLocalFile(path);
-
   std::optional<QList<WatchItem>> loaded;
   const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
@@ -68,11 +82,11 @@ void Model::loadStored() {
   items_ = list;
 }
 
-QByteArray Model::encodeItems(const QList<WatchItem>& items) {
+QByteArray WatchStore::encodeItems(const QList<WatchItem>& items) {
   return QJsonDocument(WatchItem::toJsonArray(items)).toJson(QJsonDocument::Compact);
 }
 
-void Model::saveItems() {
+void WatchStore::save() {
   Prefs::standard().set(key(kItems), encodeItems(items_));
 }
 
@@ -82,7 +96,7 @@ bool sameArgs(const std::optional<QString>& a, const std::optional<QString>& b) 
 }
 }  // namespace
 
-void Model::addInstalledAgents() {
+void WatchStore::addInstalledAgents() {
   Prefs& prefs = Prefs::standard();
   if (prefs.boolean(key(kAddedAgents)).value_or(false)) return;
   const QList<PresetGroup> groups = presetGroups();
@@ -95,11 +109,11 @@ void Model::addInstalledAgents() {
       if (!present) setItems(items_ + QList<WatchItem>{preset});
     }
   }
-  saveItems();
+  save();
   prefs.set(key(kAddedAgents), true);
 }
 
-void Model::addInstalledLocalModels() {
+void WatchStore::addInstalledLocalModels() {
   Prefs& prefs = Prefs::standard();
   if (prefs.boolean(key(kAddedLocalModels)).value_or(false)) return;
   const QString title = L10n::text(QStringLiteral("Model chạy trên máy"), L10n::current());
@@ -114,6 +128,47 @@ void Model::addInstalledLocalModels() {
     }
     break;
   }
-  saveItems();
+  save();
   prefs.set(key(kAddedLocalModels), true);
+}
+
+void WatchStore::setItems(const QList<WatchItem>& items) {
+  items_ = items;
+  Q_EMIT itemsChanged();
+  save();
+  Q_EMIT edited();
+}
+
+void WatchStore::add(const WatchItem& item) {
+  WatchItem copy = item;
+  copy.id = QUuid::createUuid();
+  QList<WatchItem> next = items_;
+  next << copy;
+  setItems(next);
+}
+
+void WatchStore::open(const WatchItem& item) {
+  Track::event(QStringLiteral("item_open"), {{QStringLiteral("kind"), WatchItem::kindRaw(item.kind)}});
+  if (!item.bundleID || item.bundleID->isEmpty()) return;
+  desktop_->openApp(*item.bundleID);
+}
+
+void WatchStore::publish(const QList<ItemState>& next, const QDateTime& now) {
+  if (next != states_) {
+    states_ = next;
+    Q_EMIT statesChanged();
+  }
+  const auto done = finished_.update(states_, now, settings_.on(ModuleID::agents), settings_.on(ModuleID::ci),
+                                     settings_.doneAfter());
+  for (const FinishedJobs::Done& d : done) {
+    Toast t;
+    t.symbol = QStringLiteral("checkmark.circle.fill");
+    t.tint = QColor(QStringLiteral("#34C759"));
+    t.title = d.title;
+    t.subtitle = d.subtitle;
+    t.icon = d.icon;
+    t.event = SoundEvent::taskDone;
+    t.toPhone = true;
+    toasts_.announce(t, true);
+  }
 }

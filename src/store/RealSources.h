@@ -1,0 +1,14 @@
+#pragma once
+#include "store/Sources.h"
+
+// The sources this system has today, for the composition roots (the application and `--dump`): the
+// process table under `procRoot` (the platform's when empty) and every reader and effect that
+// exists. Sync and the module steps are handed in by the application; the desktop is handed in first because
+// the build rows read its running applications (not built yet either when none is given).
+StoreSources realSources(const QString& procRoot = QString(), std::shared_ptr<Desktop> desktop = {});
+
+// The real sources one by one, for tests that take one of them.
+std::shared_ptr<AgentSessionSource> realAgentSessions();
+std::shared_ptr<BuildSource> realBuildSource(ProcessPass& pass, std::shared_ptr<Desktop> desktop);
+std::shared_ptr<LimitsSource> realLimits();
+std::shared_ptr<Attention> realAttention();
