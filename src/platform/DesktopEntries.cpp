@@ -46,9 +46,7 @@ std::optional<QString> find(const QString& desktopId) {
   return std::nullopt;
 }
 
-namespace {
-// Splits an Exec= value into words, honouring double quotes and backslash escapes inside them.
-QStringList words(const QString& exec) {
+std::optional<QStringList> command(const QString& exec) {
   QStringList out;
   QString cur;
   bool quoted = false, any = false;
@@ -62,23 +60,30 @@ QStringList words(const QString& exec) {
       } else {
         cur += c;
       }
-    } else if (c == u'"') {
+      continue;
+    }
+    if (c == u'"') {
       quoted = any = true;
     } else if (c.isSpace()) {
       if (any || !cur.isEmpty()) out << cur;
       cur.clear();
       any = false;
+    } else if (c == u'%' && i + 1 < exec.size()) {
+      // Field codes stand for files and URLs handed over; none are.
+      const QChar code = exec.at(++i);
+      if (code == u'%') cur += u'%';
     } else {
       cur += c;
     }
   }
+  if (quoted) return std::nullopt;
   if (any || !cur.isEmpty()) out << cur;
+  if (out.isEmpty()) return std::nullopt;
   return out;
 }
-}  // namespace
 
 QString program(const QString& exec) {
-  QStringList w = words(exec);
+  QStringList w = command(exec).value_or(QStringList());
   // Look through launchers that run the real program.
   while (!w.isEmpty()) {
     const QString first = QFileInfo(w.first()).fileName();

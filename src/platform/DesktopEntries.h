@@ -28,6 +28,9 @@ struct Entry {
 std::optional<Entry> parse(const QByteArray& text, const QString& id);
 // Every application entry of the folders, the first of each id winning. Reads the folders.
 QList<Entry> all(const QStringList& folders = applicationFolders());
+// The command of an Exec= value with its field codes (%f, %U, …) dropped and "%%" kept as "%";
+// nothing when the value is empty or its quoting is broken.
+std::optional<QStringList> command(const QString& exec);
 // The program of an Exec= line: the first word, unquoted; `env VAR=x prog`, `flatpak run` and
 // sandbox launchers are looked through to the program where they name one.
 QString program(const QString& exec);

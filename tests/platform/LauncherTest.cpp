@@ -1,4 +1,5 @@
 // Starting applications by desktop-file id, and picking files through the desktop portal.
+#include "platform/DesktopEntries.h"
 #include "platform/FilePicker.h"
 #include "platform/Launcher.h"
 #include "support/TempHome.h"
@@ -75,7 +76,7 @@ TEST(Launcher, ExecCommandsLoseTheirFieldCodes) {
       {"\"/broken", std::nullopt},
       {"   ", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(Launcher::command(c.exec), c.command) << c.exec;
+  for (const auto& c : cases) EXPECT_EQ(DesktopEntries::command(c.exec), c.command) << c.exec;
 }
 
 TEST(Launcher, OpensTheEntryThroughGioOrItsOwnCommand) {
