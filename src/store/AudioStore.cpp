@@ -14,7 +14,7 @@ namespace {
 const QColor kGreen(QStringLiteral("#34C759"));
 const QColor kRed(QStringLiteral("#FF3B30"));
 const QColor kOrange(QStringLiteral("#FF9500"));
-constexpr double kLevelStep = 0.004;
+constexpr double kLevelStep = 0.004 + 1e-9;  // a change of exactly 0.004 is no change, rounding aside
 constexpr double kCallGrace = 8;    // seconds without the call application before the call ends
 constexpr double kLevelShown = 1.5;  // seconds an indicator stays
 constexpr double kRescanAgain = 2;
