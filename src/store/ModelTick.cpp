@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
+#include "sensors/NowPlaying.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
 #include "watchers/ProcessTable.h"
@@ -12,9 +13,6 @@
 #include <algorithm>
 
 namespace {
-// Music players belong to the now-playing module, not to the watch list.
-const QStringList kMusicPlayers = {QStringLiteral("com.apple.Music"), QStringLiteral("com.spotify.client")};
-
 bool every(int ticks, int n) {
   return ticks % n == 0;
 }
@@ -159,7 +157,8 @@ void Model::tick() {
   for (const WatchItem& item : items_) {
     const ModuleID module = item.inBuild() ? ModuleID::ci : ModuleID::agents;
     if (disabled.contains(module) || !item.enabled) continue;
-    if (kMusicPlayers.contains(item.bundleID.value_or(QString()))) continue;
+    // Music players belong to the now-playing module, not to the watch list.
+    if (MediaSources::players().contains(item.bundleID.value_or(QString()))) continue;
     QList<Job> rows = rowsOf(item, now);
     if (rows.isEmpty()) continue;
     std::stable_partition(rows.begin(), rows.end(), [](const Job& j) { return j.working; });

@@ -82,7 +82,7 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   app.bundleID = QStringLiteral("org.example.editor");
   WatchItem noBundle = enabledItem(WatchItem::Kind::app, "Nameless");
   WatchItem player = enabledItem(WatchItem::Kind::app, "Music");
-  player.bundleID = QStringLiteral("com.spotify.client");
+  player.bundleID = QStringLiteral("spotify");
   WatchItem off = app;
   off.id = QUuid::createUuid();
   off.enabled = false;
@@ -94,7 +94,7 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   s.runningApps = [] {
     return QList<RunningApp>{{QStringLiteral("org.example.editor"), "Editor", 10, "editor"},
                              {std::nullopt, "Anon", 11, "anon"},
-                             {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
+                             {QStringLiteral("spotify"), "Spotify", 12, "spotify"}};
   };
   s.processJob = [](qint32 pid, const QString& title, double, const QString& idle,
                     const std::optional<QString>&) {
