@@ -5,7 +5,8 @@ set(QM_QML_FILES
   app/Design.qml
   app/NotchPlaceholder.qml
   app/SettingsWindow.qml
-  app/OnboardingWindow.qml)
+  app/OnboardingWindow.qml
+  sensors/BrowserGuideWindow.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)
   set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})

@@ -3,7 +3,12 @@
 #include "support/FakeClock.h"
 #include "support/FakeMedia.h"
 
+#include "app/QmlModule.h"
+
 #include <gtest/gtest.h>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace {
 class BrowserGuideTest : public ::testing::Test {
@@ -86,5 +91,39 @@ TEST(BrowserGuideTexts, StepsNameTheBrowserFamily) {
   EXPECT_TRUE(brave.stepDetails().first().contains(QStringLiteral("Brave")));
   EXPECT_EQ(brave.stepTitles().size(), 3);
   EXPECT_EQ(brave.openLabel(), QStringLiteral("Mở Brave"));
+  L10n::testing = false;
+}
+
+namespace {
+QStringList g_messages;
+void collectMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+  if (type != QtDebugMsg && type != QtInfoMsg) g_messages << msg;
+}
+}  // namespace
+
+// The window shows a live guide without a warning and closes when the guide asks.
+TEST(BrowserGuideView, ShowsTheGuideAndClosesOnRequest) {
+  L10n::testing = true;
+  FakeMediaSessions sessions;
+  BrowserGuide guide({QStringLiteral("firefox"), QStringLiteral("Firefox")}, &sessions, {});
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  g_messages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+  QQmlComponent component(&engine, QmlModule::url(QStringLiteral("BrowserGuideWindow.qml")));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QObject> view(component.createWithInitialProperties({{"guide", QVariant::fromValue(&guide)}}));
+  auto* window = qobject_cast<QQuickWindow*>(view.get());
+  ASSERT_NE(window, nullptr);
+  window->show();
+  spinUntil([&] { return window->isExposed(); }, 2000);
+  guide.setStep(1);
+  spinUntil([] { return false; }, 50);
+  if (!qEnvironmentVariableIsEmpty("QM_GUIDE_SHOT")) window->grabWindow().save(qEnvironmentVariable("QM_GUIDE_SHOT"));
+  guide.close();
+  spinUntil([&] { return !window->isVisible(); }, 2000);
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(u'\n').toStdString();
   L10n::testing = false;
 }
