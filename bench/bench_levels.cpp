@@ -47,14 +47,16 @@ void BM_LevelPollPulseServer(benchmark::State& state) {
   qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral("pulseaudio"),
-               {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-                QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
-                QStringLiteral("module-null-sink sink_name=speakers")});
+  server.start(
+      QStringLiteral("pulseaudio"),
+      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+       QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=speakers")});
   {
     PulseAudioSystem audio;
-    if (!server.waitForStarted(10000) || !spin([&] { return audio.snapshot().connected && audio.output(); }, 20000)) {
+    if (!server.waitForStarted(10000) ||
+        !spin([&] { return audio.snapshot().connected && audio.output(); }, 20000)) {
       state.SkipWithError("the PulseAudio server did not come up");
     } else {
       samples(state, audio);

@@ -33,7 +33,11 @@ void finish(QByteArray bytes, QPointer<QObject> context, std::function<void(QUrl
     QObject* target = context.data();
     if (!target) return;
     QMetaObject::invokeMethod(
-        target, [context, done, url]() { if (context) done(url); }, Qt::QueuedConnection);
+        target,
+        [context, done, url]() {
+          if (context) done(url);
+        },
+        Qt::QueuedConnection);
   });
 }
 }  // namespace
@@ -53,7 +57,11 @@ void load(QNetworkAccessManager& network, const QUrl& url, QObject* context, std
   }
   if (url.scheme() != QStringLiteral("https")) {
     QMetaObject::invokeMethod(
-        context, [ctx, done]() { if (ctx) done({}); }, Qt::QueuedConnection);
+        context,
+        [ctx, done]() {
+          if (ctx) done({});
+        },
+        Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(url);

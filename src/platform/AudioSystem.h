@@ -7,7 +7,7 @@
 
 // The default output's level as the sound server reports it.
 struct OutputLevel {
-  QString device;  // sink name
+  QString device;    // sink name
   double value = 0;  // 0 to 1 (above 1 when amplified, clamped by the reader)
   bool muted = false;
   bool operator==(const OutputLevel&) const = default;
@@ -26,8 +26,8 @@ struct AudioSnapshot {
   bool connected = false;
   std::optional<OutputLevel> output;
   std::optional<bool> inputMuted;  // default source's mute; none without a default source
-  QList<AudioClient> playing;    // streams to outputs that are not paused, in server order
-  QList<AudioClient> recording;  // streams from inputs that are not paused, in server order
+  QList<AudioClient> playing;      // streams to outputs that are not paused, in server order
+  QList<AudioClient> recording;    // streams from inputs that are not paused, in server order
   bool operator==(const AudioSnapshot&) const = default;
 };
 

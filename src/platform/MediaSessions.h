@@ -14,7 +14,7 @@ struct MediaSession {
   QString status;        // "Playing", "Paused", "Stopped" or empty
   std::optional<QString> title;
   QStringList artists;
-  QString trackId;  // object path of the current track, empty when none
+  QString trackId;                 // object path of the current track, empty when none
   std::optional<double> length;    // seconds
   std::optional<double> position;  // seconds, read at the time of the read
   QString artUrl;

@@ -28,7 +28,8 @@ QString BrowserGuide::heading() const {
 }
 
 QString BrowserGuide::blurb() const {
-  return L(QStringLiteral("Làm một lần, khoảng 10 giây. Sau đó notch dừng, phát, tua và chuyển bài ngay trong tab."));
+  return L(QStringLiteral(
+      "Làm một lần, khoảng 10 giây. Sau đó notch dừng, phát, tua và chuyển bài ngay trong tab."));
 }
 
 QStringList BrowserGuide::stepTitles() const {
@@ -45,7 +46,8 @@ QStringList BrowserGuide::stepDetails() const {
             L(QStringLiteral("Tìm media.hardwaremediakeys.enabled")),
             L(QStringLiteral("Đặt thành true rồi mở lại tab nhạc"))};
   return {L(QStringLiteral("Gõ chrome://flags vào thanh địa chỉ của {0}"), browser_.name),
-          L(QStringLiteral("Gõ tên này vào ô tìm kiếm")), L(QStringLiteral("Bấm Relaunch để mở lại {0}"), browser_.name)};
+          L(QStringLiteral("Gõ tên này vào ô tìm kiếm")),
+          L(QStringLiteral("Bấm Relaunch để mở lại {0}"), browser_.name)};
 }
 
 void BrowserGuide::setStep(int step) {

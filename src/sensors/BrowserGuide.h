@@ -3,10 +3,10 @@
 #include "platform/Scheduler.h"
 #include "sensors/NowPlaying.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 // The browser-control guide: three steps that make a browser publish its media session, and a

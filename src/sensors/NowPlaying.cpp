@@ -25,16 +25,26 @@ QString MediaCommand::text() const {
 namespace MediaSources {
 const QStringList& players() {
   static const QStringList list = {
-      QStringLiteral("spotify"),       QStringLiteral("com.spotify.Client"),
-      QStringLiteral("rhythmbox"),     QStringLiteral("org.gnome.Rhythmbox3"),
-      QStringLiteral("org.gnome.Music"), QStringLiteral("org.kde.elisa"),
-      QStringLiteral("elisa"),         QStringLiteral("audacious"),
-      QStringLiteral("org.clementine_player.Clementine"), QStringLiteral("clementine"),
-      QStringLiteral("org.strawberrymusicplayer.strawberry"), QStringLiteral("strawberry"),
-      QStringLiteral("org.gnome.Lollypop"), QStringLiteral("lollypop"),
-      QStringLiteral("io.github.quodlibet.QuodLibet"), QStringLiteral("quodlibet"),
-      QStringLiteral("deadbeef"),      QStringLiteral("org.kde.amarok"),
-      QStringLiteral("amarok"),        QStringLiteral("com.github.neithern.g4music"),
+      QStringLiteral("spotify"),
+      QStringLiteral("com.spotify.Client"),
+      QStringLiteral("rhythmbox"),
+      QStringLiteral("org.gnome.Rhythmbox3"),
+      QStringLiteral("org.gnome.Music"),
+      QStringLiteral("org.kde.elisa"),
+      QStringLiteral("elisa"),
+      QStringLiteral("audacious"),
+      QStringLiteral("org.clementine_player.Clementine"),
+      QStringLiteral("clementine"),
+      QStringLiteral("org.strawberrymusicplayer.strawberry"),
+      QStringLiteral("strawberry"),
+      QStringLiteral("org.gnome.Lollypop"),
+      QStringLiteral("lollypop"),
+      QStringLiteral("io.github.quodlibet.QuodLibet"),
+      QStringLiteral("quodlibet"),
+      QStringLiteral("deadbeef"),
+      QStringLiteral("org.kde.amarok"),
+      QStringLiteral("amarok"),
+      QStringLiteral("com.github.neithern.g4music"),
   };
   return list;
 }
@@ -100,7 +110,8 @@ std::optional<NowPlaying> fromSession(const MediaSession& s) {
 }
 
 bool matches(const QString& app, const QString& client) {
-  return client == app || (client.startsWith(app) && client.size() > app.size() && client.at(app.size()) == u'.');
+  return client == app ||
+         (client.startsWith(app) && client.size() > app.size() && client.at(app.size()) == u'.');
 }
 
 Pick choose(const QList<MediaSession>& sessions, const QStringList& audible, const QSet<QString>& stable,
@@ -112,9 +123,9 @@ Pick choose(const QList<MediaSession>& sessions, const QStringList& audible, con
   QList<MediaSession> playerSessions;
   for (const MediaSession& s : sessions)
     if (!isBrowser(s.desktopEntry)) playerSessions.append(s);
-  std::stable_sort(playerSessions.begin(), playerSessions.end(), [](const MediaSession& a, const MediaSession& b) {
-    return a.desktopEntry < b.desktopEntry;
-  });
+  std::stable_sort(
+      playerSessions.begin(), playerSessions.end(),
+      [](const MediaSession& a, const MediaSession& b) { return a.desktopEntry < b.desktopEntry; });
   QSet<QString> sessionPlayers;
   for (const MediaSession& s : playerSessions) {
     sessionPlayers.insert(s.desktopEntry);
@@ -141,7 +152,8 @@ Pick choose(const QList<MediaSession>& sessions, const QStringList& audible, con
       else if (!pausedTab && current == b.bid)
         pausedTab = np;
     }
-    const bool heard = std::any_of(audible.begin(), audible.end(), [&](const QString& a) { return a == b.bid; });
+    const bool heard =
+        std::any_of(audible.begin(), audible.end(), [&](const QString& a) { return a == b.bid; });
     if (!published && (heard || current == b.bid)) pick.blocked.append(b.bid);
   }
 

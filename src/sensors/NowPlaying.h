@@ -33,7 +33,9 @@ struct MediaCommand {
   QString name() const;
   // The name, followed for a seek by its seconds in parentheses.
   QString text() const;
-  bool operator==(const MediaCommand& o) const { return kind == o.kind && (kind != seek || seconds == o.seconds); }
+  bool operator==(const MediaCommand& o) const {
+    return kind == o.kind && (kind != seek || seconds == o.seconds);
+  }
 };
 
 // One supported browser: its desktop-file id and display name.

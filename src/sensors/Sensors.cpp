@@ -28,9 +28,9 @@ const QHash<QString, QString>& aliases() {
 
 const QStringList& callBrowsers() {
   static const QStringList list = {
-      QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome"), QStringLiteral("chromium"),
-      QStringLiteral("microsoft-edge"), QStringLiteral("brave-browser"), QStringLiteral("firefox"),
-      QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox"),
+      QStringLiteral("google-chrome"),  QStringLiteral("com.google.Chrome"),   QStringLiteral("chromium"),
+      QStringLiteral("microsoft-edge"), QStringLiteral("brave-browser"),       QStringLiteral("firefox"),
+      QStringLiteral("firefox-esr"),    QStringLiteral("org.mozilla.firefox"),
   };
   return list;
 }

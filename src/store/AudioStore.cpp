@@ -15,8 +15,8 @@ const QColor kGreen(QStringLiteral("#34C759"));
 const QColor kRed(QStringLiteral("#FF3B30"));
 const QColor kOrange(QStringLiteral("#FF9500"));
 constexpr double kLevelStep = 0.004 + 1e-9;  // a change of exactly 0.004 is no change, rounding aside
-constexpr double kCallGrace = 8;    // seconds without the call application before the call ends
-constexpr double kLevelShown = 1.5;  // seconds an indicator stays
+constexpr double kCallGrace = 8;             // seconds without the call application before the call ends
+constexpr double kLevelShown = 1.5;          // seconds an indicator stays
 constexpr double kRescanAgain = 2;
 }  // namespace
 
@@ -55,7 +55,8 @@ void AudioStore::sampleLevels(std::optional<double> brightness) {
   const auto& o = lastLevels_->volume;
   const auto& n = sample.volume;
   const QDateTime now = Clock::instance().now();
-  if (o && n && o->device == n->device && (std::abs(o->value - n->value) > kLevelStep || o->muted != n->muted)) {
+  if (o && n && o->device == n->device &&
+      (std::abs(o->value - n->value) > kLevelStep || o->muted != n->muted)) {
     showLevel({LevelKind::volume, n->value, n->muted, now});
   } else if (lastLevels_->brightness && sample.brightness &&
              std::abs(*lastLevels_->brightness - *sample.brightness) > kLevelStep) {
@@ -172,7 +173,8 @@ void AudioStore::applySensors(const SensorState& r) {
   }
   if (cam && !before.camera)
     toast(QStringLiteral("video.fill"), kGreen, L(QStringLiteral("Camera đang bật")),
-          r.micApps.isEmpty() ? QStringLiteral("Camera") : Sensors::name(r.micApps.first()), SoundEvent::sensorOn);
+          r.micApps.isEmpty() ? QStringLiteral("Camera") : Sensors::name(r.micApps.first()),
+          SoundEvent::sensorOn);
 }
 
 void AudioStore::setSensors(const SensorState& s) {
@@ -185,8 +187,8 @@ void AudioStore::setCall(const std::optional<CallInfo>& c) {
   Q_EMIT callChanged();
 }
 
-void AudioStore::toast(const QString& symbol, const QColor& tint, const QString& title, const QString& subtitle,
-                       std::optional<SoundEvent> event) {
+void AudioStore::toast(const QString& symbol, const QColor& tint, const QString& title,
+                       const QString& subtitle, std::optional<SoundEvent> event) {
   Toast t;
   t.symbol = symbol;
   t.tint = tint;

@@ -68,13 +68,15 @@ void MediaStore::refreshNowPlaying() {
     }
     if (pick.result == nowPlaying_) return;
     const auto& r = pick.result;
-    const bool titleMoved = (r ? r->title : std::nullopt) != (nowPlaying_ ? nowPlaying_->title : std::nullopt);
+    const bool titleMoved =
+        (r ? r->title : std::nullopt) != (nowPlaying_ ? nowPlaying_->title : std::nullopt);
     const bool sourceMoved = (r ? r->source : QString()) != (nowPlaying_ ? nowPlaying_->source : QString());
     if (titleMoved || sourceMoved)
       qCInfo(lcMedia).noquote() << QStringLiteral("Quillmaren now playing: %1 — %2 (%3)")
                                        .arg(r ? r->source : QStringLiteral("-"),
                                             r ? r->title.value_or(QStringLiteral("-")) : QStringLiteral("-"),
-                                            r && r->playing ? QStringLiteral("playing") : QStringLiteral("paused"));
+                                            r && r->playing ? QStringLiteral("playing")
+                                                            : QStringLiteral("paused"));
     setNowPlaying(r);
   });
 }
@@ -112,8 +114,8 @@ void MediaStore::control(const MediaCommand& command) {
                 {QStringLiteral("kind"), k == Kind::player    ? QStringLiteral("player")
                                          : k == Kind::browser ? QStringLiteral("browser")
                                                               : QStringLiteral("key")}});
-  const PlayerAction action = command.kind == MediaCommand::toggle ? PlayerAction::playPause
-                              : command.kind == MediaCommand::next ? PlayerAction::next
+  const PlayerAction action = command.kind == MediaCommand::toggle     ? PlayerAction::playPause
+                              : command.kind == MediaCommand::next     ? PlayerAction::next
                               : command.kind == MediaCommand::previous ? PlayerAction::previous
                                                                        : PlayerAction::setPosition;
   switch (k) {
@@ -127,12 +129,15 @@ void MediaStore::control(const MediaCommand& command) {
         enableBrowserControl(np.source);
         break;
       }
-      sessions_->send(np.session, action, command.seconds, this, [this, command, session = np.session](bool ok) {
-        // The session answers without a state: a toggle it took flips what is shown.
-        if (!ok || command.kind != MediaCommand::toggle || !nowPlaying_ || nowPlaying_->session != session) return;
-        nowPlaying_->playing = !nowPlaying_->playing;
-        Q_EMIT nowPlayingChanged();
-      });
+      sessions_->send(np.session, action, command.seconds, this,
+                      [this, command, session = np.session](bool ok) {
+                        // The session answers without a state: a toggle it took flips what is shown.
+                        if (!ok || command.kind != MediaCommand::toggle || !nowPlaying_ ||
+                            nowPlaying_->session != session)
+                          return;
+                        nowPlaying_->playing = !nowPlaying_->playing;
+                        Q_EMIT nowPlayingChanged();
+                      });
       break;
     case Kind::key:
       // No desktop-wide media key can be sent here; only the shown state moves.

@@ -33,7 +33,8 @@ void writeWav(const QString& path, int seconds) {
   out.writeRawData("RIFF", 4);
   out << quint32(36 + samples * 2);
   out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+  out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+      << quint16(16);
   out.writeRawData("data", 4);
   out << quint32(samples * 2);
   for (quint32 i = 0; i < samples; ++i) out << qint16(2000 * std::sin(i * 2 * M_PI * 440 / rate));
@@ -81,10 +82,11 @@ TEST(MprisPlayer, StoreShowsAndPausesARealPlayer) {
 
   Child mpv;
   mpv.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  mpv.process.start(QStringLiteral("mpv"),
-                    {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--ao=null"),
-                     QStringLiteral("--no-video"), QStringLiteral("--idle=no"), QStringLiteral("--loop-file=inf"),
-                     QStringLiteral("--script=") + kMprisPlugin, QStringLiteral("--force-media-title=Test Song"), wav});
+  mpv.process.start(
+      QStringLiteral("mpv"),
+      {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--ao=null"),
+       QStringLiteral("--no-video"), QStringLiteral("--idle=no"), QStringLiteral("--loop-file=inf"),
+       QStringLiteral("--script=") + kMprisPlugin, QStringLiteral("--force-media-title=Test Song"), wav});
   ASSERT_TRUE(mpv.process.waitForStarted(10000));
 
   MprisSessions sessions;
@@ -126,7 +128,8 @@ TEST(MprisPlayer, StoreShowsAndPausesARealPlayer) {
 }
 
 TEST(MprisPlayer, BusThatCannotBeAskedIsAFailedRead) {
-  const auto bus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+  const auto bus =
+      QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
   MprisSessions sessions(bus);
   std::optional<MediaSessionsRead> got;
   QObject ctx;
@@ -150,15 +153,17 @@ TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
 
   Child server;
   server.process.setProcessChannelMode(QProcess::MergedChannels);
-  server.process.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=speakers"), QStringLiteral("-L"),
-                        QStringLiteral("module-null-sink sink_name=headphones"), QStringLiteral("-L"),
-                        QStringLiteral("module-null-source source_name=mic")});
+  server.process.start(
+      QStringLiteral("pulseaudio"),
+      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+       QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=speakers"), QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=headphones"), QStringLiteral("-L"),
+       QStringLiteral("module-null-source source_name=mic")});
   ASSERT_TRUE(server.process.waitForStarted(10000));
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000)) << server.process.readAll().toStdString();
+  ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000))
+      << server.process.readAll().toStdString();
   ASSERT_EQ(pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}), QString());
 
   PulseAudioSystem audio;
@@ -172,13 +177,15 @@ TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
 
   // A volume change reaches the reader and the level indicator.
   store.sampleLevels();
-  ASSERT_EQ(pactl({QStringLiteral("set-sink-volume"), QStringLiteral("speakers"), QStringLiteral("30%")}), QString());
+  ASSERT_EQ(pactl({QStringLiteral("set-sink-volume"), QStringLiteral("speakers"), QStringLiteral("30%")}),
+            QString());
   ASSERT_TRUE(spinUntil([&] {
     store.sampleLevels();
     return store.hasLevel();
   }));
   EXPECT_NEAR(store.levelValue(), 0.30, 0.01);
-  ASSERT_EQ(pactl({QStringLiteral("set-sink-mute"), QStringLiteral("speakers"), QStringLiteral("1")}), QString());
+  ASSERT_EQ(pactl({QStringLiteral("set-sink-mute"), QStringLiteral("speakers"), QStringLiteral("1")}),
+            QString());
   ASSERT_TRUE(spinUntil([&] { return audio.output() && audio.output()->muted; }));
 
   // Another default output is announced as such.

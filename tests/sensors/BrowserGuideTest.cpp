@@ -29,7 +29,8 @@ class BrowserGuideTest : public ::testing::Test {
   FakeMediaSessions sessions;
   int done = 0;
   int closes = 0;
-  BrowserGuide guide{{QStringLiteral("google-chrome"), QStringLiteral("Chrome")}, &sessions, [this] { ++done; }};
+  BrowserGuide guide{
+      {QStringLiteral("google-chrome"), QStringLiteral("Chrome")}, &sessions, [this] { ++done; }};
 };
 }  // namespace
 
@@ -112,14 +113,16 @@ TEST(BrowserGuideView, ShowsTheGuideAndClosesOnRequest) {
   const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
   QQmlComponent component(&engine, QmlModule::url(QStringLiteral("BrowserGuideWindow.qml")));
   ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-  std::unique_ptr<QObject> view(component.createWithInitialProperties({{"guide", QVariant::fromValue(&guide)}}));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"guide", QVariant::fromValue(&guide)}}));
   auto* window = qobject_cast<QQuickWindow*>(view.get());
   ASSERT_NE(window, nullptr);
   window->show();
   spinUntil([&] { return window->isExposed(); }, 2000);
   guide.setStep(1);
   spinUntil([] { return false; }, 50);
-  if (!qEnvironmentVariableIsEmpty("QM_GUIDE_SHOT")) window->grabWindow().save(qEnvironmentVariable("QM_GUIDE_SHOT"));
+  if (!qEnvironmentVariableIsEmpty("QM_GUIDE_SHOT"))
+    window->grabWindow().save(qEnvironmentVariable("QM_GUIDE_SHOT"));
   guide.close();
   spinUntil([&] { return !window->isVisible(); }, 2000);
   qInstallMessageHandler(previous);

@@ -23,28 +23,86 @@ struct ChooseCase {
 TEST(NowPlayingChoice, PicksByTheRulesOfPrecedence) {
   const QList<ChooseCase> cases = {
       {"two paused players: the first by id",
-       {session("spotify", "Paused", "A"), session("rhythmbox", "Paused", "B")}, {}, {}, {}, "rhythmbox", false, {}},
+       {session("spotify", "Paused", "A"), session("rhythmbox", "Paused", "B")},
+       {},
+       {},
+       {},
+       "rhythmbox",
+       false,
+       {}},
       {"a playing player wins over a playing browser",
-       {session(kChrome, "Playing", "Tab"), session("spotify", "Playing", "Song")}, {kChrome}, {}, {}, "spotify",
-       true, {}},
+       {session(kChrome, "Playing", "Tab"), session("spotify", "Playing", "Song")},
+       {kChrome},
+       {},
+       {},
+       "spotify",
+       true,
+       {}},
       {"a playing browser wins over a paused player",
-       {session("spotify", "Paused", "Song"), session(kChrome, "Playing", "Tab")}, {}, {}, {}, kChrome, true, {}},
+       {session("spotify", "Paused", "Song"), session(kChrome, "Playing", "Tab")},
+       {},
+       {},
+       {},
+       kChrome,
+       true,
+       {}},
       {"a paused tab of another browser is not shown",
-       {session(kChrome, "Paused", "Tab")}, {}, {}, kFirefox, std::nullopt, false, {kFirefox}},
+       {session(kChrome, "Paused", "Tab")},
+       {},
+       {},
+       kFirefox,
+       std::nullopt,
+       false,
+       {kFirefox}},
       {"a paused tab of the current browser stays",
-       {session(kChrome, "Paused", "Tab")}, {}, {}, kChrome, kChrome, false, {}},
+       {session(kChrome, "Paused", "Tab")},
+       {},
+       {},
+       kChrome,
+       kChrome,
+       false,
+       {}},
       {"a heard browser without a session is blocked and waits for a second sample",
-       {}, {kFirefox}, {}, {}, std::nullopt, false, {kFirefox}},
-      {"heard twice, it shows as playing",
-       {}, {kFirefox}, {kFirefox}, {}, kFirefox, true, {kFirefox}},
+       {},
+       {kFirefox},
+       {},
+       {},
+       std::nullopt,
+       false,
+       {kFirefox}},
+      {"heard twice, it shows as playing", {}, {kFirefox}, {kFirefox}, {}, kFirefox, true, {kFirefox}},
       {"an application heard twice beats a paused player",
-       {session("spotify", "Paused", "Song")}, {"discord"}, {"discord"}, {}, "discord", true, {}},
+       {session("spotify", "Paused", "Song")},
+       {"discord"},
+       {"discord"},
+       {},
+       "discord",
+       true,
+       {}},
       {"a session player is never the heard fallback",
-       {session("mpv", "Stopped")}, {"mpv"}, {"mpv"}, {}, std::nullopt, false, {}},
+       {session("mpv", "Stopped")},
+       {"mpv"},
+       {"mpv"},
+       {},
+       std::nullopt,
+       false,
+       {}},
       {"a stopped session shows nothing",
-       {session("spotify", "Stopped", "Song")}, {}, {}, {}, std::nullopt, false, {}},
+       {session("spotify", "Stopped", "Song")},
+       {},
+       {},
+       {},
+       std::nullopt,
+       false,
+       {}},
       {"the current browser without a session is blocked although silent",
-       {}, {}, {}, kChrome, std::nullopt, false, {kChrome}},
+       {},
+       {},
+       {},
+       kChrome,
+       std::nullopt,
+       false,
+       {kChrome}},
   };
   for (const ChooseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,11 +151,17 @@ TEST(NowPlayingRecord, ReadsASessionLikeAPlayerAnswer) {
 
 TEST(NowPlayingRecord, ArtworkOnlyFromHttpsOrLocalFiles) {
   const QList<std::pair<const char*, bool>> cases = {
-      {"https://i.example/cover.png", true}, {"file:///tmp/cover.png", true},   {"http://i.example/c.png", false},
-      {"ftp://i.example/c.png", false},      {"data:image/png;base64,AA", false}, {"", false},
-      {"https://", false},                   {"/tmp/cover.png", false},
+      {"https://i.example/cover.png", true},
+      {"file:///tmp/cover.png", true},
+      {"http://i.example/c.png", false},
+      {"ftp://i.example/c.png", false},
+      {"data:image/png;base64,AA", false},
+      {"", false},
+      {"https://", false},
+      {"/tmp/cover.png", false},
   };
-  for (const auto& [url, ok] : cases) EXPECT_EQ(MediaSources::artwork(QString::fromUtf8(url)).has_value(), ok) << url;
+  for (const auto& [url, ok] : cases)
+    EXPECT_EQ(MediaSources::artwork(QString::fromUtf8(url)).has_value(), ok) << url;
 }
 
 TEST(NowPlayingRecord, CommandsCompareByCaseAndSeconds) {
@@ -110,16 +174,22 @@ TEST(NowPlayingRecord, CommandsCompareByCaseAndSeconds) {
 
 TEST(NowPlayingRecord, AudioClientsMatchTheirApplicationOrItsHelpers) {
   EXPECT_TRUE(MediaSources::matches(QStringLiteral("org.example.App"), QStringLiteral("org.example.App")));
-  EXPECT_TRUE(MediaSources::matches(QStringLiteral("org.example.App"), QStringLiteral("org.example.App.renderer")));
-  EXPECT_FALSE(MediaSources::matches(QStringLiteral("org.example.App"), QStringLiteral("org.example.AppTwo")));
+  EXPECT_TRUE(
+      MediaSources::matches(QStringLiteral("org.example.App"), QStringLiteral("org.example.App.renderer")));
+  EXPECT_FALSE(
+      MediaSources::matches(QStringLiteral("org.example.App"), QStringLiteral("org.example.AppTwo")));
 }
 
 TEST(LevelSymbol, FollowsKindValueAndMute) {
   const QList<std::tuple<LevelKind, double, bool, const char*>> cases = {
-      {LevelKind::volume, 0.5, true, "speaker.slash.fill"},   {LevelKind::volume, 0.0, false, "speaker.slash.fill"},
-      {LevelKind::volume, 0.33, false, "speaker.wave.1.fill"}, {LevelKind::volume, 0.34, false, "speaker.wave.2.fill"},
-      {LevelKind::volume, 0.67, false, "speaker.wave.3.fill"}, {LevelKind::brightness, 0.49, false, "sun.min.fill"},
-      {LevelKind::brightness, 0.5, false, "sun.max.fill"},     {LevelKind::brightness, 0.9, false, "sun.max.fill"},
+      {LevelKind::volume, 0.5, true, "speaker.slash.fill"},
+      {LevelKind::volume, 0.0, false, "speaker.slash.fill"},
+      {LevelKind::volume, 0.33, false, "speaker.wave.1.fill"},
+      {LevelKind::volume, 0.34, false, "speaker.wave.2.fill"},
+      {LevelKind::volume, 0.67, false, "speaker.wave.3.fill"},
+      {LevelKind::brightness, 0.49, false, "sun.min.fill"},
+      {LevelKind::brightness, 0.5, false, "sun.max.fill"},
+      {LevelKind::brightness, 0.9, false, "sun.max.fill"},
   };
   for (const auto& [kind, value, muted, symbol] : cases)
     EXPECT_EQ(LevelHUD({kind, value, muted, {}}).symbol(), QString::fromUtf8(symbol)) << value;

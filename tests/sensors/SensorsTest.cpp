@@ -23,19 +23,20 @@ TEST(Sensors, CallApplicationRanksNativeBeforeBrowser) {
       {{"org.gnome.SoundRecorder"}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const auto& [ids, want] : cases) EXPECT_EQ(Sensors::callApp(ids), want) << ids.join(u',').toStdString();
+  for (const auto& [ids, want] : cases)
+    EXPECT_EQ(Sensors::callApp(ids), want) << ids.join(u',').toStdString();
 }
 
 TEST(Sensors, ApplicationOfAnAudioClient) {
   TempHome home;
   install(QStringLiteral("org.example.Recorder"), QStringLiteral("Recorder"));
   const QList<std::pair<const char*, std::optional<QString>>> cases = {
-      {"chrome", QStringLiteral("google-chrome")},                   // program name of a known application
+      {"chrome", QStringLiteral("google-chrome")},  // program name of a known application
       {"zoom", QStringLiteral("Zoom")},
       {"com.google.Chrome.helper.renderer", QStringLiteral("com.google.Chrome")},  // helper id by prefix
-      {"org.example.Recorder", QStringLiteral("org.example.Recorder")},           // a desktop entry
+      {"org.example.Recorder", QStringLiteral("org.example.Recorder")},            // a desktop entry
       {"org.example.Recorder.worker", QStringLiteral("org.example.Recorder")},
-      {"paplay", std::nullopt},                                      // nothing the system knows
+      {"paplay", std::nullopt},  // nothing the system knows
       {"org.unknown.Thing", std::nullopt},
       {"", std::nullopt},
   };
@@ -52,7 +53,7 @@ TEST(Sensors, NamesFromTheTableThenTheDesktopEntry) {
 
 TEST(Sensors, SampleListsEachApplicationOnceSortedWithoutThisOne) {
   const QList<AudioClient> recording = {
-      {QStringLiteral("zoom"), 10}, {QStringLiteral("chrome"), 11}, {QStringLiteral("chrome"), 12},
+      {QStringLiteral("zoom"), 10},       {QStringLiteral("chrome"), 11}, {QStringLiteral("chrome"), 12},
       {QStringLiteral("quillmaren"), 13}, {QStringLiteral("paplay"), 14},
   };
   const SensorState s = Sensors::state(recording, true, false);

@@ -15,7 +15,9 @@ const QString kChrome = QStringLiteral("google-chrome");
 class MediaStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Track::setListener([this](const QString& name, const QVariantMap& params) { events.append({name, params}); });
+    Track::setListener([this](const QString& name, const QVariantMap& params) {
+      events.append({name, params});
+    });
     QObject::connect(&store, &MediaStore::announce, [this](const Toast& t, bool) { toasts.append(t); });
     QObject::connect(&store, &MediaStore::guideRequested,
                      [this](const QString& bid, const QString&) { guides.append(bid); });
@@ -105,7 +107,7 @@ TEST_F(MediaStoreTest, PlayerCommandsGoToTheSessionAndToggleFlipsAtOnce) {
   store.control(MediaCommand::seekTo(30));  // players seek through seek() only
   const QString bus = QStringLiteral("org.mpris.MediaPlayer2.spotify");
   EXPECT_EQ(sessions.sent, (QList<FakeMediaSessions::Sent>{{bus, PlayerAction::playPause, 0},
-                                                            {bus, PlayerAction::next, 0}}));
+                                                           {bus, PlayerAction::next, 0}}));
   ASSERT_EQ(events.size(), 3);
   EXPECT_EQ(events[0].second.value("cmd"), QStringLiteral("toggle"));
   EXPECT_EQ(events[0].second.value("kind"), QStringLiteral("player"));
@@ -153,7 +155,8 @@ TEST_F(MediaStoreTest, BrowserWithoutSessionOffersTheGuide) {
   ASSERT_TRUE(spinUntil([&] { return !guides.isEmpty(); }));
   EXPECT_EQ(guides, QStringList{kChrome});
   EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& e) {
-    return e.first == QStringLiteral("browser_guide") && e.second.value("browser") == QStringLiteral("Chrome");
+    return e.first == QStringLiteral("browser_guide") &&
+           e.second.value("browser") == QStringLiteral("Chrome");
   }));
 
   store.browserEnabled(kChrome);

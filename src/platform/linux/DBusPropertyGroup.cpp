@@ -48,7 +48,12 @@ QVariantMap dbusMap(const QVariant& value) {
 
 DBusPropertyGroup::DBusPropertyGroup(const QDBusConnection& bus, const QString& service, const QString& path,
                                      const QString& interface, int timeoutMs, QObject* parent)
-    : QObject(parent), bus_(bus), service_(service), path_(path), interface_(interface), timeoutMs_(timeoutMs) {
+    : QObject(parent),
+      bus_(bus),
+      service_(service),
+      path_(path),
+      interface_(interface),
+      timeoutMs_(timeoutMs) {
   bus_.connect(service_, path_, kProps, QStringLiteral("PropertiesChanged"), this,
                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
   refresh();
@@ -95,7 +100,8 @@ void DBusPropertyGroup::fetch(const QString& name) {
 void DBusPropertyGroup::onPropertiesChanged(const QString& interface, const QVariantMap& changedValues,
                                             const QStringList& invalidated) {
   if (interface != interface_) return;
-  for (auto it = changedValues.begin(); it != changedValues.end(); ++it) values_.insert(it.key(), plain(it.value()));
+  for (auto it = changedValues.begin(); it != changedValues.end(); ++it)
+    values_.insert(it.key(), plain(it.value()));
   for (const QString& name : invalidated) fetch(name);
   if (!changedValues.isEmpty()) Q_EMIT changed();
 }

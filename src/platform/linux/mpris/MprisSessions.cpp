@@ -61,9 +61,9 @@ MprisSessions::MprisSessions(const QDBusConnection& bus, int timeoutMs, QObject*
   bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                SLOT(onNameOwnerChanged(QString, QString, QString)));
-  QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                    QStringLiteral("/org/freedesktop/DBus"),
-                                                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+  QDBusMessage msg = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(msg, timeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     w->deleteLater();
@@ -135,7 +135,8 @@ void MprisSessions::whenLoaded(std::function<void()> next) {
   join->arrive();
 }
 
-MediaSession MprisSessions::session(const QString& service, const QVariantMap& root, const QVariantMap& player) {
+MediaSession MprisSessions::session(const QString& service, const QVariantMap& root,
+                                    const QVariantMap& player) {
   MediaSession s;
   s.service = service;
   s.desktopEntry = root.value(QStringLiteral("DesktopEntry")).toString();
@@ -143,11 +144,14 @@ MediaSession MprisSessions::session(const QString& service, const QVariantMap& r
   s.identity = root.value(QStringLiteral("Identity")).toString();
   s.status = player.value(QStringLiteral("PlaybackStatus")).toString();
   const QVariantMap meta = dbusMap(player.value(QStringLiteral("Metadata")));
-  if (meta.contains(QStringLiteral("xesam:title"))) s.title = meta.value(QStringLiteral("xesam:title")).toString();
+  if (meta.contains(QStringLiteral("xesam:title")))
+    s.title = meta.value(QStringLiteral("xesam:title")).toString();
   const QVariant artists = meta.value(QStringLiteral("xesam:artist"));
-  s.artists = artists.userType() == QMetaType::QString ? QStringList{artists.toString()} : artists.toStringList();
+  s.artists =
+      artists.userType() == QMetaType::QString ? QStringList{artists.toString()} : artists.toStringList();
   const QVariant track = meta.value(QStringLiteral("mpris:trackid"));
-  s.trackId = track.userType() == qMetaTypeId<QDBusObjectPath>() ? track.value<QDBusObjectPath>().path() : track.toString();
+  s.trackId = track.userType() == qMetaTypeId<QDBusObjectPath>() ? track.value<QDBusObjectPath>().path()
+                                                                 : track.toString();
   s.length = microseconds(meta.value(QStringLiteral("mpris:length")));
   s.artUrl = meta.value(QStringLiteral("mpris:artUrl")).toString();
   s.canControl = player.value(QStringLiteral("CanControl"), true).toBool();
@@ -181,18 +185,19 @@ void MprisSessions::read(QObject* context, std::function<void(MediaSessionsRead)
         if (p->root->failed() && p->player->failed()) continue;
         result->sessions.append(session(p->service, p->root->values(), p->player->values()));
         const qsizetype index = result->sessions.size() - 1;
-        QDBusMessage msg = QDBusMessage::createMethodCall(p->service, kPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            p->service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         msg << kPlayerInterface << QStringLiteral("Position");
         ++join->count;
         auto* watcher = new QDBusPendingCallWatcher(self->bus_.asyncCall(msg, self->timeoutMs_), self);
-        connect(watcher, &QDBusPendingCallWatcher::finished, self, [result, join, index](QDBusPendingCallWatcher* w) {
-          w->deleteLater();
-          QDBusPendingReply<QDBusVariant> reply = *w;
-          if (!reply.isError()) result->sessions[index].position = microseconds(reply.value().variant());
-          join->arrive();
-        });
+        connect(watcher, &QDBusPendingCallWatcher::finished, self,
+                [result, join, index](QDBusPendingCallWatcher* w) {
+                  w->deleteLater();
+                  QDBusPendingReply<QDBusVariant> reply = *w;
+                  if (!reply.isError())
+                    result->sessions[index].position = microseconds(reply.value().variant());
+                  join->arrive();
+                });
       }
       join->arrive();
     });
@@ -208,7 +213,8 @@ void MprisSessions::send(const QString& service, PlayerAction action, double sec
   const auto it = players_.constFind(service);
   if (it == players_.constEnd()) {
     // Answer on a later turn, as a bus reply would.
-    QMetaObject::invokeMethod(this, [finish]() { finish(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [finish]() { finish(false); }, Qt::QueuedConnection);
     return;
   }
   const std::shared_ptr<Player> p = *it;
@@ -234,23 +240,26 @@ void MprisSessions::send(const QString& service, PlayerAction action, double sec
         break;
       }
       // Without a track id only a relative seek is possible: ask where the player is first.
-      QDBusMessage msg = QDBusMessage::createMethodCall(service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
+      QDBusMessage msg = QDBusMessage::createMethodCall(
+          service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
       msg << kPlayerInterface << QStringLiteral("Position");
       auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(msg, timeoutMs_), this);
       std::weak_ptr<Player> weak = p;
-      connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, weak, target, finish](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        QDBusPendingReply<QDBusVariant> reply = *w;
-        const auto player = weak.lock();
-        const auto now = reply.isError() ? std::nullopt : microseconds(reply.value().variant());
-        if (!player || !now) return finish(false);
-        auto* seek = new QDBusPendingCallWatcher(player->playerProxy->Seek(target - qlonglong(*now * 1e6)), this);
-        connect(seek, &QDBusPendingCallWatcher::finished, this, [finish](QDBusPendingCallWatcher* sw) {
-          sw->deleteLater();
-          finish(!sw->isError());
-        });
-      });
+      connect(
+          watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, weak, target, finish](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            QDBusPendingReply<QDBusVariant> reply = *w;
+            const auto player = weak.lock();
+            const auto now = reply.isError() ? std::nullopt : microseconds(reply.value().variant());
+            if (!player || !now) return finish(false);
+            auto* seek =
+                new QDBusPendingCallWatcher(player->playerProxy->Seek(target - qlonglong(*now * 1e6)), this);
+            connect(seek, &QDBusPendingCallWatcher::finished, this, [finish](QDBusPendingCallWatcher* sw) {
+              sw->deleteLater();
+              finish(!sw->isError());
+            });
+          });
       return;
     }
   }

@@ -74,6 +74,7 @@ struct PulseAudioSystem::Impl {
   bool contextReady = false;
 
   QTimer watchdog;
+  QElapsedTimer dialClock;  // main thread: since the last dial
 
   void connectContext();
   void dropContext();
@@ -102,7 +103,8 @@ void onSource(pa_context*, const pa_source_info* i, int eol, void* data) {
   auto* d = static_cast<PulseAudioSystem::Impl*>(data);
   if (eol) return d->finishPart();
   const QString name = QString::fromUtf8(i->name);
-  d->stage.sources.insert(name, Device{level(i->volume), i->mute != 0, i->monitor_of_sink != PA_INVALID_INDEX});
+  d->stage.sources.insert(name,
+                          Device{level(i->volume), i->mute != 0, i->monitor_of_sink != PA_INVALID_INDEX});
   d->stage.sourceNames.insert(i->index, name);
 }
 
@@ -133,9 +135,9 @@ void onState(pa_context* c, void* data) {
         d->contextReady = true;
       }
       pa_context_set_subscribe_callback(c, onEvent, d);
-      const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                               PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
-                                               PA_SUBSCRIPTION_MASK_SERVER);
+      const auto mask = pa_subscription_mask_t(
+          PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+          PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
       if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(op);
       d->query();
       break;
@@ -229,6 +231,7 @@ void PulseAudioSystem::Impl::commit() {
 
 // Main thread.
 void PulseAudioSystem::Impl::connectContext() {
+  dialClock.start();
   pa_threaded_mainloop_lock(loop);
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quillmaren");
@@ -285,7 +288,8 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
     }
     if (ready && !hung) return;
     pa_threaded_mainloop_lock(d_->loop);
-    const bool connecting = d_->ctx && !hung &&
+    // A dial that is still shaking hands gets the same time as a query.
+    const bool connecting = d_->ctx && !hung && d_->dialClock.elapsed() <= kAnswerMs &&
                             PA_CONTEXT_IS_GOOD(pa_context_get_state(d_->ctx)) &&
                             pa_context_get_state(d_->ctx) != PA_CONTEXT_READY;
     pa_threaded_mainloop_unlock(d_->loop);
