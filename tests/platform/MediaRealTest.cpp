@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDataStream>
 #include <QFile>
 #include <QProcess>
@@ -137,6 +138,37 @@ TEST(MprisPlayer, BusThatCannotBeAskedIsAFailedRead) {
   ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
   EXPECT_TRUE(got->failed);
   QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+// A player that owns its name but never answers holds nothing up: every call has a time-out.
+TEST(MprisPlayer, PlayerThatNeverAnswersIsLeftOut) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  Child hung;
+  hung.process.start(python,
+                     {QStringLiteral("-c"), QStringLiteral("import dbus, time\n"
+                                                           "bus = dbus.SessionBus()\n"
+                                                           "bus.request_name('org.mpris.MediaPlayer2.hung')\n"
+                                                           "time.sleep(120)\n")});
+  if (!hung.process.waitForStarted(5000)) GTEST_SKIP() << "python3 with dbus is not installed";
+  auto* bus = QDBusConnection::sessionBus().interface();
+  if (!spinUntil(
+          [&] { return bus->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.hung")).value(); },
+          10000))
+    GTEST_SKIP() << "python3 with dbus could not take a bus name";
+
+  MprisSessions sessions(QDBusConnection::sessionBus(), 300);
+  std::optional<MediaSessionsRead> got;
+  QObject ctx;
+  sessions.read(&ctx, [&](MediaSessionsRead r) { got = std::move(r); });
+  ASSERT_TRUE(spinUntil([&] { return got.has_value(); }, 10000));
+  EXPECT_FALSE(got->failed);
+  EXPECT_TRUE(got->sessions.isEmpty());
+
+  std::optional<bool> sent;
+  sessions.send(QStringLiteral("org.mpris.MediaPlayer2.hung"), PlayerAction::playPause, 0, &ctx,
+                [&](bool ok) { sent = ok; });
+  ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, 10000));
+  EXPECT_FALSE(*sent);
 }
 
 TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
