@@ -7,6 +7,7 @@
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/LockPanel.h"
+#include "app/MediaWiring.h"
 #include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
@@ -100,6 +101,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
   notch_ = new ModelNotch(*model_, this);
+  media_ = new MediaWiring(*model_, *engine_, this);
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(

@@ -13,6 +13,7 @@ class DemoDriver;
 class LockPanel;
 class Model;
 class ModelNotch;
+class MediaWiring;
 class NotchPanel;
 class NotchShell;
 class QQmlEngine;
@@ -49,6 +50,8 @@ class AppDelegate : public QObject {
   void runScenario(const std::optional<QString>& name);
 
   Model& model() { return *model_; }
+  // The media and audio stores; made with the panel.
+  MediaWiring* media() { return media_; }
   LockPanel& lock() { return *lock_; }
   NotchPanel* panel() const { return panel_; }
   NotchShell* shell() const { return shell_; }
@@ -75,6 +78,7 @@ class AppDelegate : public QObject {
   LockPanel* lock_ = nullptr;
   QQmlEngine* engine_ = nullptr;  // one per process, see appEngine()
   ModelNotch* notch_ = nullptr;
+  MediaWiring* media_ = nullptr;
   NotchPanel* panel_ = nullptr;  // owned
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;

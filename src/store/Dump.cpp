@@ -2,8 +2,13 @@
 
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
+#include "platform/CameraUse.h"
 #include "platform/Scheduler.h"
+#include "platform/linux/mpris/MprisSessions.h"
+#include "platform/linux/pulse/PulseAudioSystem.h"
 #include "settings/AppSettings.h"
+#include "store/MediaDump.h"
+#include "store/MediaStore.h"
 #include "store/Model.h"
 
 #include <QEventLoop>
@@ -71,6 +76,16 @@ QStringList dumpTailLines(Model& model) {
 
 int runDump(QTextStream& out, double waitSeconds) {
   Model model;
+  // Media and sound readers start now and are read once the wait is over.
+  MprisSessions sessions;
+  PulseAudioSystem sound;
+  MediaStore media(&sessions, &sound, model.settings());
+  bool mediaRead = false;
+  QObject::connect(&media, &MediaStore::nowPlayingChanged, [&] { mediaRead = true; });
+  sessions.read(&media, [&](const MediaSessionsRead&) {
+    mediaRead = true;
+    media.refreshNowPlaying();
+  });
   if (waitSeconds > 0) {
     QEventLoop loop;
     Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });
@@ -80,6 +95,8 @@ int runDump(QTextStream& out, double waitSeconds) {
   for (const QString& line : dumpItemLines(model)) out << line << '\n';
   model.scanRunnerLog();
   for (const QString& line : dumpTailLines(model)) out << line << '\n';
+  for (const QString& line : dumpMediaLines(media, mediaRead, sound.snapshot(), CameraUse::holders()))
+    out << line << '\n';
   out.flush();
   return 0;
 }

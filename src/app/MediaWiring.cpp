@@ -1,0 +1,84 @@
+#include "app/MediaWiring.h"
+
+#include "app/QmlModule.h"
+#include "platform/Scheduler.h"
+#include "platform/linux/mpris/MprisSessions.h"
+#include "platform/linux/pulse/PulseAudioSystem.h"
+#include "sensors/BrowserGuide.h"
+#include "settings/AppSettings.h"
+#include "store/AudioStore.h"
+#include "store/MediaStore.h"
+#include "store/Model.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
+    : QObject(parent), model_(&model), engine_(engine) {
+  sessions_ = new MprisSessions(QDBusConnection::sessionBus(), 1500, this);
+  sound_ = new PulseAudioSystem(this);
+  media_ = new MediaStore(sessions_, sound_, AppSettings::shared(), this);
+  audio_ = new AudioStore(sound_, AppSettings::shared(), QStringLiteral("/proc"), this);
+
+  // The store's tick reads what plays on every second tick, and clears it while the module is off.
+  StoreServices& services = model.services();
+  QPointer<MediaStore> media(media_);
+  services.refreshNowPlaying = [media] {
+    if (media) media->refreshNowPlaying();
+  };
+  services.clearNowPlaying = [media] {
+    if (media) media->clear();
+  };
+  // The sensor sample follows the main tick every second; the level sample runs every 0.15 s.
+  Scheduler::instance().repeat(1.0, audio_, [a = audio_] { a->sampleSensors(); });
+  audio_->startLevelTimer();
+
+  connect(media_, &MediaStore::announce, this, [this](const Toast& t, bool notify) {
+    if (model_) model_->announce(t, notify);
+  });
+  connect(audio_, &AudioStore::announce, this, [this](const Toast& t, bool notify) {
+    if (model_) model_->announce(t, notify);
+  });
+  auto collapse = [this] {
+    if (model_) model_->setExpanded(false);
+  };
+  connect(media_, &MediaStore::collapseRequested, this, collapse);
+  connect(audio_, &AudioStore::collapseRequested, this, collapse);
+  connect(audio_, &AudioStore::openAppRequested, this, [this](const QString& id) {
+    if (model_ && model_->services().openApp) model_->services().openApp(id);
+  });
+  connect(media_, &MediaStore::guideRequested, this, &MediaWiring::showGuide);
+}
+
+MediaWiring::~MediaWiring() {
+  guideWindow_.reset();
+  if (!model_) return;
+  model_->services().refreshNowPlaying = {};
+  model_->services().clearNowPlaying = {};
+}
+
+// One guide window at a time: a new request replaces the open one.
+void MediaWiring::showGuide(const QString& bid, const QString& name) {
+  guideWindow_.reset();
+  delete guide_;
+  QPointer<MediaStore> media(media_);
+  guide_ = new BrowserGuide(
+      {bid, name}, sessions_,
+      [media, bid] {
+        if (media) media->browserEnabled(bid);
+      },
+      this);
+  connect(guide_, &BrowserGuide::openRequested, this, [this](const QString& id) {
+    if (model_ && model_->services().openApp) model_->services().openApp(id);
+  });
+  QQmlComponent component(&engine_, QmlModule::url(QStringLiteral("BrowserGuideWindow.qml")));
+  auto* window = qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{QStringLiteral("guide"), QVariant::fromValue(guide_)}}));
+  if (!window) return;
+  guideWindow_.reset(window);
+  window->show();
+  window->raise();
+  window->requestActivate();
+  guide_->start();
+}

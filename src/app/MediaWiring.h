@@ -1,0 +1,38 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class AudioStore;
+class AudioSystem;
+class BrowserGuide;
+class MediaSessions;
+class MediaStore;
+class Model;
+class QQmlEngine;
+class QQuickWindow;
+
+// Composition of the media and audio half: the real session-bus and sound-server readers, their
+// two stores, and their ties to the central store (tick, toasts, collapsing) and to the guide
+// window. Views reach the stores through media() and audio().
+class MediaWiring final : public QObject {
+  Q_OBJECT
+ public:
+  MediaWiring(Model& model, QQmlEngine& engine, QObject* parent = nullptr);
+  ~MediaWiring() override;
+
+  MediaStore& media() { return *media_; }
+  AudioStore& audio() { return *audio_; }
+
+ private:
+  void showGuide(const QString& bid, const QString& name);
+
+  QPointer<Model> model_;
+  QQmlEngine& engine_;
+  MediaSessions* sessions_ = nullptr;
+  AudioSystem* sound_ = nullptr;
+  MediaStore* media_ = nullptr;
+  AudioStore* audio_ = nullptr;
+  std::unique_ptr<QQuickWindow> guideWindow_;
+  BrowserGuide* guide_ = nullptr;
+};
