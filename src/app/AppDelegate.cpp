@@ -77,7 +77,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.simulateAuth = [this](const AuthEvent& e) { lock_->simulate(e); };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
-  demo.other = [](Scenario s) {
+  demo.other = [this](Scenario s) {
+    if (media_ && media_->demo(s)) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));

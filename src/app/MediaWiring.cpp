@@ -5,6 +5,7 @@
 #include "platform/linux/mpris/MprisSessions.h"
 #include "platform/linux/pulse/PulseAudioSystem.h"
 #include "sensors/BrowserGuide.h"
+#include "sensors/NowPlaying.h"
 #include "settings/AppSettings.h"
 #include "store/AudioStore.h"
 #include "store/MediaStore.h"
@@ -48,7 +49,8 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
   connect(audio_, &AudioStore::openAppRequested, this, [this](const QString& id) {
     if (model_ && model_->services().openApp) model_->services().openApp(id);
   });
-  connect(media_, &MediaStore::guideRequested, this, &MediaWiring::showGuide);
+  connect(media_, &MediaStore::guideRequested, this,
+          [this](const QString& bid, const QString& name) { showGuide(bid, name); });
 }
 
 MediaWiring::~MediaWiring() {
@@ -59,14 +61,14 @@ MediaWiring::~MediaWiring() {
 }
 
 // One guide window at a time: a new request replaces the open one.
-void MediaWiring::showGuide(const QString& bid, const QString& name) {
+void MediaWiring::showGuide(const QString& bid, const QString& name, bool report) {
   guideWindow_.reset();
   delete guide_;
   QPointer<MediaStore> media(media_);
   guide_ = new BrowserGuide(
       {bid, name}, sessions_,
-      [media, bid] {
-        if (media) media->browserEnabled(bid);
+      [media, bid, report] {
+        if (media && report) media->browserEnabled(bid);
       },
       this);
   connect(guide_, &BrowserGuide::openRequested, this, [this](const QString& id) {
@@ -81,4 +83,24 @@ void MediaWiring::showGuide(const QString& bid, const QString& name) {
   window->raise();
   window->requestActivate();
   guide_->start();
+}
+
+bool MediaWiring::demo(Scenario s) {
+  switch (s) {
+    case Scenario::Call:
+      audio_->setDebugSensors(SensorState{{QStringLiteral("Zoom")}, true, false});
+      return true;
+    case Scenario::Mic:
+      audio_->setDebugSensors(SensorState{{QStringLiteral("org.gnome.SoundRecorder")}, false, false});
+      return true;
+    case Scenario::NoSensor:
+      audio_->setDebugSensors(std::nullopt);
+      return true;
+    case Scenario::Guide:
+      if (const auto b = MediaSources::browser(QStringLiteral("google-chrome")))
+        showGuide(b->bid, b->name, false);
+      return true;
+    default:
+      return false;
+  }
 }

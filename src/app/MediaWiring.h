@@ -1,4 +1,6 @@
 #pragma once
+#include "app/Scenarios.h"
+
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -24,8 +26,12 @@ class MediaWiring final : public QObject {
   MediaStore& media() { return *media_; }
   AudioStore& audio() { return *audio_; }
 
+  // Acts on the demonstration scenarios of this half (call, mic, nosensor, guide); false for others.
+  bool demo(Scenario s);
+
  private:
-  void showGuide(const QString& bid, const QString& name);
+  // `report`: success tells the media store (an empty completion for demonstrations).
+  void showGuide(const QString& bid, const QString& name, bool report = true);
 
   QPointer<Model> model_;
   QQmlEngine& engine_;
