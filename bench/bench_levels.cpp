@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -77,13 +78,14 @@ BENCHMARK(BM_LevelPollNoServer)->Unit(benchmark::kMicrosecond);
 
 // The sensor sample's off-thread part: open camera nodes among 2,000 processes.
 void BM_CameraHolders(benchmark::State& state) {
-  static QTemporaryDir proc;
+  static QTemporaryDir proc, dev;
   static const QString root = [] {
     FakeProcTree tree;
     tree.names = {"bash", "node", "chrome", "zoom"};
+    QDir(dev.path()).mkdir(QStringLiteral("video0"));
     return writeFakeProc(proc.path(), tree);
   }();
-  for (auto _ : state) benchmark::DoNotOptimize(CameraUse::holders(root));
+  for (auto _ : state) benchmark::DoNotOptimize(CameraUse::holders(root, 0, dev.path()));
 }
 BENCHMARK(BM_CameraHolders)->Unit(benchmark::kMillisecond);
 }  // namespace

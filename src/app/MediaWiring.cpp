@@ -20,7 +20,8 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
   sessions_ = new MprisSessions(QDBusConnection::sessionBus(), 1500, this);
   sound_ = new PulseAudioSystem(this);
   media_ = new MediaStore(sessions_, sound_, AppSettings::shared(), this);
-  audio_ = new AudioStore(sound_, AppSettings::shared(), QStringLiteral("/proc"), this);
+  audio_ =
+      new AudioStore(sound_, AppSettings::shared(), QStringLiteral("/proc"), QStringLiteral("/dev"), this);
 
   // The store's tick reads what plays on every second tick, and clears it while the module is off.
   StoreServices& services = model.services();

@@ -20,8 +20,9 @@ constexpr double kLevelShown = 1.5;          // seconds an indicator stays
 constexpr double kRescanAgain = 2;
 }  // namespace
 
-AudioStore::AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot, QObject* parent)
-    : QObject(parent), audio_(audio), settings_(settings), procRoot_(procRoot) {
+AudioStore::AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot,
+                       const QString& devRoot, QObject* parent)
+    : QObject(parent), audio_(audio), settings_(settings), procRoot_(procRoot), devRoot_(devRoot) {
   if (audio_) connect(audio_, &AudioSystem::defaultOutputChanged, this, &AudioStore::outputMoved);
 }
 
@@ -102,12 +103,13 @@ void AudioStore::sampleSensors() {
   if (reader_.busy()) return;
   const std::optional<SensorState> debug = debugSensors_;
   const QString root = procRoot_;
+  const QString dev = devRoot_;
   const qint32 self = qint32(::getpid());
   reader_.start(
       this,
-      [debug, root, self]() {
+      [debug, root, dev, self]() {
         Reading r;
-        if (!debug) r.cameraHolders = CameraUse::holders(root, self);
+        if (!debug) r.cameraHolders = CameraUse::holders(root, self, dev);
         return r;
       },
       [this, debug](Reading r) {

@@ -35,9 +35,10 @@ class AudioStore : public QObject {
   Q_PROPERTY(bool mirrorOn READ mirrorOn WRITE setMirrorOn NOTIFY mirrorOnChanged)
 
  public:
-  // `procRoot` is where open camera devices are looked for ("/proc").
+  // Open camera devices are looked for in `procRoot` ("/proc"), and only while `devRoot` ("/dev")
+  // holds a video node.
   AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot = QStringLiteral("/proc"),
-             QObject* parent = nullptr);
+             const QString& devRoot = QStringLiteral("/dev"), QObject* parent = nullptr);
 
   // Repeats sampleLevels() every 0.15 s through the scheduler.
   void startLevelTimer();
@@ -110,6 +111,7 @@ class AudioStore : public QObject {
   QPointer<AudioSystem> audio_;
   AppSettings& settings_;
   QString procRoot_;
+  QString devRoot_;
   std::optional<LevelSample> lastLevels_;
   std::optional<LevelHUD> level_;
   SensorState sensors_;

@@ -37,7 +37,8 @@ class AudioStoreTest : public ::testing::Test {
   FakeScheduler scheduler{&clock};
   std::unique_ptr<AppSettings> settings = AppSettings::makeDetached();
   FakeAudioSystem audio;
-  AudioStore store{&audio, *settings, home.path() + QStringLiteral("/proc")};
+  AudioStore store{&audio, *settings, home.path() + QStringLiteral("/proc"),
+                   home.path() + QStringLiteral("/dev")};
   QList<Toast> toasts;
 };
 }  // namespace
@@ -194,7 +195,8 @@ TEST_F(AudioStoreTest, MuteFromTheCallCard) {
 }
 
 TEST_F(AudioStoreTest, ReadingUsesServerAndProcessTableAndKeepsWhatFailed) {
-  // A process holding a camera node open.
+  // A camera node, and a process holding it open.
+  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/dev/video0")));
   const QString fd = home.path() + QStringLiteral("/proc/4242/fd");
   ASSERT_TRUE(QDir().mkpath(fd));
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/video0"), fd + QStringLiteral("/7")));
@@ -217,6 +219,18 @@ TEST_F(AudioStoreTest, ReadingUsesServerAndProcessTableAndKeepsWhatFailed) {
   EXPECT_TRUE(store.hasCall());
   EXPECT_EQ(store.micApps(), QStringList{"Zoom"});
   EXPECT_TRUE(store.camera());
+}
+
+TEST_F(AudioStoreTest, NoCameraNodeMeansNoCameraInUse) {
+  const QString fd = home.path() + QStringLiteral("/proc/4242/fd");
+  ASSERT_TRUE(QDir().mkpath(fd));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/video0"), fd + QStringLiteral("/7")));
+  store.sampleSensors();
+  ASSERT_TRUE(spinUntil([&] { return !store.sensorBusy(); }));
+  EXPECT_FALSE(store.camera());
+  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/dev/video0")));
+  store.sampleSensors();
+  ASSERT_TRUE(spinUntil([&] { return store.camera(); }));
 }
 
 TEST_F(AudioStoreTest, OutputChangeAsksForDeviceScansNowAndLater) {
