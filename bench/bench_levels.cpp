@@ -4,6 +4,8 @@
 #include "BenchSupport.h"
 #include "platform/CameraUse.h"
 #include "platform/linux/pulse/PulseAudioSystem.h"
+#include "sensors/NowPlaying.h"
+#include "sensors/Sensors.h"
 #include "settings/AppSettings.h"
 #include "store/AudioStore.h"
 
@@ -88,6 +90,29 @@ void BM_CameraHolders(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(CameraUse::holders(root, 0, dev.path()));
 }
 BENCHMARK(BM_CameraHolders)->Unit(benchmark::kMillisecond);
+// The main-thread part of one now-playing refresh: the heard applications by desktop-file id and
+// the choice among six sessions.
+void BM_NowPlayingChoice(benchmark::State& state) {
+  useBenchHome();
+  const QStringList programs = {"chrome", "firefox", "zoom", "paplay", "spotify", "org.example.App.helper"};
+  QList<MediaSession> sessions;
+  for (const char* id : {"spotify", "mpv", "vlc", "google-chrome", "firefox", "rhythmbox"}) {
+    MediaSession s;
+    s.service = QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromLatin1(id);
+    s.desktopEntry = QString::fromLatin1(id);
+    s.status = QStringLiteral("Paused");
+    s.title = QStringLiteral("Title");
+    s.length = 200;
+    sessions.append(s);
+  }
+  for (auto _ : state) {
+    QStringList audible;
+    for (const QString& p : programs)
+      if (auto id = Sensors::appID(p)) audible.append(*id);
+    benchmark::DoNotOptimize(MediaSources::choose(sessions, audible, {}, QStringLiteral("firefox")));
+  }
+}
+BENCHMARK(BM_NowPlayingChoice)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {

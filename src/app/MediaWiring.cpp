@@ -72,8 +72,14 @@ void MediaWiring::showGuide(const QString& bid, const QString& name, bool report
         if (media && report) media->browserEnabled(bid);
       },
       this);
+  // The browser's own session raises its window; without one the browser is started.
   connect(guide_, &BrowserGuide::openRequested, this, [this](const QString& id) {
-    if (model_ && model_->services().openApp) model_->services().openApp(id);
+    sessions_->read(this, [this, id](MediaSessionsRead read) {
+      for (const MediaSession& s : read.sessions)
+        if (s.desktopEntry == id && s.canRaise)
+          return sessions_->send(s.service, PlayerAction::raise, 0, this, {});
+      if (model_ && model_->services().openApp) model_->services().openApp(id);
+    });
   });
   QQmlComponent component(&engine_, QmlModule::url(QStringLiteral("BrowserGuideWindow.qml")));
   auto* window = qobject_cast<QQuickWindow*>(

@@ -1,5 +1,6 @@
 #include "sensors/NowPlaying.h"
 
+#include "l10n/L10n.h"
 #include "platform/DesktopEntries.h"
 
 #include <algorithm>
@@ -82,6 +83,12 @@ QList<Browser> installed() {
   for (const Browser& b : browsers())
     if (DesktopEntries::find(b.bid)) out.append(b);
   return out;
+}
+
+QString steps(const Browser& b) {
+  if (b.bid.contains(QStringLiteral("firefox")))
+    return L(QStringLiteral("Trong {0}: about:config › media.hardwaremediakeys.enabled = true."), b.name);
+  return L(QStringLiteral("Trong {0}: chrome://flags › Hardware Media Key Handling › Enabled."), b.name);
 }
 
 std::optional<QUrl> artwork(const QString& text) {

@@ -54,6 +54,13 @@ std::optional<Browser> browser(const QString& bid);
 bool isBrowser(const QString& id);
 // Browsers with a desktop entry on this machine, in table order.
 QList<Browser> installed();
+// Whether the notch may control the browser's media: always, since a media session needs no
+// permission; what it needs is that the browser publishes one.
+inline bool allowed(const Browser&) {
+  return true;
+}
+// Where the browser's setting that publishes its media session lives, as one instruction.
+QString steps(const Browser& browser);
 
 // The cover address when it is https or a local file; nothing otherwise.
 std::optional<QUrl> artwork(const QString& url);

@@ -1,8 +1,12 @@
+#include "l10n/L10n.h"
 #include "sensors/Levels.h"
 #include "sensors/NowPlaying.h"
 #include "support/FakeMedia.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 
 namespace {
 const QString kChrome = QStringLiteral("google-chrome");
@@ -193,4 +197,27 @@ TEST(LevelSymbol, FollowsKindValueAndMute) {
   };
   for (const auto& [kind, value, muted, symbol] : cases)
     EXPECT_EQ(LevelHUD({kind, value, muted, {}}).symbol(), QString::fromUtf8(symbol)) << value;
+}
+
+TEST(BrowserTable, LookupInstalledAndSteps) {
+  TempHome home;
+  L10n::testing = true;
+  EXPECT_EQ(MediaSources::browser(QStringLiteral("google-chrome"))->name, QStringLiteral("Chrome"));
+  EXPECT_FALSE(MediaSources::browser(QStringLiteral("Google-Chrome")));
+  EXPECT_TRUE(MediaSources::installed().isEmpty());
+  const QString dir = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+  QDir().mkpath(dir);
+  for (const char* id : {"firefox", "google-chrome"}) {
+    QFile f(dir + u'/' + QString::fromLatin1(id) + QStringLiteral(".desktop"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nName=B\nExec=true\n");
+  }
+  QStringList ids;
+  for (const Browser& b : MediaSources::installed()) ids << b.bid;
+  EXPECT_EQ(ids, (QStringList{"google-chrome", "firefox"}));  // table order
+  EXPECT_TRUE(MediaSources::allowed(*MediaSources::browser(QStringLiteral("firefox"))));
+  EXPECT_TRUE(
+      MediaSources::steps(*MediaSources::browser(QStringLiteral("firefox"))).contains("about:config"));
+  EXPECT_TRUE(MediaSources::steps(*MediaSources::browser(QStringLiteral("brave-browser"))).contains("Brave"));
+  L10n::testing = false;
 }
