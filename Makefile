@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all bootstrap run test bench format build-run build-test build-bench clean
+.PHONY: all bootstrap run test bench format format-check qmllint build-run build-test build-bench clean
 
 all: build-run
 
@@ -38,14 +38,21 @@ build-bench: bootstrap $(BENCH_DIR)/build.ninja
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren
 
-test: build-test
+test: build-test format-check qmllint
 	@bash scripts/test $(TEST_DIR)
+
+# Gates of `make test`: the tree matches .clang-format, and every QML file lints clean.
+format-check:
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
+
+qmllint: build-test
+	cmake --build $(TEST_DIR) --target all_qmllint
 
 bench: build-bench
 	@bash scripts/bench $(BENCH_DIR)
 
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

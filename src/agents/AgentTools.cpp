@@ -1,8 +1,8 @@
 #include "agents/AgentTools.h"
 
 #include "agents/HookInstaller.h"
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

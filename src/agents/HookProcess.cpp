@@ -1,7 +1,7 @@
 #include "agents/HookProcess.h"
 
 #include "agents/AgentAsks.h"
-#include "agents/AskNotice.h"
+#include "agents/AskNoticeSender.h"
 #include "agents/AskSummary.h"
 #include "agents/ClaudeSession.h"
 #include "agents/HookAnswers.h"
@@ -71,10 +71,15 @@ QString readLink(const QString& path) {
   return QFile::decodeName(buf.left(n));
 }
 
+// Tests shorten the wait; an installed hook always waits the whole deadline, whatever it inherits.
 double deadlineFromEnvironment() {
+#ifdef QM_TEST_SEAMS
   bool ok = false;
   const double v = qEnvironmentVariable(AgentAsks::kDeadlineVariable).toDouble(&ok);
   return ok && v >= 0 ? v : AgentAsks::kHookDeadlineSeconds;
+#else
+  return AgentAsks::kHookDeadlineSeconds;
+#endif
 }
 }  // namespace
 
@@ -205,7 +210,8 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const qint32 parentAtStart = qint32(::getppid());
   const QString session = sessionName(kind, input, parentAtStart, options.services);
   const QString id = newUuidText();
-  const AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
+  AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
+  ask.pidStart = AgentAsks::processStart(ask.pid);
 
   ensureDir();
   const QString askPath = askFile(id);

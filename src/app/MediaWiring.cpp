@@ -4,12 +4,12 @@
 #include "platform/Scheduler.h"
 #include "platform/linux/mpris/MprisSessions.h"
 #include "platform/linux/pulse/PulseAudioSystem.h"
-#include "sensors/BrowserGuide.h"
 #include "sensors/NowPlaying.h"
 #include "settings/AppSettings.h"
 #include "store/AudioStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
+#include "ui/BrowserGuide.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

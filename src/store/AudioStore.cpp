@@ -1,11 +1,11 @@
 #include "store/AudioStore.h"
 
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/CameraUse.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
-#include "store/Duration.h"
 
 #include <unistd.h>
 #include <cmath>

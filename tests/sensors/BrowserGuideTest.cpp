@@ -1,7 +1,7 @@
 #include "l10n/L10n.h"
-#include "sensors/BrowserGuide.h"
 #include "support/FakeClock.h"
 #include "support/FakeMedia.h"
+#include "ui/BrowserGuide.h"
 
 #include "app/QmlModule.h"
 

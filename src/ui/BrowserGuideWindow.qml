@@ -7,7 +7,7 @@ import Quillmaren
 // The browser-control guide: three steps, the waiting or success status and two buttons. All
 // texts and states come from the guide object; the window closes when it asks to.
 Window {
-    id: window
+    id: guideWindow
     objectName: "browserGuideWindow"
     property BrowserGuide guide: null
 
@@ -18,8 +18,8 @@ Window {
     flags: Qt.Dialog | Qt.WindowStaysOnTopHint
 
     Connections {
-        target: window.guide
-        function onCloseRequested() { window.close() }
+        target: guideWindow.guide
+        function onCloseRequested() { guideWindow.close() }
     }
 
     ColumnLayout {
@@ -32,7 +32,7 @@ Window {
             spacing: 3
             Layout.fillWidth: true
             Text {
-                text: window.guide ? window.guide.heading : ""
+                text: guideWindow.guide ? guideWindow.guide.heading : ""
                 textFormat: Text.PlainText
                 color: Design.text
                 font.pixelSize: Design.titleFontSize
@@ -41,7 +41,7 @@ Window {
                 wrapMode: Text.Wrap
             }
             Text {
-                text: window.guide ? window.guide.blurb : ""
+                text: guideWindow.guide ? guideWindow.guide.blurb : ""
                 textFormat: Text.PlainText
                 color: Design.secondaryText
                 font.pixelSize: Design.fontSize
@@ -73,9 +73,9 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.leftMargin: 10
-                    text: window.guide && window.guide.stepDetails.length > 0 ? window.guide.stepDetails[0] : ""
+                    text: guideWindow.guide && guideWindow.guide.stepDetails.length > 0 ? guideWindow.guide.stepDetails[0] : ""
                     textFormat: Text.PlainText
-                    color: window.guide && window.guide.step === 0 ? Design.text : Design.secondaryText
+                    color: guideWindow.guide && guideWindow.guide.step === 0 ? Design.text : Design.secondaryText
                     font.pixelSize: Design.smallFontSize
                 }
             }
@@ -83,7 +83,7 @@ Window {
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
-                text: window.guide && window.guide.stepTitles.length > 0 ? window.guide.stepTitles[window.guide.step] : ""
+                text: guideWindow.guide && guideWindow.guide.stepTitles.length > 0 ? guideWindow.guide.stepTitles[guideWindow.guide.step] : ""
                 textFormat: Text.PlainText
                 color: Design.text
                 font.pixelSize: Design.fontSize
@@ -94,12 +94,15 @@ Window {
             spacing: 10
             Layout.fillWidth: true
             Repeater {
-                model: window.guide ? window.guide.stepTitles : []
+                model: guideWindow.guide ? guideWindow.guide.stepTitles : []
+                // The delegates see the guide through their own property.
+                onItemAdded: (index, item) => item.guide = guideWindow.guide
                 delegate: RowLayout {
                     id: row
                     required property int index
                     required property string modelData
-                    readonly property bool current: window.guide !== null && window.guide.step === index
+                    property BrowserGuide guide: null
+                    readonly property bool current: row.guide !== null && row.guide.step === row.index
                     spacing: 12
                     Layout.fillWidth: true
                     Rectangle {
@@ -127,7 +130,7 @@ Window {
                             font.weight: Font.Medium
                         }
                         Text {
-                            text: window.guide ? window.guide.stepDetails[row.index] : ""
+                            text: row.guide ? row.guide.stepDetails[row.index] : ""
                             textFormat: Text.PlainText
                             color: Design.secondaryText
                             font.pixelSize: Design.smallFontSize
@@ -136,7 +139,7 @@ Window {
                         }
                     }
                     TapHandler {
-                        onTapped: if (window.guide) window.guide.step = row.index
+                        onTapped: if (row.guide) row.guide.step = row.index
                     }
                 }
             }
@@ -146,24 +149,24 @@ Window {
             Layout.fillWidth: true
             implicitHeight: status.implicitHeight + 20
             radius: 10
-            color: window.guide && window.guide.enabled ? Qt.rgba(0.2, 0.78, 0.35, 0.12) : Qt.rgba(0.63, 0.63, 0.66, 0.08)
+            color: guideWindow.guide && guideWindow.guide.enabled ? Qt.rgba(0.2, 0.78, 0.35, 0.12) : Qt.rgba(0.63, 0.63, 0.66, 0.08)
             RowLayout {
                 id: status
                 anchors.fill: parent
                 anchors.margins: 10
                 spacing: 8
                 BusyIndicator {
-                    visible: !(window.guide && window.guide.enabled)
+                    visible: !(guideWindow.guide && guideWindow.guide.enabled)
                     running: visible
                     implicitWidth: 16
                     implicitHeight: 16
                 }
                 Text {
-                    text: window.guide ? window.guide.statusText : ""
+                    text: guideWindow.guide ? guideWindow.guide.statusText : ""
                     textFormat: Text.PlainText
-                    color: window.guide && window.guide.enabled ? Design.text : Design.secondaryText
+                    color: guideWindow.guide && guideWindow.guide.enabled ? Design.text : Design.secondaryText
                     font.pixelSize: Design.fontSize
-                    font.weight: window.guide && window.guide.enabled ? Font.Medium : Font.Normal
+                    font.weight: guideWindow.guide && guideWindow.guide.enabled ? Font.Medium : Font.Normal
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                 }
@@ -173,27 +176,27 @@ Window {
         RowLayout {
             Layout.fillWidth: true
             Button {
-                text: window.guide ? window.guide.closeLabel : ""
+                text: guideWindow.guide ? guideWindow.guide.closeLabel : ""
                 flat: true
-                onClicked: if (window.guide) window.guide.close()
+                onClicked: if (guideWindow.guide) guideWindow.guide.close()
             }
             Item { Layout.fillWidth: true }
             Button {
-                visible: !(window.guide && window.guide.enabled)
-                text: window.guide ? window.guide.openLabel : ""
+                visible: !(guideWindow.guide && guideWindow.guide.enabled)
+                text: guideWindow.guide ? guideWindow.guide.openLabel : ""
                 highlighted: true
-                onClicked: if (window.guide) window.guide.openBrowser()
+                onClicked: if (guideWindow.guide) guideWindow.guide.openBrowser()
             }
         }
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
-        onActivated: if (window.guide) window.guide.close()
+        sequence: "Esc"
+        onActivated: if (guideWindow.guide) guideWindow.guide.close()
     }
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: !(window.guide && window.guide.enabled)
-        onActivated: if (window.guide) window.guide.openBrowser()
+        enabled: !(guideWindow.guide && guideWindow.guide.enabled)
+        onActivated: if (guideWindow.guide) guideWindow.guide.openBrowser()
     }
 }

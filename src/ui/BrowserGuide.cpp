@@ -1,4 +1,4 @@
-#include "sensors/BrowserGuide.h"
+#include "ui/BrowserGuide.h"
 
 #include "l10n/L10n.h"
 
