@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 
 namespace {
@@ -204,6 +206,15 @@ TEST_F(MediaStoreTest, ArtworkArrivesAsASmallPicture) {
   QImage small;
   ASSERT_TRUE(small.loadFromData(QByteArray::fromBase64(data.mid(22).toLatin1())));
   EXPECT_EQ(small.width(), 256);
+
+  // A view's picture takes the address as it is.
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nImage { asynchronous: false }", QUrl());
+  std::unique_ptr<QObject> image(component.createWithInitialProperties({{"source", store.artwork()}}));
+  ASSERT_NE(image, nullptr) << component.errorString().toStdString();
+  ASSERT_TRUE(spinUntil([&] { return image->property("status").toInt() == 1; }, 5000));  // Ready
+  EXPECT_EQ(image->property("sourceSize").toSize(), QSize(256, 192));
 
   // A cover that is no picture, or a folder in its place, shows none.
   s.artUrl = QUrl::fromLocalFile(home.path()).toString();
