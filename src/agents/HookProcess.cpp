@@ -107,19 +107,21 @@ AgentKind hookKind(const QString& agent) {
   return AgentKinds::fromRaw(agent).value_or(AgentKind::claude);
 }
 
-QString expectedEvent(AgentKind kind) {
+QStringList expectedEvents(AgentKind kind) {
   switch (kind) {
     case AgentKind::claude:
     case AgentKind::codex:
-      return QStringLiteral("PermissionRequest");
+      return {QStringLiteral("PermissionRequest")};
     case AgentKind::gemini:
-      return QStringLiteral("BeforeTool");
+      return {QStringLiteral("BeforeTool")};
     case AgentKind::antigravity:
-      return QStringLiteral("PreToolUse");
+      return {QStringLiteral("PreToolUse")};
     case AgentKind::cursor:
-      return QStringLiteral("beforeShellExecution");
+      return {QStringLiteral("beforeShellExecution")};
     case AgentKind::opencode:
-      return QStringLiteral("permission.ask");
+      // The plugin passes on the bus event it saw; "permission.ask" is the plugin hook of old.
+      return {QStringLiteral("permission.asked"), QStringLiteral("permission.v2.asked"),
+              QStringLiteral("permission.updated"), QStringLiteral("permission.ask")};
   }
   return {};
 }
@@ -187,7 +189,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const QJsonObject input = *parsed;
 
   const QJsonValue event = input.value("hook_event_name");
-  if (event.isString() && event.toString() != expectedEvent(kind))
+  if (event.isString() && !expectedEvents(kind).contains(event.toString()))
     return answerLine(std::nullopt, input, kind);
 
   const QString antigravityConfig = Paths::home() + QStringLiteral("/.gemini/config/config.json");

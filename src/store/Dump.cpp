@@ -10,6 +10,7 @@
 #include "store/MediaDump.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
+#include "watchers/GitHub.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -68,6 +69,9 @@ QStringList dumpTailLines(Model& model) {
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   QStringList out = dumpAlertLines(model.alerts());
+  if (const auto until = GitHub::rateLimitedUntil())
+    out << QStringLiteral("GitHub: rate limited until ") +
+               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
       << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
       << dumpLimitLines(model.limits());

@@ -40,17 +40,24 @@ class GitHubWatcher : public QObject {
   const QMap<qint64, GHRun>& runs() const { return runs_; }
   bool busy() const { return reader_.busy(); }
 
+  // Without a signed-in `gh`, requests count against 60 an hour: poll seldom, and skip the steps.
+  static constexpr int kAnonymousPollSeconds = 90;
+
  private:
   struct Result {
     QMap<qint64, GHRun> runs;
     QList<GHRun> finished;
+    bool anonymous = false;
   };
-  static Result fetchAll(const Fetch& fetch, const QMap<QString, Watch>& watched,
+  static Result fetchAll(const Fetch& fetch, bool realService, const QMap<QString, Watch>& watched,
                          const QMap<qint64, GHRun>& previous);
   void apply(Result result, const QMap<QString, Watch>& watched,
              const std::function<void(QList<GHRun>)>& done);
 
   Fetch fetch_;
+  bool realService_ = false;  // requests go to GitHub itself (not a test's fetch)
+  bool anonymous_ = false;    // the last poll had no `gh` tool
+  QDateTime lastPoll_;
   QMap<QString, Watch> watched_;
   QMap<qint64, GHRun> runs_;
   BackgroundReader<Result> reader_;

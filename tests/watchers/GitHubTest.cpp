@@ -1,3 +1,4 @@
+#include "support/EnvVar.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempHome.h"
 #include "watchers/GitHub.h"
@@ -148,7 +149,10 @@ class GitHubGet : public ::testing::Test {
     c.ghTimeoutMs = 500;
     GitHub::setConfig(c);
   }
-  void TearDown() override { GitHub::setConfig(saved); }
+  void TearDown() override {
+    GitHub::setConfig(saved);
+    GitHub::clearRateLimit();
+  }
 
   std::optional<QJsonValue> get(const QString& path) {
     return FakeHttpServer::waitFor(QtConcurrent::run([path] { return GitHub::get(path); }));
@@ -196,6 +200,42 @@ TEST_F(GitHubGet, AnonymousRequestKeepsOnlyAnsweredJson) {
     EXPECT_EQ(get(path), std::nullopt) << path;
 }
 
+TEST_F(GitHubGet, SpentRateLimitHoldsAnonymousRequestsUntilItResets) {
+  const qint64 reset = QDateTime::currentSecsSinceEpoch() + 600;
+  struct Case {
+    const char* what;
+    FakeHttpServer::Answer answer;
+    std::optional<qint64> untilAbout;  // seconds since the epoch
+  } cases[] = {
+      {"403 with the allowance spent",
+       {403, R"({"message":"API rate limit exceeded"})", false,
+        "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: " + QByteArray::number(reset) + "\r\n"},
+       reset},
+      {"429 with Retry-After",
+       {429, "{}", false, "Retry-After: 30\r\n"},
+       QDateTime::currentSecsSinceEpoch() + 30},
+      {"the last request of the allowance",
+       {200, R"({"workflow_runs": []})", false,
+        "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: " + QByteArray::number(reset) + "\r\n"},
+       reset},
+      {"a plain 403 (no allowance headers)", {403, "{}", false, ""}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GitHub::clearRateLimit();
+    server.answer("runs", c.answer);
+    get("runs");
+    const qsizetype asked = server.requests().size();
+    const auto until = GitHub::rateLimitedUntil();
+    ASSERT_EQ(until.has_value(), c.untilAbout.has_value()) << c.what;
+    if (!until) continue;
+    EXPECT_NEAR(double(until->toSecsSinceEpoch()), double(*c.untilAbout), 5.0) << c.what;
+    // Held: nothing goes out, and the answer is a failure, never an empty list.
+    server.answer("runs", FakeHttpServer::Answer{200, R"({"workflow_runs": []})", false, ""});
+    EXPECT_EQ(get("runs"), std::nullopt) << c.what;
+    EXPECT_EQ(server.requests().size(), asked) << c.what;
+  }
+}
+
 TEST_F(GitHubGet, ToolIsPreferredAndItsFailureFallsBack) {
   server.answer("repos/a/b/actions/runs/7/jobs", R"({"from": "server"})");
 
@@ -221,4 +261,17 @@ TEST_F(GitHubGet, ToolIsPreferredAndItsFailureFallsBack) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->toObject().value("from"), "server");
   EXPECT_EQ(server.requests().size(), 2);
+}
+
+// Without configured tools, `gh` is looked for like the agents' tools, PATH included.
+TEST_F(GitHubGet, ToolIsFoundOnPath) {
+  useTool(R"({"from": "tool"})", 0);
+  GitHub::Config c = GitHub::config();
+  c.ghPaths.reset();
+  GitHub::setConfig(c);
+  EnvVar path("PATH", QFile::encodeName(tools.path()) + ":/usr/bin:/bin");
+  TempHome home;  // no gh in the home's own folders
+  const auto v = get("repos/a/b/actions/runs/7/jobs");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->toObject().value("from"), "tool");
 }
