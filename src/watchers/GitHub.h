@@ -41,6 +41,9 @@ struct Config {
   QUrl apiBase = QUrl(QStringLiteral("https://api.github.com/"));  // ends in "/"
   int ghTimeoutMs = 15000;
   int httpTimeoutMs = 10000;
+  // Seconds between polls per request a poll makes, without a signed-in `gh`: the anonymous API
+  // allows 60 requests an hour.
+  int anonymousSecondsPerRequest = 60;
 };
 Config config();
 void setConfig(const Config& config);

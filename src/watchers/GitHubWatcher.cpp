@@ -33,7 +33,9 @@ bool GitHubWatcher::pushed(const QString& folder, const QDateTime& at) {
 void GitHubWatcher::poll(std::function<void(QList<GHRun>)> done) {
   if (reader_.busy() || watched_.isEmpty()) return;
   const QDateTime now = Clock::instance().now();
-  if (anonymous_ && lastPoll_.isValid() && lastPoll_.secsTo(now) < kAnonymousPollSeconds) return;
+  // Without a signed-in `gh`, requests count against 60 an hour: the more a poll asks, the longer
+  // until the next.
+  if (lastPoll_.isValid() && lastPoll_.secsTo(now) < anonymousWait_) return;
   lastPoll_ = now;
   const QMap<QString, Watch> watched = watched_;
   const QMap<qint64, GHRun> previous = runs_;
@@ -49,13 +51,17 @@ GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, bool realServi
                                               const QMap<qint64, GHRun>& previous) {
   Result out;
   out.anonymous = realService && !GitHub::usesTool();
+  const Fetch counted = [&out, &fetch](const QString& path) {
+    ++out.requests;
+    return fetch(path);
+  };
   for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
     // Only letters and digits go out as they are ("feat/x" is sent as "feat%2Fx").
     const QString branch = QString::fromLatin1(QUrl::toPercentEncoding(it->branch, QByteArray(), "-._~"));
     const QString path = QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs?branch=") +
                          branch + QStringLiteral("&per_page=10");
     const QDateTime cutoff = it->since.addSecs(-90);
-    const std::optional<QJsonValue> answer = fetch(path);
+    const std::optional<QJsonValue> answer = counted(path);
     if (!answer) {
       // A failed request (a dead network, a spent rate limit) is no news: the runs stay as known.
       for (const GHRun& run : previous)
@@ -65,9 +71,9 @@ GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, bool realServi
     for (GHRun run : GitHub::runs(answer)) {
       if (run.started < cutoff) continue;  // an older run of the same branch
       const auto before = previous.constFind(run.id);
-      if (run.status != kCompleted && !out.anonymous) {
-        const auto jobs = fetch(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") +
-                                QString::number(run.id) + QStringLiteral("/jobs"));
+      if (run.status != kCompleted) {
+        const auto jobs = counted(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") +
+                                  QString::number(run.id) + QStringLiteral("/jobs"));
         if (jobs) {
           const auto [step, progress] = GitHub::steps(jobs);
           run.step = step;
@@ -91,7 +97,7 @@ GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, bool realServi
 void GitHubWatcher::apply(Result result, const QMap<QString, Watch>& watched,
                           const std::function<void(QList<GHRun>)>& done) {
   runs_ = std::move(result.runs);
-  anonymous_ = result.anonymous;
+  anonymousWait_ = result.anonymous ? result.requests * GitHub::config().anonymousSecondsPerRequest : 0;
   const QDateTime now = Clock::instance().now();
   for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
     bool any = false, allDone = true;

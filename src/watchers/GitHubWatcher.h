@@ -40,14 +40,12 @@ class GitHubWatcher : public QObject {
   const QMap<qint64, GHRun>& runs() const { return runs_; }
   bool busy() const { return reader_.busy(); }
 
-  // Without a signed-in `gh`, requests count against 60 an hour: poll seldom, and skip the steps.
-  static constexpr int kAnonymousPollSeconds = 90;
-
  private:
   struct Result {
     QMap<qint64, GHRun> runs;
     QList<GHRun> finished;
     bool anonymous = false;
+    int requests = 0;
   };
   static Result fetchAll(const Fetch& fetch, bool realService, const QMap<QString, Watch>& watched,
                          const QMap<qint64, GHRun>& previous);
@@ -56,7 +54,7 @@ class GitHubWatcher : public QObject {
 
   Fetch fetch_;
   bool realService_ = false;  // requests go to GitHub itself (not a test's fetch)
-  bool anonymous_ = false;    // the last poll had no `gh` tool
+  int anonymousWait_ = 0;     // seconds before the next poll may go, without a `gh` tool
   QDateTime lastPoll_;
   QMap<QString, Watch> watched_;
   QMap<qint64, GHRun> runs_;
