@@ -1,6 +1,7 @@
 #include "app/MediaWiring.h"
 
 #include "app/QmlModule.h"
+#include "platform/Launcher.h"
 #include "platform/Scheduler.h"
 #include "platform/linux/mpris/MprisSessions.h"
 #include "platform/linux/pulse/PulseAudioSystem.h"
@@ -47,9 +48,7 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
   };
   connect(media_, &MediaStore::collapseRequested, this, collapse);
   connect(audio_, &AudioStore::collapseRequested, this, collapse);
-  connect(audio_, &AudioStore::openAppRequested, this, [this](const QString& id) {
-    if (model_ && model_->services().openApp) model_->services().openApp(id);
-  });
+  connect(audio_, &AudioStore::openAppRequested, this, [this](const QString& id) { open(id); });
   connect(media_, &MediaStore::guideRequested, this,
           [this](const QString& bid, const QString& name) { showGuide(bid, name); });
 }
@@ -59,6 +58,14 @@ MediaWiring::~MediaWiring() {
   if (!model_) return;
   model_->services().refreshNowPlaying = {};
   model_->services().clearNowPlaying = {};
+}
+
+// Brings an application forward by its desktop-file id (a start, when it does not run).
+void MediaWiring::open(const QString& id) {
+  if (model_ && model_->services().openApp)
+    model_->services().openApp(id);
+  else
+    Launcher::openApp(id);
 }
 
 // One guide window at a time: a new request replaces the open one.
@@ -78,7 +85,7 @@ void MediaWiring::showGuide(const QString& bid, const QString& name, bool report
       for (const MediaSession& s : read.sessions)
         if (s.desktopEntry == id && s.canRaise)
           return sessions_->send(s.service, PlayerAction::raise, 0, this, {});
-      if (model_ && model_->services().openApp) model_->services().openApp(id);
+      open(id);
     });
   });
   QQmlComponent component(&engine_, QmlModule::url(QStringLiteral("BrowserGuideWindow.qml")));

@@ -30,6 +30,7 @@ class MediaWiring final : public QObject {
   bool demo(Scenario s);
 
  private:
+  void open(const QString& id);
   // `report`: success tells the media store (an empty completion for demonstrations).
   void showGuide(const QString& bid, const QString& name, bool report = true);
 
