@@ -4,7 +4,6 @@
 
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/MediaWiring.h"
@@ -16,19 +15,24 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemScenarios.h"
+#include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
+#include "store/DeviceStore.h"
 #include "store/Model.h"
+#include "watchers/AuthWatch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -56,7 +60,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       model_(std::make_unique<Model>()),
+      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  systemStores_->plug();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -89,6 +95,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.showSettingsTall = [this] { settingsTall(); };
   demo.other = [this](Scenario s) {
     if (media_ && media_->demo(s)) return;
+    if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));
@@ -112,7 +119,10 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
   notch_ = new ModelNotch(*model_, this);
-  media_ = new MediaWiring(*model_, *engine_, this);
+  SystemStores* system = systemStores_.get();
+  media_ = new MediaWiring(
+      *model_, *engine_, [system] { return system->brightness(); },
+      [system] { system->devices().scanDevices(); }, this);
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(

@@ -16,7 +16,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
+MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, std::function<std::optional<double>()> brightness,
+                         std::function<void()> scanDevices, QObject* parent)
     : QObject(parent), model_(&model), engine_(engine) {
   sessions_ = new MprisSessions(QDBusConnection::sessionBus(), 1500, this);
   sound_ = new PulseAudioSystem(this);
@@ -35,7 +36,8 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, QObject* parent)
   };
   // The sensor sample follows the main tick every second; the level sample runs every 0.15 s.
   Scheduler::instance().repeat(1.0, audio_, [a = audio_] { a->sampleSensors(); });
-  audio_->startLevelTimer();
+  audio_->startLevelTimer(std::move(brightness));
+  if (scanDevices) connect(audio_, &AudioStore::devicesRescanRequested, this, std::move(scanDevices));
 
   connect(media_, &MediaStore::announce, this, [this](const Toast& t, bool notify) {
     if (model_) model_->announce(t, notify);

@@ -3,7 +3,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AudioStore;
 class AudioSystem;
@@ -20,7 +22,9 @@ class QQuickWindow;
 class MediaWiring final : public QObject {
   Q_OBJECT
  public:
-  MediaWiring(Model& model, QQmlEngine& engine, QObject* parent = nullptr);
+  // `brightness` feeds the level sample; `scanDevices` runs when the default sound output moves.
+  MediaWiring(Model& model, QQmlEngine& engine, std::function<std::optional<double>()> brightness = {},
+              std::function<void()> scanDevices = {}, QObject* parent = nullptr);
   ~MediaWiring() override;
 
   MediaStore& media() { return *media_; }

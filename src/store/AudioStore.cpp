@@ -34,9 +34,11 @@ void AudioStore::outputMoved() {
   });
 }
 
-void AudioStore::startLevelTimer() {
+void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightness) {
   if (std::exchange(levelTimerStarted_, true)) return;
-  Scheduler::instance().repeat(0.15, this, [this]() { sampleLevels(); });
+  Scheduler::instance().repeat(0.15, this, [this, brightness = std::move(brightness)]() {
+    sampleLevels(brightness ? brightness() : std::nullopt);
+  });
 }
 
 void AudioStore::sampleLevels(std::optional<double> brightness) {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -40,8 +41,9 @@ class AudioStore : public QObject {
   AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot = QStringLiteral("/proc"),
              const QString& devRoot = QStringLiteral("/dev"), QObject* parent = nullptr);
 
-  // Repeats sampleLevels() every 0.15 s through the scheduler.
-  void startLevelTimer();
+  // Repeats sampleLevels() every 0.15 s through the scheduler, with the display's brightness from
+  // `brightness` when given.
+  void startLevelTimer(std::function<std::optional<double>()> brightness = {});
   // One level sample; `brightness` is the display's level when it could be read.
   void sampleLevels(std::optional<double> brightness = std::nullopt);
   void sampleSensors();

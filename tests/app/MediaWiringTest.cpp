@@ -26,7 +26,17 @@ TEST(MediaWiring, ScenariosAndTickReachTheStores) {
   Model model;
   QQmlEngine engine;
   QmlModule::prepare(engine);
-  MediaWiring wiring(model, engine);
+  int brightnessReads = 0;
+  int scans = 0;
+  MediaWiring wiring(
+      model, engine,
+      [&]() -> std::optional<double> {
+        ++brightnessReads;
+        return 0.5;
+      },
+      [&] { ++scans; });
+  // The level sample asks for the display's brightness about seven times a second.
+  ASSERT_TRUE(spinUntil([&] { return brightnessReads >= 2; }, 5000));
   ASSERT_TRUE(model.services().refreshNowPlaying);
   ASSERT_TRUE(model.services().clearNowPlaying);
 
