@@ -31,6 +31,7 @@ set(QM_QML_FILES
   ui/fans/FanRow.qml
   ui/fans/NotchFanPanel.qml
   ui/fans/FanPane.qml
+  ui/phone/PhonePane.qml
   ui/BrowserGuideWindow.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)
