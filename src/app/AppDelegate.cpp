@@ -13,6 +13,7 @@
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/LinuxPermissions.h"
+#include "app/MediaWiring.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -35,6 +36,8 @@
 #include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
+#include "store/DeviceStore.h"
+#include "store/MediaStore.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -86,9 +89,18 @@ class AppModuleSteps final : public SystemSteps {
   void fans(const QDateTime& now, bool force) override {
     if (fans_) fans_->updateFans(now, force);
   }
+  // What plays is read once the media readers exist (they start with the panel).
+  void setMedia(MediaStore* media) { media_ = media; }
+  void refreshNowPlaying() override {
+    if (media_) media_->refreshNowPlaying();
+  }
+  void clearNowPlaying() override {
+    if (media_) media_->clear();
+  }
 
  private:
   QPointer<FanStore> fans_;
+  QPointer<MediaStore> media_;
 };
 }  // namespace
 
@@ -105,7 +117,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       settings_(AppSettings::shared()) {
   systemStores_->plug();
   plugFans();
-  model_->setModuleSteps(std::make_shared<AppModuleSteps>(systemStores_.get(), fans_));
+  moduleSteps_ = std::make_shared<AppModuleSteps>(systemStores_.get(), fans_);
+  model_->setModuleSteps(moduleSteps_);
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -137,6 +150,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
   demo.other = [this](Scenario s) {
+    if (media_ && media_->demo(s)) return;
     if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
@@ -162,6 +176,11 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
   notch_ = model_->notchState();
+  SystemStores* system = systemStores_.get();
+  media_ = new MediaWiring(
+      *model_, *engine_, [system] { return system->brightness(); },
+      [system] { system->devices().scanDevices(); }, this);
+  static_cast<AppModuleSteps*>(moduleSteps_.get())->setMedia(&media_->media());
   panel_ = new NotchPanel();
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(

@@ -19,6 +19,8 @@ class DemoChannel;
 class DemoDriver;
 class LockPanel;
 class Model;
+class MediaWiring;
+class ModuleSteps;
 class NotchPanel;
 class NotchState;
 class NotchShell;
@@ -59,6 +61,8 @@ class AppDelegate : public QObject {
   void runScenario(const std::optional<QString>& name);
 
   Model& model() { return *model_; }
+  // The media and audio stores; made with the panel.
+  MediaWiring* media() { return media_; }
   LockPanel& lock() { return *lock_; }
   NotchPanel* panel() const { return panel_; }
   NotchShell* shell() const { return shell_; }
@@ -94,6 +98,8 @@ class AppDelegate : public QObject {
   QQmlEngine* engine_ = nullptr;  // one per process, see appEngine()
   NotchState* notch_ = nullptr;   // the store's
   NotchPanel* panel_ = nullptr;   // owned
+  MediaWiring* media_ = nullptr;
+  std::shared_ptr<ModuleSteps> moduleSteps_;  // the application's, see AppDelegate.cpp
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;
   ShellWindows* windows_ = nullptr;

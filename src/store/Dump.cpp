@@ -4,16 +4,21 @@
 #include "fans/HelperConnection.h"
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
+#include "platform/CameraUse.h"
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
 #include "platform/Scheduler.h"
 #include "platform/Temperatures.h"
 #include "platform/linux/BluezDevices.h"
+#include "platform/linux/mpris/MprisSessions.h"
+#include "platform/linux/pulse/PulseAudioSystem.h"
 #include "sensors/Devices.h"
 #include "sensors/Thermals.h"
 #include "settings/AppSettings.h"
 #include "settings/Requirement.h"
 #include "smc/HwmonSmc.h"
+#include "store/MediaDump.h"
+#include "store/MediaStore.h"
 #include "store/Model.h"
 #include "watchers/GitHub.h"
 
@@ -119,6 +124,16 @@ QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
 
 int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
   Model model(std::move(sources));
+  // Media and sound readers start now and are read once the wait is over.
+  MprisSessions sessions;
+  PulseAudioSystem sound;
+  MediaStore media(&sessions, &sound, model.settings());
+  bool mediaRead = false;
+  QObject::connect(&media, &MediaStore::nowPlayingChanged, [&] { mediaRead = true; });
+  sessions.read(&media, [&](const MediaSessionsRead&) {
+    mediaRead = true;
+    media.refreshNowPlaying();
+  });
   if (waitSeconds > 0) {
     QEventLoop loop;
     Scheduler::instance().after(waitSeconds, &loop, [&loop] { loop.quit(); });
@@ -132,6 +147,8 @@ int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
   for (const QString& line :
        dumpDeviceSensorLines(Devices::scan(bluetooth, UsbDevices::defaultRoot()), HwmonTemperatures().read(),
                              Disk::freeBytes(Paths::home())))
+    out << line << '\n';
+  for (const QString& line : dumpMediaLines(media, mediaRead, sound.snapshot(), CameraUse::holders()))
     out << line << '\n';
   out.flush();
   return 0;

@@ -7,15 +7,13 @@
 #include "model/Presets.h"
 #include "platform/Clock.h"
 #include "platform/ProcessTable.h"
+#include "sensors/NowPlaying.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
 
 #include <algorithm>
 
 namespace {
-// Music players belong to the now-playing module, not to the watch list.
-const QStringList kMusicPlayers = {QStringLiteral("com.apple.Music"), QStringLiteral("com.spotify.client")};
-
 bool every(int ticks, int n) {
   return ticks % n == 0;
 }
@@ -146,7 +144,8 @@ QList<ItemState> Model::itemStates(const QList<Job>& buildRows, const QDateTime&
   for (const WatchItem& item : watch_->items()) {
     const ModuleID module = item.inBuild() ? ModuleID::ci : ModuleID::agents;
     if (disabled.contains(module) || !item.enabled) continue;
-    if (kMusicPlayers.contains(item.bundleID.value_or(QString()))) continue;
+    // Music players belong to the now-playing module, not to the watch list.
+    if (MediaSources::players().contains(item.bundleID.value_or(QString()))) continue;
     QList<Job> rows = rowsOf(item, now);
     if (rows.isEmpty()) continue;
     std::stable_partition(rows.begin(), rows.end(), [](const Job& j) { return j.working; });

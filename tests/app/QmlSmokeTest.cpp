@@ -63,7 +63,7 @@ TEST_P(QmlViews, LoadsWithoutWarnings) {
 
 INSTANTIATE_TEST_SUITE_P(TopLevel, QmlViews,
                          ::testing::Values("NotchPlaceholder.qml", "SettingsWindow.qml",
-                                           "OnboardingWindow.qml"),
+                                           "OnboardingWindow.qml", "BrowserGuideWindow.qml"),
                          [](const auto& info) {
                            return QString(info.param).section('.', 0, 0).toStdString();
                          });

@@ -90,7 +90,7 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   app.bundleID = QStringLiteral("org.example.editor");
   WatchItem noBundle = enabledItem(WatchItem::Kind::app, "Nameless");
   WatchItem player = enabledItem(WatchItem::Kind::app, "Music");
-  player.bundleID = QStringLiteral("com.spotify.client");
+  player.bundleID = QStringLiteral("spotify");
   WatchItem off = app;
   off.id = QUuid::createUuid();
   off.enabled = false;
@@ -102,7 +102,7 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
   auto desktop = std::make_shared<FakeDesktop>();
   desktop->apps = {{QStringLiteral("org.example.editor"), "Editor", 10, "editor"},
                    {std::nullopt, "Anon", 11, "anon"},
-                   {QStringLiteral("com.spotify.client"), "Spotify", 12, "spotify"}};
+                   {QStringLiteral("spotify"), "Spotify", 12, "spotify"}};
   s.desktop = desktop;
   s.processes =
       std::make_shared<FakeRowsPass>(Proc::root(), [](qint32 pid, const QString& title, const QString& idle) {

@@ -1,0 +1,34 @@
+#include "platform/CameraUse.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
+namespace CameraUse {
+std::optional<QList<qint32>> holders(const QString& procRoot, qint32 ownPid, const QString& devRoot) {
+  QDir proc(procRoot);
+  if (!proc.exists()) return std::nullopt;
+  const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (entries.isEmpty()) return std::nullopt;  // a readable process table is never empty
+  QList<qint32> out;
+  // Every descriptor of every process is a lot of reading: only worth it when a camera exists.
+  if (QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::Dirs).isEmpty())
+    return out;
+  for (const QString& name : entries) {
+    bool ok = false;
+    const qint32 pid = name.toInt(&ok);
+    if (!ok || pid == ownPid) continue;
+    // Processes of other users may refuse the listing: they count as holding nothing.
+    QDir fds(procRoot + u'/' + name + QStringLiteral("/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      const QString target = QFile::symLinkTarget(fds.filePath(fd));
+      if (target.startsWith(QStringLiteral("/dev/video"))) {
+        out.append(pid);
+        break;
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace CameraUse

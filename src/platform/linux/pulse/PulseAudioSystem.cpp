@@ -1,0 +1,380 @@
+#include "platform/linux/pulse/PulseAudioSystem.h"
+
+#include <pulse/pulseaudio.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace {
+constexpr int kAnswerMs = 3000;  // a query unanswered this long means the server hangs
+constexpr int kRedialMs = 4000;
+
+QString prop(const pa_proplist* p, const char* key) {
+  const char* v = p ? pa_proplist_gets(p, key) : nullptr;
+  return v ? QString::fromUtf8(v) : QString();
+}
+
+// Who a stream belongs to: the desktop-file id it names, else its program.
+AudioClient client(const pa_proplist* p) {
+  AudioClient c;
+  c.app = prop(p, "application.id");
+  if (c.app.isEmpty()) c.app = prop(p, "pipewire.access.portal.app_id");
+  if (c.app.isEmpty()) c.app = prop(p, PA_PROP_APPLICATION_PROCESS_BINARY);
+  if (c.app.isEmpty()) c.app = prop(p, PA_PROP_APPLICATION_NAME);
+  c.pid = prop(p, PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
+  return c;
+}
+
+double level(const pa_cvolume& v) {
+  return std::clamp(double(pa_cvolume_avg(&v)) / double(PA_VOLUME_NORM), 0.0, 1.0);
+}
+
+struct Device {
+  double value = 0;
+  bool muted = false;
+  bool monitor = false;
+};
+
+struct Streams {
+  QList<std::pair<uint32_t, AudioClient>> list;  // by server index
+};
+}  // namespace
+
+struct PulseAudioSystem::Impl {
+  PulseAudioSystem* q = nullptr;
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* ctx = nullptr;  // touched under the loop's lock only
+  qint64 ownPid = ::getpid();
+
+  // Staging of one full query, filled on the loop's thread.
+  struct Stage {
+    QString defaultSink, defaultSource;
+    QHash<QString, Device> sinks, sources;
+    QHash<uint32_t, QString> sourceNames;  // index to name
+    QList<std::pair<uint32_t, AudioClient>> playing;
+    QList<std::pair<uint32_t, uint32_t>> recordingSource;  // stream index, source index
+    QList<AudioClient> recordingClients;
+    int pending = 0;
+  };
+  Stage stage;
+  bool querying = false;
+  bool dirty = false;
+
+  mutable QMutex mutex;  // guards what follows
+  AudioSnapshot state;
+  QElapsedTimer queryClock;  // running while a query is unanswered
+  bool contextReady = false;
+
+  QTimer watchdog;
+  QElapsedTimer dialClock;  // main thread: since the last dial
+
+  void connectContext();
+  void dropContext();
+  void query();
+  void finishPart();
+  void commit();
+};
+
+namespace {
+void onServer(pa_context*, const pa_server_info* i, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  if (i) {
+    d->stage.defaultSink = QString::fromUtf8(i->default_sink_name ? i->default_sink_name : "");
+    d->stage.defaultSource = QString::fromUtf8(i->default_source_name ? i->default_source_name : "");
+  }
+  d->finishPart();
+}
+
+void onSink(pa_context*, const pa_sink_info* i, int eol, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  if (eol) return d->finishPart();
+  d->stage.sinks.insert(QString::fromUtf8(i->name), Device{level(i->volume), i->mute != 0, false});
+}
+
+void onSource(pa_context*, const pa_source_info* i, int eol, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  if (eol) return d->finishPart();
+  const QString name = QString::fromUtf8(i->name);
+  d->stage.sources.insert(name,
+                          Device{level(i->volume), i->mute != 0, i->monitor_of_sink != PA_INVALID_INDEX});
+  d->stage.sourceNames.insert(i->index, name);
+}
+
+void onSinkInput(pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  if (eol) return d->finishPart();
+  if (!i->corked) d->stage.playing.append({i->index, client(i->proplist)});
+}
+
+void onSourceOutput(pa_context*, const pa_source_output_info* i, int eol, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  if (eol) return d->finishPart();
+  if (i->corked) return;
+  d->stage.recordingSource.append({i->index, i->source});
+  d->stage.recordingClients.append(client(i->proplist));
+}
+
+void onEvent(pa_context*, pa_subscription_event_type_t, uint32_t, void* data) {
+  static_cast<PulseAudioSystem::Impl*>(data)->query();
+}
+
+void onState(pa_context* c, void* data) {
+  auto* d = static_cast<PulseAudioSystem::Impl*>(data);
+  switch (pa_context_get_state(c)) {
+    case PA_CONTEXT_READY: {
+      {
+        QMutexLocker lock(&d->mutex);
+        d->contextReady = true;
+      }
+      pa_context_set_subscribe_callback(c, onEvent, d);
+      const auto mask = pa_subscription_mask_t(
+          PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+          PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
+      if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(op);
+      d->query();
+      break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED: {
+      QMutexLocker lock(&d->mutex);
+      d->contextReady = false;
+      break;
+    }
+    default:
+      break;
+  }
+  pa_threaded_mainloop_signal(d->loop, 0);
+}
+}  // namespace
+
+// Loop thread, lock held.
+void PulseAudioSystem::Impl::query() {
+  if (querying) {
+    dirty = true;
+    return;
+  }
+  querying = true;
+  dirty = false;
+  stage = Stage{};
+  {
+    QMutexLocker lock(&mutex);
+    queryClock.start();
+  }
+  pa_operation* ops[] = {
+      pa_context_get_server_info(ctx, onServer, this),
+      pa_context_get_sink_info_list(ctx, onSink, this),
+      pa_context_get_source_info_list(ctx, onSource, this),
+      pa_context_get_sink_input_info_list(ctx, onSinkInput, this),
+      pa_context_get_source_output_info_list(ctx, onSourceOutput, this),
+  };
+  for (pa_operation* op : ops) {
+    if (!op) continue;
+    ++stage.pending;
+    pa_operation_unref(op);
+  }
+  if (stage.pending == 0) querying = false;
+}
+
+void PulseAudioSystem::Impl::finishPart() {
+  if (--stage.pending > 0) return;
+  commit();
+  querying = false;
+  if (dirty) query();
+}
+
+void PulseAudioSystem::Impl::commit() {
+  AudioSnapshot next;
+  next.connected = true;
+  if (auto it = stage.sinks.constFind(stage.defaultSink); it != stage.sinks.constEnd())
+    next.output = OutputLevel{stage.defaultSink, it->value, it->muted};
+  if (auto it = stage.sources.constFind(stage.defaultSource); it != stage.sources.constEnd() && !it->monitor)
+    next.inputMuted = it->muted;
+  std::sort(stage.playing.begin(), stage.playing.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (const auto& [index, c] : stage.playing)
+    if (c.pid != ownPid) next.playing.append(c);
+  for (qsizetype i = 0; i < stage.recordingClients.size(); ++i) {
+    const AudioClient& c = stage.recordingClients.at(i);
+    const QString source = stage.sourceNames.value(stage.recordingSource.at(i).second);
+    // A level meter on an output's monitor is not the microphone.
+    if (c.pid == ownPid || stage.sources.value(source).monitor) continue;
+    next.recording.append(c);
+  }
+  bool changed = false, outputMoved = false;
+  {
+    QMutexLocker lock(&mutex);
+    queryClock.invalidate();
+    changed = !(state == next);
+    const QString before = state.output ? state.output->device : QString();
+    const QString after = next.output ? next.output->device : QString();
+    outputMoved = state.connected && before != after;
+    state = std::move(next);
+  }
+  QPointer<PulseAudioSystem> owner(q);
+  if (changed || outputMoved)
+    QMetaObject::invokeMethod(
+        q,
+        [owner, changed, outputMoved]() {
+          if (!owner) return;
+          if (outputMoved) Q_EMIT owner->defaultOutputChanged();
+          if (changed) Q_EMIT owner->changed();
+        },
+        Qt::QueuedConnection);
+}
+
+// Main thread.
+void PulseAudioSystem::Impl::connectContext() {
+  dialClock.start();
+  pa_threaded_mainloop_lock(loop);
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quillmaren");
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "com.quillmaren.mac");
+  ctx = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Quillmaren", props);
+  pa_proplist_free(props);
+  querying = false;
+  dirty = false;
+  if (ctx) {
+    pa_context_set_state_callback(ctx, onState, this);
+    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      pa_context_unref(ctx);
+      ctx = nullptr;
+    }
+  }
+  pa_threaded_mainloop_unlock(loop);
+}
+
+void PulseAudioSystem::Impl::dropContext() {
+  pa_threaded_mainloop_lock(loop);
+  if (ctx) {
+    pa_context_set_state_callback(ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+    pa_context_disconnect(ctx);
+    pa_context_unref(ctx);
+    ctx = nullptr;
+  }
+  querying = false;
+  pa_threaded_mainloop_unlock(loop);
+  bool was = false;
+  {
+    QMutexLocker lock(&mutex);
+    was = state.connected;
+    state = AudioSnapshot{};
+    contextReady = false;
+    queryClock.invalidate();
+  }
+  if (was) Q_EMIT q->changed();
+}
+
+PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(std::make_unique<Impl>()) {
+  d_->q = this;
+  d_->loop = pa_threaded_mainloop_new();
+  if (!d_->loop || pa_threaded_mainloop_start(d_->loop) < 0) return;
+  d_->connectContext();
+  // Watches for a server that went away or hangs, and dials again.
+  d_->watchdog.setInterval(kRedialMs / 2);
+  QObject::connect(&d_->watchdog, &QTimer::timeout, this, [this]() {
+    bool ready = false, hung = false;
+    {
+      QMutexLocker lock(&d_->mutex);
+      ready = d_->contextReady;
+      hung = d_->queryClock.isValid() && d_->queryClock.elapsed() > kAnswerMs;
+    }
+    if (ready && !hung) return;
+    pa_threaded_mainloop_lock(d_->loop);
+    // A dial that is still shaking hands gets the same time as a query.
+    const bool connecting = d_->ctx && !hung && d_->dialClock.elapsed() <= kAnswerMs &&
+                            PA_CONTEXT_IS_GOOD(pa_context_get_state(d_->ctx)) &&
+                            pa_context_get_state(d_->ctx) != PA_CONTEXT_READY;
+    pa_threaded_mainloop_unlock(d_->loop);
+    if (connecting) return;
+    d_->dropContext();
+    d_->connectContext();
+  });
+  d_->watchdog.start();
+}
+
+PulseAudioSystem::~PulseAudioSystem() {
+  if (!d_->loop) return;
+  d_->watchdog.stop();
+  pa_threaded_mainloop_lock(d_->loop);
+  if (d_->ctx) {
+    pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(d_->ctx, nullptr, nullptr);
+    pa_context_disconnect(d_->ctx);
+    pa_context_unref(d_->ctx);
+    d_->ctx = nullptr;
+  }
+  pa_threaded_mainloop_unlock(d_->loop);
+  pa_threaded_mainloop_stop(d_->loop);
+  pa_threaded_mainloop_free(d_->loop);
+}
+
+AudioSnapshot PulseAudioSystem::snapshot() const {
+  QMutexLocker lock(&d_->mutex);
+  return d_->state;
+}
+
+std::optional<OutputLevel> PulseAudioSystem::output() const {
+  QMutexLocker lock(&d_->mutex);
+  return d_->state.output;
+}
+
+namespace {
+constexpr int kMuteAnswerMs = 2000;
+
+struct MuteRequest {
+  QPointer<QObject> context;
+  std::function<void(bool)> done;
+  QPointer<QObject> owner;
+  std::atomic<bool> answered{false};
+};
+
+// Hands the first answer (the server's, or the time-out's) to the main thread once.
+void answer(const std::shared_ptr<MuteRequest>& r, bool ok) {
+  if (r->answered.exchange(true) || !r->owner) return;
+  QMetaObject::invokeMethod(
+      r->owner.data(),
+      [r, ok]() {
+        if (r->context && r->done) r->done(ok);
+      },
+      Qt::QueuedConnection);
+}
+
+void onMuteSet(pa_context*, int success, void* data) {
+  auto* holder = static_cast<std::shared_ptr<MuteRequest>*>(data);
+  answer(*holder, success != 0);
+  delete holder;
+}
+}  // namespace
+
+void PulseAudioSystem::setInputMuted(bool muted, QObject* context, std::function<void(bool ok)> done) {
+  bool ready = false;
+  {
+    QMutexLocker lock(&d_->mutex);
+    ready = d_->contextReady && d_->state.inputMuted.has_value();
+  }
+  auto req = std::make_shared<MuteRequest>();
+  req->context = context;
+  req->done = std::move(done);
+  req->owner = this;
+  if (!ready || !d_->loop) return answer(req, false);
+  QTimer::singleShot(kMuteAnswerMs, this, [req]() { answer(req, false); });
+  pa_threaded_mainloop_lock(d_->loop);
+  auto* holder = new std::shared_ptr<MuteRequest>(req);
+  pa_operation* op = d_->ctx ? pa_context_set_source_mute_by_name(d_->ctx, "@DEFAULT_SOURCE@", muted ? 1 : 0,
+                                                                  onMuteSet, holder)
+                             : nullptr;
+  pa_threaded_mainloop_unlock(d_->loop);
+  if (!op) {
+    delete holder;
+    return answer(req, false);
+  }
+  pa_operation_unref(op);
+}

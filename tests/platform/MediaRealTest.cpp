@@ -1,0 +1,259 @@
+// The media readers against real peers started here: an MPRIS player (mpv with its MPRIS plugin)
+// on this program's private session bus, and a PulseAudio server with null devices in a
+// temporary runtime folder.
+#include "l10n/L10n.h"
+#include "platform/linux/mpris/MprisSessions.h"
+#include "platform/linux/pulse/PulseAudioSystem.h"
+#include "settings/AppSettings.h"
+#include "store/AudioStore.h"
+#include "store/MediaStore.h"
+#include "support/FakeMedia.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+const QString kMprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
+
+// A mono 16-bit WAV of a quiet tone.
+void writeWav(const QString& path, int seconds) {
+  const int rate = 8000;
+  const quint32 samples = quint32(rate * seconds);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QDataStream out(&f);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("RIFF", 4);
+  out << quint32(36 + samples * 2);
+  out.writeRawData("WAVEfmt ", 8);
+  out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+      << quint16(16);
+  out.writeRawData("data", 4);
+  out << quint32(samples * 2);
+  for (quint32 i = 0; i < samples; ++i) out << qint16(2000 * std::sin(i * 2 * M_PI * 440 / rate));
+}
+
+// Ends a child started by the test, whatever happens to the test.
+struct Child {
+  QProcess process;
+  ~Child() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(5000);
+  }
+};
+
+std::optional<MediaSession> readSession(MediaSessions& sessions, const QString& id) {
+  std::optional<MediaSessionsRead> got;
+  QObject ctx;
+  sessions.read(&ctx, [&](MediaSessionsRead r) { got = std::move(r); });
+  if (!spinUntil([&] { return got.has_value(); }, 10000)) return std::nullopt;
+  for (const MediaSession& s : got->sessions)
+    if (s.desktopEntry == id) return s;
+  return std::nullopt;
+}
+
+QString pactl(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral("pactl"), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished(2000);
+    return QStringLiteral("(hung)");
+  }
+  return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+}
+}  // namespace
+
+TEST(MprisPlayer, StoreShowsAndPausesARealPlayer) {
+  if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() || !QFile::exists(kMprisPlugin))
+    GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  TempHome home;
+  const QString wav = home.path() + QStringLiteral("/tone.wav");
+  writeWav(wav, 30);
+
+  Child mpv;
+  mpv.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  mpv.process.start(
+      QStringLiteral("mpv"),
+      {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--ao=null"),
+       QStringLiteral("--no-video"), QStringLiteral("--idle=no"), QStringLiteral("--loop-file=inf"),
+       QStringLiteral("--script=") + kMprisPlugin, QStringLiteral("--force-media-title=Test Song"), wav});
+  ASSERT_TRUE(mpv.process.waitForStarted(10000));
+
+  MprisSessions sessions;
+  auto settings = AppSettings::makeDetached();
+  MediaStore store(&sessions, nullptr, *settings);
+  // The player needs a moment to publish itself.
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        if (!store.busy()) store.refreshNowPlaying();
+        return store.title() == QStringLiteral("Test Song") && store.playing() && store.duration() > 0;
+      },
+      20000));
+  EXPECT_EQ(store.source(), QStringLiteral("mpv"));
+  EXPECT_NEAR(store.duration(), 30.0, 0.5);
+  EXPECT_TRUE(store.canSeek());
+
+  store.toggle();
+  EXPECT_FALSE(store.playing());  // shown at once
+  ASSERT_TRUE(spinUntil([&] {
+    const auto s = readSession(sessions, QStringLiteral("mpv"));
+    return s && s->status == QStringLiteral("Paused");
+  }));
+
+  store.seek(12);
+  ASSERT_TRUE(spinUntil([&] {
+    const auto s = readSession(sessions, QStringLiteral("mpv"));
+    return s && s->position && std::abs(*s->position - 12) < 1;
+  }));
+
+  // The player quits: the next refresh shows nothing.
+  mpv.process.kill();
+  mpv.process.waitForFinished(5000);
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        if (!store.busy()) store.refreshNowPlaying();
+        return !store.hasNowPlaying();
+      },
+      10000));
+}
+
+TEST(MprisPlayer, BusThatCannotBeAskedIsAFailedRead) {
+  const auto bus =
+      QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+  MprisSessions sessions(bus);
+  std::optional<MediaSessionsRead> got;
+  QObject ctx;
+  sessions.read(&ctx, [&](MediaSessionsRead r) { got = std::move(r); });
+  ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
+  EXPECT_TRUE(got->failed);
+  QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+// A player that owns its name but never answers holds nothing up: every call has a time-out.
+TEST(MprisPlayer, PlayerThatNeverAnswersIsLeftOut) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  Child hung;
+  hung.process.start(python,
+                     {QStringLiteral("-c"), QStringLiteral("import dbus, time\n"
+                                                           "bus = dbus.SessionBus()\n"
+                                                           "bus.request_name('org.mpris.MediaPlayer2.hung')\n"
+                                                           "time.sleep(120)\n")});
+  if (!hung.process.waitForStarted(5000)) GTEST_SKIP() << "python3 with dbus is not installed";
+  auto* bus = QDBusConnection::sessionBus().interface();
+  if (!spinUntil(
+          [&] { return bus->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.hung")).value(); },
+          10000))
+    GTEST_SKIP() << "python3 with dbus could not take a bus name";
+
+  MprisSessions sessions(QDBusConnection::sessionBus(), 300);
+  std::optional<MediaSessionsRead> got;
+  QObject ctx;
+  sessions.read(&ctx, [&](MediaSessionsRead r) { got = std::move(r); });
+  ASSERT_TRUE(spinUntil([&] { return got.has_value(); }, 10000));
+  EXPECT_FALSE(got->failed);
+  EXPECT_TRUE(got->sessions.isEmpty());
+
+  std::optional<bool> sent;
+  sessions.send(QStringLiteral("org.mpris.MediaPlayer2.hung"), PlayerAction::playPause, 0, &ctx,
+                [&](bool ok) { sent = ok; });
+  ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, 10000));
+  EXPECT_FALSE(*sent);
+}
+
+TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+    GTEST_SKIP() << "pulseaudio and pactl are not installed";
+  L10n::testing = true;
+  TempHome home;
+  QTemporaryDir runtime;
+  const QString socket = runtime.path() + QStringLiteral("/native");
+  qputenv("PULSE_RUNTIME_PATH", runtime.path().toUtf8());
+  qputenv("PULSE_STATE_PATH", (runtime.path() + QStringLiteral("/state")).toUtf8());
+  qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+
+  Child server;
+  server.process.setProcessChannelMode(QProcess::MergedChannels);
+  server.process.start(
+      QStringLiteral("pulseaudio"),
+      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+       QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=speakers"), QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=headphones"), QStringLiteral("-L"),
+       QStringLiteral("module-null-source source_name=mic")});
+  ASSERT_TRUE(server.process.waitForStarted(10000));
+  ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000))
+      << server.process.readAll().toStdString();
+  ASSERT_EQ(pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}), QString());
+
+  PulseAudioSystem audio;
+  auto settings = AppSettings::makeDetached();
+  AudioStore store(&audio, *settings);
+  ASSERT_TRUE(spinUntil([&] {
+    const auto s = audio.snapshot();
+    return s.connected && s.output && s.output->device == QStringLiteral("speakers");
+  }));
+  EXPECT_EQ(audio.snapshot().inputMuted, false);
+
+  // A volume change reaches the reader and the level indicator.
+  store.sampleLevels();
+  ASSERT_EQ(pactl({QStringLiteral("set-sink-volume"), QStringLiteral("speakers"), QStringLiteral("30%")}),
+            QString());
+  ASSERT_TRUE(spinUntil([&] {
+    store.sampleLevels();
+    return store.hasLevel();
+  }));
+  EXPECT_NEAR(store.levelValue(), 0.30, 0.01);
+  ASSERT_EQ(pactl({QStringLiteral("set-sink-mute"), QStringLiteral("speakers"), QStringLiteral("1")}),
+            QString());
+  ASSERT_TRUE(spinUntil([&] { return audio.output() && audio.output()->muted; }));
+
+  // Another default output is announced as such.
+  int moved = 0;
+  QObject::connect(&audio, &AudioSystem::defaultOutputChanged, [&] { ++moved; });
+  ASSERT_EQ(pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")}), QString());
+  ASSERT_TRUE(spinUntil([&] { return moved > 0 && audio.output()->device == QStringLiteral("headphones"); }));
+
+  // Who plays and who records, by program.
+  Child player, recorder;
+  player.process.setStandardInputFile(QStringLiteral("/dev/zero"));
+  player.process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw")});
+  recorder.process.setStandardOutputFile(QProcess::nullDevice());
+  recorder.process.start(QStringLiteral("parec"), {QStringLiteral("--device=mic"), QStringLiteral("--raw")});
+  ASSERT_TRUE(spinUntil([&] {
+    const auto s = audio.snapshot();
+    return !s.playing.isEmpty() && !s.recording.isEmpty();
+  }));
+  EXPECT_EQ(audio.snapshot().playing.first().app, QStringLiteral("pacat"));
+  EXPECT_FALSE(audio.snapshot().recording.first().app.isEmpty());  // parec is pacat under another name
+  EXPECT_EQ(audio.snapshot().recording.first().pid, recorder.process.processId());
+
+  // Muting the microphone through the server.
+  std::optional<bool> muted;
+  audio.setInputMuted(true, &store, [&](bool ok) { muted = ok; });
+  ASSERT_TRUE(spinUntil([&] { return muted.has_value(); }));
+  EXPECT_TRUE(*muted);
+  ASSERT_TRUE(spinUntil([&] { return audio.snapshot().inputMuted == true; }));
+
+  // The server goes away: the reader says so instead of reporting silence.
+  server.process.kill();
+  server.process.waitForFinished(5000);
+  ASSERT_TRUE(spinUntil([&] { return !audio.snapshot().connected; }));
+  std::optional<bool> later;
+  audio.setInputMuted(false, &store, [&](bool ok) { later = ok; });
+  ASSERT_TRUE(spinUntil([&] { return later.has_value(); }));
+  EXPECT_FALSE(*later);
+  L10n::testing = false;
+}
