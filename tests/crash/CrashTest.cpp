@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -142,11 +143,16 @@ TEST(CrashTest, KilledApplicationLeavesEveryStoredFileWhole) {
     const int killAfter = int(random.bounded(3000));
     QElapsedTimer since;
     since.start();
+    // Asks keep coming (three waiting at a time) and the channel keeps answering them.
     std::vector<std::unique_ptr<Child>> hooks;
+    int started = 0;
     while (since.elapsed() < killAfter && app.process->state() != QProcess::NotRunning) {
-      if (appIsRunning() && hooks.size() < 6) {
+      const auto waiting = std::count_if(hooks.begin(), hooks.end(), [](const auto& h) {
+        return h->process->state() != QProcess::NotRunning;
+      });
+      if (appIsRunning() && waiting < 3) {
         hooks.push_back(std::make_unique<Child>());
-        startHook(*hooks.back(), payload(int(hooks.size())));
+        startHook(*hooks.back(), payload(++started));
       }
       QDBusMessage scenario =
           QDBusMessage::createSignal(QStringLiteral("/local/quillmaren"),
