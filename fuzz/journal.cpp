@@ -1,6 +1,6 @@
 // Journal lines (journalctl's JSON output) while the screen is locked.
 #include "FuzzTarget.h"
-#include "app/AuthWatch.h"
+#include "watchers/AuthWatch.h"
 
 QM_FUZZ_TARGET(journal) {
   int failed = 0;
