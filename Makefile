@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all install bootstrap agents run test bench format format-check qmllint build-run build-test build-bench clean install-fanhelper
+.PHONY: all install bootstrap agents run test bench fuzz format format-check qmllint build-run build-test build-bench clean install-fanhelper
 
 all: build-run
 
@@ -62,6 +62,10 @@ qmllint: build-test
 
 bench: build-bench
 	@bash scripts/bench $(BENCH_DIR)
+
+# Every fuzzing harness for FUZZ_SECONDS (default 600) each; see scripts/fuzz.
+fuzz: bootstrap
+	@JOBS=$(JOBS) bash scripts/fuzz
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

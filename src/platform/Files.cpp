@@ -43,7 +43,9 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
+  // A short write can sit in the device's buffer and fail only when flushed (a full disk); commit
+  // would then put an empty file in place of the old one.
+  if (f.write(bytes) != bytes.size() || !f.flush()) {
     f.cancelWriting();
     return false;
   }

@@ -291,7 +291,11 @@ void writeValue(QByteArray& out, const QJsonValue& v, int depth) {
       out.append(v.toBool() ? "true" : "false");
       break;
     case QJsonValue::Double:
-      writeNumber(out, v.toDouble());
+      // A whole number read as one keeps every digit; through a double one past 2^53 would change.
+      if (const QVariant whole = v.toVariant(); whole.typeId() == QMetaType::LongLong)
+        out.append(QByteArray::number(whole.toLongLong()));
+      else
+        writeNumber(out, v.toDouble());
       break;
     case QJsonValue::String:
       writeString(out, v.toString());

@@ -133,27 +133,41 @@ void Prefs::loadLocked() const {
   const QString path = Paths::prefsFile(name_);
   if (!QFileInfo::exists(path)) return;
   auto bytes = readRegularFile(path, kMaxDocument);
-  QJsonParseError err{};
-  QJsonDocument doc;
-  if (bytes) doc = QJsonDocument::fromJson(*bytes, &err);
-  if (!bytes || err.error != QJsonParseError::NoError || !doc.isObject()) {
+  std::optional<QVariantMap> values;
+  if (bytes) values = decodeDocument(*bytes);
+  if (!values) {
     // Keep the user's file: move it aside and start empty rather than overwrite it unseen.
     QString aside = moveAside(path);
     appLog("app.log", QString("preferences %1 could not be read; moved aside to %2").arg(path, aside));
     return;
   }
+  values_ = std::move(*values);
+}
+
+std::optional<QVariantMap> Prefs::decodeDocument(const QByteArray& bytes) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  QVariantMap values;
   const QJsonObject o = doc.object();
   for (auto it = o.begin(); it != o.end(); ++it) {
     QVariant v = decode(it.value());
-    if (v.isValid()) values_.insert(it.key(), v);
+    if (v.isValid()) values.insert(it.key(), v);
   }
+  return values;
+}
+
+QByteArray Prefs::encodeDocument(const QVariantMap& values) {
+  QJsonObject o;
+  for (auto it = values.begin(); it != values.end(); ++it) o.insert(it.key(), encode(it.value()));
+  return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 bool Prefs::writeLocked() {
   if (!Paths::ensureDir(Paths::prefsFolder(), 0700)) return lastWriteOk_ = false;
-  QJsonObject o;
-  for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), encode(it.value()));
-  lastWriteOk_ = writeFileAtomic(Paths::prefsFile(name_), QJsonDocument(o).toJson(QJsonDocument::Indented));
+  lastWriteOk_ = writeFileAtomic(Paths::prefsFile(name_), encodeDocument(values_));
+  // The file on disk keeps what it held; say that this change did not reach it (a full disk).
+  if (!lastWriteOk_) appLog("app.log", QStringLiteral("preferences %1 could not be written").arg(name_));
   return lastWriteOk_;
 }
 

@@ -58,6 +58,10 @@ class Prefs {
   // True when the last write reached the disk.
   bool lastWriteOk() const;
 
+  // A stored document's values; nothing when the bytes are not one JSON object.
+  static std::optional<QVariantMap> decodeDocument(const QByteArray& bytes);
+  static QByteArray encodeDocument(const QVariantMap& values);
+
  private:
   explicit Prefs(QString name);
   void loadLocked() const;

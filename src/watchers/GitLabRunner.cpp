@@ -121,8 +121,10 @@ RunnerLogParse parse(const QString& text, const QString& server) {
       const QRegularExpressionMatch m = it.next();
       fields.insert(m.captured(1), m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(2));
     }
+    // GitLab's job ids are numbers; anything else is no job line (and never goes into a URL).
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
     const auto job = fields.constFind(QStringLiteral("job"));
-    if (job == fields.cend()) continue;
+    if (job == fields.cend() || !digits.match(*job).hasMatch()) continue;
     const QString id = *job;
     const QString name = fields.value(QStringLiteral("job_name"), QStringLiteral("job ") + id);
     if (received) {

@@ -95,6 +95,12 @@ TEST(ProfileFile, WriterNumbersAndKeyOrder) {
                                                     {1.0 / 3, "0.3333333333333333"}};
   for (const auto& [value, text] : numbers)
     EXPECT_EQ(writeJsonSortedPretty(QJsonArray{value}), QByteArray("[\n  ") + text + "\n]") << text;
+  // Whole numbers read as such keep every digit, past what a double holds.
+  for (const char* text : {"9007199254740993", "-9223372036854775808", "299999999999999999"}) {
+    const auto read = parseJsonArray(QByteArray("[") + text + "]");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(writeJsonSortedPretty(*read), QByteArray("[\n  ") + text + "\n]");
+  }
   const QJsonObject keys{{"b", 1}, {"B2", 1}, {"a10", 1}, {"a9", 1}, {"A", 1}, {"a", 1}};
   EXPECT_EQ(writeJsonSortedPretty(keys),
             "{\n  \"A\" : 1,\n  \"a\" : 1,\n  \"a9\" : 1,\n  \"a10\" : 1,\n  \"b\" : 1,\n  \"B2\" : 1\n}");

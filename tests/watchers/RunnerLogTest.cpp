@@ -142,3 +142,17 @@ TEST(SelfHostedRunner, NewestWorkerLogBesideTheExecutable) {
   EXPECT_EQ(GHSelfHosted::logURL(8, exe), std::nullopt);
   EXPECT_EQ(GHSelfHosted::newestLog(dir.path() + "/none/bin/Runner.Worker"), std::nullopt);
 }
+
+// A job id is a number: an empty one, or one that would walk the job's URL elsewhere, is no job.
+TEST(GitLabRunnerLog, JobIdsOtherThanNumbersAreNoJobs) {
+  for (const char* id : {"\"\"", "../../admin", "%2e%2e", "12a", "\"1 2\""}) {
+    SCOPED_TRACE(id);
+    const QString text = QStringLiteral(
+                             "Checking for jobs... received job=%1 repo_url=https://h.test/g/p.git\n"
+                             "WARNING: Job failed: exit 1 job=%1\n")
+                             .arg(QString::fromLatin1(id));
+    const RunnerLogParse r = RunnerLog::parse(text, kServer);
+    EXPECT_TRUE(r.running.isEmpty());
+    EXPECT_TRUE(r.failed.isEmpty());
+  }
+}
