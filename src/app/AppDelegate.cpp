@@ -306,6 +306,7 @@ void AppDelegate::createSettingsViews() {
   storeLink_ = new StoreLink(model_.get(), this);
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
                                      QCoreApplication::applicationVersion(), this);
+  settingsViews_->setFans(fans_);
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {
     return new OnboardingView(*permissions_, *agentHooks_, storeLink_);

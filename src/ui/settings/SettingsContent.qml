@@ -84,6 +84,10 @@ Item {
         case "appearance": pane.setSource("AppearanceView.qml", { model: v.appearance }); break
         case "sounds": pane.setSource("SoundsView.qml", { model: v.sounds }); break
         case "behavior": pane.setSource("BehaviourView.qml", { model: v.behaviour }); break
+        case "phone": pane.setSource("PhonePane.qml", {}); break
+        case "fans":
+            if (v.fans) { pane.setSource("FanPane.qml", { store: v.fans }); break }
+            pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle }); break
         // Panes filled by their own subsystems.
         default: pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle })
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "fans/FanStore.h"
 #include "permissions/PermissionList.h"
 #include "ui/settings/AppearancePane.h"
 #include "ui/settings/BehaviourPane.h"
@@ -22,6 +23,8 @@ class SettingsViews : public QObject {
   Q_PROPERTY(BehaviourPane* behaviour READ behaviour CONSTANT)
   Q_PROPERTY(UpdateFooter* footer READ footer CONSTANT)
   Q_PROPERTY(WatchListPane* watchList READ watchList CONSTANT)
+  // The fans' own store, for their page (null without the application's fan store).
+  Q_PROPERTY(FanStore* fans READ fans WRITE setFans NOTIFY fansChanged)
  public:
   SettingsViews(Permissions& permissions, AgentHooks& agents, StoreLink& store, UpdaterPort* updater,
                 const QString& version, QObject* parent = nullptr)
@@ -35,12 +38,20 @@ class SettingsViews : public QObject {
         watchList_(new WatchListPane(store, agents, this)) {}
 
   SettingsRoot* root() const { return root_; }
+  FanStore* fans() const { return fans_; }
+  void setFans(FanStore* fans) {
+    fans_ = fans;
+    Q_EMIT fansChanged();
+  }
   PermissionPane* permissionPane() const { return permissionPane_; }
   AppearancePane* appearance() const { return appearance_; }
   SoundsPane* sounds() const { return sounds_; }
   BehaviourPane* behaviour() const { return behaviour_; }
   UpdateFooter* footer() const { return footer_; }
   WatchListPane* watchList() const { return watchList_; }
+
+ Q_SIGNALS:
+  void fansChanged();
 
  private:
   SettingsRoot* root_;
@@ -50,4 +61,5 @@ class SettingsViews : public QObject {
   BehaviourPane* behaviour_;
   UpdateFooter* footer_;
   WatchListPane* watchList_;
+  FanStore* fans_ = nullptr;
 };
