@@ -8,6 +8,8 @@
 #include "app/DemoChannel.h"
 #include "app/LockPanel.h"
 #include "app/ModelNotch.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -101,9 +103,12 @@ void AppDelegate::createPanel() {
   engine_ = &appEngine();
   notch_ = new ModelNotch(*model_, this);
   panel_ = new NotchPanel();
+  feed_ = new StoreFeed(*model_, this);
+  island_ = new NotchView(settings_, *feed_, {}, this);
+  feed_->attach(*island_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
-  view_.reset(
-      component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
+  view_.reset(component.createWithInitialProperties(
+      {{QStringLiteral("state"), QVariant::fromValue(notch_)}, {QStringLiteral("view"), QVariant::fromValue(island_)}}));
   if (auto* item = qobject_cast<QQuickItem*>(view_.get()))
     panel_->setContent(item);
   else
@@ -164,6 +169,9 @@ void AppDelegate::launch() {
   createPanel();
   wireStore();
   windows_ = new ShellWindows(*engine_, *notch_, this);
+  feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
+    if (w) Q_EMIT w->openPane(pane);
+  };
 
   layout();
   panel_->show();

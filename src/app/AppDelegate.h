@@ -75,6 +75,8 @@ class AppDelegate : public QObject {
   LockPanel* lock_ = nullptr;
   QQmlEngine* engine_ = nullptr;  // one per process, see appEngine()
   ModelNotch* notch_ = nullptr;
+  class StoreFeed* feed_ = nullptr;
+  class NotchView* island_ = nullptr;
   NotchPanel* panel_ = nullptr;  // owned
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;

@@ -208,7 +208,7 @@ void NotchView::refresh() {
     }
 
   const bool shelfOff = settings_.disabled().contains(ModuleID::shelf);
-  const bool empty = Panel::emptyLine(hasCollapsed(), shelfOff, !in_.shelf.isEmpty(), dropTargeted_);
+  const bool empty = Panel::emptyLine(!chips.isEmpty() || badgesSet_, shelfOff, !in_.shelf.isEmpty(), dropTargeted_);
   const QString sum = Chips::summary(in_.states, in_.nowPlaying);
   QVariantList meters;
   if (settings_.systemLoad() && in_.load) {
@@ -618,4 +618,12 @@ void NotchView::openSettings() {
 }
 void NotchView::quit() {
   actions_.quit();
+}
+
+QString NotchView::tr(const QString& source) const {
+  return L(source);
+}
+
+double NotchView::maxPanelHeight(double availableHeight, double islandTop) const {
+  return Panel::maxHeight(availableHeight, islandTop);
 }

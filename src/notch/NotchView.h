@@ -141,6 +141,11 @@ class NotchView : public QObject {
   Q_INVOKABLE double timerFraction() const;
   Q_INVOKABLE QString callText() const;
 
+  // A text of the views, in the interface language.
+  Q_INVOKABLE QString tr(const QString& source) const;
+  // The open panel's height cap: it never runs below the screen's usable area.
+  Q_INVOKABLE double maxPanelHeight(double availableHeight, double islandTop) const;
+
   // Actions.
   Q_INVOKABLE void tap();
   Q_INVOKABLE void toastButton(const QString& action);

@@ -1,0 +1,56 @@
+import QtQuick
+import Quillmaren
+
+// The collapsed island's chips: one pill without a camera housing, two wings around it otherwise.
+Item {
+    id: w
+    required property NotchView view
+    property bool noCamera: true
+    property size notch: Qt.size(200, 32)
+    property int iconSize: view ? view.iconSize : 16
+    readonly property bool hasSingle: view && view.single !== undefined && view.single !== null
+    readonly property bool leftHas: hasSingle || (view && view.leftChips.length > 0)
+    readonly property bool rightHas: (view && view.rightChips.length > 0) || (hasSingle && view.single.kind !== "sensor")
+    readonly property real inset: view && view.island ? Math.max(6, (notch.height - iconSize) / 2) : Design.wingInset
+    readonly property real slot: Math.max(Design.wingMinimum, leftWing.implicitWidth, rightWing.implicitWidth)
+
+    implicitHeight: notch.height
+    implicitWidth: noCamera
+        ? 2 * inset + (leftHas ? leftWing.implicitWidth : 0) + (rightHas ? rightWing.implicitWidth : 0)
+          + (leftHas && rightHas ? (hasSingle ? 5 : Design.wingSpacing) : 0)
+        : 2 * Design.wingInset + 2 * slot + notch.width
+
+    Row {
+        id: leftWing
+        spacing: Design.wingSpacing
+        visible: w.leftHas
+        anchors.verticalCenter: parent.verticalCenter
+        x: w.noCamera ? w.inset : Design.wingInset
+        Loader {
+            active: w.hasSingle
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "lead" }
+        }
+        Repeater {
+            model: w.hasSingle ? [] : w.view.leftChips
+            delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
+        }
+    }
+    Row {
+        id: rightWing
+        spacing: Design.wingSpacing
+        visible: w.rightHas
+        anchors.verticalCenter: parent.verticalCenter
+        x: w.noCamera ? (w.leftHas ? leftWing.x + leftWing.implicitWidth + (w.hasSingle ? 5 : Design.wingSpacing) : w.inset)
+                      : w.width - Design.wingInset - implicitWidth
+        Loader {
+            active: w.hasSingle
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "trail" }
+        }
+        Repeater {
+            model: w.hasSingle ? [] : w.view.rightChips
+            delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Quillmaren
+
+// Picks the view of one card by its kind.
+Loader {
+    id: l
+    required property var card
+    required property NotchView view
+    sourceComponent: card.kind === "ask" ? ask
+        : card.kind === "item" ? item
+        : card.kind === "alert" ? alert
+        : card.kind === "timer" ? timer
+        : card.kind === "nowPlaying" ? media
+        : card.kind === "call" ? call
+        : card.kind === "sensors" ? sensors : list
+    Component { id: ask; AskCard { card: l.card; view: l.view } }
+    Component { id: item; ItemCard { card: l.card; view: l.view } }
+    Component { id: alert; AlertCard { card: l.card; view: l.view } }
+    Component { id: timer; TimerCard { card: l.card; view: l.view } }
+    Component { id: media; NowPlayingCard { card: l.card; view: l.view } }
+    Component { id: call; CallCard { card: l.card; view: l.view } }
+    Component { id: sensors; SensorRow { card: l.card; view: l.view } }
+    Component { id: list; ListCard { card: l.card; view: l.view } }
+}

@@ -1,0 +1,131 @@
+// What each card says and what its choices send.
+#include "IslandFixture.h"
+#include "l10n/L10n.h"
+#include "notch/cards/Cards.h"
+
+#include <gtest/gtest.h>
+
+using namespace island;
+
+TEST(ItemCard, RowsOverflowAndCount) {
+  struct Case {
+    int jobs;
+    int rows;
+    QString overflow;
+  };
+  const Case cases[] = {{6, 4, L("+{0} tác vụ khác", 2)}, {4, 4, ""}, {0, 0, ""}, {1, 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs);
+    const Cards::ItemCard card = Cards::itemCard(state(item("Claude"), c.jobs), {}, Qt::cyan);
+    EXPECT_EQ(card.count, c.jobs);
+    EXPECT_EQ(card.rows.size(), c.rows);
+    EXPECT_EQ(card.overflow, c.overflow);
+    EXPECT_EQ(card.countTooltip, L("{0} tác vụ đang chạy", c.jobs));
+  }
+  ItemState s = state(item("make", WatchItem::Kind::dev), 1);
+  s.jobs[0].url = QUrl("https://ci.example.org/log");
+  s.jobs[0].detail = "42%";
+  const Cards::ItemCard card = Cards::itemCard(s, {}, Qt::cyan);
+  EXPECT_TRUE(card.build);
+  EXPECT_EQ(card.rows[0].url, s.jobs[0].url);
+  EXPECT_EQ(card.rows[0].tooltip, s.jobs[0].title + " — 42%");
+}
+
+TEST(AlertCard, TextsAndLink) {
+  const Cards::AlertCard with = Cards::alertCard(alert("gl-1"));
+  EXPECT_EQ(with.title, L("CI lỗi: {0}", "unit tests"));
+  EXPECT_EQ(with.line, "shop · exit code 1");
+  EXPECT_TRUE(with.hasLog);
+  EXPECT_EQ(with.tooltip, "https://ci.example.org/jobs/gl-1");
+  const Cards::AlertCard without = Cards::alertCard(alert("gl-2", false));
+  EXPECT_FALSE(without.hasLog);
+  EXPECT_EQ(without.tooltip, "");
+}
+
+TEST(AskCard, TitlesAndButtons) {
+  AgentAsk perm = permission("A");
+  perm.agent.reset();  // no agent: Claude
+  const Cards::AskCard p = Cards::askCard(perm);
+  EXPECT_EQ(p.title, "Claude" + L(" cần bạn duyệt"));
+  EXPECT_EQ(p.passText, L("Trả lời trong {0}", "Claude"));
+  EXPECT_EQ(p.passTooltip, L("Bỏ qua ở đây, {0} sẽ tự hỏi như bình thường", "Claude"));
+  EXPECT_FALSE(p.sendButton);
+  EXPECT_EQ(p.summary, "rm -rf build/");
+
+  AgentAsk codex = question("Q", {{"Which?", std::nullopt, {"a", "b"}, false}});
+  codex.agent = AgentKind::codex;
+  EXPECT_EQ(Cards::askCard(codex).title, "Codex" + L(" đang hỏi"));
+  EXPECT_FALSE(Cards::askCard(codex).sendButton);  // one single-choice question answers at once
+  codex.questions[0].multiSelect = true;
+  EXPECT_TRUE(Cards::askCard(codex).sendButton);
+
+  perm.at = QDateTime::currentDateTimeUtc();
+  EXPECT_EQ(Cards::waitText(perm, perm.at.addSecs(59)), L("Chờ ") + "0:59");
+  EXPECT_EQ(Cards::waitText(perm, perm.at.addSecs(3600)), L("Chờ ") + "1:00:00");
+}
+
+TEST(AskCard, PicksReadinessAndAnswers) {
+  const AgentAsk single = question("S", {{"Lib?", std::nullopt, {"date-fns", "Luxon"}, false}});
+  Cards::Picks picks;
+  const auto now = Cards::tapOption(single, picks, 0, "Luxon");
+  ASSERT_TRUE(now);
+  EXPECT_EQ(*now, AskReply::withAnswers({{"Lib?", "Luxon"}}));
+
+  const AgentAsk multi = question("M", {{"Which?", std::nullopt, {"A", "B", "C"}, true}});
+  picks = {};
+  EXPECT_FALSE(Cards::ready(multi, picks));
+  EXPECT_FALSE(Cards::tapOption(multi, picks, 0, "C"));
+  EXPECT_TRUE(Cards::ready(multi, picks));
+  Cards::tapOption(multi, picks, 0, "A");
+  EXPECT_EQ(Cards::answers(multi, picks), (QMap<QString, QString>{{"Which?", "A, C"}}));  // option order
+  Cards::tapOption(multi, picks, 0, "A");
+  Cards::tapOption(multi, picks, 0, "C");
+  EXPECT_FALSE(Cards::ready(multi, picks));  // unpicked again
+
+  const AgentAsk two = question("T", {{"One?", std::nullopt, {"x", "y"}, false}, {"Two?", std::nullopt, {"p", "q"}, true}});
+  picks = {};
+  EXPECT_FALSE(Cards::tapOption(two, picks, 0, "x"));  // two questions: nothing sent yet
+  Cards::tapOption(two, picks, 0, "x");                // tapped twice stays picked
+  EXPECT_FALSE(Cards::ready(two, picks));
+  Cards::tapOption(two, picks, 0, "y");  // replaces the pick
+  Cards::tapOption(two, picks, 1, "q");
+  EXPECT_TRUE(Cards::ready(two, picks));
+  EXPECT_EQ(Cards::answers(two, picks), (QMap<QString, QString>{{"One?", "y"}, {"Two?", "q"}}));
+  // A question index out of range changes nothing.
+  EXPECT_FALSE(Cards::tapOption(two, picks, 7, "x"));
+  EXPECT_TRUE(Cards::ready(question("N", {}), {}));
+}
+
+TEST(SmallCards, TimerCallSensorsMedia) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  EXPECT_FALSE(Cards::timerCard(std::nullopt, 300, now).shown);
+  Cards::TimerCard t = Cards::timerCard(now.addSecs(150), 300, now);
+  EXPECT_EQ(t.remaining, "2:30");
+  EXPECT_DOUBLE_EQ(t.fraction, 0.5);
+  EXPECT_EQ(t.totalMinutes, 5);
+  EXPECT_DOUBLE_EQ(Cards::timerCard(now.addSecs(-10), 300, now).fraction, 0);
+
+  Cards::CallCard c = Cards::callCard({"Meet", true, true, now.addSecs(-61)}, now);
+  EXPECT_EQ(c.title, L("Gọi video · {0}", "Meet"));
+  EXPECT_EQ(c.duration, "1:01" + L(" · Mic đang tắt"));
+  EXPECT_EQ(c.micSymbol, "mic.slash.fill");
+  EXPECT_EQ(Cards::callCard({"Meet", false, false, now}, now).title, L("Đang gọi · {0}", "Meet"));
+
+  EXPECT_EQ(Cards::sensorRow({{"Meet", "Recorder"}, true, false}).micText, "Micro: Meet, Recorder");
+  EXPECT_EQ(Cards::sensorRow({{}, true, false}).cameraText, L("Camera đang bật"));
+  EXPECT_EQ(Cards::sensorRow({{}, false, false}).micText, "");
+
+  NowPlaying np{.title = "Song", .artist = "Band", .source = "firefox", .appName = "Firefox", .playing = true,
+                .position = 30, .duration = 120};
+  Cards::NowPlayingCard m = Cards::nowPlayingCard(np, {"firefox"}, {});
+  EXPECT_TRUE(m.browserSeek);
+  EXPECT_FALSE(m.enableControl);
+  m = Cards::nowPlayingCard(np, {"firefox"}, {"firefox"});
+  EXPECT_FALSE(m.browserSeek);
+  EXPECT_TRUE(m.enableControl);
+  np.source = "spotify";
+  m = Cards::nowPlayingCard(np, {"firefox"}, {});
+  EXPECT_FALSE(m.browserSeek);
+  EXPECT_FALSE(m.enableControl);
+  EXPECT_DOUBLE_EQ(m.fraction, 0.25);
+}
