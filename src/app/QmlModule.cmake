@@ -29,6 +29,7 @@ set(QM_QML_FILES
   notch/cards/CallCard.qml
   notch/cards/SensorRow.qml
   notch/cards/ListCard.qml
+  notch/cards/EventsCard.qml
   notch/cards/CardLoader.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)

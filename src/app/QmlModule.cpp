@@ -1,7 +1,5 @@
 #include "app/QmlModule.h"
 
-#include "notch/SymbolImages.h"
-
 #include <QQmlEngine>
 
 // Generated with the module; calling it also keeps the registration linked into every program.
@@ -20,8 +18,6 @@ void registerTypes() {
 void prepare(QQmlEngine& engine) {
   registerTypes();
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  if (!engine.imageProvider(QStringLiteral("symbol")))
-    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImages);
 }
 
 QUrl url(const QString& file) {

@@ -200,6 +200,32 @@ struct CardView {
   bool operator==(const CardView&) const = default;
 };
 
+struct EventRowView {
+  Q_GADGET
+  QML_VALUE_TYPE(eventRowView)
+  Q_PROPERTY(QString group MEMBER group)
+  Q_PROPERTY(QString id MEMBER id)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString detail MEMBER detail)
+  Q_PROPERTY(QString span MEMBER span)
+  Q_PROPERTY(QString status MEMBER status)
+  Q_PROPERTY(bool running MEMBER running)
+  Q_PROPERTY(bool soon MEMBER soon)
+  Q_PROPERTY(double elapsed MEMBER elapsed)
+  Q_PROPERTY(QColor color MEMBER color)
+  Q_PROPERTY(QString tooltip MEMBER tooltip)
+  Q_PROPERTY(bool hasLink MEMBER hasLink)
+ public:
+  QString group;  // "allDay", "featured", "row"
+  QString id, title, detail, span, status;
+  bool running = false, soon = false;
+  double elapsed = 0;
+  QColor color;
+  QString tooltip;
+  bool hasLink = false;
+  bool operator==(const EventRowView&) const = default;
+};
+
 struct LevelView {
   Q_GADGET
   QML_VALUE_TYPE(levelView)

@@ -1,5 +1,6 @@
 #pragma once
 #include "agents/AgentAsk.h"
+#include "model/CalEvent.h"
 #include "model/WatchItem.h"
 #include "watchers/GitLabRunner.h"
 
@@ -25,4 +26,7 @@ class NotchActions {
   virtual void quit() = 0;
   virtual void openLink(const QUrl& url) = 0;  // http and https only
   virtual void reveal(const QUrl& file) = 0;
+  // Shows the event in the desktop calendar and closes the island.
+  virtual void openEvent(const CalEvent& event) = 0;
+  virtual void dismissEvent(const QString& eventId) = 0;
 };

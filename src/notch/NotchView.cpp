@@ -412,7 +412,15 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
     }
     case Panel::CardRef::Kind::events: {
       v.kind = QStringLiteral("events");
-      for (const CalEvent& e : in_.events) v.texts << e.title;
+      const Cards::EventList l = Cards::eventList(in_.events, t);
+      auto add = [&v](const QString& group, const Cards::EventRow& r) {
+        v.rows.append(QVariant::fromValue(EventRowView{group, r.id, r.title, r.detail, r.span, r.status, r.running,
+                                                       r.soon, r.elapsed, r.color, r.tooltip, r.link.has_value()}));
+      };
+      for (const Cards::EventRow& r : l.allDay) add(QStringLiteral("allDay"), r);
+      if (l.featured) add(QStringLiteral("featured"), *l.featured);
+      for (const Cards::EventRow& r : l.rows) add(QStringLiteral("row"), r);
+      v.overflow = l.overflow;
       break;
     }
     case Panel::CardRef::Kind::devices:
@@ -593,6 +601,28 @@ void NotchView::dismissAlert(const QString& alertId) {
       actions_.dismissAlert(a);
       return;
     }
+}
+
+void NotchView::openEvent(const QString& eventId) {
+  for (const CalEvent& e : in_.events)
+    if (e.id == eventId) {
+      actions_.openEvent(e);
+      return;
+    }
+}
+
+void NotchView::joinMeeting(const QString& eventId) {
+  for (const CalEvent& e : in_.events)
+    if (e.id == eventId) {
+      const Cards::EventList l = Cards::eventList({e}, now());
+      const Cards::EventRow& r = l.featured ? *l.featured : (l.allDay.isEmpty() ? l.rows.value(0) : l.allDay.first());
+      if (r.link) actions_.openLink(*r.link);
+      return;
+    }
+}
+
+void NotchView::dismissEvent(const QString& eventId) {
+  actions_.dismissEvent(eventId);
 }
 
 void NotchView::startTimer(int minutes) {

@@ -157,6 +157,9 @@ class NotchView : public QObject {
   Q_INVOKABLE void openJob(const QString& url);
   Q_INVOKABLE void openAlert(const QString& alertId);
   Q_INVOKABLE void dismissAlert(const QString& alertId);
+  Q_INVOKABLE void openEvent(const QString& eventId);
+  Q_INVOKABLE void joinMeeting(const QString& eventId);
+  Q_INVOKABLE void dismissEvent(const QString& eventId);
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
   Q_INVOKABLE void stopTimer();

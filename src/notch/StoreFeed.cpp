@@ -83,3 +83,10 @@ void StoreFeed::openLink(const QUrl& url) {
 void StoreFeed::reveal(const QUrl& file) {
   Workspace::system().reveal(file);
 }
+void StoreFeed::openEvent(const CalEvent& event) {
+  if (const auto url = event.calendarURL()) Workspace::system().openCalendar(*url);
+  setExpanded(false);
+}
+void StoreFeed::dismissEvent(const QString& eventId) {
+  if (model_) model_->dismiss(eventId);
+}

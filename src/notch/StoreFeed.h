@@ -33,6 +33,8 @@ class StoreFeed final : public QObject, public NotchActions {
   void quit() override;
   void openLink(const QUrl& url) override;
   void reveal(const QUrl& file) override;
+  void openEvent(const CalEvent& event) override;
+  void dismissEvent(const QString& eventId) override;
 
  private:
   void copy();

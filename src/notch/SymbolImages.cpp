@@ -7,32 +7,60 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+namespace {
+// The symbol's vector text, read once per name (main thread only).
+QByteArray svgOf(const QString& name) {
+  static QHash<QString, QByteArray> cache;
+  if (const auto it = cache.constFind(name); it != cache.constEnd()) return *it;
+  const QString path = SymbolLibrary::iconPath(name);
+  QFile f(path);
+  const QByteArray bytes = !path.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  cache.insert(name, bytes);
+  return bytes;
+}
+
+void render(QPainter& p, const QString& name, const QColor& color, const QRectF& rect) {
+  QByteArray svg = svgOf(name);
+  if (svg.isEmpty()) return;
+  // The set draws in "currentColor": put the wanted colour in its place.
+  svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+  QSvgRenderer renderer(svg);
+  if (!renderer.isValid()) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(color.alphaF());
+  renderer.render(&p, rect);
+}
+}  // namespace
+
 QImage SymbolImages::draw(const QString& name, const QColor& color, QSize size) {
   if (size.isEmpty()) size = QSize(24, 24);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  const QString path = SymbolLibrary::iconPath(name);
-  QFile f(path);
-  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return image;
-  // The set draws in "currentColor": put the wanted colour in its place.
-  QByteArray svg = f.readAll();
-  svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-  QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) return image;
   QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(color.alphaF());
-  renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+  render(p, name, color, QRectF(QPointF(0, 0), QSizeF(size)));
   return image;
 }
 
-QImage SymbolImages::requestImage(const QString& id, QSize* size, const QSize& requested) {
-  const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
-  const QString name = slash < 0 ? id : id.left(slash);
-  QColor color = slash < 0 ? QColor(Qt::white) : QColor(QLatin1Char('#') + id.mid(slash + 1));
-  if (!color.isValid()) color = Qt::white;
-  const QSize want = requested.isValid() && !requested.isEmpty() ? requested : QSize(24, 24);
-  QImage image = draw(name, color, want);
-  if (size) *size = image.size();
-  return image;
+SymbolItem::SymbolItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
 }
+
+void SymbolItem::setName(const QString& name) {
+  if (name == name_) return;
+  name_ = name;
+  Q_EMIT nameChanged();
+  update();
+}
+
+void SymbolItem::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  Q_EMIT colorChanged();
+  update();
+}
+
+void SymbolItem::paint(QPainter* painter) {
+  if (name_.isEmpty()) return;
+  render(*painter, name_, color_, QRectF(0, 0, width(), height()));
+}
+

@@ -11,6 +11,8 @@ class Workspace {
   virtual bool openLink(const QUrl& url) = 0;
   // Selects the file in the file manager, or opens its folder when none answers.
   virtual bool reveal(const QUrl& file) = 0;
+  // Shows an event in the desktop calendar: only our own "calendar:" links.
+  virtual bool openCalendar(const QUrl& url) = 0;
 
   static bool isWebLink(const QUrl& url);
   // The desktop's own: QDesktopServices and org.freedesktop.FileManager1.

@@ -129,3 +129,61 @@ TEST(SmallCards, TimerCallSensorsMedia) {
   EXPECT_FALSE(m.enableControl);
   EXPECT_DOUBLE_EQ(m.fraction, 0.25);
 }
+
+TEST(EventList, FeaturedRowsOverflowAndEndedEvents) {
+  const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
+  auto event = [&](const QString& id, qint64 startIn, qint64 length, bool allDay = false) {
+    CalEvent e;
+    e.id = id;
+    e.title = id;
+    e.start = now.addSecs(startIn);
+    e.end = e.start.addSecs(length);
+    e.allDay = allDay;
+    e.color = Qt::blue;
+    e.calendar = "Work";
+    return e;
+  };
+  QList<CalEvent> events{event("day", -3600, 7200, true), event("standup", -300, 900)};
+  for (int i = 1; i <= 5; ++i) events << event(QStringLiteral("later%1").arg(i), 3600 * i, 1800);
+  const Cards::EventList l = Cards::eventList(events, now);
+  ASSERT_EQ(l.allDay.size(), 1);
+  EXPECT_EQ(l.allDay[0].detail, "Work");
+  ASSERT_TRUE(l.featured);
+  EXPECT_TRUE(l.featured->running);
+  EXPECT_EQ(l.featured->status, L("Đang diễn ra · còn {0}", L("{0} phút", 10)));
+  EXPECT_DOUBLE_EQ(l.featured->elapsed, 300.0 / 900.0);
+  EXPECT_EQ(l.featured->tooltip, L("{0} · mở trong Lịch", "Work"));
+  EXPECT_EQ(l.rows.size(), 3);
+  EXPECT_EQ(l.rows[0].status, L("còn ") + L("{0} giờ", 1));
+  EXPECT_EQ(l.overflow, L("+{0} sự kiện nữa", 2));
+
+  // Ended but not reloaded yet: not running, and never a negative time.
+  const Cards::EventList ended = Cards::eventList({event("over", -900, 300)}, now);
+  EXPECT_FALSE(ended.featured->running);
+  EXPECT_EQ(ended.featured->status, L("Sắp tới · còn {0}", L("{0} giây", 0)));
+  EXPECT_DOUBLE_EQ(ended.featured->elapsed, 1);
+  // Starting within ten minutes takes the event's colour.
+  EXPECT_TRUE(Cards::eventList({event("soon", 599, 60)}, now).featured->soon);
+  EXPECT_FALSE(Cards::eventList({event("soon", 600, 60)}, now).featured->soon);
+}
+
+TEST(EventList, MeetingLinksOpenOnlyOverTheWeb) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  struct Case {
+    const char* link;
+    bool kept;
+  };
+  const Case cases[] = {{"https://meet.google.com/abc-defg-hij", true},
+                        {"http://zoom.us/j/1", true},
+                        {"file:///home/u/run.sh", false},
+                        {"javascript:alert(1)", false},
+                        {"zoommtg://zoom.us/join?confno=1", false}};
+  for (const Case& c : cases) {
+    CalEvent e;
+    e.id = "e";
+    e.start = now.addSecs(60);
+    e.end = now.addSecs(120);
+    e.link = QUrl(QString::fromLatin1(c.link));
+    EXPECT_EQ(Cards::eventList({e}, now).featured->link.has_value(), c.kept) << c.link;
+  }
+}

@@ -87,6 +87,8 @@ class RecordingActions : public NotchActions {
   void quit() override { calls << QStringLiteral("quit"); }
   void openLink(const QUrl& u) override { calls << QStringLiteral("link ") + u.toString(); }
   void reveal(const QUrl& u) override { calls << QStringLiteral("reveal ") + u.toString(); }
+  void openEvent(const CalEvent& e) override { calls << QStringLiteral("open event ") + e.id; }
+  void dismissEvent(const QString& id) override { calls << QStringLiteral("dismiss event ") + id; }
 };
 
 }  // namespace island

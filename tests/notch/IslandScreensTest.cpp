@@ -36,7 +36,10 @@ QString artefacts() {
 void settle(int ms = 700) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // outside exec() too
+  }
 }
 
 // The item of that name anywhere under `root` (delegates are not QObject children).
@@ -84,6 +87,8 @@ class IslandScreens : public ::testing::Test {
   }
   void TearDown() override {
     root.reset();
+    // Views the island let go of are deleted on the next turn of the event loop: run it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qInstallMessageHandler(g_previous);
   }
 
@@ -110,6 +115,21 @@ class IslandScreens : public ::testing::Test {
     in.alerts = {alert("gl-1")};
     in.timerEnd = QDateTime::currentDateTimeUtc().addSecs(25 * 60);
     in.timerTotal = 25 * 60;
+    CalEvent standup;
+    standup.id = "standup";
+    standup.title = "Stand-up";
+    standup.calendar = "Work";
+    standup.color = QColor(100, 210, 255);
+    standup.start = QDateTime::currentDateTimeUtc().addSecs(-300);
+    standup.end = standup.start.addSecs(900);
+    standup.link = QUrl("https://meet.example.org/standup");
+    CalEvent review = standup;
+    review.id = "review";
+    review.title = "Design review";
+    review.link.reset();
+    review.start = standup.end.addSecs(3600);
+    review.end = review.start.addSecs(1800);
+    in.events = {standup, review};
   }
 
   TempHome home;

@@ -12,7 +12,8 @@ Loader {
         : card.kind === "timer" ? timer
         : card.kind === "nowPlaying" ? media
         : card.kind === "call" ? call
-        : card.kind === "sensors" ? sensors : list
+        : card.kind === "sensors" ? sensors
+        : card.kind === "events" ? events : list
     Component { id: ask; AskCard { card: l.card; view: l.view } }
     Component { id: item; ItemCard { card: l.card; view: l.view } }
     Component { id: alert; AlertCard { card: l.card; view: l.view } }
@@ -20,5 +21,6 @@ Loader {
     Component { id: media; NowPlayingCard { card: l.card; view: l.view } }
     Component { id: call; CallCard { card: l.card; view: l.view } }
     Component { id: sensors; SensorRow { card: l.card; view: l.view } }
+    Component { id: events; EventsCard { card: l.card; view: l.view } }
     Component { id: list; ListCard { card: l.card; view: l.view } }
 }

@@ -3,6 +3,9 @@
 #include "l10n/L10n.h"
 #include "platform/Json.h"
 #include "store/Duration.h"
+#include "watchers/ProcessTable.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +138,72 @@ CallCard callCard(const CallInfo& call, const QDateTime& now) {
   c.micSymbol = call.muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill");
   c.micCaption = call.muted ? L(QStringLiteral("Bật mic")) : L(QStringLiteral("Tắt mic"));
   return c;
+}
+
+namespace {
+// Seconds to an instant, never below zero: an event that ended before the next calendar reload
+// reads "0 giây", not a negative time.
+double secondsUntil(const QDateTime& now, const QDateTime& at) {
+  return std::max(0.0, double(now.msecsTo(at)) / 1000.0);
+}
+
+QString shortTime(const QDateTime& t) {
+  return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+EventRow eventRow(const CalEvent& e, const QDateTime& now) {
+  EventRow r;
+  r.id = e.id;
+  r.title = e.title;
+  r.color = e.color.isValid() ? e.color : QColor(Qt::gray);
+  r.running = !e.allDay && e.start <= now && now < e.end;
+  r.soon = !r.running && double(now.msecsTo(e.start)) / 1000.0 < 600;
+  r.span = shortTime(e.start) + QStringLiteral("–") + shortTime(e.end);
+  r.status = r.running ? L(QStringLiteral("Đang diễn ra · còn {0}"), ago(secondsUntil(now, e.end)))
+                       : L(QStringLiteral("Sắp tới · còn {0}"), ago(secondsUntil(now, e.start)));
+  const double length = std::max(double(e.start.msecsTo(e.end)) / 1000.0, 1.0);
+  r.elapsed = std::clamp(double(e.start.msecsTo(now)) / 1000.0 / length, 0.0, 1.0);
+  r.tooltip = e.calendar.isEmpty() ? L(QStringLiteral("Mở trong Lịch"))
+                                   : L(QStringLiteral("{0} · mở trong Lịch"), e.calendar);
+  // Meeting links open only over the web.
+  if (e.link) {
+    const QString scheme = e.link->scheme().toLower();
+    if ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !e.link->host().isEmpty())
+      r.link = e.link;
+  }
+  return r;
+}
+}  // namespace
+
+EventList eventList(const QList<CalEvent>& events, const QDateTime& now) {
+  EventList l;
+  QList<CalEvent> timed;
+  for (const CalEvent& e : events) {
+    if (!e.allDay) {
+      timed << e;
+      continue;
+    }
+    EventRow r = eventRow(e, now);
+    QStringList detail;
+    if (!e.calendar.isEmpty()) detail << e.calendar;
+    if (const auto until = e.untilText(); until && !until->isEmpty()) detail << *until;
+    r.detail = detail.join(QStringLiteral(" · "));
+    r.tooltip = L(QStringLiteral("Mở trong Lịch"));
+    l.allDay << r;
+  }
+  for (qsizetype i = 0; i < timed.size() && i < 4; ++i) {
+    EventRow r = eventRow(timed[i], now);
+    if (i == 0) {
+      l.featured = r;
+      continue;
+    }
+    r.detail = shortTime(timed[i].start);
+    r.status = r.running ? L(QStringLiteral("đang diễn ra"))
+                         : L(QStringLiteral("còn ")) + ago(secondsUntil(now, timed[i].start));
+    l.rows << r;
+  }
+  if (timed.size() >= 5) l.overflow = L(QStringLiteral("+{0} sự kiện nữa"), timed.size() - 4);
+  return l;
 }
 
 SensorRow sensorRow(const SensorState& s) {

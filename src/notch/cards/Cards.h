@@ -1,6 +1,7 @@
 #pragma once
 #include "agents/AgentAsk.h"
 #include "agents/Limits.h"
+#include "model/CalEvent.h"
 #include "model/ItemState.h"
 #include "notch/NotchInputs.h"
 #include "watchers/GitLabRunner.h"
@@ -114,6 +115,31 @@ struct CallCard {
   bool operator==(const CallCard&) const = default;
 };
 CallCard callCard(const CallInfo& call, const QDateTime& now);
+
+// The calendar card: all-day rows, the next timed event featured, three more rows, the rest counted.
+struct EventRow {
+  QString id;
+  QString title;
+  QString detail;   // all-day: calendar · until; timed: the start time
+  QString span;     // start–end
+  QString status;   // featured: "Đang diễn ra · còn {0}" / "Sắp tới · còn {0}"; rows: short form
+  bool running = false;
+  bool soon = false;  // starts within 10 minutes: the status takes the event colour
+  double elapsed = 0;
+  QColor color;
+  QString tooltip;
+  std::optional<QUrl> link;  // a meeting link that may be opened (https or http only)
+  bool operator==(const EventRow&) const = default;
+};
+struct EventList {
+  QList<EventRow> allDay;
+  std::optional<EventRow> featured;
+  QList<EventRow> rows;
+  QString overflow;
+  bool operator==(const EventList&) const = default;
+};
+// Times are shown in `zone` (the user's, in the application).
+EventList eventList(const QList<CalEvent>& events, const QDateTime& now);
 
 struct SensorRow {
   QString micText;     // "Micro: a, b", empty without microphone use

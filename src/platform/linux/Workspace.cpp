@@ -37,6 +37,11 @@ class DesktopWorkspace final : public Workspace {
     });
     return true;
   }
+
+  bool openCalendar(const QUrl& url) override {
+    if (url.scheme() != QLatin1String("calendar")) return false;
+    return QDesktopServices::openUrl(url);
+  }
 };
 }  // namespace
 
