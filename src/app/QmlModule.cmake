@@ -11,6 +11,7 @@ set(QM_QML_FILES
   notch/ChoiceButton.qml
   notch/PillButton.qml
   notch/ChipItem.qml
+  notch/BadgeItem.qml
   notch/Wings.qml
   notch/LevelIndicator.qml
   notch/ToastIcon.qml

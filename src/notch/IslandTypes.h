@@ -257,3 +257,26 @@ struct MeterView {
   QString tooltip;
   bool operator==(const MeterView&) const = default;
 };
+
+struct BadgeView {
+  Q_GADGET
+  QML_VALUE_TYPE(badgeView)
+  Q_PROPERTY(QString id MEMBER id)
+  Q_PROPERTY(QString content MEMBER content)
+  Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(QString text MEMBER text)
+  Q_PROPERTY(QString picture MEMBER picture)
+  Q_PROPERTY(QColor ink MEMBER ink)
+  Q_PROPERTY(QColor plate MEMBER plate)
+  Q_PROPERTY(double radius MEMBER radius)
+  Q_PROPERTY(double symbolSize MEMBER symbolSize)
+  Q_PROPERTY(double fontSize MEMBER fontSize)
+  Q_PROPERTY(double inset MEMBER inset)
+  Q_PROPERTY(bool border MEMBER border)
+ public:
+  QString id, content, symbol, text, picture;
+  QColor ink, plate;
+  double radius = 0, symbolSize = 0, fontSize = 0, inset = 0;
+  bool border = false;
+  bool operator==(const BadgeView&) const = default;
+};

@@ -1,7 +1,11 @@
 #include "notch/NotchView.h"
 
 #include "l10n/L10n.h"
+#include "notch/BadgeFace.h"
 #include "notch/NotchLook.h"
+
+#include <QFileInfo>
+#include <QImageReader>
 #include "notch/Toasts.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
@@ -178,6 +182,19 @@ void NotchView::refresh() {
   QVariantList left = views(s.left), right = views(s.right);
   QVariant single = s.single ? chipView(*s.single, Chips::face(*s.single, ctx)) : QVariant();
 
+  QVariantList leftExtras, rightExtras;
+  for (const Badge& b : settings_.badges()) {
+    // A picture counts only when it is a readable image file.
+    const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
+    const BadgeFace f = BadgeFace::of(b, settings_.accentColor(), iconSize(), loads);
+    static const char* contents[] = {"symbol", "text", "picture"};
+    const QVariant v = QVariant::fromValue(
+        BadgeView{uuidText(b.id), QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
+                  f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
+                  f.radius, f.symbolSize, f.fontSize, f.inset, f.border});
+    (b.right ? rightExtras : leftExtras).append(v);
+  }
+
   QVariant toast = in_.toast ? toastView(*in_.toast) : QVariant();
 
   QVariant level;
@@ -224,13 +241,15 @@ void NotchView::refresh() {
                                                 in_.shelf.isEmpty(), dropTargeted_, in_.updatePending);
 
   // Views are woken only when something they draw changed.
-  const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ && toast == toast_ &&
+  const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ && toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
                     level == level_ && cards == cards_ && empty == emptyLine_ && sum == summary_ &&
                     meters == meters_ && quick == quick_ && looks == looks_;
   chips_ = chips;
   left_ = left;
   right_ = right;
   single_ = single;
+  leftExtras_ = leftExtras;
+  rightExtras_ = rightExtras;
   toast_ = toast;
   level_ = level;
   cards_ = cards;

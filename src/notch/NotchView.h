@@ -57,6 +57,9 @@ class NotchView : public QObject {
   Q_PROPERTY(QVariantList leftChips READ leftChips NOTIFY changed)
   Q_PROPERTY(QVariantList rightChips READ rightChips NOTIFY changed)
   Q_PROPERTY(QVariant single READ single NOTIFY changed)
+  // The user's badges beside the island, from the outer end of each wing inwards.
+  Q_PROPERTY(QVariantList leftExtras READ leftExtras NOTIFY changed)
+  Q_PROPERTY(QVariantList rightExtras READ rightExtras NOTIFY changed)
   Q_PROPERTY(bool hasCollapsed READ hasCollapsed NOTIFY changed)
   Q_PROPERTY(bool idleIsland READ idleIsland NOTIFY changed)
   Q_PROPERTY(QVariant toast READ toast NOTIFY changed)
@@ -108,6 +111,8 @@ class NotchView : public QObject {
   QVariantList leftChips() const { return left_; }
   QVariantList rightChips() const { return right_; }
   QVariant single() const { return single_; }
+  QVariantList leftExtras() const { return leftExtras_; }
+  QVariantList rightExtras() const { return rightExtras_; }
   bool hasCollapsed() const { return !chips_.isEmpty() || badgesSet_; }
   bool idleIsland() const;
   QVariant toast() const { return toast_; }
@@ -198,7 +203,7 @@ class NotchView : public QObject {
   bool badgesSet_ = false;
 
   QList<Chip> chipList_;
-  QVariantList chips_, left_, right_, cards_, meters_;
+  QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;
   QVariant single_, toast_, level_;
   bool emptyLine_ = true;
   QString summary_;

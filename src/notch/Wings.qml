@@ -9,8 +9,9 @@ Item {
     property size notch: Qt.size(200, 32)
     property int iconSize: view ? view.iconSize : 16
     readonly property bool hasSingle: view && view.single !== undefined && view.single !== null
-    readonly property bool leftHas: hasSingle || (view && view.leftChips.length > 0)
-    readonly property bool rightHas: (view && view.rightChips.length > 0) || (hasSingle && view.single.kind !== "sensor")
+    readonly property bool leftHas: hasSingle || (view && (view.leftChips.length > 0 || view.leftExtras.length > 0))
+    readonly property bool rightHas: (view && (view.rightChips.length > 0 || view.rightExtras.length > 0))
+                                     || (hasSingle && view.single.kind !== "sensor")
     readonly property real inset: view && view.island ? Math.max(6, (notch.height - iconSize) / 2) : Design.wingInset
     readonly property real slot: Math.max(Design.wingMinimum, leftWing.implicitWidth, rightWing.implicitWidth)
 
@@ -26,6 +27,10 @@ Item {
         visible: w.leftHas
         anchors.verticalCenter: parent.verticalCenter
         x: w.noCamera ? w.inset : Design.wingInset
+        Repeater {
+            model: w.view.leftExtras
+            delegate: BadgeItem { required property var modelData; badge: modelData; size: w.iconSize; anchors.verticalCenter: parent.verticalCenter }
+        }
         Loader {
             active: w.hasSingle
             anchors.verticalCenter: parent.verticalCenter
@@ -51,6 +56,10 @@ Item {
         Repeater {
             model: w.hasSingle ? [] : w.view.rightChips
             delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
+        }
+        Repeater {
+            model: w.view.rightExtras
+            delegate: BadgeItem { required property var modelData; badge: modelData; size: w.iconSize; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 }

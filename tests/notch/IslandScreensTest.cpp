@@ -146,13 +146,26 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   shot("idle");
   EXPECT_TRUE(view->idleIsland());
 
-  // Chips: agents, a build, a failed job, the countdown, a waiting prompt.
+  // Chips: agents, a build, a failed job, the countdown, a waiting prompt; a badge each side.
+  Badge star;
+  star.symbol = "star.fill";
+  star.color = "#5E5CE6";
+  Badge tag;
+  tag.text = "PR";
+  tag.color = "#30D158";
+  tag.right = true;
+  tag.shape = BadgeShape::rounded;
+  AppSettings::shared().setBadges({star, tag});
   busy();
   view->edit().asks = {permission("A", "git push --force origin main")};
   const QImage chips = shot("chips");
   EXPECT_GE(view->chips().size(), 5);
   EXPECT_GT(shell.closedSize().width(), 185);
   EXPECT_EQ(shell.closedSize().height(), 32);
+
+  EXPECT_EQ(view->leftExtras().size(), 1);
+  EXPECT_EQ(view->rightExtras().size(), 1);
+  AppSettings::shared().setBadges({});
 
   // The prompt's toast in the island style, with its deny and allow buttons.
   Toast t;
