@@ -21,6 +21,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QUuid>
 
@@ -95,7 +96,7 @@ Job job(int i) {
   return j;
 }
 
-// 5 sections (calls, agents, ci, timer, privacy) and 20 cards.
+// 5 sections (agents, ci, calendar, timer, privacy) and 20 cards.
 IslandInputs busyDesk(const QDateTime& now) {
   IslandInputs in;
   for (int i = 0; i < 6; ++i) {
@@ -123,7 +124,12 @@ IslandInputs busyDesk(const QDateTime& now) {
   }
   for (int i = 0; i < 3; ++i)
     in.alerts << JobAlert{QStringLiteral("gl-%1").arg(i), "unit tests", "shop", "exit code 1", QUrl("https://ci.example.org")};
-  in.call = CallInfo{"Meet", false, false, now};
+  CalEvent standup;
+  standup.id = "standup";
+  standup.title = "Stand-up";
+  standup.start = now.addSecs(-120);
+  standup.end = now.addSecs(780);
+  in.events = {standup};
   in.timerEnd = now.addSecs(600);
   in.timerTotal = 900;
   in.sensors.micApps = {"Meet"};
@@ -132,7 +138,9 @@ IslandInputs busyDesk(const QDateTime& now) {
 
 void BM_ExpandedPanelFrame(benchmark::State& state) {
   useBenchHome();
-  AppSettings::shared().setModules({ModuleID::calls, ModuleID::agents, ModuleID::ci, ModuleID::timer, ModuleID::privacy});
+  AppSettings::shared().setDisabled({});
+  AppSettings::shared().setModules(
+      {ModuleID::agents, ModuleID::ci, ModuleID::calendar, ModuleID::timer, ModuleID::privacy});
   NoActions actions;
   QDateTime now = QDateTime::currentDateTimeUtc();
   NotchView view(AppSettings::shared(), actions, [&] { return now; });
@@ -166,11 +174,15 @@ void BM_AskFileToCardShown(benchmark::State& state) {
   view.refresh();
   Island island(view);
   AgentAsks::ensureDir();
+  // The store lists an ask only while its hook process lives: a stand-in whose arguments say so.
+  QProcess hook;
+  hook.start("sh", {"-c", "sleep 600; true", "--hook"});
+  hook.waitForStarted(5000);
   for (auto _ : state) {
     state.PauseTiming();
     AgentAsk ask;
     ask.id = uuidText(QUuid::createUuid());
-    ask.pid = qint32(QCoreApplication::applicationPid());
+    ask.pid = qint32(hook.processId());
     ask.session = "shop";
     ask.tool = "Bash";
     ask.summary = "rm -rf build/";
@@ -192,12 +204,17 @@ void BM_AskFileToCardShown(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     frame(island.panel);
     state.PauseTiming();
-    if (!card) state.SkipWithError("the ask card never showed");
     QFile::remove(path);
     model.refreshAsks();
     QCoreApplication::processEvents();
+    if (!card) {
+      state.SkipWithError("the ask card never showed");
+      break;
+    }
     state.ResumeTiming();
   }
+  hook.kill();
+  hook.waitForFinished(2000);
 }
 BENCHMARK(BM_AskFileToCardShown)->Unit(benchmark::kMillisecond);
 }  // namespace

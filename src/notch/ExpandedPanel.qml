@@ -83,7 +83,7 @@ Item {
             width: scroller.width
             spacing: Design.panelRowSpacing
             Repeater {
-                model: p.view.cards
+                model: p.view.cardModel
                 delegate: CardLoader {
                     required property var modelData
                     card: modelData

@@ -258,6 +258,18 @@ void NotchView::refresh() {
   meters_ = meters;
   quick_ = quick;
   looks_ = looks;
+  auto keyed = [](const QVariantList& list, auto key) {
+    QStringList keys;
+    for (const QVariant& v : list) keys << key(v);
+    return keys;
+  };
+  cardModel_.set(cards_, keyed(cards_, [](const QVariant& v) -> QString {
+                   const CardView c = v.value<CardView>();
+                   return c.kind + QLatin1Char(':') + c.id;
+                 }));
+  auto chipKey = [](const QVariant& v) -> QString { return v.value<ChipView>().id; };
+  leftModel_.set(left_, keyed(left_, chipKey));
+  rightModel_.set(right_, keyed(right_, chipKey));
   updateTicker();
   if (!same) Q_EMIT changed();
 }

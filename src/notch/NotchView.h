@@ -3,6 +3,7 @@
 #include "notch/IslandTypes.h"
 #include "notch/NotchActions.h"
 #include "notch/Panel.h"
+#include "notch/ViewList.h"
 #include "notch/cards/Cards.h"
 #include "model/Toast.h"
 
@@ -67,6 +68,10 @@ class NotchView : public QObject {
   Q_PROPERTY(bool cardToast READ cardToast NOTIFY changed)
   Q_PROPERTY(QVariant level READ level NOTIFY changed)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // The same lists as models that keep a row's view while only its face changes.
+  Q_PROPERTY(ViewList* cardModel READ cardModel CONSTANT)
+  Q_PROPERTY(ViewList* leftModel READ leftModel CONSTANT)
+  Q_PROPERTY(ViewList* rightModel READ rightModel CONSTANT)
   Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
@@ -120,6 +125,9 @@ class NotchView : public QObject {
   bool cardToast() const;
   QVariant level() const { return expanded_ ? QVariant() : level_; }
   QVariantList cards() const { return cards_; }
+  ViewList* cardModel() { return &cardModel_; }
+  ViewList* leftModel() { return &leftModel_; }
+  ViewList* rightModel() { return &rightModel_; }
   bool emptyLine() const { return emptyLine_; }
   QString summary() const { return summary_; }
   QVariantList meters() const { return meters_; }
@@ -211,4 +219,5 @@ class NotchView : public QObject {
   QStringList looks_;
   QHash<QString, Cards::Picks> picks_;
   QTimer ticker_;
+  ViewList cardModel_, leftModel_, rightModel_;
 };

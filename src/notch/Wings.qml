@@ -9,8 +9,8 @@ Item {
     property size notch: Qt.size(200, 32)
     property int iconSize: view ? view.iconSize : 16
     readonly property bool hasSingle: view && view.single !== undefined && view.single !== null
-    readonly property bool leftHas: hasSingle || (view && (view.leftChips.length > 0 || view.leftExtras.length > 0))
-    readonly property bool rightHas: (view && (view.rightChips.length > 0 || view.rightExtras.length > 0))
+    readonly property bool leftHas: hasSingle || (view && (view.leftModel.count > 0 || view.leftExtras.length > 0))
+    readonly property bool rightHas: (view && (view.rightModel.count > 0 || view.rightExtras.length > 0))
                                      || (hasSingle && view.single.kind !== "sensor")
     readonly property real inset: view && view.island ? Math.max(6, (notch.height - iconSize) / 2) : Design.wingInset
     readonly property real slot: Math.max(Design.wingMinimum, leftWing.implicitWidth, rightWing.implicitWidth)
@@ -37,7 +37,7 @@ Item {
             sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "lead" }
         }
         Repeater {
-            model: w.hasSingle ? [] : w.view.leftChips
+            model: w.hasSingle ? null : w.view.leftModel
             delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
         }
     }
@@ -54,7 +54,7 @@ Item {
             sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "trail" }
         }
         Repeater {
-            model: w.hasSingle ? [] : w.view.rightChips
+            model: w.hasSingle ? null : w.view.rightModel
             delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
         }
         Repeater {
