@@ -44,6 +44,8 @@ class NoActions : public NotchActions {
   void reveal(const QUrl&) override {}
   void openEvent(const CalEvent&) override {}
   void dismissEvent(const QString&) override {}
+  void receiveDrop(const QList<QUrl>&) override {}
+  void setShelf(const QList<QUrl>&) override {}
 };
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {

@@ -115,6 +115,21 @@ Item {
             w.maskRadius = root.maskRadius
     }
 
+    // Files dragged over the island are offered to the shelf.
+    DropArea {
+        anchors.fill: parent
+        enabled: root.view !== null
+        onEntered: drag => {
+            if (drag.hasUrls)
+                root.view.dropTargeted = true
+        }
+        onExited: root.view.dropTargeted = false
+        onDropped: drop => {
+            root.view.dropFiles(drop.urls)
+            drop.accept()
+        }
+    }
+
     Loader {
         id: content
         active: root.view !== null
@@ -126,7 +141,7 @@ Item {
             view: root.view
             notch: root.notchSize
             noCamera: root.noCamera
-            maxHeight: root.view ? root.view.maxPanelHeight(Screen.desktopAvailableHeight,
+            maxHeight: root.view ? root.view.maxPanelHeight(Math.min(Screen.desktopAvailableHeight, root.height),
                                                              root.state ? root.state.islandTop : 4) : 800
         }
     }

@@ -31,6 +31,7 @@ set(QM_QML_FILES
   notch/cards/SensorRow.qml
   notch/cards/ListCard.qml
   notch/cards/EventsCard.qml
+  notch/cards/ShelfCard.qml
   notch/cards/CardLoader.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)

@@ -29,4 +29,7 @@ class NotchActions {
   // Shows the event in the desktop calendar and closes the island.
   virtual void openEvent(const CalEvent& event) = 0;
   virtual void dismissEvent(const QString& eventId) = 0;
+  // Files dropped on the island go to the shelf; the shelf's new list after a removal.
+  virtual void receiveDrop(const QList<QUrl>& urls) = 0;
+  virtual void setShelf(const QList<QUrl>& urls) = 0;
 };

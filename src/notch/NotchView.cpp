@@ -154,6 +154,7 @@ Chips::FaceContext NotchView::faceContext() const {
 void NotchView::refresh() {
   pending_ = false;
   const QDateTime t = now();
+  shelfPicked_.intersect(QSet<QUrl>(in_.shelf.begin(), in_.shelf.end()));  // picks follow the shelf
   ChipInputs ci;
   ci.states = in_.states;
   ci.nowPlaying = in_.nowPlaying;
@@ -436,9 +437,22 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       break;
     }
     case Panel::CardRef::Kind::shelf: {
+      const Cards::ShelfCard c = Cards::shelfCard(in_.shelf, shelfPicked_, dropTargeted_, [](const QString& path) {
+        return QFileInfo::exists(path);
+      });
       v.kind = QStringLiteral("shelf");
-      for (const QUrl& u : in_.shelf) v.texts << u.fileName();
+      v.title = c.title;
+      v.count = c.count;
       v.flag = dropTargeted_;
+      v.flag2 = c.selection;
+      v.value = c.selectToggle;
+      v.symbol = c.removeSymbol;
+      v.tooltip = c.removeTip;
+      v.detail = c.hint;
+      v.summary = c.emptyText;
+      for (const Cards::ShelfTile& t : c.tiles)
+        v.rows.append(QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing, QString(),
+                                                     t.url.toString(), false, 0, t.picked, t.tooltip}));
       break;
     }
     case Panel::CardRef::Kind::events: {
@@ -654,6 +668,45 @@ void NotchView::joinMeeting(const QString& eventId) {
 
 void NotchView::dismissEvent(const QString& eventId) {
   actions_.dismissEvent(eventId);
+}
+
+void NotchView::dropFiles(const QList<QUrl>& urls) {
+  QList<QUrl> files;
+  for (const QUrl& u : urls)
+    if (u.isLocalFile()) files << u;  // only files of this machine go on the shelf
+  setDropTargeted(false);
+  if (!files.isEmpty()) actions_.receiveDrop(files);
+}
+
+void NotchView::shelfToggle(const QString& url) {
+  const QUrl u(url);
+  if (!shelfPicked_.remove(u)) shelfPicked_.insert(u);
+  refresh();
+}
+
+void NotchView::shelfSelectAll() {
+  QSet<QUrl> onShelf(in_.shelf.begin(), in_.shelf.end());
+  shelfPicked_.intersect(onShelf);
+  shelfPicked_ = shelfPicked_.size() == onShelf.size() ? QSet<QUrl>() : onShelf;
+  refresh();
+}
+
+void NotchView::shelfReveal() {
+  for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+}
+
+void NotchView::shelfRemove() {
+  const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
+  QList<QUrl> kept;
+  for (const QUrl& u : in_.shelf)
+    if (!targets.contains(u)) kept << u;
+  shelfPicked_.clear();
+  actions_.setShelf(kept);
+}
+
+void NotchView::revealFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.reveal(u);
 }
 
 void NotchView::startTimer(int minutes) {

@@ -173,6 +173,13 @@ class NotchView : public QObject {
   Q_INVOKABLE void openEvent(const QString& eventId);
   Q_INVOKABLE void joinMeeting(const QString& eventId);
   Q_INVOKABLE void dismissEvent(const QString& eventId);
+  // Files dragged over and dropped on the island; the shelf card's choices.
+  Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
+  Q_INVOKABLE void shelfToggle(const QString& url);
+  Q_INVOKABLE void shelfSelectAll();
+  Q_INVOKABLE void shelfReveal();
+  Q_INVOKABLE void shelfRemove();
+  Q_INVOKABLE void revealFile(const QString& url);
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
   Q_INVOKABLE void stopTimer();
@@ -218,6 +225,7 @@ class NotchView : public QObject {
   Panel::QuickBar quick_;
   QStringList looks_;
   QHash<QString, Cards::Picks> picks_;
+  QSet<QUrl> shelfPicked_;
   QTimer ticker_;
   ViewList cardModel_, leftModel_, rightModel_;
 };

@@ -87,6 +87,12 @@ void StoreFeed::openEvent(const CalEvent& event) {
   if (const auto url = event.calendarURL()) Workspace::system().openCalendar(*url);
   setExpanded(false);
 }
+void StoreFeed::receiveDrop(const QList<QUrl>& urls) {
+  if (model_) model_->receiveDrop(urls);
+}
+void StoreFeed::setShelf(const QList<QUrl>& urls) {
+  if (model_) model_->setShelf(urls);
+}
 void StoreFeed::dismissEvent(const QString& eventId) {
   if (model_) model_->dismiss(eventId);
 }

@@ -35,6 +35,8 @@ class StoreFeed final : public QObject, public NotchActions {
   void reveal(const QUrl& file) override;
   void openEvent(const CalEvent& event) override;
   void dismissEvent(const QString& eventId) override;
+  void receiveDrop(const QList<QUrl>& urls) override;
+  void setShelf(const QList<QUrl>& urls) override;
 
  private:
   void copy();

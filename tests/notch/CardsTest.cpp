@@ -187,3 +187,29 @@ TEST(EventList, MeetingLinksOpenOnlyOverTheWeb) {
     EXPECT_EQ(Cards::eventList({e}, now).featured->link.has_value(), c.kept) << c.link;
   }
 }
+
+TEST(ShelfCard, TitlesTilesAndTargets) {
+  const QList<QUrl> shelf{QUrl::fromLocalFile("/d/a.png"), QUrl::fromLocalFile("/d/b.pdf"),
+                          QUrl::fromLocalFile("/d/gone.txt")};
+  auto exists = [](const QString& path) { return !path.endsWith("gone.txt"); };
+  Cards::ShelfCard c = Cards::shelfCard(shelf, {}, false, exists);
+  EXPECT_EQ(c.title, L("Khay file"));
+  EXPECT_EQ(c.count, 3);
+  EXPECT_EQ(c.selectToggle, L("Chọn tất cả"));
+  EXPECT_EQ(c.removeSymbol, "trash");
+  EXPECT_EQ(c.hint, L("Bấm để chọn · bấm đúp để mở · kéo ra để thả vào ứng dụng khác"));
+  EXPECT_TRUE(c.tiles[2].missing);
+  EXPECT_EQ(c.tiles[2].tooltip, L("Không còn tìm thấy file: {0}", "/d/gone.txt"));
+  EXPECT_EQ(c.tiles[0].tooltip, "/d/a.png");
+
+  c = Cards::shelfCard(shelf, {shelf[1], QUrl::fromLocalFile("/elsewhere")}, false, exists);
+  EXPECT_EQ(c.title, L("Đã chọn {0}/{1}", 1, 3));
+  EXPECT_EQ(c.removeSymbol, "minus.circle");
+  EXPECT_EQ(c.hint, L("Kéo một file đã chọn để mang theo cả {0} file", 1));
+  EXPECT_EQ(Cards::shelfCard(shelf, {shelf[0], shelf[1], shelf[2]}, false, exists).selectToggle, L("Bỏ chọn"));
+  EXPECT_EQ(Cards::shelfTargets(shelf, {shelf[2], shelf[0]}), QList<QUrl>({shelf[0], shelf[2]}));
+  EXPECT_EQ(Cards::shelfTargets(shelf, {}), shelf);
+
+  EXPECT_EQ(Cards::shelfCard({}, {}, true, exists).emptyText, L("Thả vào đây"));
+  EXPECT_EQ(Cards::shelfCard({}, {}, false, exists).emptyText, L("Kéo file vào notch, hoặc bấm + để chọn"));
+}

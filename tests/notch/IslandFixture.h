@@ -89,6 +89,8 @@ class RecordingActions : public NotchActions {
   void reveal(const QUrl& u) override { calls << QStringLiteral("reveal ") + u.toString(); }
   void openEvent(const CalEvent& e) override { calls << QStringLiteral("open event ") + e.id; }
   void dismissEvent(const QString& id) override { calls << QStringLiteral("dismiss event ") + id; }
+  void receiveDrop(const QList<QUrl>& urls) override { calls << QStringLiteral("drop %1").arg(urls.size()); }
+  void setShelf(const QList<QUrl>& urls) override { calls << QStringLiteral("shelf %1").arg(urls.size()); }
 };
 
 }  // namespace island

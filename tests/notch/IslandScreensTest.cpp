@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScreen>
 
 using namespace island;
 
@@ -130,6 +132,8 @@ class IslandScreens : public ::testing::Test {
     review.start = standup.end.addSecs(3600);
     review.end = review.start.addSecs(1800);
     in.events = {standup, review};
+    in.shelf = {QUrl::fromLocalFile(home.write("Desktop/report.pdf", "%PDF")),
+                QUrl::fromLocalFile(home.path() + "/Desktop/gone.png")};
   }
 
   TempHome home;
@@ -200,6 +204,16 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   view->refresh();
   view->pick("Q", 0, "Luxon");
   shot("ask");
+  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}
+
+TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
+  for (int i = 0; i < 12; ++i) view->edit().asks << permission(QStringLiteral("ASK%1").arg(i));
+  shell.setExpanded(true);
+  shot("expanded-capped");
+  // The panel window (700 high here) bounds the open island; the cards scroll inside it.
+  EXPECT_LE(shell.openSize().height(), 700 - 4);
+  EXPECT_GT(shell.openSize().height(), 200);
   EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
 }
 

@@ -166,3 +166,28 @@ TEST_F(IslandView, UnchangedInputsDoNotWakeTheViews) {
   view.refresh();
   EXPECT_EQ(changes, 1);
 }
+
+TEST_F(IslandView, DropsAndShelfChoices) {
+  view.setDropTargeted(true);
+  view.refresh();
+  ASSERT_EQ(view.cards().size(), 1);  // an empty shelf shows while files hover
+  EXPECT_EQ(view.cards().first().value<CardView>().kind, "shelf");
+  // Only local files go on the shelf.
+  view.dropFiles({QUrl::fromLocalFile("/tmp/a.png"), QUrl("https://example.org/x.png")});
+  EXPECT_FALSE(view.dropTargeted());
+  view.dropFiles({QUrl("https://example.org/x.png")});
+  EXPECT_EQ(actions.calls, QStringList({"drop 1"}));
+
+  actions.calls.clear();
+  const QUrl a = QUrl::fromLocalFile("/tmp/a.png"), b = QUrl::fromLocalFile("/tmp/b.png");
+  view.edit().shelf = {a, b};
+  view.refresh();
+  view.shelfToggle(b.toString());
+  view.shelfReveal();
+  view.shelfRemove();  // the picked file only
+  view.shelfSelectAll();
+  view.shelfSelectAll();  // all picked: unpick
+  view.shelfReveal();
+  EXPECT_EQ(actions.calls, QStringList({"reveal " + b.toString(), "shelf 1", "reveal " + a.toString(),
+                                        "reveal " + b.toString()}));
+}

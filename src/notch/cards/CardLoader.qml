@@ -13,7 +13,8 @@ Loader {
         : card.kind === "nowPlaying" ? media
         : card.kind === "call" ? call
         : card.kind === "sensors" ? sensors
-        : card.kind === "events" ? events : list
+        : card.kind === "events" ? events
+        : card.kind === "shelf" ? shelf : list
     Component { id: ask; AskCard { card: l.card; view: l.view } }
     Component { id: item; ItemCard { card: l.card; view: l.view } }
     Component { id: alert; AlertCard { card: l.card; view: l.view } }
@@ -22,5 +23,6 @@ Loader {
     Component { id: call; CallCard { card: l.card; view: l.view } }
     Component { id: sensors; SensorRow { card: l.card; view: l.view } }
     Component { id: events; EventsCard { card: l.card; view: l.view } }
+    Component { id: shelf; ShelfCard { card: l.card; view: l.view } }
     Component { id: list; ListCard { card: l.card; view: l.view } }
 }

@@ -6,6 +6,7 @@
 #include "watchers/ProcessTable.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -147,8 +148,12 @@ double secondsUntil(const QDateTime& now, const QDateTime& at) {
   return std::max(0.0, double(now.msecsTo(at)) / 1000.0);
 }
 
+// Hours and minutes as the user's locale writes them, never seconds.
 QString shortTime(const QDateTime& t) {
-  return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+  QString format = QLocale().timeFormat(QLocale::ShortFormat);
+  format.remove(seconds);
+  return QLocale().toString(t.toLocalTime().time(), format);
 }
 
 EventRow eventRow(const CalEvent& e, const QDateTime& now) {
@@ -204,6 +209,40 @@ EventList eventList(const QList<CalEvent>& events, const QDateTime& now) {
   }
   if (timed.size() >= 5) l.overflow = L(QStringLiteral("+{0} sự kiện nữa"), timed.size() - 4);
   return l;
+}
+
+QList<QUrl> shelfTargets(const QList<QUrl>& shelf, const QSet<QUrl>& selected) {
+  QList<QUrl> picked;
+  for (const QUrl& u : shelf)
+    if (selected.contains(u)) picked << u;
+  return picked.isEmpty() ? shelf : picked;
+}
+
+ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool targeted,
+                    const std::function<bool(const QString&)>& exists) {
+  ShelfCard c;
+  int picked = 0;
+  for (const QUrl& u : shelf) {
+    ShelfTile t;
+    t.url = u;
+    t.name = u.fileName();
+    t.picked = selected.contains(u);
+    t.missing = !exists(u.toLocalFile());
+    t.tooltip = t.missing ? L(QStringLiteral("Không còn tìm thấy file: {0}"), u.toLocalFile()) : u.toLocalFile();
+    picked += t.picked;
+    c.tiles << t;
+  }
+  c.count = int(shelf.size());
+  c.selection = picked > 0;
+  c.title = c.selection ? L(QStringLiteral("Đã chọn {0}/{1}"), picked, c.count) : L(QStringLiteral("Khay file"));
+  c.selectToggle = picked == c.count && c.count > 0 ? L(QStringLiteral("Bỏ chọn")) : L(QStringLiteral("Chọn tất cả"));
+  c.removeSymbol = c.selection ? QStringLiteral("minus.circle") : QStringLiteral("trash");
+  c.removeTip = c.selection ? L(QStringLiteral("Bỏ khỏi khay (file gốc giữ nguyên)"))
+                            : L(QStringLiteral("Bỏ hết khỏi khay (file gốc giữ nguyên)"));
+  c.hint = c.selection ? L(QStringLiteral("Kéo một file đã chọn để mang theo cả {0} file"), picked)
+                       : L(QStringLiteral("Bấm để chọn · bấm đúp để mở · kéo ra để thả vào ứng dụng khác"));
+  c.emptyText = targeted ? L(QStringLiteral("Thả vào đây")) : L(QStringLiteral("Kéo file vào notch, hoặc bấm + để chọn"));
+  return c;
 }
 
 SensorRow sensorRow(const SensorState& s) {

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // What each card of the expanded island shows, worked out from plain records. Views draw these.
@@ -140,6 +141,33 @@ struct EventList {
 };
 // Times are shown in `zone` (the user's, in the application).
 EventList eventList(const QList<CalEvent>& events, const QDateTime& now);
+
+// The file shelf: title, tiles, hint, and what the header's buttons act on.
+struct ShelfTile {
+  QUrl url;
+  QString name;
+  bool picked = false;
+  bool missing = false;
+  QString tooltip;  // the full path, or "Không còn tìm thấy file: {0}"
+  bool operator==(const ShelfTile&) const = default;
+};
+struct ShelfCard {
+  QString title;  // "Đã chọn {0}/{1}" with a selection, else "Khay file"
+  int count = 0;
+  bool selection = false;
+  QList<ShelfTile> tiles;
+  QString selectToggle;  // "Bỏ chọn" / "Chọn tất cả"
+  QString removeSymbol;  // "minus.circle" / "trash"
+  QString removeTip;
+  QString hint;
+  QString emptyText;  // "Thả vào đây" / "Kéo file vào notch, hoặc bấm + để chọn"
+  bool operator==(const ShelfCard&) const = default;
+};
+// `exists` tells whether a file or folder is at a path.
+ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool targeted,
+                    const std::function<bool(const QString&)>& exists);
+// The files a header action acts on: the picked ones, else the whole shelf, in shelf order.
+QList<QUrl> shelfTargets(const QList<QUrl>& shelf, const QSet<QUrl>& selected);
 
 struct SensorRow {
   QString micText;     // "Micro: a, b", empty without microphone use
