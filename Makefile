@@ -10,12 +10,16 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all bootstrap run test bench format build-run build-test build-bench clean
+.PHONY: all install bootstrap agents run test bench format format-check qmllint build-run build-test build-bench clean
 
 all: build-run
 
 bootstrap:
 	@bash scripts/bootstrap
+
+# The pinned agent programs the real-agent tests drive (QM_AGENTS=off skips them).
+agents:
+	@bash scripts/agents build/agents
 
 $(RUN_DIR)/build.ninja: | bootstrap
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF
@@ -38,14 +42,30 @@ build-bench: bootstrap $(BENCH_DIR)/build.ninja
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren
 
-test: build-test
+test: build-test agents format-check qmllint
 	@bash scripts/test $(TEST_DIR)
+
+# Gates of `make test`: the tree matches .clang-format, and every QML file lints clean.
+format-check:
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
+
+qmllint: build-test
+	cmake --build $(TEST_DIR) --target all_qmllint
 
 bench: build-bench
 	@bash scripts/bench $(BENCH_DIR)
 
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Per-user by default; `make install PREFIX=/usr` (as root) for the whole system.
+PREFIX ?= $(HOME)/.local
+install: bootstrap
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	cmake --install $(RUN_DIR)
+	-update-mime-database $(PREFIX)/share/mime >/dev/null 2>&1
+	-update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1
 
 clean:
 	rm -rf build

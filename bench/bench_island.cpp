@@ -5,7 +5,7 @@
 #include "agents/AgentAsks.h"
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "notch/NotchView.h"
 #include "notch/StoreFeed.h"
 #include "platform/Json.h"

@@ -3,9 +3,9 @@
 #include "BenchSupport.h"
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
+#include "platform/ProcessTable.h"
 #include "store/ProcessPass.h"
 #include "watchers/DevScanner.h"
-#include "watchers/ProcessTable.h"
 
 #include <benchmark/benchmark.h>
 #include <QTemporaryDir>

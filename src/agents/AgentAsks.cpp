@@ -70,7 +70,13 @@ QString replyFile(const QString& id) {
   return dir() + '/' + id + QStringLiteral(".reply");
 }
 
-bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot) {
+std::optional<qint64> processStart(qint32 pid, const QString& procRoot) {
+  auto stat = readProc(procRoot + '/' + QString::number(pid) + "/stat");
+  return stat ? statField(*stat, 22) : std::nullopt;
+}
+
+bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot,
+               std::optional<qint64> pidStart) {
   if (pid <= 0) return false;  // 0 and negative pids would probe process groups
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
   const QString base = procRoot + '/' + QString::number(pid);
@@ -78,6 +84,12 @@ bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot) {
   if (!cmdline) return true;                                   // cannot look: keep the ask
   if (!cmdline->split('\0').contains("--hook")) return false;  // the pid was reused
   auto stat = readProc(base + "/stat");
+  // The hook's own start, both read on the boot clock: a wall-clock step cannot change the answer.
+  if (pidStart && stat) {
+    const auto now = statField(*stat, 22);
+    return !now || *now == *pidStart;
+  }
+  // Asks of older hooks: the start time on the wall clock, against the ask's time.
   auto boot = bootTimeSeconds(procRoot);
   const long ticks = ::sysconf(_SC_CLK_TCK);
   if (!stat || !boot || ticks <= 0) return true;
@@ -102,7 +114,7 @@ QList<AgentAsk> pending() {
     auto ask = AgentAsk::decode(*bytes);
     if (!ask || !isUpperUuidText(ask->id)) continue;
     const QString reply = replyFile(ask->id);
-    if (hookAlive(ask->pid, ask->at)) {
+    if (hookAlive(ask->pid, ask->at, QStringLiteral("/proc"), ask->pidStart)) {
       if (QFile::exists(reply)) continue;  // answered, waiting for its hook to clean up
       asks.append(*ask);
     } else {

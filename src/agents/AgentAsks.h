@@ -1,5 +1,5 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,10 @@ void send(const AskReply& reply, const AgentAsk& ask);
 // Whether the hook process that wrote an ask made at `askTime` is still there: the pid exists, it is
 // still a "--hook" process, and it started no later than the ask. Not being able to look counts as
 // alive (another user's process).
-bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot = QStringLiteral("/proc"));
+bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot = QStringLiteral("/proc"),
+               std::optional<qint64> pidStart = std::nullopt);
+// A process's start in clock ticks after boot (field 22 of its stat); nothing when unreadable.
+std::optional<qint64> processStart(qint32 pid, const QString& procRoot = QStringLiteral("/proc"));
 
 // Brings the application that hosts the process (walking up at most 40 parents) to the front.
 // `activate` looks at one pid: nothing when no regular application runs under it, else whether

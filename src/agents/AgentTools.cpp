@@ -1,11 +1,12 @@
 #include "agents/AgentTools.h"
 
 #include "agents/HookInstaller.h"
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ToolSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,24 +69,11 @@ QString prefixChars(const QString& text, int count) {
 }  // namespace
 
 QStringList toolFolders() {
-  const QString home = Paths::home();
-  QStringList folders{home + "/.local/bin", "/home/linuxbrew/.linuxbrew/bin", "/usr/local/bin",
-                      home + "/.npm-global/bin", home + "/.opencode/bin"};
-  for (const QString& dir : qEnvironmentVariable("PATH").split(':', Qt::SkipEmptyParts)) {
-    if (!QDir::isAbsolutePath(dir)) continue;  // a relative PATH entry would depend on our cwd
-    const QString clean = QDir::cleanPath(dir);
-    if (!folders.contains(clean)) folders.append(clean);
-  }
-  return folders;
+  return ToolSearch::folders();
 }
 
 std::optional<QString> cli(const QString& tool) {
-  if (tool.isEmpty() || tool.contains('/')) return std::nullopt;
-  for (const QString& folder : toolFolders()) {
-    const QString path = folder + "/" + tool;
-    if (isExecutableFile(path)) return path;
-  }
-  return std::nullopt;
+  return ToolSearch::find(tool);
 }
 
 bool codexTrusted() {

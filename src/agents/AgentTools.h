@@ -1,5 +1,5 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +10,7 @@
 // can take, opening such a step in a terminal, the watch item that stands for an agent, and answers
 // sent to a Codex thread through the `codex` tool.
 namespace AgentAsks {
-// Folders searched for agents' tools, in order: the usual per-user and local folders first, then
-// every folder of PATH (an application started at login often has a short PATH).
+// Folders searched for agents' tools (the shared tool search, platform/ToolSearch.h).
 QStringList toolFolders();
 // Full path of the first executable file named `tool` in those folders, or nothing.
 std::optional<QString> cli(const QString& tool);

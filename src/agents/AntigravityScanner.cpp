@@ -1,8 +1,9 @@
 #include "agents/AntigravityScanner.h"
 
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/Json.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

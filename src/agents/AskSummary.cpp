@@ -67,6 +67,14 @@ QString summaryOf(const QJsonObject& toolInput, const QList<AgentAsk::Question>&
   }
   return QString::fromUtf8(QJsonDocument(toolInput).toJson(QJsonDocument::Compact));
 }
+
+// OpenCode names the tool as "action" (newer requests), "permission" (the bus event) or "type" (older).
+std::optional<QString> openCodeTool(const QJsonObject& input) {
+  for (const char* key : {"action", "permission", "type"})
+    if (auto t = str(input, key)) return t;
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace AgentAsks {
@@ -95,8 +103,8 @@ AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32
     tool = *n;
   } else if (kind == AgentKind::cursor) {
     tool = QStringLiteral("shell");
-  } else if (kind == AgentKind::opencode && (str(input, "action") || str(input, "type"))) {
-    tool = str(input, "action").value_or(str(input, "type").value_or(QString()));
+  } else if (kind == AgentKind::opencode && openCodeTool(input)) {
+    tool = *openCodeTool(input);
   } else {
     tool = QStringLiteral("?");
   }
@@ -117,6 +125,8 @@ AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32
       std::optional<QString> description;
       if (auto res = stringList(input.value("resources"))) {
         description = res->join(' ');
+      } else if (auto patterns = stringList(input.value("patterns"))) {
+        description = patterns->join(' ');
       } else if (auto pattern = str(input, "pattern")) {
         description = pattern;
       } else if (auto patterns = stringList(input.value("pattern"))) {

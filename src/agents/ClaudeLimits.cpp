@@ -3,6 +3,7 @@
 #include "agents/ClaudeDir.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ToolSearch.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -77,14 +78,7 @@ std::optional<ProviderLimits> claudeLimits(const QDateTime& now) {
 }
 
 std::optional<QString> ClaudeUsage::cli() {
-  const QStringList places = {QString(Paths::home() + QStringLiteral("/.local/bin/claude")),
-                              QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude"),
-                              QStringLiteral("/usr/local/bin/claude")};
-  for (const QString& path : places) {
-    const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable()) return path;
-  }
-  return std::nullopt;
+  return ToolSearch::find(QStringLiteral("claude"));
 }
 
 QStringList ClaudeUsage::arguments() {

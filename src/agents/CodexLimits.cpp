@@ -1,5 +1,6 @@
 // Codex's usage windows, from the rate-limit events it writes into its session logs.
 #include "agents/CodexScanner.h"
+#include "platform/Files.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -1,7 +1,10 @@
 #include "agents/CodexScanner.h"
 
+#include "platform/Files.h"
+
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,47 +22,6 @@ const QString kTimestamp = QStringLiteral(R"("timestamp":")");
 const QByteArray kCwd = R"("cwd":")";
 const QByteArray kParent = R"("parent_thread_id")";
 const QByteArray kSessionId = R"("session_id":")";
-
-// A regular file opened without blocking (a FIFO or device is refused before any read can hang).
-class RegularFile {
- public:
-  explicit RegularFile(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    size_ = quint64(st.st_size);
-  }
-  ~RegularFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RegularFile(const RegularFile&) = delete;
-  RegularFile& operator=(const RegularFile&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  quint64 size() const { return size_; }
-  // Up to `count` bytes from `from`; fewer when the file ends sooner or a read fails.
-  QByteArray read(quint64 from, quint64 count) const {
-    QByteArray out;
-    out.resize(qsizetype(count));
-    quint64 got = 0;
-    while (got < count) {
-      const ssize_t n = ::pread(fd_, out.data() + got, size_t(count - got), off_t(from + got));
-      if (n <= 0) break;
-      got += quint64(n);
-    }
-    out.truncate(qsizetype(got));
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  quint64 size_ = 0;
-};
 
 // The text after `marker` up to the next double quote; nothing without a closing quote.
 std::optional<QByteArray> quoted(const QByteArray& text, const QByteArray& marker) {
@@ -136,13 +98,6 @@ std::optional<CodexStatus> CodexStatus::parse(const QString& text) {
     return CodexStatus{started, *when};
   }
   return std::nullopt;
-}
-
-QString readTail(const QString& path, quint64 count) {
-  const RegularFile file(path);
-  if (!file.ok()) return QString();
-  const quint64 from = file.size() > count ? file.size() - count : 0;
-  return QString::fromUtf8(file.read(from, file.size() - from));
 }
 
 CodexScanner::CodexScanner(QString root) : root_(std::move(root)) {}

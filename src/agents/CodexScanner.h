@@ -37,10 +37,6 @@ struct CodexStatus {
   static std::optional<Limits> limits(const QString& text, const QDateTime& now);
 };
 
-// The last `count` bytes of a regular file as UTF-8 (bad sequences replaced); empty when the file
-// cannot be read. Anything but a regular file (a FIFO above all) gives empty without blocking.
-QString readTail(const QString& path, quint64 count);
-
 // Watches Codex's session logs (JSON Lines under ~/.codex/sessions) and turns the sessions working
 // now, or finished a moment ago, into rows of the Codex item. Main thread only: each log is read
 // once when first seen and afterwards only in what was appended.

@@ -315,14 +315,27 @@ bool isOurs(const QJsonObject& object) {
 }
 
 QString openCodePlugin() {
-  // OpenCode's plugin API calls "permission.ask" with the permission and an output whose status
-  // ("ask", "allow" or "deny") it then follows.
+  // OpenCode publishes each permission request on its event bus and waits for a reply through its
+  // server; the plugin's own "permission.ask" hook is declared but never called. So the plugin
+  // follows the bus: an asked request goes to the hook process, the notch's answer goes back
+  // through the plugin's client, and an answer given in OpenCode itself ends the hook's wait.
   QString js;
   js += QString(kPluginMarker) +
         " answers OpenCode's permission prompts from the notch. Turn it off in Quillmaren.\n";
   js += "import { spawn } from \"node:child_process\";\n\n";
   js += "const executable = " + jsString(executablePath()) + ";\n\n";
-  js += R"(function ask(request) {
+  js += R"(// Hook processes still waiting for the notch, by permission request id, and every id asked once.
+/** @type {Map<string, import("node:child_process").ChildProcess>} */
+const waiting = new Map();
+/** @type {Set<string>} */
+const seen = new Set();
+
+/**
+ * @param {string} id
+ * @param {Record<string, unknown>} request
+ * @returns {Promise<string>}
+ */
+function ask(id, request) {
   return new Promise((resolve) => {
     let out = "";
     let child;
@@ -332,30 +345,74 @@ QString openCodePlugin() {
       resolve("");
       return;
     }
+    waiting.set(id, child);
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
       out += chunk;
     });
-    child.on("error", () => resolve(""));
-    child.on("close", () => resolve(out));
+    child.on("error", () => {
+      waiting.delete(id);
+      resolve("");
+    });
+    child.on("close", () => {
+      waiting.delete(id);
+      resolve(out);
+    });
     child.stdin.on("error", () => {});
     child.stdin.end(JSON.stringify(request));
   });
 }
 
-export const QuillmarenPlugin = async ({ directory }) => ({
-  "permission.ask": async (input, output) => {
-    // already allowed by your rules: nothing to ask
-    if (output.status !== "ask") return;
-    const answer = await ask({ ...input, hook_event_name: "permission.ask", cwd: directory });
+// The notch's answers as OpenCode's permission replies; "ask" leaves the prompt to OpenCode.
+/** @type {Record<string, "once" | "reject">} */
+const replies = { allow: "once", deny: "reject" };
+const askedEvents = ["permission.asked", "permission.v2.asked", "permission.updated"];
+const repliedEvents = ["permission.replied", "permission.v2.replied"];
+
+/** @type {import("@opencode-ai/plugin").Plugin} */
+export const QuillmarenPlugin = async ({ client, directory }) => {
+  /**
+   * @param {string} type
+   * @param {any} request
+   */
+  async function answer(type, request) {
+    if (!request || typeof request.id !== "string" || typeof request.sessionID !== "string") return;
+    if (seen.has(request.id)) return;
+    seen.add(request.id);
+    const out = await ask(request.id, { ...request, hook_event_name: type, cwd: directory });
+    /** @type {"once" | "reject" | undefined} */
+    let response;
     try {
-      const status = JSON.parse(answer).status;
-      if (status === "allow" || status === "deny") output.status = status;
+      response = replies[JSON.parse(out).status];
     } catch {
       // no answer: OpenCode asks in its own window
     }
-  },
-});
+    if (!response) return;
+    try {
+      await client.postSessionIdPermissionsPermissionId({
+        path: { id: request.sessionID, permissionID: request.id },
+        body: { response },
+      });
+    } catch {
+      // already answered in OpenCode, or the session is gone
+    }
+  }
+
+  return {
+    event: async ({ event }) => {
+      const e = /** @type {any} */ (event);
+      if (!e || typeof e.type !== "string") return;
+      const body = e.properties ?? e.data;
+      if (askedEvents.includes(e.type)) {
+        // Not awaited: OpenCode's events keep flowing while the notch waits for the user.
+        void answer(e.type, body);
+      } else if (repliedEvents.includes(e.type) && body) {
+        const child = waiting.get(body.requestID ?? body.permissionID);
+        if (child) child.kill("SIGTERM");
+      }
+    },
+  };
+};
 )";
   return js;
 }

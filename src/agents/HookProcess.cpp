@@ -1,7 +1,7 @@
 #include "agents/HookProcess.h"
 
 #include "agents/AgentAsks.h"
-#include "agents/AskNotice.h"
+#include "agents/AskNoticeSender.h"
 #include "agents/AskSummary.h"
 #include "agents/ClaudeSession.h"
 #include "agents/HookAnswers.h"
@@ -71,10 +71,15 @@ QString readLink(const QString& path) {
   return QFile::decodeName(buf.left(n));
 }
 
+// Tests shorten the wait; an installed hook always waits the whole deadline, whatever it inherits.
 double deadlineFromEnvironment() {
+#ifdef QM_TEST_SEAMS
   bool ok = false;
   const double v = qEnvironmentVariable(AgentAsks::kDeadlineVariable).toDouble(&ok);
   return ok && v >= 0 ? v : AgentAsks::kHookDeadlineSeconds;
+#else
+  return AgentAsks::kHookDeadlineSeconds;
+#endif
 }
 }  // namespace
 
@@ -102,19 +107,21 @@ AgentKind hookKind(const QString& agent) {
   return AgentKinds::fromRaw(agent).value_or(AgentKind::claude);
 }
 
-QString expectedEvent(AgentKind kind) {
+QStringList expectedEvents(AgentKind kind) {
   switch (kind) {
     case AgentKind::claude:
     case AgentKind::codex:
-      return QStringLiteral("PermissionRequest");
+      return {QStringLiteral("PermissionRequest")};
     case AgentKind::gemini:
-      return QStringLiteral("BeforeTool");
+      return {QStringLiteral("BeforeTool")};
     case AgentKind::antigravity:
-      return QStringLiteral("PreToolUse");
+      return {QStringLiteral("PreToolUse")};
     case AgentKind::cursor:
-      return QStringLiteral("beforeShellExecution");
+      return {QStringLiteral("beforeShellExecution")};
     case AgentKind::opencode:
-      return QStringLiteral("permission.ask");
+      // The plugin passes on the bus event it saw; "permission.ask" is the plugin hook of old.
+      return {QStringLiteral("permission.asked"), QStringLiteral("permission.v2.asked"),
+              QStringLiteral("permission.updated"), QStringLiteral("permission.ask")};
   }
   return {};
 }
@@ -182,7 +189,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const QJsonObject input = *parsed;
 
   const QJsonValue event = input.value("hook_event_name");
-  if (event.isString() && event.toString() != expectedEvent(kind))
+  if (event.isString() && !expectedEvents(kind).contains(event.toString()))
     return answerLine(std::nullopt, input, kind);
 
   const QString antigravityConfig = Paths::home() + QStringLiteral("/.gemini/config/config.json");
@@ -205,7 +212,8 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const qint32 parentAtStart = qint32(::getppid());
   const QString session = sessionName(kind, input, parentAtStart, options.services);
   const QString id = newUuidText();
-  const AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
+  AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
+  ask.pidStart = AgentAsks::processStart(ask.pid);
 
   ensureDir();
   const QString askPath = askFile(id);

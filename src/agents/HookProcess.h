@@ -1,10 +1,11 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -49,8 +50,9 @@ QByteArray hookRun(const QString& agent, const QByteArray& input, const HookOpti
 
 // The kind named after "--hook"; anything that is not a raw value is Claude.
 AgentKind hookKind(const QString& agent);
-// "PermissionRequest", "BeforeTool", "PreToolUse", "beforeShellExecution", "permission.ask".
-QString expectedEvent(AgentKind kind);
+// The event names the agent's hook input may carry: "PermissionRequest", "BeforeTool", "PreToolUse",
+// "beforeShellExecution", and OpenCode's permission events.
+QStringList expectedEvents(AgentKind kind);
 // The agent's auto-approval mode, when it is in one.
 std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
                                     const QString& antigravityConfig, const HookServices& services);

@@ -1,5 +1,5 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <QJsonObject>
 #include <QList>

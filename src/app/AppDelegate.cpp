@@ -1,12 +1,12 @@
 #include "app/AppDelegate.h"
 
+#include "agents/HookInstaller.h"
+
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AppLog.h"
 #include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
-#include "app/LockPanel.h"
 #include "app/ModelNotch.h"
 #include "notch/NotchView.h"
 #include "notch/StoreFeed.h"
@@ -18,13 +18,17 @@
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
 #include "l10n/L10n.h"
-#include "model/Sounds.h"
+#include "model/BatteryState.h"
+#include "notch/LockPanel.h"
+#include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
+#include "platform/AppLog.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
-#include "platform/SessionLock.h"
+#include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
+#include "settings/Sounds.h"
 #include "store/Model.h"
 
 #include <QApplication>
@@ -54,6 +58,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       options_(std::move(options)),
       model_(std::make_unique<Model>()),
       settings_(AppSettings::shared()) {
+  Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
   hooks.lockScreen = [this] { return settings_.lockScreen(); };
@@ -76,6 +81,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   demo.asks = [this] { return model_->asks(); };
   demo.reply = [this](const AgentAsk& ask, const AskReply& r) { model_->reply(ask, r); };
   demo.simulateAuth = [this](const AuthEvent& e) { lock_->simulate(e); };
+  // The plug scenarios show the machine's own charge where it has a battery.
+  demo.batteryPercent = []() -> std::optional<int> {
+    const auto battery = BatteryState::read();
+    return battery ? std::optional<int>(battery->percent) : std::nullopt;
+  };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
   demo.other = [](Scenario s) {
@@ -302,11 +312,13 @@ int run(int argc, char** argv) {
       break;
   }
   // Held for the whole run, so that the hook sees the application.
-  holdAppLock();
+  if (!holdAppLock())
+    appLog(QStringLiteral("app.log"),
+           QStringLiteral("could not take the application lock: agent hooks will not see the application"));
 
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
-  options.executable = QCoreApplication::applicationFilePath();
+  options.executable = AgentAsks::executablePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };

@@ -1,6 +1,9 @@
 #include "app/AuthWatch.h"
 
-#include "app/AppLog.h"
+#include <grp.h>
+#include <unistd.h>
+
+#include "platform/AppLog.h"
 #include "platform/ChildStream.h"
 
 #include <QJsonArray>
@@ -67,8 +70,32 @@ bool isFingerprintService(const QString& service) {
 }
 }  // namespace
 
+bool AuthWatch::journalReadable(uid_t uid, const QList<gid_t>& groups) {
+  if (uid == 0) return true;
+  for (const char* name : {"systemd-journal", "adm", "wheel"}) {
+    if (const struct group* g = ::getgrnam(name); g && groups.contains(g->gr_gid)) return true;
+  }
+  return false;
+}
+
+namespace {
+QList<gid_t> ownGroups() {
+  QList<gid_t> groups(qsizetype(::getgroups(0, nullptr)) + 1);
+  const int n = ::getgroups(int(groups.size() - 1), groups.data());
+  groups.resize(n < 0 ? 0 : n);
+  groups.append(::getgid());
+  return groups;
+}
+}  // namespace
+
 AuthWatch::AuthWatch(StreamFactory factory, QObject* parent) : QObject(parent), factory_(std::move(factory)) {
   if (!factory_) {
+    // Without the right to read the system journal, journalctl shows only this user's messages and
+    // the screen locker's never come: said once, then quiet.
+    if (!journalReadable(::getuid(), ownGroups()))
+      appLog(QStringLiteral("lock.log"),
+             QStringLiteral("failed unlock attempts cannot be read: the system journal is readable only by "
+                            "members of the systemd-journal or adm group"));
     factory_ = [] {
       return std::make_unique<ChildStream>(QStringLiteral("journalctl"), journalFollowArguments());
     };

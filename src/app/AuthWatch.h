@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -46,6 +47,8 @@ class AuthWatch : public QObject {
   static std::optional<QString> lockerMessage(const QByteArray& line);
   // Classifies one journal line, counting failures in failedSoFar.
   static std::optional<AuthEvent> classify(const QByteArray& line, int& failedSoFar);
+  // Whether a user with these groups may read the whole system journal.
+  static bool journalReadable(uid_t uid, const QList<gid_t>& groups);
 
  private:
   StreamFactory factory_;

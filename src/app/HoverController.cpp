@@ -1,7 +1,7 @@
 #include "app/HoverController.h"
 
-#include "app/NotchStore.h"
 #include "platform/Pointer.h"
+#include "store/NotchStore.h"
 
 HoverController::HoverController(NotchStore& store, PointerSource& pointer, Hooks hooks, QObject* parent)
     : QObject(parent),

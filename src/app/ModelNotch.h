@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "store/Model.h"
 
 #include <QPointer>

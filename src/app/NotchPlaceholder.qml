@@ -111,8 +111,9 @@ Item {
     Window.onWindowChanged: applyMask()
     function applyMask() {
         const w = root.Window.window
-        if (w && w.maskRadius !== undefined)
-            w.maskRadius = root.maskRadius
+        // The panel window is our own type; other windows (tests, previews) have no mask.
+        if (w && ("maskRadius" in w))
+            w["maskRadius"] = root.maskRadius
     }
 
     // Files dragged over the island are offered to the shelf.

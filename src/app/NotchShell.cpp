@@ -1,10 +1,10 @@
 #include "app/NotchShell.h"
 
-#include "app/NotchStore.h"
 #include "app/PanelGeometry.h"
 #include "platform/Pointer.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
+#include "store/NotchStore.h"
 
 NotchShell::NotchShell(NotchStore& store, PanelSurface& panel, ScreenSource& screens, PointerSource& pointer,
                        QObject* parent)

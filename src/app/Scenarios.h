@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "agents/AgentAsk.h"
 #include "app/AuthWatch.h"
+#include "model/AgentAsk.h"
 #include "model/Toast.h"
 
 // The demonstration scenarios a running application can be driven with (screenshots, manual

@@ -1,9 +1,9 @@
 #include "app/ShellWindows.h"
 
-#include "app/AppLog.h"
-#include "app/NotchStore.h"
 #include "app/QmlModule.h"
+#include "platform/AppLog.h"
 #include "platform/Scheduler.h"
+#include "store/NotchStore.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,8 +1,7 @@
 #pragma once
-#include "settings/Choices.h"
+#include "model/Choices.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -49,11 +48,3 @@ void swapBadges(QList<Badge>& list, const QUuid& a, const QUuid& b);
 // Moves a badge to the other side: appended as the last right badge, or inserted as the first left
 // one. A side holds at most four badges after a move.
 void moveBadge(QList<Badge>& list, const QUuid& id, bool right);
-
-// Colour texts: "#" and six hexadecimal digits (red, green, blue).
-namespace Color {
-// Tolerates spaces and tabs around the text and stray "#"; nothing when it does not parse.
-std::optional<QColor> fromHex(const QString& text);
-// Upper-case colour text; opacity is dropped, an invalid colour gives black.
-QString hex(const QColor& color);
-}  // namespace Color

@@ -1,5 +1,5 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 #include "agents/Limits.h"
 #include "model/CalEvent.h"
 #include "model/ItemState.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 #include "model/CalEvent.h"
 #include "model/WatchItem.h"
 #include "watchers/GitLabRunner.h"

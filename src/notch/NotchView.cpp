@@ -9,7 +9,7 @@
 #include "notch/Toasts.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
-#include "store/Duration.h"
+#include "l10n/Duration.h"
 
 #include <QCoreApplication>
 

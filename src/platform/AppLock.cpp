@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cerrno>
 
 namespace {
@@ -22,14 +24,19 @@ int openLock(int flags) {
 }
 }  // namespace
 
-bool holdAppLock() {
+bool holdAppLock(int waitMs) {
   if (g_lockFd >= 0) return true;
   if (!Paths::ensureDir(QFileInfo(Paths::lockFile()).absolutePath(), 0700)) return false;
   const int fd = openLock(O_RDWR | O_CREAT);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
+  // A hook asking "is the application running" holds a shared lock for a moment: wait that out.
+  QDeadlineTimer deadline(waitMs);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+      ::close(fd);
+      return false;
+    }
+    QThread::msleep(10);
   }
   g_lockFd = fd;
   return true;

@@ -83,3 +83,39 @@ QString moveAside(const QString& path) {
   if (QFile::rename(path, candidate)) return candidate;
   return QString();
 }
+
+RegularFile::RegularFile(const QString& path) {
+  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  size_ = quint64(st.st_size);
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+QByteArray RegularFile::read(quint64 from, quint64 count) const {
+  QByteArray out;
+  out.resize(qsizetype(count));
+  quint64 got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd_, out.data() + got, size_t(count - got), off_t(from + got));
+    if (n <= 0) break;
+    got += quint64(n);
+  }
+  out.truncate(qsizetype(got));
+  return out;
+}
+
+QString readTail(const QString& path, quint64 count) {
+  const RegularFile file(path);
+  if (!file.ok()) return QString();
+  const quint64 from = file.size() > count ? file.size() - count : 0;
+  return QString::fromUtf8(file.read(from, file.size() - from));
+}

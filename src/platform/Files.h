@@ -15,3 +15,25 @@ bool appendToFile(const QString& path, const QByteArray& bytes);
 
 // Moves an unreadable stored file aside (<path>.corrupt-<yyyyMMdd-HHmmss>) and returns the new path.
 QString moveAside(const QString& path);
+
+// A regular file opened without blocking (a FIFO or device is refused before any read can hang).
+class RegularFile {
+ public:
+  explicit RegularFile(const QString& path);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  quint64 size() const { return size_; }
+  // Up to `count` bytes from `from`; fewer when the file ends sooner or a read fails.
+  QByteArray read(quint64 from, quint64 count) const;
+
+ private:
+  int fd_ = -1;
+  quint64 size_ = 0;
+};
+
+// The last `count` bytes of a regular file as UTF-8 (bad sequences replaced); empty when the file
+// cannot be read. Anything but a regular file (a FIFO above all) gives empty without blocking.
+QString readTail(const QString& path, quint64 count);

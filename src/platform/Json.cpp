@@ -168,8 +168,9 @@ std::optional<QJsonArray> parseJsonArray(const QByteArray& bytes) {
 namespace {
 void writeString(QByteArray& out, const QString& s) {
   out.append('"');
-  for (QChar c : s) {
-    ushort u = c.unicode();
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar c = s.at(i);
+    const ushort u = c.unicode();
     switch (u) {
       case '"':
         out.append("\\\"");
@@ -197,6 +198,13 @@ void writeString(QByteArray& out, const QString& s) {
         break;
       default:
         if (u < 0x20) {
+          out.append(QString::asprintf("\\u%04x", u).toLatin1());
+        } else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+          // A character outside the Basic Multilingual Plane: both halves make one code point.
+          out.append(s.mid(i, 2).toUtf8());
+          ++i;
+        } else if (c.isSurrogate()) {
+          // A lone half has no UTF-8 form: keep it as an escape so nothing is lost.
           out.append(QString::asprintf("\\u%04x", u).toLatin1());
         } else {
           out.append(QString(c).toUtf8());

@@ -1,6 +1,6 @@
 #include "platform/Prefs.h"
 
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

@@ -1,11 +1,12 @@
 #include "settings/AppSettings.h"
 
+#include "model/Color.h"
+
 #include "analytics/Track.h"
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
-#include "notch/cards/Icons.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Prefs.h"
 
@@ -436,14 +437,12 @@ void AppSettings::setAccent(const QString& v) {
   accent_ = v;
   Q_EMIT accentChanged();
   write(QStringLiteral("accent"), v);
-  Icons::clearTints();  // tints depend on the accent
 }
 
 void AppSettings::setCustomAccent(const QString& v) {
   customAccent_ = v;
   Q_EMIT customAccentChanged();
   write(QStringLiteral("customAccent"), v);
-  Icons::clearTints();
 }
 
 void AppSettings::setDisabled(const ModuleSet& v) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "model/Badge.h"
+#include "model/Choices.h"
 #include "model/Theme.h"
-#include "settings/Choices.h"
 #include "settings/ModuleID.h"
 
 #include <QColor>

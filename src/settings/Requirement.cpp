@@ -1,8 +1,11 @@
 #include "settings/Requirement.h"
 
+#include "platform/Files.h"
+
+#include <limits>
+
 #include "l10n/L10n.h"
 
-#include <sys/utsname.h>
 #include <QDir>
 #include <QMutex>
 #include <QRegularExpression>
@@ -83,15 +86,27 @@ OSVersion Requirement::versionFromRelease(const QString& release) {
   return v;
 }
 
+OSVersion Requirement::versionFromOsRelease(const QByteArray& text) {
+  for (const QByteArray& raw : text.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (!line.startsWith("VERSION_ID=")) continue;
+    QByteArray value = line.mid(11).trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.mid(1, value.size() - 2);
+    return versionFromRelease(QString::fromUtf8(value));
+  }
+  return OSVersion(std::numeric_limits<int>::max(), 0, 0);
+}
+
 Requirement::Current Requirement::current() {
-  utsname u{};
-  const QString release = ::uname(&u) == 0 ? QString::fromLocal8Bit(u.release) : QString();
+  std::optional<QByteArray> osRelease = readRegularFile(QStringLiteral("/etc/os-release"), 64 * 1024);
+  if (!osRelease) osRelease = readRegularFile(QStringLiteral("/usr/lib/os-release"), 64 * 1024);
   std::function<bool()> probe;
   {
     QMutexLocker lock(&probeLock());
     probe = probeSlot();
   }
-  return {versionFromRelease(release), probe ? probe() : hwmonHasFan()};
+  return {versionFromOsRelease(osRelease.value_or(QByteArray())), probe ? probe() : hwmonHasFan()};
 }
 
 std::optional<QString> Requirement::selfTestFailure() {

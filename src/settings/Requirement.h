@@ -28,7 +28,7 @@ struct Requirement {
   QString label() const;
 
   struct Current {
-    OSVersion os;       // the running kernel's release, three components
+    OSVersion os;       // the distribution's release (os-release VERSION_ID), three components
     bool appleSilicon;  // a fan backend is present
   };
   // Worked out afresh at every read; any thread.
@@ -41,6 +41,9 @@ struct Requirement {
   static bool hwmonHasFan(const QString& root = QStringLiteral("/sys/class/hwmon"));
   // Three components from a kernel release text such as "6.1.0-18-amd64".
   static OSVersion versionFromRelease(const QString& release);
+  // The system version of an os-release file: its VERSION_ID ("12", "24.04"). A distribution that
+  // names none (a rolling release) is never too old for anything.
+  static OSVersion versionFromOsRelease(const QByteArray& text);
 
   // Built-in self-check; the first failing check ends the process.
   static void selfTest();

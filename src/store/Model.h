@@ -14,14 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "agents/AgentAsk.h"
 #include "agents/Limits.h"
-#include "app/NotchStore.h"
+#include "model/AgentAsk.h"
 #include "model/Job.h"
 #include "model/Toast.h"
 #include "model/WatchItem.h"
 #include "platform/Background.h"
 #include "store/FinishedJobs.h"
+#include "store/NotchStore.h"
 #include "store/StoreServices.h"
 #include "watchers/GitHub.h"
 #include "watchers/GitLabRunner.h"

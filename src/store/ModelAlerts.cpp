@@ -2,6 +2,8 @@
 // and its dismissals.
 #include "store/Model.h"
 
+#include "platform/Files.h"
+
 #include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"

@@ -3,6 +3,7 @@
 
 #include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
+#include "agents/AskSummary.h"
 #include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
@@ -45,7 +46,8 @@ QList<AgentAsk> Model::codexQuestions(const QDateTime& now) {
     ask.pid = 0;
     ask.session = title.startsWith(QStringLiteral("g-p-")) ? QStringLiteral("Codex") : title;
     ask.tool = QStringLiteral("request_user_input");
-    ask.summary = question.questions.isEmpty() ? QString() : question.questions.first().question;
+    ask.summary =
+        AgentAsks::cutSummary(question.questions.isEmpty() ? QString() : question.questions.first().question);
     ask.questions = question.questions;
     ask.at = question.at;
     ask.agent = AgentKind::codex;

@@ -3,6 +3,8 @@
 // time are remembered for the settings.
 #include "store/Model.h"
 
+#include "platform/Files.h"
+
 #include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"

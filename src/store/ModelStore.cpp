@@ -2,9 +2,9 @@
 // one-time additions of installed presets.
 #include "store/Model.h"
 
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"

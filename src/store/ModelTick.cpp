@@ -2,12 +2,13 @@
 #include "store/Model.h"
 
 #include "agents/ClaudeSession.h"
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
+#include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "store/ProcessPass.h"
-#include "watchers/ProcessTable.h"
 
 #include <algorithm>
 

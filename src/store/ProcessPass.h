@@ -2,7 +2,7 @@
 #include "model/Job.h"
 #include "model/WatchItem.h"
 #include "platform/Background.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <QDateTime>
 #include <QHash>

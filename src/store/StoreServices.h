@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 #include "model/ItemState.h"
 #include "model/Job.h"
 #include "model/Toast.h"

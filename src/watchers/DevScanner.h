@@ -1,8 +1,8 @@
 #pragma once
 #include "model/Job.h"
 #include "model/WatchItem.h"
+#include "platform/ProcessTable.h"
 #include "watchers/DevRules.h"
-#include "watchers/ProcessTable.h"
 #include "watchers/TaskHistory.h"
 
 #include <QDateTime>

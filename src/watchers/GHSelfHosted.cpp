@@ -1,6 +1,6 @@
 #include "watchers/GHSelfHosted.h"
 
-#include "agents/CodexScanner.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFileInfo>

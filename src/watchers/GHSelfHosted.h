@@ -1,6 +1,6 @@
 #pragma once
 #include "model/Job.h"
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <QHash>
 #include <QString>

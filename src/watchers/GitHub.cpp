@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/ToolSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +118,13 @@ QDateTime distantPast() {
 
 std::optional<QJsonValue> get(const QString& path) {
   const Config c = config();
-  for (const QString& gh : c.ghPaths) {
+  QStringList tools;
+  if (c.ghPaths) {
+    tools = *c.ghPaths;
+  } else if (const auto found = ToolSearch::find(QStringLiteral("gh"))) {
+    tools = {*found};
+  }
+  for (const QString& gh : tools) {
     const QFileInfo info(gh);
     if (!info.isFile() || !info.isExecutable()) continue;
     ProcessOptions options;

@@ -36,7 +36,8 @@ namespace GitHub {
 
 // Where requests go. The defaults are the real service; tests point them at a local server.
 struct Config {
-  QStringList ghPaths = {QStringLiteral("/usr/bin/gh"), QStringLiteral("/usr/local/bin/gh")};
+  // The `gh` tools tried, in order; nothing: the shared tool search (platform/ToolSearch.h).
+  std::optional<QStringList> ghPaths;
   QUrl apiBase = QUrl(QStringLiteral("https://api.github.com/"));  // ends in "/"
   int ghTimeoutMs = 15000;
   int httpTimeoutMs = 10000;

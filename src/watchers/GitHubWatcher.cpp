@@ -1,8 +1,8 @@
 #include "watchers/GitHubWatcher.h"
 
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/Clock.h"
-#include "store/Duration.h"
 
 #include <QDebug>
 #include <QUrl>

@@ -1,5 +1,5 @@
 #pragma once
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "watchers/TaskHistory.h"
 
-#include "app/AppLog.h"
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/Prefs.h"
-#include "store/Duration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include <gtest/gtest.h>
 #include <QJsonDocument>

@@ -3,13 +3,18 @@
 #include "platform/AppLock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/FakeProcFolder.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <thread>
+#include "platform/Paths.h"
 
 namespace {
 // A stand-in hook process: its command line holds "--hook", like the real one.
@@ -203,6 +208,35 @@ TEST(AgentAsksFocus, ParentPidFromProc) {
   EXPECT_EQ(AgentAsks::parentPid(-5), 0);
 }
 
+TEST(AgentAsksLiveness, TheHookIsToldByItsStartNotByTheWallClock) {
+  // Our own pid stands for the hook (it must exist); its stat in a fixture says it started 50 ticks
+  // after a boot at 1,000,000 s.
+  FakeProcFolder proc;
+  proc.start(1'000'000);
+  const qint32 pid = qint32(::getpid());
+  ASSERT_TRUE(proc.add(pid, 1, "quillmaren", {"/usr/bin/quillmaren", "--hook", "claude"}));
+  QByteArray stat = *readRegularFile(proc.path() + "/" + QString::number(pid) + "/stat", 4096);
+  stat.replace(" 1 0 0 10000000", " 1 0 50 10000000");
+  ASSERT_TRUE(writeFileAtomic(proc.path() + "/" + QString::number(pid) + "/stat", stat));
+  const QDateTime started =
+      QDateTime::fromSecsSinceEpoch(1'000'000).addMSecs(50 * 1000 / ::sysconf(_SC_CLK_TCK));
+  struct Case {
+    const char* what;
+    QDateTime askTime;
+    std::optional<qint64> pidStart;
+    bool alive;
+  } cases[] = {
+      {"same start, wall clock stepped an hour forward", started.addSecs(-3600), 50, true},
+      {"same start, wall clock stepped back", started.addSecs(3600), 50, true},
+      {"pid reused by a later hook", started, 49, false},
+      {"older ask without start: written after the start", started.addSecs(1), std::nullopt, true},
+      {"older ask without start: written long before", started.addSecs(-60), std::nullopt, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AgentAsks::hookAlive(pid, c.askTime, proc.path(), c.pidStart), c.alive) << c.what;
+  EXPECT_EQ(AgentAsks::processStart(pid, proc.path()), 50);
+}
+
 TEST(AppLockTest, RunningWhileTheLockIsHeld) {
   TempHome home;
   EXPECT_FALSE(appIsRunning());  // no lock file yet
@@ -210,4 +244,28 @@ TEST(AppLockTest, RunningWhileTheLockIsHeld) {
   EXPECT_TRUE(appIsRunning());
   releaseAppLock();
   EXPECT_FALSE(appIsRunning());  // the file stays, the lock is gone
+}
+
+TEST(AppLockTest, TakenOnceAHookHasLookedAndLetGo) {
+  TempHome home;
+  ASSERT_TRUE(holdAppLock());
+  releaseAppLock();
+  // A hook's look: a shared lock on another open of the file, let go after a moment.
+  const int fd = ::open(QFile::encodeName(Paths::lockFile()).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+  std::thread hook([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::flock(fd, LOCK_UN);
+  });
+  EXPECT_TRUE(holdAppLock());
+  hook.join();
+  ::close(fd);
+  EXPECT_TRUE(appIsRunning());
+  releaseAppLock();
+  // Held elsewhere for good: gives up after the wait.
+  const int other = ::open(QFile::encodeName(Paths::lockFile()).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(holdAppLock(200));
+  ::close(other);
 }

@@ -2,6 +2,7 @@
 #include "agents/HookInstaller.h"
 #include "l10n/L10n.h"
 #include "platform/Paths.h"
+#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,6 @@
 using namespace AgentAsks;
 
 namespace {
-// Sets (or with a null value unsets) an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const QByteArray& value)
-      : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    if (value.isNull())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
-  ~EnvVar() {
-    if (had_)
-      qputenv(name_, old_);
-    else
-      qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool had_;
-};
-
 QString makeTool(const QString& path, const QByteArray& body = "#!/bin/sh\nexit 0\n",
                  bool executable = true) {
   QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,5 +1,6 @@
 #include "agents/CodexScanner.h"
 #include "l10n/L10n.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "support/TempHome.h"
 

@@ -296,7 +296,11 @@ TEST_F(HookInstall, OpenCodePluginIsWrittenAndDeleted) {
   const QString text = QString::fromUtf8(readBytes(file));
   EXPECT_TRUE(
       text.startsWith("// Written by Quillmaren: answers OpenCode's permission prompts from the notch."));
-  EXPECT_TRUE(text.contains("\"permission.ask\": async (input, output)"));
+  // OpenCode publishes its prompts on the event bus and takes replies through its server.
+  EXPECT_TRUE(text.contains("event: async ({ event })"));
+  EXPECT_TRUE(text.contains("\"permission.asked\", \"permission.v2.asked\""));
+  EXPECT_TRUE(text.contains("client.postSessionIdPermissionsPermissionId("));
+  EXPECT_FALSE(text.contains("\"permission.ask\":"));
   EXPECT_TRUE(text.contains("const executable = \"" + kExe + "\";"));
   EXPECT_TRUE(text.contains("[\"--hook\", \"opencode\"]"));
   EXPECT_TRUE(installed(AgentKind::opencode));

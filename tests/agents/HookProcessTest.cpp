@@ -174,6 +174,8 @@ TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {
       {"antigravity turbo", "antigravity",
        R"({"toolCall":{"name":"run_command","args":{"CommandLine":"ls"}}})", "{\"decision\":\"allow\"}\n"},
       {"unknown agent is claude", "copilot", R"({"hook_event_name":"BeforeTool"})", ""},
+      {"opencode other bus event", "opencode", R"({"hook_event_name":"session.idle","id":"per_1"})",
+       "{\"status\":\"ask\"}\n"},
   };
   for (const Case& c : cases) {
     AgentAsks::HookOptions options;
@@ -193,6 +195,10 @@ TEST_F(HookProcessTest, QuestionToolsAndClaudeModesStillAsk) {
       {"codex", R"({"permission_mode":"bypassPermissions","tool_name":"request_user_input"})"},
       {"claude", R"({"permission_mode":"bypassPermissions","tool_name":"Bash"})"},
       {"antigravity", R"({"toolCall":{"name":"ask_question","args":{}}})"},
+      // OpenCode's plugin passes on the bus event it saw, in either generation.
+      {"opencode", fixture("agents/hooks/opencode-permission-asked.json")},
+      {"opencode", R"({"hook_event_name":"permission.v2.asked","action":"bash","resources":["ls"]})"},
+      {"opencode", R"({"hook_event_name":"permission.ask","type":"bash","pattern":"ls"})"},
   };
   for (const auto& [agent, input] : cases) {
     AgentAsks::HookOptions options;

@@ -1,6 +1,7 @@
 #include "agents/ClaudeLimits.h"
 #include "agents/CodexScanner.h"
 #include "agents/Limits.h"
+#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -230,15 +231,20 @@ TEST_F(ClaudeStatusFile, ConfiguredFolderReplacesDotClaude) {
   EXPECT_TRUE(claudeLimits(utc("2026-11-03T10:00:00Z")));
 }
 
-TEST_F(ClaudeStatusFile, ToolIsFoundInTheUsersLocalBinaries) {
-  // Other places are the machine's; only the home one is under the test's control.
-  const QString mine = home.path() + "/.local/bin/claude";
+TEST_F(ClaudeStatusFile, ToolIsFoundWithTheSharedToolSearch) {
+  // Other places are the machine's; only the home one and PATH are under the test's control.
   if (QFileInfo(QStringLiteral("/home/linuxbrew/.linuxbrew/bin/claude")).isExecutable() ||
       QFileInfo(QStringLiteral("/usr/local/bin/claude")).isExecutable())
     GTEST_SKIP() << "a claude tool is installed on this machine";
+  const QString bin = home.path() + "/bin";
+  EnvVar path("PATH", QFile::encodeName(bin));
   EXPECT_FALSE(ClaudeUsage::cli());
-  home.write(".local/bin/claude", "#!/bin/sh\n");
+  const QString onPath = home.write("bin/claude", "#!/bin/sh\n");
   EXPECT_FALSE(ClaudeUsage::cli());  // not executable
+  QFile::setPermissions(onPath, QFile::ReadOwner | QFile::ExeOwner);
+  EXPECT_EQ(ClaudeUsage::cli(), onPath);
+  // The user's own local binaries come before PATH.
+  const QString mine = home.write(".local/bin/claude", "#!/bin/sh\n");
   QFile::setPermissions(mine, QFile::ReadOwner | QFile::ExeOwner);
   EXPECT_EQ(ClaudeUsage::cli(), mine);
 }

@@ -70,9 +70,12 @@ TEST(SingleInstance, HandoverDecision) {
     D want;
   };
   const Case cases[] = {
-      {true, true, false, D::Run},      {true, true, true, D::Run},  // a stale lock cannot exist; the name
-                                                                     // wins
-      {true, false, true, D::HandOver}, {true, false, false, D::HandOver}, {false, false, false, D::Run},
+      {true, true, false, D::Run},
+      {true, true, true, D::Run},  // a stale lock cannot exist; the name
+                                   // wins
+      {true, false, true, D::HandOver},
+      {true, false, false, D::HandOver},
+      {false, false, false, D::Run},
       {false, false, true, D::Leave},
   };
   for (const Case& c : cases)

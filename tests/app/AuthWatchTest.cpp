@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "support/TempHome.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -139,4 +140,12 @@ TEST(AuthWatch, FollowsTheJournalWithJsonOutputLimitedToAuthentication) {
   EXPECT_TRUE(args.contains("--output=json"));
   EXPECT_TRUE(args.contains("--lines=0"));  // only what happens from now on
   EXPECT_TRUE(args.contains("SYSLOG_FACILITY=10"));
+}
+
+TEST(AuthWatch, JournalRightsFollowTheGroups) {
+  const struct group* adm = ::getgrnam("adm");
+  if (!adm) GTEST_SKIP() << "no adm group on this machine";
+  EXPECT_TRUE(AuthWatch::journalReadable(0, {}));
+  EXPECT_TRUE(AuthWatch::journalReadable(1000, {100, adm->gr_gid}));
+  EXPECT_FALSE(AuthWatch::journalReadable(1000, {100}));
 }

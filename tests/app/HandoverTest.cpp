@@ -86,9 +86,15 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
     x.setProcessEnvironment(env);
     x.start("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
     x.waitForFinished(5000);
-    return int(x.readAllStandardOutput().trimmed().split('\n').size());
+    return int(QString::fromUtf8(x.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
   };
-  const int before = haveXdotool ? windows() : 0;
+  // The panel is shown some time after the name is taken: count from there.
+  int before = 0;
+  if (haveXdotool) {
+    QDeadlineTimer panel(30000);
+    while ((before = windows()) < 1 && !panel.hasExpired()) QThread::msleep(100);
+    ASSERT_GE(before, 1) << "the first instance did not show its panel";
+  }
 
   QProcess second;
   second.setProcessEnvironment(env);

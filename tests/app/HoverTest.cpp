@@ -1,6 +1,6 @@
 #include "app/HoverController.h"
 #include "app/NotchShell.h"
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "platform/Pointer.h"
 #include "platform/Prefs.h"
 #include "support/FakeClock.h"

@@ -1,5 +1,5 @@
-#include "app/LockPanel.h"
 #include "l10n/L10n.h"
+#include "notch/LockPanel.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "settings/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

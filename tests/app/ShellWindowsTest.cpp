@@ -1,5 +1,5 @@
-#include "app/ShellState.h"
 #include "app/ShellWindows.h"
+#include "notch/ShellState.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 

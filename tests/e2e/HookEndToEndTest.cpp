@@ -150,8 +150,10 @@ TEST_F(HookEndToEnd, StoreAnswersTheRealHookOfEachAgent) {
            .arg(kDeny, L(QStringLiteral("Đã từ chối trên notch")))},
       {"cursor", "cursor-before-shell-execution.json", AskReply::pass(), "shell", "npm i", "shop",
        R"({"permission":"ask"})"},
-      {"opencode", "opencode-permission.json", AskReply::deny(), "bash", "git push origin main", here,
+      {"opencode", "opencode-permission-asked.json", AskReply::deny(), "bash", "git push origin main", "shop",
        R"({"status":"deny"})"},
+      {"opencode", "opencode-permission-updated.json", AskReply::allow(), "bash", "git push origin main",
+       here, R"({"status":"allow"})"},
   };
   for (const Answered& c : cases) {
     SCOPED_TRACE(std::string(c.agent) + " " + c.payload);
@@ -197,7 +199,7 @@ TEST_F(HookEndToEnd, NoApplicationRunningPassesAtOnce) {
       {"gemini", "gemini-before-tool.json", ""},
       {"antigravity", "antigravity-pre-tool-use.json", "{\"decision\":\"ask\"}\n"},
       {"cursor", "cursor-before-shell-execution.json", "{\"permission\":\"ask\"}\n"},
-      {"opencode", "opencode-permission.json", "{\"status\":\"ask\"}\n"},
+      {"opencode", "opencode-permission-asked.json", "{\"status\":\"ask\"}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.agent);

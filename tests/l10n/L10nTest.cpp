@@ -1,9 +1,9 @@
-#include "app/AppLog.h"
 #include "l10n/L10n.h"
-#include "l10n/LocalizedRoot.h"
+#include "platform/AppLog.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "support/TempHome.h"
+#include "ui/LocalizedRoot.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

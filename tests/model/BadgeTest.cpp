@@ -1,4 +1,5 @@
 #include "model/Badge.h"
+#include "model/Color.h"
 #include "platform/Json.h"
 
 #include <gtest/gtest.h>

@@ -62,6 +62,30 @@ TEST(DBusNotifications, CallsTheDesktopNotificationService) {
   EXPECT_EQ(server.calls[1].hints.value(DBusNotifications::kIdHint).toString(), uuidText(b.id));
 }
 
+TEST(DBusNotifications, BodyIsEscapedOnlyForServersThatReadMarkup) {
+  if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  const QString body = "make <all> && echo \"<a href='x'>done</a>\"";
+  struct Case {
+    QStringList caps;
+    QString sent;
+  } cases[] = {
+      {{"body", "body-markup"},
+       "make &lt;all&gt; &amp;&amp; echo &quot;&lt;a href='x'&gt;done&lt;/a&gt;&quot;"},
+      {{"body"}, body},
+  };
+  for (const Case& c : cases) {
+    FakeNotificationServer server;
+    server.capabilities = c.caps;
+    ASSERT_TRUE(server.start());
+    DBusNotifications dbus;
+    dbus.post(uuidText(QUuid::createUuid()), "t", body);
+    dbus.post(uuidText(QUuid::createUuid()), "t", body);  // the answer is remembered
+    ASSERT_TRUE(server.waitForCalls(2)) << c.caps.join(' ').toStdString();
+    EXPECT_EQ(server.calls[0].body, c.sent);
+    EXPECT_EQ(server.calls[1].body, c.sent);
+  }
+}
+
 TEST(DBusNotifications, PostingWithoutAServiceReturnsQuietly) {
   if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
   DBusNotifications dbus;

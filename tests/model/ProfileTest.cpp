@@ -1,7 +1,7 @@
-#include "model/Profile.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
+#include "settings/Profile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,15 @@ TEST(ProfileFile, BytesArePrettyPrintedWithSortedKeys) {
       "}";
   EXPECT_EQ(sample().encode(), expected);
   EXPECT_EQ(Profile::decode(expected), std::optional(sample()));
+}
+
+TEST(ProfileFile, PathsOutsideTheBasicPlaneRoundTrip) {
+  Profile p = sample();
+  p.soundMap = {{"taskDone", QStringLiteral("/home/u/\U0001F3B5 ding.wav")},
+                {"agentAsk", QStringLiteral("/home/u/cafe\u0301/\U0001F600.aiff")}};
+  const QByteArray bytes = p.encode();
+  EXPECT_FALSE(bytes.contains('?'));
+  EXPECT_EQ(Profile::decode(bytes), std::optional(p));
 }
 
 TEST(ProfileFile, WriterNumbersAndKeyOrder) {

@@ -1,10 +1,10 @@
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
-#include "model/Sounds.h"
 #include "platform/Prefs.h"
 #include "platform/SoundPlayer.h"
 #include "settings/AppSettings.h"
+#include "settings/Sounds.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/TempHome.h"
 

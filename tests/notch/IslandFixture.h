@@ -1,7 +1,7 @@
 #pragma once
 // Records of a busy desktop for the island's tests: agents and builds with jobs, asks, alerts and
 // toasts, and an action sink that records what the island asked for.
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 #include "model/ItemState.h"
 #include "model/Toast.h"
 #include "notch/NotchActions.h"

@@ -3,7 +3,7 @@
 #include "IslandFixture.h"
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "app/ShellState.h"
+#include "notch/ShellState.h"
 #include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"

@@ -85,6 +85,21 @@ TEST(Json, SortedPrettyWriterBytes) {
       QByteArray("{\n  \"a\" : [\n    \"x\\/y\",\n    true\n  ],\n  \"b\" : 1,\n  \"c\" : {\n\n  }\n}"));
 }
 
+TEST(Json, WriterKeepsEveryCodePoint) {
+  // Outside the Basic Multilingual Plane, combining marks, and a lone surrogate half.
+  const QStringList texts = {QStringLiteral("/home/u/\U0001F3B5 ding.wav"), QStringLiteral("e\u0301te\u0308"),
+                             QStringLiteral("\U0001F469\u200D\U0001F4BB \u4E2D"), QString(QChar(0xD83C))};
+  for (const QString& text : texts) {
+    const QByteArray bytes = writeJsonSortedPretty(QJsonObject{{"t", text}});
+    const auto back = parseJsonObject(bytes);
+    ASSERT_TRUE(back) << bytes.constData();
+    if (text.size() == 1) continue;  // a lone half survives as an escape; readers may replace it
+    EXPECT_EQ(back->value("t").toString(), text) << bytes.constData();
+  }
+  EXPECT_TRUE(writeJsonSortedPretty(QJsonObject{{"t", texts.first()}}).contains("\xF0\x9F\x8E\xB5 ding"));
+  EXPECT_TRUE(writeJsonSortedPretty(QJsonObject{{"t", texts.last()}}).contains("\\ud83c"));
+}
+
 TEST(Process, TimeOutKillsTheChild) {
   ProcessOptions opt;
   opt.timeoutMs = 200;

@@ -246,6 +246,7 @@ TEST_F(AppSettingsTest, PlacementAndAccentColour) {
 
 TEST_F(AppSettingsTest, AccentChangesEmptyTheTintCache) {
   auto s = start();
+  Icons::followAccent(*s);
   Icons::tints().insert("item", Qt::red);
   s->setAccent("auto");
   EXPECT_TRUE(Icons::tints().isEmpty());

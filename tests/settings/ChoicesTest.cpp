@@ -1,5 +1,5 @@
 #include "l10n/L10n.h"
-#include "settings/Choices.h"
+#include "model/Choices.h"
 #include "settings/ModuleID.h"
 #include "support/TempHome.h"
 

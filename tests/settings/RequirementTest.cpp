@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <limits>
 
 TEST(OSVersion, ParsesOneToThreeDecimalPieces) {
   struct Case {
@@ -60,6 +61,19 @@ TEST(Requirement, CurrentMachine) {
   EXPECT_EQ(Requirement::versionFromRelease("6.1.0-18-amd64").components, (QList<int>{6, 1, 0}));
   EXPECT_EQ(Requirement::versionFromRelease("5.15").components, (QList<int>{5, 15, 0}));
   EXPECT_EQ(Requirement::versionFromRelease("weird").components, (QList<int>{0, 0, 0}));
+  // The system version is the distribution's, not the kernel's.
+  struct {
+    QByteArray osRelease;
+    QList<int> version;
+  } cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\nID=debian\n", {12, 0, 0}},
+      {"NAME=Ubuntu\nVERSION_ID='24.04'\n", {24, 4, 0}},
+      {"NAME=Fedora\nVERSION_ID=40\n", {40, 0, 0}},
+      {"NAME=\"Arch Linux\"\nBUILD_ID=rolling\n", {std::numeric_limits<int>::max(), 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Requirement::versionFromOsRelease(c.osRelease).components, c.version)
+        << c.osRelease.constData();
   EXPECT_EQ(Requirement::current().os.components.size(), 3);
 
   Requirement::setFanBackendProbe([] { return true; });

@@ -1,14 +1,21 @@
 #include "ModelTestSupport.h"
 
 #include "agents/AgentAsks.h"
+#include "agents/AskSummary.h"
 #include "l10n/L10n.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 class Asks : public StoreTest {
  protected:
@@ -144,4 +151,56 @@ TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden)
   EXPECT_TRUE(m.asks().isEmpty());
   EXPECT_FALSE(m.toast());
   EXPECT_TRUE(filesInAskDir().filter(".reply").isEmpty());
+}
+
+// A Codex question is shown with the same summary limit as the hooks' asks.
+TEST_F(Asks, CodexQuestionSummaryIsCutLikeHookSummaries) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  clock.setNow(now);  // the log's real modification time is read against the store's clock
+  // Lines as Codex writes them: the keys in its order, the arguments one JSON text.
+  const auto stamp = [&](int secondsAgo) {
+    return now.addSecs(-secondsAgo).toString(Qt::ISODateWithMs).toUtf8();
+  };
+  const QString question(700, QLatin1Char('q'));
+  QByteArray args = R"({"questions":[{"question":")" + question.toUtf8() + R"(","options":["a"]}]})";
+  args.replace('"', "\\\"");
+  const QString log =
+      home.path() + "/.codex/sessions/" + now.toString(QStringLiteral("yyyy/MM/dd")) + "/rollout-q.jsonl";
+  QDir().mkpath(QFileInfo(log).absolutePath());
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      R"({"timestamp":")" + stamp(30) +
+      R"(","type":"session_meta","payload":{"session_id":"th-1","cwd":"/x/proj","originator":"cli"}})"
+      "\n"
+      R"({"timestamp":")" +
+      stamp(25) +
+      R"(","type":"event_msg","payload":{"type":"task_started"}})"
+      "\n"
+      R"({"timestamp":")" +
+      stamp(20) +
+      R"(","type":"response_item","payload":{"type":"function_call","name":"request_user_input","arguments":")" +
+      args +
+      R"(","call_id":"call_1"}})"
+      "\n");
+  f.close();
+  Prefs::standard().set(QStringLiteral("items"),
+                        Model::encodeItems({enabledItem(WatchItem::Kind::codex, "Codex")}));
+  StoreServices s = recording();
+  s.codexJobs = {};  // the store's own Codex log reader
+  Model& m = make(std::move(s));
+  QList<AgentAsk> asks;
+  QElapsedTimer waited;
+  waited.start();
+  while (asks.isEmpty() && waited.elapsed() < 20000) {
+    m.tick();
+    QCoreApplication::processEvents();
+    m.refreshAsks();
+    asks = m.asks();
+    if (asks.isEmpty()) QThread::msleep(50);
+  }
+  ASSERT_EQ(asks.size(), 1);
+  EXPECT_EQ(asks.first().questions.first().question, question);
+  EXPECT_EQ(asks.first().summary, AgentAsks::cutSummary(question));
+  EXPECT_EQ(asks.first().summary.size(), AgentAsks::kSummaryLimit);
 }

@@ -58,7 +58,7 @@ class Ci : public StoreTest {
     RunnerLog::resetServer();
     savedGitHub = GitHub::config();
     GitHub::Config c;
-    c.ghPaths = {};
+    c.ghPaths = QStringList();
     c.apiBase = server.base();
     GitHub::setConfig(c);
   }

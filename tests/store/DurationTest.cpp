@@ -1,4 +1,4 @@
-#include "store/Duration.h"
+#include "l10n/Duration.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

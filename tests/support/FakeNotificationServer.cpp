@@ -47,5 +47,5 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
 }
 
 QStringList FakeNotificationServer::GetCapabilities() {
-  return {"body"};
+  return capabilities;
 }

@@ -31,6 +31,7 @@ class FakeNotificationServer : public QObject {
   bool waitForCalls(int count);
 
   QList<Call> calls;
+  QStringList capabilities{QStringLiteral("body")};
 
  public Q_SLOTS:
   uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,

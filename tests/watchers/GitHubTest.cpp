@@ -1,3 +1,4 @@
+#include "support/EnvVar.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempHome.h"
 #include "watchers/GitHub.h"
@@ -221,4 +222,17 @@ TEST_F(GitHubGet, ToolIsPreferredAndItsFailureFallsBack) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->toObject().value("from"), "server");
   EXPECT_EQ(server.requests().size(), 2);
+}
+
+// Without configured tools, `gh` is looked for like the agents' tools, PATH included.
+TEST_F(GitHubGet, ToolIsFoundOnPath) {
+  useTool(R"({"from": "tool"})", 0);
+  GitHub::Config c = GitHub::config();
+  c.ghPaths.reset();
+  GitHub::setConfig(c);
+  EnvVar path("PATH", QFile::encodeName(tools.path()) + ":/usr/bin:/bin");
+  TempHome home;  // no gh in the home's own folders
+  const auto v = get("repos/a/b/actions/runs/7/jobs");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->toObject().value("from"), "tool");
 }

@@ -2,8 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "platform/Json.h"
-#include "store/Duration.h"
-#include "watchers/ProcessTable.h"
+#include "l10n/Duration.h"
 
 #include <QLocale>
 #include <QRegularExpression>

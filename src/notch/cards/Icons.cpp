@@ -1,5 +1,7 @@
 #include "notch/cards/Icons.h"
 
+#include "settings/AppSettings.h"
+
 QHash<QString, QColor>& Icons::tints() {
   static QHash<QString, QColor> cache;
   return cache;
@@ -7,4 +9,9 @@ QHash<QString, QColor>& Icons::tints() {
 
 void Icons::clearTints() {
   tints() = {};
+}
+
+void Icons::followAccent(AppSettings& settings) {
+  QObject::connect(&settings, &AppSettings::accentChanged, &settings, [] { clearTints(); });
+  QObject::connect(&settings, &AppSettings::customAccentChanged, &settings, [] { clearTints(); });
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+class AppSettings;
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -10,4 +12,6 @@ class Icons {
   static QHash<QString, QColor>& tints();
   // Empties the cache so every tint is worked out afresh (after an accent change).
   static void clearTints();
+  // Tints depend on the accent: empties the cache whenever `settings` changes its accent.
+  static void followAccent(AppSettings& settings);
 };

@@ -1,6 +1,10 @@
 #pragma once
 #include "platform/Notifications.h"
 
+#include <QString>
+#include <memory>
+#include <optional>
+
 // org.freedesktop.Notifications on the session bus.
 class DBusNotifications : public Notifications {
  public:
@@ -10,4 +14,11 @@ class DBusNotifications : public Notifications {
 
   bool available() override;
   void post(const QString& id, const QString& title, const QString& body) override;
+
+  // The body as sent: escaped for a server that reads markup.
+  static QString bodyText(const QString& body, bool markup);
+
+ private:
+  // The server's "body-markup" capability, once known; shared with a pending question.
+  std::shared_ptr<std::optional<bool>> markup_ = std::make_shared<std::optional<bool>>();
 };

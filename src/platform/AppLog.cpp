@@ -1,4 +1,4 @@
-#include "app/AppLog.h"
+#include "platform/AppLog.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"

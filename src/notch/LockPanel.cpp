@@ -1,4 +1,4 @@
-#include "app/LockPanel.h"
+#include "notch/LockPanel.h"
 
 #include "l10n/L10n.h"
 #include "platform/Clock.h"

@@ -1,4 +1,4 @@
-#include "model/Profile.h"
+#include "settings/Profile.h"
 
 #include "platform/Json.h"
 #include "settings/AppSettings.h"

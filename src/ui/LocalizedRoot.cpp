@@ -1,4 +1,4 @@
-#include "l10n/LocalizedRoot.h"
+#include "ui/LocalizedRoot.h"
 
 #include "l10n/L10n.h"
 

@@ -1,4 +1,4 @@
-#include "model/Sounds.h"
+#include "settings/Sounds.h"
 
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"

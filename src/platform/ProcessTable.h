@@ -79,6 +79,3 @@ struct Proc {
   static std::optional<Stat> parseStat(const QByteArray& text);
   static std::optional<int64_t> bootTime(const QString& root = Proc::root());
 };
-
-// Elapsed seconds as a short localised text: "{0} giây", "{0} phút" or "{0} giờ".
-QString ago(double seconds);

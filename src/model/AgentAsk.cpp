@@ -1,4 +1,4 @@
-#include "agents/AgentAsk.h"
+#include "model/AgentAsk.h"
 
 #include "platform/Json.h"
 
@@ -112,6 +112,7 @@ QJsonObject AgentAsk::toJson() const {
   QJsonObject o;
   o.insert("id", id);
   o.insert("pid", pid);
+  if (pidStart) o.insert("pidStart", *pidStart);
   o.insert("session", session);
   o.insert("tool", tool);
   o.insert("summary", summary);
@@ -135,6 +136,7 @@ std::optional<AgentAsk> AgentAsk::fromJson(const QJsonValue& value) {
   const qint64 pid = s.integer("pid");
   if (pid < std::numeric_limits<qint32>::min() || pid > std::numeric_limits<qint32>::max()) s.fail();
   a.pid = qint32(pid);
+  a.pidStart = s.optInteger("pidStart");
   a.session = s.str("session");
   a.tool = s.str("tool");
   a.summary = s.str("summary");

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/NotchStore.h"
+#include "store/NotchStore.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

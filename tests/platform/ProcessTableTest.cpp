@@ -1,6 +1,7 @@
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
+#include "platform/ProcessTable.h"
 #include "support/TempHome.h"
-#include "watchers/ProcessTable.h"
 #include "watchers/SystemLoad.h"
 
 #include <gtest/gtest.h>

@@ -47,6 +47,9 @@ struct AgentAsk {
 
   QString id;      // upper-case UUID for hook asks; "codex|<thread>|<call>" for Codex questions
   qint32 pid = 0;  // the waiting hook process; 0 for Codex questions
+  // That process's start in clock ticks after boot: tells it from a later process with the same pid
+  // whatever the wall clock does. Absent in asks of older hooks.
+  std::optional<qint64> pidStart;
   QString session;
   QString tool;
   QString summary;  // at most 600 characters; a cut one ends in "…"

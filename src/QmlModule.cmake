@@ -1,5 +1,6 @@
-# Views register their C++ types with QML_ELEMENT anywhere in the core library; their .qml files
-# are listed here, relative to src/.
+# The one QML module of the application, backed by the views layer. Views register their C++ types
+# with QML_ELEMENT; types of lower layers are registered through QML_FOREIGN in the views layer.
+# Its .qml files are listed here, relative to src/.
 set_source_files_properties(app/Design.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 set(QM_QML_FILES
   app/Design.qml
@@ -42,19 +43,20 @@ endforeach()
 file(GLOB_RECURSE qm_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
 set(qm_qml_dirs "")
 foreach(h ${qm_headers})
-  file(STRINGS ${h} hits REGEX "^[ \t]*QML_(NAMED_)?ELEMENT|^[ \t]*QML_ANONYMOUS")
+  file(STRINGS ${h} hits REGEX "^[ \t]*QML_(NAMED_)?ELEMENT|^[ \t]*QML_ANONYMOUS|^[ \t]*QML_FOREIGN")
   if(hits)
     get_filename_component(d ${h} DIRECTORY)
     list(APPEND qm_qml_dirs ${d})
   endif()
 endforeach()
 list(REMOVE_DUPLICATES qm_qml_dirs)
-target_include_directories(quillmaren_core PRIVATE ${qm_qml_dirs})
+target_include_directories(qm_views PRIVATE ${qm_qml_dirs})
 
-qt_add_qml_module(quillmaren_core
+qt_add_qml_module(qm_views
   URI Quillmaren
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/qml/Quillmaren
   NO_PLUGIN
+  DEPENDENCIES QtQuick QtQml
   QML_FILES ${QM_QML_FILES})

@@ -1,4 +1,4 @@
-#include "settings/Choices.h"
+#include "model/Choices.h"
 
 #include "l10n/L10n.h"
 

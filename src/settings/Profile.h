@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/Choices.h"
+#include "model/Choices.h"
 
 #include <QByteArray>
 #include <QJsonObject>

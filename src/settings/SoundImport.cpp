@@ -1,9 +1,9 @@
 // The settings store's sound-pack import lives beside the pack file it reads.
 #include "l10n/L10n.h"
 #include "model/SoundPackFile.h"
-#include "model/Sounds.h"
 #include "platform/Files.h"
 #include "settings/AppSettings.h"
+#include "settings/Sounds.h"
 
 #include <algorithm>
 

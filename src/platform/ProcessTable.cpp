@@ -1,6 +1,5 @@
-#include "watchers/ProcessTable.h"
+#include "platform/ProcessTable.h"
 
-#include "l10n/L10n.h"
 #include "platform/Files.h"
 
 #include <dirent.h>
@@ -290,13 +289,4 @@ std::optional<QString> Proc::buildsProject(const QString& path) {
   QString joined = parts[j + 3] + QLatin1Char('/') + parts[j + 4];
   joined.remove(QStringLiteral(".tmp"));
   return joined;
-}
-
-QString ago(double seconds) {
-  // Not a number or endless: nothing sensible to count, so the smallest unit at zero.
-  if (!std::isfinite(seconds)) return L(QStringLiteral("{0} giây"), 0);
-  if (seconds < 60) return L(QStringLiteral("{0} giây"), static_cast<long long>(seconds));
-  if (seconds < 3600) return L(QStringLiteral("{0} phút"), static_cast<long long>(seconds / 60));
-  // Clamp so the conversion stays defined for absurd ages.
-  return L(QStringLiteral("{0} giờ"), static_cast<long long>(std::min(seconds / 3600, 9.0e15)));
 }

@@ -1,0 +1,34 @@
+// `make install` lays out a prefix in which the installed command finds its desktop program, and the
+// desktop entry and file type that let a file manager open sound packs with it.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
+  QTemporaryDir prefix;
+  QProcess install;
+  install.start("cmake", {"--install", qEnvironmentVariable("QM_BINARY_DIR"), "--prefix", prefix.path()});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+  const QString p = prefix.path();
+  for (const char* file :
+       {"/bin/quillmaren", "/libexec/quillmaren/quillmaren-app", "/share/applications/quillmaren.desktop",
+        "/share/mime/packages/quillmaren.xml", "/share/icons/hicolor/scalable/apps/quillmaren.svg"})
+    EXPECT_TRUE(QFile::exists(p + QString::fromLatin1(file))) << file;
+
+  QFile desktop(p + "/share/applications/quillmaren.desktop");
+  ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+  const QByteArray entry = desktop.readAll();
+  const QByteArray exec = "Exec=" + QFile::encodeName(p) + "/bin/quillmaren %F";
+  EXPECT_TRUE(entry.contains(exec)) << entry.constData();
+  EXPECT_TRUE(entry.contains("MimeType=application/x-quillmaren-sounds;"));
+
+  // The installed command hands every mode but the hook to the program in libexec.
+  QProcess run;
+  run.start(p + "/bin/quillmaren", {"--selftest"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.readAllStandardError().contains("--selftest")) << "the desktop program did not answer";
+}
