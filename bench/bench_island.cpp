@@ -5,8 +5,8 @@
 #include "agents/AgentAsks.h"
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "notch/ShellState.h"
 #include "notch/NotchView.h"
+#include "notch/ShellState.h"
 #include "notch/StoreFeed.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
@@ -18,10 +18,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QUuid>
 
@@ -125,7 +125,8 @@ IslandInputs busyDesk(const QDateTime& now) {
     in.asks << a;
   }
   for (int i = 0; i < 3; ++i)
-    in.alerts << JobAlert{QStringLiteral("gl-%1").arg(i), "unit tests", "shop", "exit code 1", QUrl("https://ci.example.org")};
+    in.alerts << JobAlert{QStringLiteral("gl-%1").arg(i), "unit tests", "shop", "exit code 1",
+                          QUrl("https://ci.example.org")};
   CalEvent standup;
   standup.id = "standup";
   standup.title = "Stand-up";

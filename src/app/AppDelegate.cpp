@@ -8,8 +8,6 @@
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/ModelNotch.h"
-#include "notch/NotchView.h"
-#include "notch/StoreFeed.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
@@ -20,6 +18,8 @@
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
@@ -117,8 +117,9 @@ void AppDelegate::createPanel() {
   island_ = new NotchView(settings_, *feed_, {}, this);
   feed_->attach(*island_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
-  view_.reset(component.createWithInitialProperties(
-      {{QStringLiteral("state"), QVariant::fromValue(notch_)}, {QStringLiteral("view"), QVariant::fromValue(island_)}}));
+  view_.reset(
+      component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
+                                             {QStringLiteral("view"), QVariant::fromValue(island_)}}));
   if (auto* item = qobject_cast<QQuickItem*>(view_.get()))
     panel_->setContent(item);
   else

@@ -13,14 +13,15 @@ Item {
     readonly property string motion: view ? view.motion : "bouncy"
     readonly property size notchSize: state ? Qt.size(Math.max(state.notch.width, 12), state.notch.height) : Qt.size(12, 30)
     readonly property bool noCamera: state ? (state.island || !state.hasNotch) : true
-    property size openContent: content.item ? content.item.openOutline : Qt.size(480, 180)
-    property size closedContent: content.item ? content.item.closedOutline
-                                              : Qt.size(Math.max(notchSize.width, 160), notchSize.height)
+    readonly property IslandContent island: content.item as IslandContent
+    property size openContent: island ? island.openOutline : Qt.size(480, 180)
+    property size closedContent: island ? island.closedOutline
+                                        : Qt.size(Math.max(notchSize.width, 160), notchSize.height)
 
     readonly property bool expanded: state ? state.expanded : false
     readonly property size shown: expanded ? openContent : closedContent
     // The card toast hangs below the outline: the panel makes room for it.
-    readonly property real cardRoom: content.item ? content.item.cardHeight : 0
+    readonly property real cardRoom: island ? island.cardHeight : 0
 
     Binding { target: root.view; property: "expanded"; value: root.expanded; when: root.view !== null }
     Binding { target: root.view; property: "island"; value: root.noCamera; when: root.view !== null }
@@ -138,6 +139,8 @@ Item {
         y: root.state ? root.state.islandTop : 4
         width: root.shown.width
         height: root.shown.height + root.cardRoom
+        // The loaded view takes the host's values (lint cannot follow a component's scope here).
+        // qmllint disable unqualified
         sourceComponent: IslandContent {
             view: root.view
             notch: root.notchSize
@@ -145,6 +148,7 @@ Item {
             maxHeight: root.view ? root.view.maxPanelHeight(Math.min(Screen.desktopAvailableHeight, root.height),
                                                              root.state ? root.state.islandTop : 4) : 800
         }
+        // qmllint enable unqualified
     }
 
     Component.onCompleted: report()

@@ -13,8 +13,8 @@ const char* const kIcons = ":/symbols/icons/";
 
 // Ids never offered as categories, whatever the catalogue lists.
 bool dropped(const QString& key) {
-  return key == QLatin1String("whatsnew") || key == QLatin1String("draw") || key == QLatin1String("variable") ||
-         key == QLatin1String("multicolor");
+  return key == QLatin1String("whatsnew") || key == QLatin1String("draw") ||
+         key == QLatin1String("variable") || key == QLatin1String("multicolor");
 }
 
 std::optional<QStringList> strings(const QJsonValue& v) {
@@ -41,13 +41,30 @@ QHash<QString, QStringList> stringLists(const QJsonValue& v) {
 }  // namespace
 
 const QStringList& SymbolLibrary::suggested() {
-  static const QStringList names{
-      "apple.logo",         "star.fill",        "heart.fill",       "bolt.fill",
-      "flame.fill",         "pawprint.fill",    "face.smiling",     "leaf.fill",
-      "moon.fill",          "sun.max.fill",     "music.note",       "gamecontroller.fill",
-      "cup.and.saucer.fill", "sparkles",        "hammer.fill",      "terminal.fill",
-      "cpu.fill",           "brain.head.profile", "wrench.and.screwdriver.fill", "shippingbox.fill",
-      "server.rack",        "cloud.fill",       "rocket.fill",      "gearshape.fill"};
+  static const QStringList names{"apple.logo",
+                                 "star.fill",
+                                 "heart.fill",
+                                 "bolt.fill",
+                                 "flame.fill",
+                                 "pawprint.fill",
+                                 "face.smiling",
+                                 "leaf.fill",
+                                 "moon.fill",
+                                 "sun.max.fill",
+                                 "music.note",
+                                 "gamecontroller.fill",
+                                 "cup.and.saucer.fill",
+                                 "sparkles",
+                                 "hammer.fill",
+                                 "terminal.fill",
+                                 "cpu.fill",
+                                 "brain.head.profile",
+                                 "wrench.and.screwdriver.fill",
+                                 "shippingbox.fill",
+                                 "server.rack",
+                                 "cloud.fill",
+                                 "rocket.fill",
+                                 "gearshape.fill"};
   return names;
 }
 
@@ -105,17 +122,35 @@ const QList<SymbolLibrary::Category>& SymbolLibrary::pickerCategories() {
 }
 
 QHash<QString, QString> SymbolLibrary::titles() {
-  static const char* const table[][2] = {
-      {"suggested", "Gợi ý"},        {"all", "Tất cả"},          {"communication", "Liên lạc"},
-      {"weather", "Thời tiết"},      {"maps", "Bản đồ"},         {"objectsandtools", "Đồ vật"},
-      {"devices", "Thiết bị"},       {"cameraandphotos", "Ảnh"}, {"gaming", "Trò chơi"},
-      {"connectivity", "Kết nối"},   {"transportation", "Đi lại"}, {"automotive", "Xe"},
-      {"accessibility", "Trợ năng"}, {"privacyandsecurity", "Bảo mật"}, {"human", "Con người"},
-      {"home", "Nhà"},               {"fitness", "Thể thao"},    {"nature", "Thiên nhiên"},
-      {"editing", "Chỉnh sửa"},      {"textformatting", "Văn bản"}, {"media", "Đa phương tiện"},
-      {"keyboard", "Bàn phím"},      {"commerce", "Mua bán"},    {"time", "Thời gian"},
-      {"health", "Sức khoẻ"},        {"shapes", "Hình"},         {"arrows", "Mũi tên"},
-      {"indices", "Số, chữ"},        {"math", "Toán"}};
+  static const char* const table[][2] = {{"suggested", "Gợi ý"},
+                                         {"all", "Tất cả"},
+                                         {"communication", "Liên lạc"},
+                                         {"weather", "Thời tiết"},
+                                         {"maps", "Bản đồ"},
+                                         {"objectsandtools", "Đồ vật"},
+                                         {"devices", "Thiết bị"},
+                                         {"cameraandphotos", "Ảnh"},
+                                         {"gaming", "Trò chơi"},
+                                         {"connectivity", "Kết nối"},
+                                         {"transportation", "Đi lại"},
+                                         {"automotive", "Xe"},
+                                         {"accessibility", "Trợ năng"},
+                                         {"privacyandsecurity", "Bảo mật"},
+                                         {"human", "Con người"},
+                                         {"home", "Nhà"},
+                                         {"fitness", "Thể thao"},
+                                         {"nature", "Thiên nhiên"},
+                                         {"editing", "Chỉnh sửa"},
+                                         {"textformatting", "Văn bản"},
+                                         {"media", "Đa phương tiện"},
+                                         {"keyboard", "Bàn phím"},
+                                         {"commerce", "Mua bán"},
+                                         {"time", "Thời gian"},
+                                         {"health", "Sức khoẻ"},
+                                         {"shapes", "Hình"},
+                                         {"arrows", "Mũi tên"},
+                                         {"indices", "Số, chữ"},
+                                         {"math", "Toán"}};
   QHash<QString, QString> out;
   for (const auto& row : table) out.insert(QString::fromUtf8(row[0]), L(QString::fromUtf8(row[1])));
   return out;

@@ -14,7 +14,7 @@ struct BadgeFace {
   QString picture;  // a local picture file
   bool plain = false;
   QColor ink;
-  QColor plate;     // transparent for a plain badge
+  QColor plate;       // transparent for a plain badge
   double radius = 0;  // corner radius of the shape (half the height for a capsule)
   bool capsule = false;
   double symbolSize = 0;
@@ -24,5 +24,6 @@ struct BadgeFace {
   bool operator==(const BadgeFace&) const = default;
 
   // `pictureLoads` says whether the badge's picture file can be read as an image.
-  static BadgeFace of(const Badge& badge, const std::optional<QColor>& accent, double size, bool pictureLoads);
+  static BadgeFace of(const Badge& badge, const std::optional<QColor>& accent, double size,
+                      bool pictureLoads);
 };

@@ -1,15 +1,16 @@
 #include "notch/Chips.h"
 
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/Json.h"
-#include "l10n/Duration.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 
 QString LevelHUD::symbol() const {
-  if (kind == Kind::brightness) return value < 0.5 ? QStringLiteral("sun.min.fill") : QStringLiteral("sun.max.fill");
+  if (kind == Kind::brightness)
+    return value < 0.5 ? QStringLiteral("sun.min.fill") : QStringLiteral("sun.max.fill");
   if (muted || value == 0) return QStringLiteral("speaker.slash.fill");
   if (value < 0.34) return QStringLiteral("speaker.wave.1.fill");
   if (value < 0.67) return QStringLiteral("speaker.wave.2.fill");
@@ -18,30 +19,48 @@ QString LevelHUD::symbol() const {
 
 QString Chip::id() const {
   switch (kind) {
-    case Kind::alerts: return QStringLiteral("alerts");
-    case Kind::media: return QStringLiteral("media");
-    case Kind::timer: return QStringLiteral("timer");
-    case Kind::event: return event ? event->id : QString();
-    case Kind::agent: return state ? uuidText(state->item.id) : QString();
-    case Kind::call: return QStringLiteral("call");
-    case Kind::sensor: return QStringLiteral("sensor");
-    case Kind::ask: return QStringLiteral("ask");
-    case Kind::limit: return QStringLiteral("limit-") + provider + QLatin1Char('-') + window.label;
+    case Kind::alerts:
+      return QStringLiteral("alerts");
+    case Kind::media:
+      return QStringLiteral("media");
+    case Kind::timer:
+      return QStringLiteral("timer");
+    case Kind::event:
+      return event ? event->id : QString();
+    case Kind::agent:
+      return state ? uuidText(state->item.id) : QString();
+    case Kind::call:
+      return QStringLiteral("call");
+    case Kind::sensor:
+      return QStringLiteral("sensor");
+    case Kind::ask:
+      return QStringLiteral("ask");
+    case Kind::limit:
+      return QStringLiteral("limit-") + provider + QLatin1Char('-') + window.label;
   }
   return {};
 }
 
 ModuleID Chip::module() const {
   switch (kind) {
-    case Kind::alerts: return ModuleID::ci;
-    case Kind::media: return ModuleID::media;
-    case Kind::timer: return ModuleID::timer;
-    case Kind::event: return ModuleID::calendar;
-    case Kind::agent: return state && Chips::isBuild(state->item) ? ModuleID::ci : ModuleID::agents;
-    case Kind::call: return ModuleID::calls;
-    case Kind::sensor: return ModuleID::privacy;
-    case Kind::ask: return ModuleID::agents;
-    case Kind::limit: return ModuleID::limits;
+    case Kind::alerts:
+      return ModuleID::ci;
+    case Kind::media:
+      return ModuleID::media;
+    case Kind::timer:
+      return ModuleID::timer;
+    case Kind::event:
+      return ModuleID::calendar;
+    case Kind::agent:
+      return state && Chips::isBuild(state->item) ? ModuleID::ci : ModuleID::agents;
+    case Kind::call:
+      return ModuleID::calls;
+    case Kind::sensor:
+      return ModuleID::privacy;
+    case Kind::ask:
+      return ModuleID::agents;
+    case Kind::limit:
+      return ModuleID::limits;
   }
   return ModuleID::agents;
 }
@@ -125,7 +144,8 @@ QList<Chip> build(const ChipInputs& in) {
         if (const auto np = playingNow(in.nowPlaying)) out.append({.kind = Chip::Kind::media, .media = np});
         break;
       case ModuleID::calendar:
-        if (const auto e = soonEvent(in.visibleEvents, in.now)) out.append({.kind = Chip::Kind::event, .event = e});
+        if (const auto e = soonEvent(in.visibleEvents, in.now))
+          out.append({.kind = Chip::Kind::event, .event = e});
         break;
       case ModuleID::timer:
         if (in.timerEnd) out.append({.kind = Chip::Kind::timer, .timerEnd = *in.timerEnd});
@@ -296,13 +316,15 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       }
       f.raisedHand = true;
       f.pulse = true;
-      f.text = chip.asks.size() == 1 ? L(QStringLiteral("Chờ bạn")) : L(QStringLiteral("{0} chờ"), chip.asks.size());
+      f.text = chip.asks.size() == 1 ? L(QStringLiteral("Chờ bạn"))
+                                     : L(QStringLiteral("{0} chờ"), chip.asks.size());
       f.textColor = kOrange;
       break;
     }
     case Chip::Kind::limit: {
       const LimitWindow& w = chip.window;
-      f.symbol = w.used >= 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.67percent");
+      f.symbol =
+          w.used >= 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.67percent");
       f.symbolColor = f.textColor = w.used >= 95 ? kRed : kOrange;
       const int whole = int(std::trunc(w.used));
       f.text = w.used >= 100 ? QString(L(QStringLiteral("Chờ ")) + w.resetText(ctx.now))

@@ -1,10 +1,10 @@
 #pragma once
-#include "model/AgentAsk.h"
 #include "agents/Limits.h"
+#include "model/AgentAsk.h"
 #include "model/CalEvent.h"
+#include "model/Choices.h"
 #include "model/ItemState.h"
 #include "notch/NotchInputs.h"
-#include "settings/Choices.h"
 #include "settings/ModuleID.h"
 
 #include <QColor>
@@ -81,17 +81,17 @@ Sides sides(const QList<Chip>& chips, const std::function<Placement(ModuleID)>& 
 
 // How one chip is drawn: its leading symbol and its value.
 struct Face {
-  QString symbol;       // leading symbol; empty when an item icon or ring is drawn instead
+  QString symbol;  // leading symbol; empty when an item icon or ring is drawn instead
   QColor symbolColor;
-  QString itemIcon;     // the item's own symbol, drawn when `symbol` is empty
+  QString itemIcon;            // the item's own symbol, drawn when `symbol` is empty
   std::optional<double> ring;  // event progress, 0.03…1, or a single job's progress
-  QString text;         // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
+  QString text;                // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
   QColor textColor;
   QString tooltip;
   bool pulse = false;
   bool raisedHand = false;  // the ask chip's small hand mark
   bool sensorMic = false, sensorCamera = false;
-  bool ticking = false;     // the value counts every second (timer, call)
+  bool ticking = false;  // the value counts every second (timer, call)
   bool operator==(const Face&) const = default;
 };
 struct FaceContext {

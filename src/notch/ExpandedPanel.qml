@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmaren
 
@@ -41,16 +42,17 @@ Item {
             Repeater {
                 model: p.view.meters
                 delegate: Row {
+                    id: meter
                     required property var modelData
                     spacing: 5
                     Ring {
                         size: Design.meterSize
-                        value: modelData.arc
-                        tint: modelData.color
+                        value: meter.modelData.arc
+                        tint: meter.modelData.color
                         trackOpacity: 0.14
                         Text {
                             anchors.centerIn: parent
-                            text: modelData.percent
+                            text: meter.modelData.percent
                             color: "white"
                             font.pixelSize: 8
                             font.bold: true
@@ -58,7 +60,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.label
+                        text: meter.modelData.label
                         color: Qt.rgba(1, 1, 1, 0.6)
                         font.pixelSize: 10
                         font.weight: Font.DemiBold

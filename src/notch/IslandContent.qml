@@ -1,6 +1,9 @@
 import QtQuick
 import Quillmaren
 
+// Loaded components take this file's values; lint cannot follow a component's scope.
+// qmllint disable unqualified
+
 // What the island shows, in its fixed order: the open panel, a volume or brightness level, the
 // toast, the chips, or a clear tap target. Reports the size it needs for the collapsed and the
 // open state.
@@ -17,13 +20,14 @@ Item {
     readonly property bool showCard: !expanded && view.cardToast
 
     // The closed part drawn inside the outline, and the card hanging below it.
-    readonly property size closedOutline: showLevel ? Qt.size(level.item ? level.item.implicitWidth : notch.width, notch.height)
-        : showToast ? Qt.size(toast.item ? toast.item.implicitWidth : notch.width, toast.item ? toast.item.implicitHeight : notch.height)
+    readonly property size closedOutline: showLevel ? Qt.size(level.item ? (level.item as Item).implicitWidth : notch.width, notch.height)
+        : showToast ? Qt.size(toast.item ? (toast.item as Item).implicitWidth : notch.width,
+                               toast.item ? (toast.item as Item).implicitHeight : notch.height)
         : showWings ? Qt.size(wings.implicitWidth, notch.height)
         : Qt.size(Math.max(notch.width, 160), notch.height)
-    readonly property size openOutline: Qt.size(panel.item ? panel.item.implicitWidth : 480,
-                                                 panel.item ? panel.item.implicitHeight : 180)
-    readonly property real cardHeight: showCard && card.item ? card.item.implicitHeight + Design.toastCardGap : 0
+    readonly property size openOutline: Qt.size(panel.item ? (panel.item as Item).implicitWidth : 480,
+                                                 panel.item ? (panel.item as Item).implicitHeight : 180)
+    readonly property real cardHeight: showCard && card.item ? (card.item as Item).implicitHeight + Design.toastCardGap : 0
 
     Loader {
         id: panel
@@ -48,7 +52,7 @@ Item {
         id: toast
         active: c.showToast
         width: c.width
-        height: item ? item.implicitHeight : 0
+        height: item ? (item as Item).implicitHeight : 0
         sourceComponent: ToastInline { toast: c.view.toast; view: c.view; notch: c.notch; noCamera: c.noCamera }
     }
     Wings {

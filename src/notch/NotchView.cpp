@@ -6,35 +6,48 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include "l10n/Duration.h"
 #include "notch/Toasts.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
-#include "l10n/Duration.h"
 
 #include <QCoreApplication>
 
 namespace {
 QString kindName(Chip::Kind k) {
   switch (k) {
-    case Chip::Kind::alerts: return QStringLiteral("alerts");
-    case Chip::Kind::media: return QStringLiteral("media");
-    case Chip::Kind::timer: return QStringLiteral("timer");
-    case Chip::Kind::event: return QStringLiteral("event");
-    case Chip::Kind::agent: return QStringLiteral("agent");
-    case Chip::Kind::call: return QStringLiteral("call");
-    case Chip::Kind::sensor: return QStringLiteral("sensor");
-    case Chip::Kind::ask: return QStringLiteral("ask");
-    case Chip::Kind::limit: return QStringLiteral("limit");
+    case Chip::Kind::alerts:
+      return QStringLiteral("alerts");
+    case Chip::Kind::media:
+      return QStringLiteral("media");
+    case Chip::Kind::timer:
+      return QStringLiteral("timer");
+    case Chip::Kind::event:
+      return QStringLiteral("event");
+    case Chip::Kind::agent:
+      return QStringLiteral("agent");
+    case Chip::Kind::call:
+      return QStringLiteral("call");
+    case Chip::Kind::sensor:
+      return QStringLiteral("sensor");
+    case Chip::Kind::ask:
+      return QStringLiteral("ask");
+    case Chip::Kind::limit:
+      return QStringLiteral("limit");
   }
   return {};
 }
 
 QString actionName(Toasts::Button::Action a) {
   switch (a) {
-    case Toasts::Button::Action::open: return QStringLiteral("open");
-    case Toasts::Button::Action::allow: return QStringLiteral("allow");
-    case Toasts::Button::Action::deny: return QStringLiteral("deny");
-    case Toasts::Button::Action::close: return QStringLiteral("close");
+    case Toasts::Button::Action::open:
+      return QStringLiteral("open");
+    case Toasts::Button::Action::allow:
+      return QStringLiteral("allow");
+    case Toasts::Button::Action::deny:
+      return QStringLiteral("deny");
+    case Toasts::Button::Action::close:
+      return QStringLiteral("close");
   }
   return {};
 }
@@ -68,7 +81,7 @@ QColor fallbackTint(const WatchItem& item) {
   if (item.icon && item.icon->color)
     if (const QColor c = colorFromHex(*item.icon->color); c.isValid()) return c;
   static const QColor palette[] = {QColor(255, 159, 10), QColor(100, 210, 255), QColor(48, 209, 88),
-                                   QColor(191, 90, 242), QColor(255, 214, 10), QColor(94, 92, 230)};
+                                   QColor(191, 90, 242), QColor(255, 214, 10),  QColor(94, 92, 230)};
   return palette[qHash(item.name) % (sizeof(palette) / sizeof(palette[0]))];
 }
 }  // namespace
@@ -108,9 +121,12 @@ void NotchView::setInputs(const IslandInputs& in) {
 void NotchView::schedule() {
   if (pending_) return;
   pending_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    if (pending_) refresh();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (pending_) refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 void NotchView::setNotchWidth(double w) {
@@ -208,7 +224,8 @@ void NotchView::refresh() {
   const QList<ItemState> run = Chips::running(in_.states);
   Panel::SectionInputs si;
   for (const AgentAsk& a : in_.asks) si.askIds << a.id;
-  for (const ItemState& st : run) (Chips::isBuild(st.item) ? si.buildItemIds : si.agentItemIds) << uuidText(st.item.id);
+  for (const ItemState& st : run)
+    (Chips::isBuild(st.item) ? si.buildItemIds : si.agentItemIds) << uuidText(st.item.id);
   for (const JobAlert& a : in_.alerts) si.alertIds << a.id;
   si.nowPlaying = in_.nowPlaying.has_value();
   si.events = !in_.events.isEmpty();
@@ -226,7 +243,8 @@ void NotchView::refresh() {
     }
 
   const bool shelfOff = settings_.disabled().contains(ModuleID::shelf);
-  const bool empty = Panel::emptyLine(!chips.isEmpty() || badgesSet_, shelfOff, !in_.shelf.isEmpty(), dropTargeted_);
+  const bool empty =
+      Panel::emptyLine(!chips.isEmpty() || badgesSet_, shelfOff, !in_.shelf.isEmpty(), dropTargeted_);
   const QString sum = Chips::summary(in_.states, in_.nowPlaying);
   QVariantList meters;
   if (settings_.systemLoad() && in_.load) {
@@ -236,13 +254,20 @@ void NotchView::refresh() {
       meters.append(QVariant::fromValue(MeterView{label, m.arc, m.color, m.percent, m.tooltip}));
     }
   }
-  const QStringList looks{background(), motion(), gradientA(), gradientB(), toastStyle(), accent().name(),
-                          QString::number(iconSize()), QString::number(int(settings_.size()))};
+  const QStringList looks{background(),
+                          motion(),
+                          gradientA(),
+                          gradientB(),
+                          toastStyle(),
+                          accent().name(),
+                          QString::number(iconSize()),
+                          QString::number(int(settings_.size()))};
   const Panel::QuickBar quick = Panel::quickBar(settings_.disabled(), in_.timerEnd.has_value(), in_.mirrorOn,
                                                 in_.shelf.isEmpty(), dropTargeted_, in_.updatePending);
 
   // Views are woken only when something they draw changed.
-  const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ && toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
+  const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ &&
+                    toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
                     level == level_ && cards == cards_ && empty == emptyLine_ && sum == summary_ &&
                     meters == meters_ && quick == quick_ && looks == looks_;
   chips_ = chips;
@@ -288,9 +313,10 @@ QVariant NotchView::toastView(const Toast& t) const {
   const Toasts::Frame f = Toasts::frame(t, style, notchWidth_);
   ToastView v;
   v.id = t.id.toString(QUuid::WithoutBraces);
-  v.layout = f.layout == Toasts::Frame::Layout::compact
-                 ? QStringLiteral("compact")
-                 : (f.layout == Toasts::Frame::Layout::card ? QStringLiteral("card") : QStringLiteral("twoRow"));
+  v.layout =
+      f.layout == Toasts::Frame::Layout::compact
+          ? QStringLiteral("compact")
+          : (f.layout == Toasts::Frame::Layout::card ? QStringLiteral("card") : QStringLiteral("twoRow"));
   v.banner = f.banner;
   v.width = f.width;
   v.wingWidth = f.wingWidth;
@@ -352,7 +378,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         QStringList picked;
         for (const QString& o : q.options)
           if (picks.value(i).contains(o)) picked << o;
-        v.questions.append(QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
+        v.questions.append(
+            QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
       }
       v.symbol = QStringLiteral("sparkles");
       break;
@@ -374,11 +401,12 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.overflow = c.overflow;
         v.tappable = !build;
         for (const Cards::JobRow& r : c.rows)
-          v.rows.append(QVariant::fromValue(JobRowView{r.id, r.title, r.detail, r.working, r.symbol,
-                                                       r.url ? r.url->toString() : QString(), r.progress.has_value(),
-                                                       r.progress.value_or(0), r.estimated, r.tooltip}));
+          v.rows.append(QVariant::fromValue(
+              JobRowView{r.id, r.title, r.detail, r.working, r.symbol, r.url ? r.url->toString() : QString(),
+                         r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
         for (const LimitWindow& w : c.limits)
-          v.limits.append(QVariant::fromValue(LimitBadgeView{w.label, int(std::lround(w.used)), limitColour(w.used)}));
+          v.limits.append(
+              QVariant::fromValue(LimitBadgeView{w.label, int(std::lround(w.used)), limitColour(w.used)}));
         return QVariant::fromValue(v);
       }
       return {};
@@ -403,7 +431,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.remaining;
       v.fraction = c.fraction;
       v.detail = L(QStringLiteral("{0} phút"), c.totalMinutes);
-      v.tint = settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
+      v.tint =
+          settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
       break;
     }
     case Panel::CardRef::Kind::nowPlaying: {
@@ -437,9 +466,9 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       break;
     }
     case Panel::CardRef::Kind::shelf: {
-      const Cards::ShelfCard c = Cards::shelfCard(in_.shelf, shelfPicked_, dropTargeted_, [](const QString& path) {
-        return QFileInfo::exists(path);
-      });
+      const Cards::ShelfCard c =
+          Cards::shelfCard(in_.shelf, shelfPicked_, dropTargeted_,
+                           [](const QString& path) { return QFileInfo::exists(path); });
       v.kind = QStringLiteral("shelf");
       v.title = c.title;
       v.count = c.count;
@@ -451,16 +480,18 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.detail = c.hint;
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
-        v.rows.append(QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing, QString(),
-                                                     t.url.toString(), false, 0, t.picked, t.tooltip}));
+        v.rows.append(
+            QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing, QString(),
+                                           t.url.toString(), false, 0, t.picked, t.tooltip}));
       break;
     }
     case Panel::CardRef::Kind::events: {
       v.kind = QStringLiteral("events");
       const Cards::EventList l = Cards::eventList(in_.events, t);
       auto add = [&v](const QString& group, const Cards::EventRow& r) {
-        v.rows.append(QVariant::fromValue(EventRowView{group, r.id, r.title, r.detail, r.span, r.status, r.running,
-                                                       r.soon, r.elapsed, r.color, r.tooltip, r.link.has_value()}));
+        v.rows.append(
+            QVariant::fromValue(EventRowView{group, r.id, r.title, r.detail, r.span, r.status, r.running,
+                                             r.soon, r.elapsed, r.color, r.tooltip, r.link.has_value()}));
       };
       for (const Cards::EventRow& r : l.allDay) add(QStringLiteral("allDay"), r);
       if (l.featured) add(QStringLiteral("featured"), *l.featured);
@@ -660,7 +691,8 @@ void NotchView::joinMeeting(const QString& eventId) {
   for (const CalEvent& e : in_.events)
     if (e.id == eventId) {
       const Cards::EventList l = Cards::eventList({e}, now());
-      const Cards::EventRow& r = l.featured ? *l.featured : (l.allDay.isEmpty() ? l.rows.value(0) : l.allDay.first());
+      const Cards::EventRow& r =
+          l.featured ? *l.featured : (l.allDay.isEmpty() ? l.rows.value(0) : l.allDay.first());
       if (r.link) actions_.openLink(*r.link);
       return;
     }

@@ -1,11 +1,11 @@
 #pragma once
+#include "model/Toast.h"
 #include "notch/Chips.h"
 #include "notch/IslandTypes.h"
 #include "notch/NotchActions.h"
 #include "notch/Panel.h"
 #include "notch/ViewList.h"
 #include "notch/cards/Cards.h"
-#include "model/Toast.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>

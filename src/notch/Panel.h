@@ -1,6 +1,6 @@
 #pragma once
+#include "model/Choices.h"
 #include "notch/NotchInputs.h"
-#include "settings/Choices.h"
 #include "settings/ModuleID.h"
 
 #include <QColor>

@@ -63,4 +63,3 @@ void SymbolItem::paint(QPainter* painter) {
   if (name_.isEmpty()) return;
   render(*painter, name_, color_, QRectF(0, 0, width(), height()));
 }
-

@@ -1,6 +1,6 @@
 #pragma once
+#include "model/Choices.h"
 #include "model/Toast.h"
-#include "settings/Choices.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +17,7 @@ struct Frame {
   double wingWidth = 0;  // compact wings
   QString rightText;     // compact: the one text of the right wing
   bool rightTinted = false;
-  QString tooltip;       // compact: title, " · ", subtitle
+  QString tooltip;  // compact: title, " · ", subtitle
   bool operator==(const Frame&) const = default;
 };
 // Inside the island for every style but card; `card` gives the floating card.

@@ -1,6 +1,9 @@
 import QtQuick
 import Quillmaren
 
+// Loaded components take this file's values; lint cannot follow a component's scope.
+// qmllint disable unqualified
+
 // The collapsed island's chips: one pill without a camera housing, two wings around it otherwise.
 Item {
     id: w

@@ -18,12 +18,12 @@ bool drawn(const QImage& image) {
   return false;
 }
 
-// Dotted texts that are not symbols: identifiers, preference keys, file names.
+// Dotted texts that are not symbols: identifiers, preference keys, file names, agents' event names.
 bool notASymbol(const QString& s) {
-  static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net)\\."));
+  static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|permission)\\."));
   static const QRegularExpression file(QStringLiteral("\\.(log|db|x|json|txt|plist)$"));
-  static const QStringList keys{"analytics.off", "app.language", "calendar.folders", "items.unreadable",
-                                "permission.ask", "py.test", "quillmaren.sounds"};
+  static const QStringList keys{"analytics.off",  "app.language", "calendar.folders", "items.unreadable",
+                                "permission.ask", "py.test",      "quillmaren.sounds"};
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }
 
@@ -33,13 +33,15 @@ QMap<QString, QString> namesInSources() {
   const QString root = qEnvironmentVariable("QM_SOURCE_DIR");
   static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
   static const QRegularExpression dotted(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z0-9]+)+$"));
-  static const QRegularExpression cppSymbol(QStringLiteral("\\b(symbol|symbolName|artSymbol)\\s*=|\\bsymbol\\s*\\("));
+  static const QRegularExpression cppSymbol(
+      QStringLiteral("\\b(symbol|symbolName|artSymbol)\\s*=|\\bsymbol\\s*\\("));
   static const QRegularExpression qmlSymbol(QStringLiteral("\\bname:"));
-  static const QStringList undottedWords{"symbol", "white", "shelf", "events", "mirror", "build", "test", "make",
-                                         "bun", "nox", "tox"};
+  static const QStringList undottedWords{"symbol", "white", "shelf", "events", "mirror", "build",
+                                         "test",   "make",  "bun",   "nox",    "tox"};
   QMap<QString, QString> out;
   for (const QString& folder : {QStringLiteral("/src"), QStringLiteral("/resources")}) {
-    QDirIterator it(root + folder, {"*.cpp", "*.h", "*.qml", "*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root + folder, {"*.cpp", "*.h", "*.qml", "*.json"}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
       if (path.contains(QLatin1String("/l10n/")) || path.endsWith(QLatin1String("catalogue.json"))) continue;
@@ -122,7 +124,8 @@ TEST(SymbolLibrary, SearchAsThePickerRunsIt) {
   EXPECT_EQ(SymbolLibrary::search(l, "", "weather"), QStringList({"cloud.fill", "sun.max.fill"}));
   EXPECT_EQ(SymbolLibrary::search(l, "storm", "suggested"), QStringList({"bolt.fill", "cloud.fill"}));
   EXPECT_EQ(l.categories, QList<SymbolLibrary::Category>({{"weather", "cloud.fill"}}));
-  const SymbolLibrary::Lists broken = SymbolLibrary::parse(R"({"all": [1, 2], "byCategory": [], "categories": 3})");
+  const SymbolLibrary::Lists broken =
+      SymbolLibrary::parse(R"({"all": [1, 2], "byCategory": [], "categories": 3})");
   EXPECT_EQ(broken.all, SymbolLibrary::suggested());
   EXPECT_TRUE(broken.byCategory.isEmpty());
   EXPECT_TRUE(broken.categories.isEmpty());

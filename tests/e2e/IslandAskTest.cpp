@@ -110,7 +110,7 @@ std::optional<QPoint> buttonLeftOf(const QImage& image, const QRect& primary) {
   int x = primary.left() - 6;
   const QRgb gap = image.pixel(x, y);
   while (x > 0 && near(image.pixel(x, y), gap)) --x;  // the gap between the two buttons
-  x -= 2;                                                // the capsule's soft edge
+  x -= 2;                                             // the capsule's soft edge
   const int right = x;
   const QRgb fill = image.pixel(x, y);
   while (x > 0 && near(image.pixel(x, y), fill)) --x;
@@ -130,10 +130,12 @@ struct Hook {
 };
 
 QString permissionOutput(const QString& behaviour) {
-  const QString message = behaviour == "deny"
-                              ? QStringLiteral(R"(,"message":"%1")").arg(QString::fromLatin1(AgentAsks::kDenyMessage))
-                              : QString();
-  return QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"%1"%2},"hookEventName":"PermissionRequest"}})")
+  const QString message =
+      behaviour == "deny"
+          ? QStringLiteral(R"(,"message":"%1")").arg(QString::fromLatin1(AgentAsks::kDenyMessage))
+          : QString();
+  return QStringLiteral(
+             R"({"hookSpecificOutput":{"decision":{"behavior":"%1"%2},"hookEventName":"PermissionRequest"}})")
              .arg(behaviour, message) +
          "\n";
 }
@@ -215,7 +217,8 @@ TEST(IslandAskOnX, AllowOnTheToastDenyOnTheAskCard) {
     const auto allow = waitForButton("e2e-toast.png");
     ASSERT_TRUE(allow) << "no ask toast with its allow button; app said: " << app.readAll().toStdString();
     ASSERT_LT(allow->top(), 120) << "the allow button is not on the toast";
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(allow->center().x()), QString::number(allow->center().y())}));
+    ASSERT_TRUE(
+        xdotool({"mousemove", QString::number(allow->center().x()), QString::number(allow->center().y())}));
     pause(500);  // the panel takes clicks once the pointer is over the island
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";

@@ -82,7 +82,8 @@ TEST(AskCard, PicksReadinessAndAnswers) {
   Cards::tapOption(multi, picks, 0, "C");
   EXPECT_FALSE(Cards::ready(multi, picks));  // unpicked again
 
-  const AgentAsk two = question("T", {{"One?", std::nullopt, {"x", "y"}, false}, {"Two?", std::nullopt, {"p", "q"}, true}});
+  const AgentAsk two =
+      question("T", {{"One?", std::nullopt, {"x", "y"}, false}, {"Two?", std::nullopt, {"p", "q"}, true}});
   picks = {};
   EXPECT_FALSE(Cards::tapOption(two, picks, 0, "x"));  // two questions: nothing sent yet
   Cards::tapOption(two, picks, 0, "x");                // tapped twice stays picked
@@ -115,8 +116,13 @@ TEST(SmallCards, TimerCallSensorsMedia) {
   EXPECT_EQ(Cards::sensorRow({{}, true, false}).cameraText, L("Camera đang bật"));
   EXPECT_EQ(Cards::sensorRow({{}, false, false}).micText, "");
 
-  NowPlaying np{.title = "Song", .artist = "Band", .source = "firefox", .appName = "Firefox", .playing = true,
-                .position = 30, .duration = 120};
+  NowPlaying np{.title = "Song",
+                .artist = "Band",
+                .source = "firefox",
+                .appName = "Firefox",
+                .playing = true,
+                .position = 30,
+                .duration = 120};
   Cards::NowPlayingCard m = Cards::nowPlayingCard(np, {"firefox"}, {});
   EXPECT_TRUE(m.browserSeek);
   EXPECT_FALSE(m.enableControl);
@@ -206,7 +212,8 @@ TEST(ShelfCard, TitlesTilesAndTargets) {
   EXPECT_EQ(c.title, L("Đã chọn {0}/{1}", 1, 3));
   EXPECT_EQ(c.removeSymbol, "minus.circle");
   EXPECT_EQ(c.hint, L("Kéo một file đã chọn để mang theo cả {0} file", 1));
-  EXPECT_EQ(Cards::shelfCard(shelf, {shelf[0], shelf[1], shelf[2]}, false, exists).selectToggle, L("Bỏ chọn"));
+  EXPECT_EQ(Cards::shelfCard(shelf, {shelf[0], shelf[1], shelf[2]}, false, exists).selectToggle,
+            L("Bỏ chọn"));
   EXPECT_EQ(Cards::shelfTargets(shelf, {shelf[2], shelf[0]}), QList<QUrl>({shelf[0], shelf[2]}));
   EXPECT_EQ(Cards::shelfTargets(shelf, {}), shelf);
 

@@ -11,7 +11,8 @@ namespace {
 const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
 
 QStringList kinds(const QList<Chip>& chips) {
-  static const char* names[] = {"alerts", "media", "timer", "event", "agent", "call", "sensor", "ask", "limit"};
+  static const char* names[] = {"alerts", "media",  "timer", "event", "agent",
+                                "call",   "sensor", "ask",   "limit"};
   QStringList out;
   for (const Chip& c : chips) out << QString::fromLatin1(names[int(c.kind)]);
   return out;
@@ -72,13 +73,40 @@ TEST(Chips, OrderCallsFirstThenAskThenModules) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"call leads, ask after it", {ModuleID::media, ModuleID::calls, ModuleID::agents}, true, true, false, false,
+      {"call leads, ask after it",
+       {ModuleID::media, ModuleID::calls, ModuleID::agents},
+       true,
+       true,
+       false,
+       false,
        {"call", "ask", "media", "agent"}},
-      {"ask at the front without a call", {ModuleID::media, ModuleID::agents}, false, true, false, false,
+      {"ask at the front without a call",
+       {ModuleID::media, ModuleID::agents},
+       false,
+       true,
+       false,
+       false,
        {"ask", "media", "agent"}},
-      {"agents off: no ask chip", {ModuleID::media, ModuleID::agents}, false, true, true, false, {"media", "agent"}},
-      {"a call hides the sensor chip", {ModuleID::calls, ModuleID::privacy}, true, false, false, true, {"call"}},
-      {"camera alone shows the sensor chip", {ModuleID::calls, ModuleID::privacy}, false, false, false, true,
+      {"agents off: no ask chip",
+       {ModuleID::media, ModuleID::agents},
+       false,
+       true,
+       true,
+       false,
+       {"media", "agent"}},
+      {"a call hides the sensor chip",
+       {ModuleID::calls, ModuleID::privacy},
+       true,
+       false,
+       false,
+       true,
+       {"call"}},
+      {"camera alone shows the sensor chip",
+       {ModuleID::calls, ModuleID::privacy},
+       false,
+       false,
+       false,
+       true,
        {"sensor"}},
       {"ask alone", {ModuleID::agents}, false, true, false, false, {"ask", "agent"}},
   };
@@ -133,14 +161,17 @@ TEST(Chips, LimitBucketsPickTheWorstWindow) {
       {"the worst of one provider", {{window("5h", 99.5), window("7d", 100)}}, {"limit-P0-7d"}},
       {"ties: the first window", {{window("5h", 85), window("7d", 85)}}, {"limit-P0-5h"}},
       {"all below: none", {{window("5h", 10), window("7d", 79)}}, {}},
-      {"two providers, store order", {{window("5h", 90)}, {window("7d", 95)}}, {"limit-P0-5h", "limit-P1-7d"}},
+      {"two providers, store order",
+       {{window("5h", 90)}, {window("7d", 95)}},
+       {"limit-P0-5h", "limit-P1-7d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChipInputs in = base();
     in.activeModules = {ModuleID::limits};
     for (int i = 0; i < c.providers.size(); ++i)
-      in.limits << ProviderLimits{WatchItem::Kind::claude, QStringLiteral("P%1").arg(i), {}, c.providers[i], kNow};
+      in.limits << ProviderLimits{
+          WatchItem::Kind::claude, QStringLiteral("P%1").arg(i), {}, c.providers[i], kNow};
     EXPECT_EQ(ids(Chips::build(in)), c.expected);
   }
 }
@@ -168,7 +199,8 @@ TEST(Chips, SoonEventPrefersStartingWithinFifteenMinutes) {
 
 TEST(Chips, SidesBalanceByCountAndKeepChipOrder) {
   auto chip = [](Chip::Kind k) { return Chip{.kind = k}; };
-  const Chip timer = chip(Chip::Kind::timer), alerts = chip(Chip::Kind::alerts), call = chip(Chip::Kind::call);
+  const Chip timer = chip(Chip::Kind::timer), alerts = chip(Chip::Kind::alerts),
+             call = chip(Chip::Kind::call);
   auto all = [](Placement p) { return [p](ModuleID) { return p; }; };
   // One automatic chip is split across the housing.
   Chips::Sides s = Chips::sides({timer}, all(Placement::auto_));
@@ -183,12 +215,14 @@ TEST(Chips, SidesBalanceByCountAndKeepChipOrder) {
   EXPECT_EQ(ids(s.left), QStringList({"timer", "call"}));
   EXPECT_EQ(ids(s.right), QStringList({"alerts"}));
   // A fixed right, B and C automatic: B, C left, in chip order.
-  s = Chips::sides({timer, alerts, call}, [](ModuleID m) { return m == ModuleID::timer ? Placement::right : Placement::auto_; });
+  s = Chips::sides({timer, alerts, call},
+                   [](ModuleID m) { return m == ModuleID::timer ? Placement::right : Placement::auto_; });
   EXPECT_EQ(ids(s.left), QStringList({"alerts", "call"}));
   EXPECT_EQ(ids(s.right), QStringList({"timer"}));
   // Mixed fixed and automatic chips keep chip order within a side: the call, fixed left, counts
   // first, so the timer goes right and the alerts chip (a tie) left, before the call.
-  s = Chips::sides({timer, alerts, call}, [](ModuleID m) { return m == ModuleID::calls ? Placement::left : Placement::auto_; });
+  s = Chips::sides({timer, alerts, call},
+                   [](ModuleID m) { return m == ModuleID::calls ? Placement::left : Placement::auto_; });
   EXPECT_EQ(ids(s.left), QStringList({"alerts", "call"}));
   EXPECT_EQ(ids(s.right), QStringList({"timer"}));
 }
@@ -207,21 +241,34 @@ TEST(Chips, FacesReadTheirValues) {
   progress.jobs[0].progress = 0.4;
   const Case cases[] = {
       {"one alert", {.kind = Chip::Kind::alerts, .count = 1}, L("1 lỗi"), "exclamationmark.triangle.fill"},
-      {"two alerts", {.kind = Chip::Kind::alerts, .count = 2}, L("{0} lỗi", 2), "exclamationmark.triangle.fill"},
+      {"two alerts",
+       {.kind = Chip::Kind::alerts, .count = 2},
+       L("{0} lỗi", 2),
+       "exclamationmark.triangle.fill"},
       {"timer", {.kind = Chip::Kind::timer, .timerEnd = kNow.addSecs(299)}, "4:59", "timer"},
       {"timer passed", {.kind = Chip::Kind::timer, .timerEnd = kNow.addSecs(-3)}, "0:00", "timer"},
-      {"event starts in 90 s", {.kind = Chip::Kind::event, .event = event("e", 90, 600)}, QString("2") + QChar(0x2032),
+      {"event starts in 90 s",
+       {.kind = Chip::Kind::event, .event = event("e", 90, 600)},
+       QString("2") + QChar(0x2032),
        "calendar"},
-      {"event running, 61 s left", {.kind = Chip::Kind::event, .event = event("e", -539, 600)},
-       QString("2") + QChar(0x2032), ""},
+      {"event running, 61 s left",
+       {.kind = Chip::Kind::event, .event = event("e", -539, 600)},
+       QString("2") + QChar(0x2032),
+       ""},
       {"agent count", {.kind = Chip::Kind::agent, .state = state(item("Claude"), 3)}, "3", ""},
       {"agent ring", {.kind = Chip::Kind::agent, .state = progress}, "", ""},
       {"one ask", {.kind = Chip::Kind::ask, .asks = {permission("A")}}, L("Chờ bạn"), "hand.raised.fill"},
-      {"two asks", {.kind = Chip::Kind::ask, .asks = {permission("A"), permission("B")}}, L("{0} chờ", 2),
+      {"two asks",
+       {.kind = Chip::Kind::ask, .asks = {permission("A"), permission("B")}},
+       L("{0} chờ", 2),
        "hand.raised.fill"},
-      {"limit 85", {.kind = Chip::Kind::limit, .provider = "Claude", .window = window("5h", 85.7)}, "85%",
+      {"limit 85",
+       {.kind = Chip::Kind::limit, .provider = "Claude", .window = window("5h", 85.7)},
+       "85%",
        "gauge.with.dots.needle.67percent"},
-      {"muted call", {.kind = Chip::Kind::call, .call = CallInfo{"Meet", true, false, kNow.addSecs(-65)}}, "1:05",
+      {"muted call",
+       {.kind = Chip::Kind::call, .call = CallInfo{"Meet", true, false, kNow.addSecs(-65)}},
+       "1:05",
        "mic.slash.fill"},
   };
   for (const Case& c : cases) {
@@ -231,7 +278,8 @@ TEST(Chips, FacesReadTheirValues) {
     EXPECT_EQ(f.symbol, c.symbol);
   }
   EXPECT_DOUBLE_EQ(*Chips::face({.kind = Chip::Kind::agent, .state = progress}, ctx).ring, 0.4);
-  const Chips::Face full = Chips::face({.kind = Chip::Kind::limit, .provider = "Claude", .window = window("7d", 100)}, ctx);
+  const Chips::Face full =
+      Chips::face({.kind = Chip::Kind::limit, .provider = "Claude", .window = window("7d", 100)}, ctx);
   EXPECT_EQ(full.symbol, "hourglass");
   EXPECT_TRUE(full.text.startsWith(L("Chờ ")));
   EXPECT_EQ(full.textColor, QColor(255, 69, 58));

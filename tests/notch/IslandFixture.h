@@ -11,7 +11,8 @@
 
 namespace island {
 
-inline WatchItem item(const QString& name, WatchItem::Kind kind = WatchItem::Kind::claude, bool build = false) {
+inline WatchItem item(const QString& name, WatchItem::Kind kind = WatchItem::Kind::claude,
+                      bool build = false) {
   WatchItem w;
   w.name = name;
   w.kind = kind;

@@ -3,17 +3,17 @@
 #include "IslandFixture.h"
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
-#include "notch/ShellState.h"
 #include "notch/NotchView.h"
+#include "notch/ShellState.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -199,8 +199,10 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   view->edit().alerts.clear();
   view->edit().timerEnd.reset();
   view->edit().asks = {permission("A", "rm -rf build/ && npm ci && npm run build -- --production"),
-                       question("Q", {{"Which library should we use for date formatting?", std::nullopt,
-                                       {"date-fns", "Luxon", "Day.js"}, true}})};
+                       question("Q", {{"Which library should we use for date formatting?",
+                                       std::nullopt,
+                                       {"date-fns", "Luxon", "Day.js"},
+                                       true}})};
   view->refresh();
   view->pick("Q", 0, "Luxon");
   shot("ask");

@@ -60,8 +60,9 @@ TEST_F(IslandView, OpeningAToastRevealsOrLinksThenMovesOn) {
   view.refresh();
   view.openToast();
   view.toastButton("close");
-  EXPECT_EQ(actions.calls, QStringList({"reveal file:///tmp/Tool.app", "next toast", "link https://example.org/run",
-                                        "next toast", "settings sounds", "next toast", "next toast"}));
+  EXPECT_EQ(actions.calls,
+            QStringList({"reveal file:///tmp/Tool.app", "next toast", "link https://example.org/run",
+                         "next toast", "settings sounds", "next toast", "next toast"}));
 }
 
 TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
@@ -79,8 +80,8 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
   view.refresh();
   QStringList order;
   for (const QVariant& v : view.cards()) order << v.value<CardView>().kind + ":" + v.value<CardView>().module;
-  EXPECT_EQ(order, QStringList({"call:calls", "alert:ci", "item:ci", "ask:agents", "ask:agents", "item:agents",
-                                "timer:timer"}));
+  EXPECT_EQ(order, QStringList({"call:calls", "alert:ci", "item:ci", "ask:agents", "ask:agents",
+                                "item:agents", "timer:timer"}));
   EXPECT_FALSE(view.emptyLine());
   EXPECT_EQ(view.timerText(), "1:00");
 
@@ -146,8 +147,8 @@ TEST_F(IslandView, QuickBarActions) {
   view.extendTimer(5);
   view.stopTimer();
   view.closeMirror();
-  EXPECT_EQ(actions.calls, QStringList({"timer 25", "mirror 1", "pick files", "settings ", "extend 5", "stop timer",
-                                        "mirror 0"}));
+  EXPECT_EQ(actions.calls, QStringList({"timer 25", "mirror 1", "pick files", "settings ", "extend 5",
+                                        "stop timer", "mirror 0"}));
   view.edit().timerEnd = clock.addSecs(60);
   view.refresh();
   EXPECT_FALSE(view.presets());

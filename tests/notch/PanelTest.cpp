@@ -10,7 +10,8 @@ using Kind = Panel::CardRef::Kind;
 TEST(Panel, SectionsCallsFirst) {
   EXPECT_EQ(Chips::callsFirst({ModuleID::agents, ModuleID::media, ModuleID::calls}),
             QList<ModuleID>({ModuleID::calls, ModuleID::agents, ModuleID::media}));
-  EXPECT_EQ(Chips::callsFirst({ModuleID::media, ModuleID::agents}), QList<ModuleID>({ModuleID::media, ModuleID::agents}));
+  EXPECT_EQ(Chips::callsFirst({ModuleID::media, ModuleID::agents}),
+            QList<ModuleID>({ModuleID::media, ModuleID::agents}));
 }
 
 TEST(Panel, SectionCardsPerModule) {
@@ -26,20 +27,28 @@ TEST(Panel, SectionCardsPerModule) {
     QList<Panel::CardRef> cards;
   };
   const Case cases[] = {
-      {"agents: asks then items", ModuleID::agents, nullptr,
+      {"agents: asks then items",
+       ModuleID::agents,
+       nullptr,
        {{Kind::ask, "A1"}, {Kind::ask, "A2"}, {Kind::item, "I1"}}},
       {"ci: alerts then builds", ModuleID::ci, nullptr, {{Kind::alert, "gl-1"}, {Kind::item, "B1"}}},
       {"timer always", ModuleID::timer, nullptr, {{Kind::timer, "timer"}}},
       {"media only while something plays", ModuleID::media, nullptr, {}},
       {"shelf empty", ModuleID::shelf, nullptr, {}},
-      {"shelf while dragging", ModuleID::shelf, [](auto& s) { s.dropTargeted = true; }, {{Kind::shelf, "shelf"}}},
-      {"privacy hidden during a call", ModuleID::privacy,
+      {"shelf while dragging",
+       ModuleID::shelf,
+       [](auto& s) { s.dropTargeted = true; },
+       {{Kind::shelf, "shelf"}}},
+      {"privacy hidden during a call",
+       ModuleID::privacy,
        [](auto& s) {
          s.sensorsInUse = true;
          s.call = true;
        },
        {}},
-      {"privacy without a call", ModuleID::privacy, [](auto& s) { s.sensorsInUse = true; },
+      {"privacy without a call",
+       ModuleID::privacy,
+       [](auto& s) { s.sensorsInUse = true; },
        {{Kind::sensors, "sensors"}}},
       {"calls", ModuleID::calls, [](auto& s) { s.call = true; }, {{Kind::call, "call"}}},
       {"limits have no section", ModuleID::limits, nullptr, {}},
@@ -59,8 +68,9 @@ TEST(Panel, EmptyLine) {
     bool collapsed, shelfOff, files, dragging, shown;
   };
   const Case cases[] = {
-      {false, false, false, false, true}, {true, false, false, false, false}, {false, false, true, false, false},
-      {false, false, false, true, false}, {false, true, true, false, true},   {false, true, false, true, true},
+      {false, false, false, false, true}, {true, false, false, false, false},
+      {false, false, true, false, false}, {false, false, false, true, false},
+      {false, true, true, false, true},   {false, true, false, true, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Panel::emptyLine(c.collapsed, c.shelfOff, c.files, c.dragging), c.shown)
@@ -131,8 +141,11 @@ TEST(Panel, LevelsAndMeters) {
     int percent;
   };
   const QColor red(255, 69, 58), orange(255, 159, 10), green(48, 209, 88);
-  const Meter meters[] = {{"CPU", 0, 0.02, green, 0},     {"CPU", 0.7, 0.7, orange, 70}, {"RAM", 0.9, 0.9, red, 90},
-                          {"RAM", 1.3, 1, red, 130},      {"CPU", 0.125, 0.125, green, 13}};
+  const Meter meters[] = {{"CPU", 0, 0.02, green, 0},
+                          {"CPU", 0.7, 0.7, orange, 70},
+                          {"RAM", 0.9, 0.9, red, 90},
+                          {"RAM", 1.3, 1, red, 130},
+                          {"CPU", 0.125, 0.125, green, 13}};
   for (const Meter& m : meters) {
     const Panel::Meter v = Panel::meter(m.label, m.value);
     EXPECT_DOUBLE_EQ(v.arc, m.arc) << m.value;

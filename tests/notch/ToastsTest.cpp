@@ -85,7 +85,9 @@ TEST(Toasts, ButtonsByContent) {
       {"url without action text", link, {{L("Mở"), true, Action::open}, close}},
       {"url with action text", named, {{"Xem", true, Action::open}, close}},
       {"action text but nothing to open", actionOnly, {close}},
-      {"permission", perm, {{L("Từ chối"), false, Action::deny}, {L("Cho phép"), true, Action::allow}, close}},
+      {"permission",
+       perm,
+       {{L("Từ chối"), false, Action::deny}, {L("Cho phép"), true, Action::allow}, close}},
       {"questions", asks, {{L("Trả lời"), true, Action::open}, close}},
   };
   for (const Case& c : cases) {
@@ -109,8 +111,8 @@ TEST(Toasts, OpeningRevealsFilesAndOpensOnlyWebLinks) {
       {"https link", std::nullopt, QUrl("https://example.org/a"), false, Kind::link},
       {"http link", std::nullopt, QUrl("http://example.org/a"), false, Kind::link},
       {"a file is revealed", std::nullopt, QUrl::fromLocalFile("/tmp/report.pdf"), false, Kind::reveal},
-      {"a downloaded program is revealed, never run", std::nullopt, QUrl::fromLocalFile("/home/u/Downloads/Tool.app"),
-       false, Kind::reveal},
+      {"a downloaded program is revealed, never run", std::nullopt,
+       QUrl::fromLocalFile("/home/u/Downloads/Tool.app"), false, Kind::reveal},
       {"an executable is revealed", std::nullopt, QUrl::fromLocalFile("/home/u/Downloads/setup.sh"), false,
        Kind::reveal},
       {"other schemes do nothing", std::nullopt, QUrl("javascript:alert(1)"), false, Kind::nothing},

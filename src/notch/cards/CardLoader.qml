@@ -1,6 +1,9 @@
 import QtQuick
 import Quillmaren
 
+// Loaded components take this file's values; lint cannot follow a component's scope.
+// qmllint disable unqualified
+
 // Picks the view of one card by its kind.
 Loader {
     id: l

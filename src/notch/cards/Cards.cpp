@@ -1,8 +1,8 @@
 #include "notch/cards/Cards.h"
 
+#include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/Json.h"
-#include "l10n/Duration.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -24,8 +24,8 @@ ItemCard itemCard(const ItemState& state, const QList<LimitWindow>& limits, cons
   c.build = state.item.kind == WatchItem::Kind::dev || state.item.build.value_or(false);
   for (qsizetype i = 0; i < state.jobs.size() && i < 4; ++i) {
     const Job& j = state.jobs[i];
-    c.rows.append({j.id, j.title, j.detail, j.working, j.symbol.value_or(QString()), j.url, j.progress, j.estimated,
-                   j.title + QStringLiteral(" — ") + j.detail});
+    c.rows.append({j.id, j.title, j.detail, j.working, j.symbol.value_or(QString()), j.url, j.progress,
+                   j.estimated, j.title + QStringLiteral(" — ") + j.detail});
   }
   if (c.count > 4) c.overflow = L(QStringLiteral("+{0} tác vụ khác"), c.count - 4);
   return c;
@@ -131,7 +131,8 @@ NowPlayingCard nowPlayingCard(const NowPlaying& np, const QStringList& browsers,
 
 CallCard callCard(const CallInfo& call, const QDateTime& now) {
   CallCard c;
-  c.title = call.video ? L(QStringLiteral("Gọi video · {0}"), call.app) : L(QStringLiteral("Đang gọi · {0}"), call.app);
+  c.title = call.video ? L(QStringLiteral("Gọi video · {0}"), call.app)
+                       : L(QStringLiteral("Đang gọi · {0}"), call.app);
   c.duration = mmss(double(call.since.msecsTo(now)) / 1000.0);
   if (call.muted) c.duration += L(QStringLiteral(" · Mic đang tắt"));
   c.muted = call.muted;
@@ -227,20 +228,24 @@ ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool t
     t.name = u.fileName();
     t.picked = selected.contains(u);
     t.missing = !exists(u.toLocalFile());
-    t.tooltip = t.missing ? L(QStringLiteral("Không còn tìm thấy file: {0}"), u.toLocalFile()) : u.toLocalFile();
+    t.tooltip =
+        t.missing ? L(QStringLiteral("Không còn tìm thấy file: {0}"), u.toLocalFile()) : u.toLocalFile();
     picked += t.picked;
     c.tiles << t;
   }
   c.count = int(shelf.size());
   c.selection = picked > 0;
-  c.title = c.selection ? L(QStringLiteral("Đã chọn {0}/{1}"), picked, c.count) : L(QStringLiteral("Khay file"));
-  c.selectToggle = picked == c.count && c.count > 0 ? L(QStringLiteral("Bỏ chọn")) : L(QStringLiteral("Chọn tất cả"));
+  c.title =
+      c.selection ? L(QStringLiteral("Đã chọn {0}/{1}"), picked, c.count) : L(QStringLiteral("Khay file"));
+  c.selectToggle =
+      picked == c.count && c.count > 0 ? L(QStringLiteral("Bỏ chọn")) : L(QStringLiteral("Chọn tất cả"));
   c.removeSymbol = c.selection ? QStringLiteral("minus.circle") : QStringLiteral("trash");
   c.removeTip = c.selection ? L(QStringLiteral("Bỏ khỏi khay (file gốc giữ nguyên)"))
                             : L(QStringLiteral("Bỏ hết khỏi khay (file gốc giữ nguyên)"));
   c.hint = c.selection ? L(QStringLiteral("Kéo một file đã chọn để mang theo cả {0} file"), picked)
                        : L(QStringLiteral("Bấm để chọn · bấm đúp để mở · kéo ra để thả vào ứng dụng khác"));
-  c.emptyText = targeted ? L(QStringLiteral("Thả vào đây")) : L(QStringLiteral("Kéo file vào notch, hoặc bấm + để chọn"));
+  c.emptyText = targeted ? L(QStringLiteral("Thả vào đây"))
+                         : L(QStringLiteral("Kéo file vào notch, hoặc bấm + để chọn"));
   return c;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "model/AgentAsk.h"
 #include "agents/Limits.h"
+#include "model/AgentAsk.h"
 #include "model/CalEvent.h"
 #include "model/ItemState.h"
 #include "notch/NotchInputs.h"
@@ -61,9 +61,9 @@ AlertCard alertCard(const JobAlert& alert);
 struct AskCard {
   QString id;
   QString displayName;
-  QString title;    // "Claude cần bạn duyệt" / "Claude đang hỏi"
+  QString title;  // "Claude cần bạn duyệt" / "Claude đang hỏi"
   QString session;
-  QString action;   // the kind of tool, for a permission request
+  QString action;  // the kind of tool, for a permission request
   QString summary;
   QString passText;
   QString passTooltip;
@@ -121,9 +121,9 @@ CallCard callCard(const CallInfo& call, const QDateTime& now);
 struct EventRow {
   QString id;
   QString title;
-  QString detail;   // all-day: calendar · until; timed: the start time
-  QString span;     // start–end
-  QString status;   // featured: "Đang diễn ra · còn {0}" / "Sắp tới · còn {0}"; rows: short form
+  QString detail;  // all-day: calendar · until; timed: the start time
+  QString span;    // start–end
+  QString status;  // featured: "Đang diễn ra · còn {0}" / "Sắp tới · còn {0}"; rows: short form
   bool running = false;
   bool soon = false;  // starts within 10 minutes: the status takes the event colour
   double elapsed = 0;

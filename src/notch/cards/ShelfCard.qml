@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Quillmaren
@@ -35,16 +36,17 @@ Rectangle {
                     model: c.card.count > 0 ? [["folder", "reveal"], [c.card.symbol, "remove"], ["plus.circle.fill", "add"]]
                                             : [["plus.circle.fill", "add"]]
                     delegate: Rectangle {
+                        id: tool
                         required property var modelData
                         width: 22
                         height: 22
                         radius: 11
                         color: Qt.rgba(1, 1, 1, 0.12)
-                        Symbol { anchors.centerIn: parent; name: modelData[0]; color: Design.grey; size: 11 }
+                        Symbol { anchors.centerIn: parent; name: tool.modelData[0]; color: Design.grey; size: 11 }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: modelData[1] === "reveal" ? c.view.shelfReveal()
-                                     : modelData[1] === "remove" ? c.view.shelfRemove() : c.view.pickShelf()
+                            onClicked: tool.modelData[1] === "reveal" ? c.view.shelfReveal()
+                                     : tool.modelData[1] === "remove" ? c.view.shelfRemove() : c.view.pickShelf()
                         }
                     }
                 }
