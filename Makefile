@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all install bootstrap agents run test bench format format-check qmllint build-run build-test build-bench clean
+.PHONY: all install bootstrap agents run test bench format format-check qmllint build-run build-test build-bench clean install-fanhelper
 
 all: build-run
 
@@ -38,6 +38,14 @@ build-test: bootstrap $(TEST_DIR)/build.ninja
 
 build-bench: bootstrap $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+# The privileged fan helper alone (as root): binary, systemd units, the quillmaren group. It trusts
+# only the desktop program installed under the same system prefix.
+FANHELPER_PREFIX ?= /usr/local
+install-fanhelper: bootstrap
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(FANHELPER_PREFIX)
+	cmake --build $(RUN_DIR) -j $(JOBS) --target quillmaren-fanhelper
+	cmake --install $(RUN_DIR) --component fanhelper
 
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren

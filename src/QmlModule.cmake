@@ -33,7 +33,14 @@ set(QM_QML_FILES
   notch/cards/ListCard.qml
   notch/cards/EventsCard.qml
   notch/cards/ShelfCard.qml
-  notch/cards/CardLoader.qml)
+  notch/cards/CardLoader.qml
+  ui/fans/FanBlades.qml
+  ui/fans/FanRotor.qml
+  ui/fans/FanSpeedSlider.qml
+  ui/fans/FanEnableControl.qml
+  ui/fans/FanRow.qml
+  ui/fans/NotchFanPanel.qml
+  ui/fans/FanPane.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)
   set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
@@ -58,5 +65,11 @@ qt_add_qml_module(qm_views
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/qml/Quillmaren
   NO_PLUGIN
-  DEPENDENCIES QtQuick QtQml
+  DEPENDENCIES QtQuick QtQml QtQml.Models
   QML_FILES ${QM_QML_FILES})
+
+# The module adds the whole source folder to the views' include path; take it back out, so that the
+# views, like every layer, see only the layers they link.
+get_target_property(qm_views_includes qm_views INCLUDE_DIRECTORIES)
+list(REMOVE_ITEM qm_views_includes ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(qm_views PROPERTIES INCLUDE_DIRECTORIES "${qm_views_includes}")

@@ -4,7 +4,6 @@
 
 #include "agents/AskNotice.h"
 #include "analytics/Track.h"
-#include "app/AuthWatch.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/ModelNotch.h"
@@ -15,6 +14,8 @@
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "app/StatusMenu.h"
+#include "app/SystemScenarios.h"
+#include "app/SystemSources.h"
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
@@ -23,6 +24,7 @@
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
@@ -30,6 +32,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
+#include "watchers/AuthWatch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -57,7 +60,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       model_(std::make_unique<Model>()),
+      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  systemStores_->plug();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -88,7 +93,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   };
   demo.showOnboarding = [this] { showOnboarding(); };
   demo.showSettingsTall = [this] { settingsTall(); };
-  demo.other = [](Scenario s) {
+  demo.other = [this](Scenario s) {
+    if (SystemScenarios::run(s, *model_, *systemStores_, Clock::instance().now())) return;
     appLog(QStringLiteral("app.log"), QStringLiteral("scenario %1 has nothing to act on").arg(int(s)));
   };
   driver_ = std::make_unique<DemoDriver>(std::move(demo));

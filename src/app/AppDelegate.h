@@ -19,6 +19,7 @@ class QQmlEngine;
 class SessionLock;
 class ShellWindows;
 class StatusMenu;
+class SystemStores;
 
 // The running desktop application: owns the central store and the long-lived services, creates the
 // notch panel, wires the store's callbacks, and reacts to screens, settings, session lock, wake,
@@ -59,7 +60,10 @@ class AppDelegate : public QObject {
   // Services built elsewhere; null until they exist, and every use checks.
   QPointer<QObject> permissions;
   QPointer<QObject> updater;
-  std::function<void()> restoreFans;  // the fan controller's return to automatic, when one exists
+  std::function<void()> restoreFans;
+  SystemStores* systemStores() const {
+    return systemStores_.get();
+  }  // the fan controller's return to automatic, when one exists
 
  private:
   void layout();
@@ -70,6 +74,8 @@ class AppDelegate : public QObject {
 
   Options options_;
   std::unique_ptr<Model> model_;
+  // Devices, sensors, battery, network and calendar beside the store (made after it, gone before).
+  std::unique_ptr<SystemStores> systemStores_;
   AppSettings& settings_;
   AuthWatch* authWatch_ = nullptr;
   LockPanel* lock_ = nullptr;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/AuthWatch.h"
 #include "model/AgentAsk.h"
 #include "model/Toast.h"
+#include "watchers/AuthWatch.h"
 
 // The demonstration scenarios a running application can be driven with (screenshots, manual
 // checks). They answer agent prompts and inject toasts, so the channel that delivers them is off

@@ -1,8 +1,8 @@
 #pragma once
-#include "app/AuthWatch.h"
 #include "model/SoundEvent.h"
 #include "model/Toast.h"
 #include "platform/Scheduler.h"
+#include "watchers/AuthWatch.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>

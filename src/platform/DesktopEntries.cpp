@@ -1,6 +1,11 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSet>
 
 #include <QFileInfo>
 
@@ -39,6 +44,114 @@ std::optional<QString> find(const QString& desktopId) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+// Splits an Exec= value into words, honouring double quotes and backslash escapes inside them.
+QStringList words(const QString& exec) {
+  QStringList out;
+  QString cur;
+  bool quoted = false, any = false;
+  for (qsizetype i = 0; i < exec.size(); ++i) {
+    const QChar c = exec.at(i);
+    if (quoted) {
+      if (c == u'\\' && i + 1 < exec.size()) {
+        cur += exec.at(++i);
+      } else if (c == u'"') {
+        quoted = false;
+      } else {
+        cur += c;
+      }
+    } else if (c == u'"') {
+      quoted = any = true;
+    } else if (c.isSpace()) {
+      if (any || !cur.isEmpty()) out << cur;
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+    }
+  }
+  if (any || !cur.isEmpty()) out << cur;
+  return out;
+}
+}  // namespace
+
+QString program(const QString& exec) {
+  QStringList w = words(exec);
+  // Look through launchers that run the real program.
+  while (!w.isEmpty()) {
+    const QString first = QFileInfo(w.first()).fileName();
+    if (first == u"env") {
+      w.removeFirst();
+      while (!w.isEmpty() && (w.first().contains(u'=') || w.first().startsWith(u'-'))) w.removeFirst();
+    } else if (first == u"flatpak" && w.size() >= 2 && w.at(1) == u"run") {
+      // The application id is the last word before the arguments that are not options.
+      w = w.mid(2);
+      while (!w.isEmpty() && w.first().startsWith(u'-')) w.removeFirst();
+      return w.isEmpty() ? QString() : w.first();
+    } else {
+      break;
+    }
+  }
+  return w.isEmpty() ? QString() : QFileInfo(w.first()).fileName();
+}
+
+std::optional<Entry> parse(const QByteArray& text, const QString& id) {
+  Entry e;
+  e.id = id;
+  bool inMain = false, application = false, hidden = false;
+  for (const QByteArray& raw : text.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(u'[')) {
+      inMain = line == u"[Desktop Entry]";
+      continue;
+    }
+    if (!inMain || line.startsWith(u'#')) continue;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    const QString key = line.left(eq).trimmed(), value = line.mid(eq + 1).trimmed();
+    if (key == u"Type")
+      application = value == u"Application";
+    else if (key == u"Name")
+      e.name = value;
+    else if (key == u"Exec")
+      e.exec = program(value);
+    else if (key == u"TryExec")
+      e.tryExec = QFileInfo(value).fileName();
+    else if (key == u"StartupWMClass")
+      e.wmClass = value;
+    else if (key == u"Icon")
+      e.icon = value;
+    else if (key == u"Hidden")
+      hidden = value == u"true";
+  }
+  if (!application || hidden) return std::nullopt;
+  return e;
+}
+
+QList<Entry> all(const QStringList& folders) {
+  QList<Entry> out;
+  QSet<QString> seen;
+  for (const QString& folder : folders) {
+    QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      // Sub-folders join the id with "-": applications/kde/foo.desktop is "kde-foo".
+      QString id = QDir(folder).relativeFilePath(path);
+      id.chop(8);
+      id.replace(u'/', u'-');
+      if (seen.contains(id)) continue;
+      seen.insert(id);
+      const auto bytes = readRegularFile(path, 256 * 1024);
+      if (!bytes) continue;
+      if (auto e = parse(*bytes, id)) {
+        e->path = path;
+        out << *e;
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace DesktopEntries

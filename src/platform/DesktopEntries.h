@@ -12,4 +12,23 @@ QStringList applicationFolders();
 // The path of the desktop entry with this id ("org.example.App" or "org.example.App.desktop"),
 // honouring ids of entries in sub-folders ("kde-foo" for "kde/foo.desktop"); nothing when none.
 std::optional<QString> find(const QString& desktopId);
+
+// What a desktop entry says of the program it starts.
+struct Entry {
+  QString id;    // desktop-file id
+  QString name;  // Name=
+  QString exec;  // the program of Exec= (its file name, field codes and arguments dropped)
+  QString tryExec;
+  QString wmClass;  // StartupWMClass=
+  QString icon;
+  QString path;  // the entry's file
+  bool operator==(const Entry&) const = default;
+};
+// The [Desktop Entry] group of an entry's text; nothing unless it is an application.
+std::optional<Entry> parse(const QByteArray& text, const QString& id);
+// Every application entry of the folders, the first of each id winning. Reads the folders.
+QList<Entry> all(const QStringList& folders = applicationFolders());
+// The program of an Exec= line: the first word, unquoted; `env VAR=x prog`, `flatpak run` and
+// sandbox launchers are looked through to the program where they name one.
+QString program(const QString& exec);
 }  // namespace DesktopEntries

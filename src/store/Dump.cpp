@@ -1,10 +1,21 @@
 #include "store/Dump.h"
 
+#include "fans/FanStore.h"
+#include "fans/HelperConnection.h"
 #include "model/BatteryState.h"
 #include "model/CalendarSource.h"
+#include "platform/NetInterfaces.h"
+#include "platform/Paths.h"
 #include "platform/Scheduler.h"
+#include "platform/Temperatures.h"
+#include "platform/linux/BluezDevices.h"
+#include "sensors/Devices.h"
+#include "sensors/Thermals.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
+#include "smc/HwmonSmc.h"
 #include "store/Model.h"
+#include "watchers/GitHub.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -56,17 +67,54 @@ QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
   return out;
 }
 
+QStringList dumpFanLines() {
+  HwmonSmc hwmon;
+  const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
+  const QString helper = status == FanService::Enabled ? QStringLiteral("installed")
+                         : status == FanService::RequiresApproval
+                             ? QStringLiteral("installed, this user not in its group")
+                             : QStringLiteral("not installed");
+  return FanStore::dumpLines(Fans::read(hwmon), Requirement::current().appleSilicon, helper);
+}
+
 QStringList dumpTailLines(Model& model) {
-  // Devices, temperatures and fans join the report as their readers land.
   QStringList titles;
   const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
   QStringList out = dumpAlertLines(model.alerts());
+  if (const auto until = GitHub::rateLimitedUntil())
+    out << QStringLiteral("GitHub: rate limited until ") +
+               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
       << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
-      << dumpLimitLines(model.limits());
+      << dumpLimitLines(model.limits()) << dumpFanLines();
   return out;
+}
+
+QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
+                                  const QList<TemperatureSensor>& sensors, std::optional<qint64> freeDisk) {
+  QStringList names;
+  for (const Device& d : devices.value_or(QList<Device>{}))
+    names << d.name + (d.battery ? QStringLiteral(" (") + *d.battery + QLatin1Char(')') : QString());
+  const QString deviceText = !devices          ? QStringLiteral("scan failed")
+                             : names.isEmpty() ? QStringLiteral("none")
+                                               : names.join(QStringLiteral(", "));
+  const QList<ThermalReading> readings = Thermals::inRange(sensors);
+  const auto hot = Thermals::hottest(readings);
+  QStringList all;
+  for (const ThermalReading& r : readings)
+    all << r.name + QLatin1Char(' ') + QString::asprintf("%.1f°C", r.celsius);
+  static const char* kStates[] = {"nominal", "fair", "serious", "critical"};
+  return {
+      QStringLiteral("Devices: ") + deviceText,
+      QStringLiteral("Temperature: ") +
+          (hot ? QString::asprintf("%.1f°C", hot->celsius) + QStringLiteral(" (") + hot->name +
+                     QStringLiteral(") · state ") + QLatin1String(kStates[int(Thermals::state(sensors))])
+               : QStringLiteral("none")),
+      QStringLiteral("Sensors: ") + (all.isEmpty() ? QStringLiteral("none") : all.join(QStringLiteral(", "))),
+      QStringLiteral("Free disk: ") +
+          (freeDisk ? QString::asprintf("%.1f GB", double(*freeDisk) / 1e9) : QStringLiteral("none"))};
 }
 
 int runDump(QTextStream& out, double waitSeconds) {
@@ -80,6 +128,11 @@ int runDump(QTextStream& out, double waitSeconds) {
   for (const QString& line : dumpItemLines(model)) out << line << '\n';
   model.scanRunnerLog();
   for (const QString& line : dumpTailLines(model)) out << line << '\n';
+  BluezDevices bluetooth;
+  for (const QString& line :
+       dumpDeviceSensorLines(Devices::scan(bluetooth, UsbDevices::defaultRoot()), HwmonTemperatures().read(),
+                             Disk::freeBytes(Paths::home())))
+    out << line << '\n';
   out.flush();
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "agents/Limits.h"
 #include "model/BatteryState.h"
+#include "platform/Temperatures.h"
+#include "sensors/Devices.h"
 #include "watchers/GitLabRunner.h"
 
 class Model;
@@ -19,5 +21,12 @@ QStringList dumpTailLines(Model& model);
 QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calendarAuthorized);
 // "Limit Codex: 5h 2% (reset <short date and time>), 7d 18% (reset …)", one per provider.
 QStringList dumpLimitLines(const QList<ProviderLimits>& limits);
+// "Fan Left: 2100 rpm (1200–6000, target 2100) automatic" per fan and the helper's state, or
+// "Fans: none (no fan backend)".
+QStringList dumpFanLines();
+// "Devices: <name (battery)>, …" ("none", or "scan failed"), "Temperature: <hottest> (<name>) · state
+// <thermal state>" or "none", "Sensors: <name t°C>, …" or "none", "Free disk: <GB>" or "none".
+QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
+                                  const QList<TemperatureSensor>& sensors, std::optional<qint64> freeDisk);
 // Builds a store, lets the event loop run `waitSeconds`, ticks once more and prints the report.
 int runDump(QTextStream& out, double waitSeconds);

@@ -40,6 +40,7 @@ void Model::plugBuildAndCi() {
   ProcessPass* pass = pass_;
   DevScanner::Sources sources;
   sources.args = [pass](const PInfo& p) { return pass->knownArgv(p.pid); };
+  sources.argsNow = [pass](const PInfo& p) -> std::optional<QStringList> { return pass->argvNow(p.pid); };
   sources.cwd = [pass](qint32 pid) { return pass->cwd(pid); };
   sources.apps = [this]() { return services_.runningApps ? services_.runningApps() : QList<RunningApp>{}; };
   dev_ = std::make_unique<DevScanner>(std::move(sources), &Prefs::standard());

@@ -292,6 +292,15 @@ QStringList ProcessPass::argv(qint32 pid) {
   return v;
 }
 
+QStringList ProcessPass::argvNow(qint32 pid) {
+  if (const ArgvEntry* e = cachedArgs(pid)) return e->argv;
+  auto a = alive_.constFind(pid);
+  if (a == alive_.cend()) return {};
+  QStringList v = readArgv(pid);
+  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  return v;
+}
+
 std::optional<QStringList> ProcessPass::knownArgv(qint32 pid) {
   QStringList v = argv(pid);  // reads at once, or queues the read for the thread pool
   if (cachedArgs(pid)) return v;

@@ -82,6 +82,9 @@ class ProcessPass : public QObject {
   // The same, but nothing while the read is still pending, so that a caller can tell "no
   // arguments" from "not read yet".
   std::optional<QStringList> knownArgv(qint32 pid);
+  // Read on this thread at once: for the few short-lived processes whose arguments must not be
+  // missed (a push that is over before a background read would come back).
+  QStringList argvNow(qint32 pid);
   // The process's current folder, from the pass's reader.
   std::optional<QString> cwd(qint32 pid) const { return readers_.cwd(pid); }
   // The CI environment of the first process of the subtree, breadth first, that has a project.

@@ -27,22 +27,25 @@ struct BusyApp {
   const char* prefix;
   const char* name;
 };
+// Desktop-file ids (distribution packages and Flathub) of applications that render, encode or bake
+// for minutes at a time; matched as prefixes, ignoring case.
 constexpr BusyApp kBusyApps[] = {
-    {"com.blackmagic-design.DaVinciResolve", "DaVinci Resolve"},
-    {"com.apple.FinalCut", "Final Cut Pro"},
-    {"com.apple.Compressor", "Compressor"},
-    {"com.adobe.PremierePro", "Premiere Pro"},
-    {"com.adobe.AfterEffects", "After Effects"},
-    {"com.adobe.ame", "Media Encoder"},
-    {"org.blenderfoundation.blender", "Blender"},
-    {"fr.handbrake.HandBrake", "HandBrake"},
-    {"com.lemon.lvoverseas", "CapCut"},
-    {"com.topazlabs", "Topaz"},
-    {"com.adobe.LightroomClassic", "Lightroom"},
-    {"com.unity3d.UnityEditor", "Unity"},
-    {"com.epicgames.UnrealEditor", "Unreal"},
-    {"com.apple.motionapp", "Motion"},
-    {"com.apple.iMovieApp", "iMovie"},
+    {"com.blackmagicdesign.resolve", "DaVinci Resolve"},
+    {"blender", "Blender"},
+    {"org.blender.Blender", "Blender"},
+    {"fr.handbrake.ghb", "HandBrake"},
+    {"org.kde.kdenlive", "Kdenlive"},
+    {"org.shotcut.Shotcut", "Shotcut"},
+    {"com.obsproject.Studio", "OBS Studio"},
+    {"org.olivevideoeditor.Olive", "Olive"},
+    {"org.darktable.darktable", "darktable"},
+    {"org.kde.krita", "Krita"},
+    {"org.gimp.GIMP", "GIMP"},
+    {"org.godotengine.Godot", "Godot"},
+    {"com.unity.UnityHub", "Unity"},
+    {"unityhub", "Unity"},
+    {"com.unrealengine", "Unreal"},
+    {"org.freecad.FreeCAD", "FreeCAD"},
 };
 }  // namespace
 
@@ -217,7 +220,7 @@ void DevScanner::busyApps(Scan& s) {
     if (!app.desktopId || app.desktopId->isEmpty()) continue;
     const BusyApp* row = nullptr;
     for (const BusyApp& r : kBusyApps)
-      if (app.desktopId->startsWith(QLatin1String(r.prefix))) {
+      if (app.desktopId->startsWith(QLatin1String(r.prefix), Qt::CaseInsensitive)) {
         row = &r;
         break;
       }
@@ -271,7 +274,9 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
   // 2. Pushes, build services and tool runs.
   for (const PInfo& p : procs) {
     if (p.name == QLatin1String("git") && !seenGit_.contains(p.pid)) {
-      const std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
+      const std::optional<QStringList> argv = sources_.argsNow ? sources_.argsNow(p)
+                                              : sources_.args  ? sources_.args(p)
+                                                               : QStringList();
       if (argv) {  // a git process is looked at once, when its arguments are known
         seenGit_.insert(p.pid);
         if (argv->size() >= 2 && argv->at(1) == QLatin1String("push"))

@@ -34,6 +34,8 @@ class DevScanner {
   struct Sources {
     // The argument vector (argument 0 first), or nothing while it has not been read yet.
     std::function<std::optional<QStringList>(const PInfo&)> args;
+    // The same read at once, for git processes: a push may be over before a later read.
+    std::function<std::optional<QStringList>(const PInfo&)> argsNow;
     std::function<std::optional<QString>(qint32)> cwd;
     // Running applications by desktop-file id, for the busy-application rule; unset: none.
     std::function<QList<RunningApp>()> apps;

@@ -1,10 +1,12 @@
 #include "watchers/GitHub.h"
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/ToolSearch.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -37,6 +39,47 @@ std::optional<QJsonValue> decode(const QByteArray& bytes) {
   return std::nullopt;
 }
 
+QMutex limitLock;
+std::optional<QDateTime>& limitedUntil() {
+  static std::optional<QDateTime> until;
+  return until;
+}
+
+// Reads the service's rate-limit headers: a spent allowance holds every anonymous request until it
+// resets, and is said once in the log.
+void noteRateLimit(QNetworkReply* reply, int status) {
+  const QByteArray remaining = reply->rawHeader("X-RateLimit-Remaining");
+  const QByteArray reset = reply->rawHeader("X-RateLimit-Reset");
+  const QByteArray retryAfter = reply->rawHeader("Retry-After");
+  const QDateTime now = Clock::instance().now();
+  std::optional<QDateTime> until;
+  bool okRetry = false;
+  const qint64 retrySeconds = retryAfter.trimmed().toLongLong(&okRetry);
+  if ((status == 403 || status == 429) && okRetry && retrySeconds >= 0) {
+    until = now.addSecs(std::min<qint64>(retrySeconds, 3600));
+  } else if ((status == 403 || status == 429 || status == 200) && remaining.trimmed() == "0") {
+    bool okReset = false;
+    const qint64 at = reset.trimmed().toLongLong(&okReset);
+    const QDateTime resetAt = okReset ? QDateTime::fromSecsSinceEpoch(at, Qt::UTC) : QDateTime();
+    // A reset in the past or absurdly far ahead still waits a while, never for long.
+    until = resetAt.isValid() && resetAt > now && resetAt < now.addSecs(3700) ? resetAt : now.addSecs(600);
+  } else if (status == 429) {
+    until = now.addSecs(60);
+  }
+  if (!until) return;
+  QMutexLocker lock(&limitLock);
+  if (!limitedUntil() || *limitedUntil() < now)
+    qInfo().noquote() << QStringLiteral(
+                             "Quillmaren: GitHub's anonymous rate limit is spent; next request after %1")
+                             .arg(until->toUTC().toString(Qt::ISODate));
+  limitedUntil() = until;
+}
+
+bool rateLimitedNow() {
+  QMutexLocker lock(&limitLock);
+  return limitedUntil() && Clock::instance().now() < *limitedUntil();
+}
+
 // A plain GET on this (background) thread, waited for in a local event loop and aborted at the
 // time-out. No authorisation is sent.
 std::optional<QJsonValue> httpGet(const QUrl& url, int timeoutMs) {
@@ -55,6 +98,7 @@ std::optional<QJsonValue> httpGet(const QUrl& url, int timeoutMs) {
   if (!reply->isFinished()) loop.exec();
   std::optional<QJsonValue> result;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  noteRateLimit(reply, status);
   if (reply->error() == QNetworkReply::NoError && status == 200) {
     const QByteArray body = reply->read(kMaxAnswer + 1);
     if (!body.isEmpty() && body.size() <= kMaxAnswer) result = decode(body);
@@ -116,14 +160,36 @@ QDateTime distantPast() {
   return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
+std::optional<QDateTime> rateLimitedUntil() {
+  if (!rateLimitedNow()) return std::nullopt;
+  QMutexLocker lock(&limitLock);
+  return limitedUntil();
+}
+
+void clearRateLimit() {
+  QMutexLocker lock(&limitLock);
+  limitedUntil().reset();
+}
+
+namespace {
+QStringList ghTools(const Config& c) {
+  if (c.ghPaths) return *c.ghPaths;
+  if (const auto found = ToolSearch::find(QStringLiteral("gh"))) return {*found};
+  return {};
+}
+}  // namespace
+
+bool usesTool() {
+  for (const QString& gh : ghTools(config())) {
+    const QFileInfo info(gh);
+    if (info.isFile() && info.isExecutable()) return true;
+  }
+  return false;
+}
+
 std::optional<QJsonValue> get(const QString& path) {
   const Config c = config();
-  QStringList tools;
-  if (c.ghPaths) {
-    tools = *c.ghPaths;
-  } else if (const auto found = ToolSearch::find(QStringLiteral("gh"))) {
-    tools = {*found};
-  }
+  const QStringList tools = ghTools(c);
   for (const QString& gh : tools) {
     const QFileInfo info(gh);
     if (!info.isFile() || !info.isExecutable()) continue;
@@ -135,6 +201,7 @@ std::optional<QJsonValue> get(const QString& path) {
     if (r.ok()) return decode(r.out);
     break;  // only the first tool found is tried; on failure the anonymous request follows
   }
+  if (rateLimitedNow()) return std::nullopt;
   const QUrl url(c.apiBase.toString() + path, QUrl::StrictMode);
   if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
   return httpGet(url, c.httpTimeoutMs);

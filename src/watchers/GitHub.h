@@ -41,13 +41,24 @@ struct Config {
   QUrl apiBase = QUrl(QStringLiteral("https://api.github.com/"));  // ends in "/"
   int ghTimeoutMs = 15000;
   int httpTimeoutMs = 10000;
+  // Seconds between polls per request a poll makes, without a signed-in `gh`: the anonymous API
+  // allows 60 requests an hour.
+  int anonymousSecondsPerRequest = 60;
 };
 Config config();
 void setConfig(const Config& config);
 
 // The decoded JSON (object or array) of an API path such as "repos/o/n/actions/runs?branch=x".
 // Blocks for as long as the tool or the request takes (bounded by the time-outs): background only.
+// Nothing is a failure (never "no runs"). While the anonymous rate limit is spent, nothing is sent.
 std::optional<QJsonValue> get(const QString& path);
+
+// The anonymous API allows 60 requests an hour: when the service said it is spent (403 or 429 with
+// X-RateLimit-Remaining 0, or Retry-After), the time it resets; nothing while requests may go.
+std::optional<QDateTime> rateLimitedUntil();
+void clearRateLimit();  // tests
+// Requests go through a signed-in `gh` tool (which has its own, far larger, allowance).
+bool usesTool();
 
 // The runs of a runs answer, in its order; elements without an integer id or a repository name
 // are skipped.

@@ -19,7 +19,7 @@ bool waiting(const QString& status) {
 }  // namespace
 
 GitHubWatcher::GitHubWatcher(Fetch fetch, QObject* parent)
-    : QObject(parent), fetch_(fetch ? std::move(fetch) : Fetch(&GitHub::get)) {}
+    : QObject(parent), fetch_(fetch ? fetch : Fetch(&GitHub::get)), realService_(!fetch) {}
 
 bool GitHubWatcher::pushed(const QString& folder, const QDateTime& at) {
   const auto where = GitHub::checkout(folder);
@@ -32,31 +32,56 @@ bool GitHubWatcher::pushed(const QString& folder, const QDateTime& at) {
 
 void GitHubWatcher::poll(std::function<void(QList<GHRun>)> done) {
   if (reader_.busy() || watched_.isEmpty()) return;
+  const QDateTime now = Clock::instance().now();
+  // Without a signed-in `gh`, requests count against 60 an hour: the more a poll asks, the longer
+  // until the next.
+  if (lastPoll_.isValid() && lastPoll_.secsTo(now) < anonymousWait_) return;
+  lastPoll_ = now;
   const QMap<QString, Watch> watched = watched_;
   const QMap<qint64, GHRun> previous = runs_;
   const Fetch fetch = fetch_;
+  const bool real = realService_;
   reader_.start(
-      this, [fetch, watched, previous] { return fetchAll(fetch, watched, previous); },
+      this, [fetch, real, watched, previous] { return fetchAll(fetch, real, watched, previous); },
       [this, watched, done = std::move(done)](Result result) { apply(std::move(result), watched, done); });
 }
 
-GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, const QMap<QString, Watch>& watched,
+GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, bool realService,
+                                              const QMap<QString, Watch>& watched,
                                               const QMap<qint64, GHRun>& previous) {
   Result out;
+  out.anonymous = realService && !GitHub::usesTool();
+  const Fetch counted = [&out, &fetch](const QString& path) {
+    ++out.requests;
+    return fetch(path);
+  };
   for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
     // Only letters and digits go out as they are ("feat/x" is sent as "feat%2Fx").
     const QString branch = QString::fromLatin1(QUrl::toPercentEncoding(it->branch, QByteArray(), "-._~"));
     const QString path = QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs?branch=") +
                          branch + QStringLiteral("&per_page=10");
     const QDateTime cutoff = it->since.addSecs(-90);
-    for (GHRun run : GitHub::runs(fetch(path))) {
+    const std::optional<QJsonValue> answer = counted(path);
+    if (!answer) {
+      // A failed request (a dead network, a spent rate limit) is no news: the runs stay as known.
+      for (const GHRun& run : previous)
+        if (run.repo.compare(it.key(), Qt::CaseInsensitive) == 0) out.runs.insert(run.id, run);
+      continue;
+    }
+    for (GHRun run : GitHub::runs(answer)) {
       if (run.started < cutoff) continue;  // an older run of the same branch
+      const auto before = previous.constFind(run.id);
       if (run.status != kCompleted) {
-        const auto [step, progress] =
-            GitHub::steps(fetch(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") +
-                                QString::number(run.id) + QStringLiteral("/jobs")));
-        run.step = step;
-        run.progress = progress;
+        const auto jobs = counted(QStringLiteral("repos/") + it.key() + QStringLiteral("/actions/runs/") +
+                                  QString::number(run.id) + QStringLiteral("/jobs"));
+        if (jobs) {
+          const auto [step, progress] = GitHub::steps(jobs);
+          run.step = step;
+          run.progress = progress;
+        } else if (before != previous.cend()) {
+          run.step = before->step;
+          run.progress = before->progress;
+        }
       }
       out.runs.insert(run.id, run);
     }
@@ -72,6 +97,7 @@ GitHubWatcher::Result GitHubWatcher::fetchAll(const Fetch& fetch, const QMap<QSt
 void GitHubWatcher::apply(Result result, const QMap<QString, Watch>& watched,
                           const std::function<void(QList<GHRun>)>& done) {
   runs_ = std::move(result.runs);
+  anonymousWait_ = result.anonymous ? result.requests * GitHub::config().anonymousSecondsPerRequest : 0;
   const QDateTime now = Clock::instance().now();
   for (auto it = watched.cbegin(); it != watched.cend(); ++it) {
     bool any = false, allDone = true;

@@ -44,13 +44,18 @@ class GitHubWatcher : public QObject {
   struct Result {
     QMap<qint64, GHRun> runs;
     QList<GHRun> finished;
+    bool anonymous = false;
+    int requests = 0;
   };
-  static Result fetchAll(const Fetch& fetch, const QMap<QString, Watch>& watched,
+  static Result fetchAll(const Fetch& fetch, bool realService, const QMap<QString, Watch>& watched,
                          const QMap<qint64, GHRun>& previous);
   void apply(Result result, const QMap<QString, Watch>& watched,
              const std::function<void(QList<GHRun>)>& done);
 
   Fetch fetch_;
+  bool realService_ = false;  // requests go to GitHub itself (not a test's fetch)
+  int anonymousWait_ = 0;     // seconds before the next poll may go, without a `gh` tool
+  QDateTime lastPoll_;
   QMap<QString, Watch> watched_;
   QMap<qint64, GHRun> runs_;
   BackgroundReader<Result> reader_;

@@ -60,6 +60,7 @@ class Ci : public StoreTest {
     GitHub::Config c;
     c.ghPaths = QStringList();
     c.apiBase = server.base();
+    c.anonymousSecondsPerRequest = 0;  // the fake service has no allowance to spare
     GitHub::setConfig(c);
   }
   void TearDown() override {

@@ -1,5 +1,6 @@
 #include "l10n/L10n.h"
 #include "store/ProcessPass.h"
+#include "support/FakeProcFolder.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -348,5 +349,19 @@ TEST(ProcessPass, ReadsAFixtureTree) {
   EXPECT_EQ(pass.argv(42), QStringList({"/opt/tools/my-build-watcher-daemon", "--watch", "src"}));
   EXPECT_EQ(pass.ciEnv(1).value("CI_PROJECT_PATH"), "acme/mobile-app");
   EXPECT_EQ(pass.buildsProject(1), "acme/mobile-app");
+  pass.end();
+}
+
+TEST(ProcessPass, ArgumentsReadAtOnceOutliveTheProcess) {
+  // A quick `git push`: seen in one table, gone before a background read would come back.
+  FakeProcFolder proc;
+  proc.start(1000);
+  ASSERT_TRUE(proc.add(700, 1, "git", {"git", "push", "origin", "main"}, "/w/api"));
+  ProcessPass pass(proc.path());
+  pass.begin(QDateTime::currentDateTimeUtc());
+  EXPECT_EQ(pass.knownArgv(700), std::nullopt);  // queued for the thread pool
+  EXPECT_EQ(pass.argvNow(700), QStringList({"git", "push", "origin", "main"}));
+  proc.remove(700);
+  EXPECT_EQ(pass.knownArgv(700), QStringList({"git", "push", "origin", "main"}));
   pass.end();
 }

@@ -14,7 +14,8 @@ class FakeHttpServer : public QObject {
   struct Answer {
     int status = 200;
     QByteArray body;
-    bool hang = false;  // never answers: the client's time-out must end the request
+    bool hang = false;   // never answers: the client's time-out must end the request
+    QByteArray headers;  // extra header lines, each ending in "\r\n"
   };
   struct Request {
     QByteArray target;                      // path and query
@@ -76,7 +77,7 @@ class FakeHttpServer : public QObject {
     if (a.hang) return;
     s->write("HTTP/1.1 " + QByteArray::number(a.status) +
              " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(a.body.size()) +
-             "\r\nConnection: close\r\n\r\n" + a.body);
+             "\r\n" + a.headers + "Connection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
   }
 

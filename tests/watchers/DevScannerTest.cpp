@@ -213,7 +213,7 @@ TEST(DevScanner, BusyApplicationShowsAfterTenSecondsWithItsLoad) {
   Rig r;
   r.add(proc(500, 1, "blender"), "blender");  // no -b: not a tool run
   r.add(proc(501, 500, "blender-worker"));
-  r.apps = {RunningApp{QStringLiteral("org.blenderfoundation.blender"), "Blender", 500, "blender"},
+  r.apps = {RunningApp{QStringLiteral("org.blender.Blender"), "Blender", 500, "blender"},
             RunningApp{QStringLiteral("org.gnome.TextEditor"), "Text Editor", 600, "gnome-text-editor"}};
   r.cpu = {{500, 120}, {501, 80.7}, {600, 400}};
   EXPECT_TRUE(r.scanAt(0).isEmpty());
@@ -222,12 +222,12 @@ TEST(DevScanner, BusyApplicationShowsAfterTenSecondsWithItsLoad) {
   ASSERT_EQ(ids(jobs), QStringList{"app:500"});
   EXPECT_EQ(jobs[0].title, "Blender · Blender");
   EXPECT_EQ(jobs[0].detail, "đang xử lý · 200% CPU · 0:10");
-  EXPECT_EQ(jobs[0].icon, "org.blenderfoundation.blender");
+  EXPECT_EQ(jobs[0].icon, "org.blender.Blender");
 
   r.cpu = {{500, 10}};
   EXPECT_EQ(ids(r.scanAt(17)), QStringList{"app:500"});
   EXPECT_TRUE(r.scanAt(18).isEmpty());
-  EXPECT_EQ(r.scanner.history().runs().value("app|org.blenderfoundation.blender"), QList<double>{18});
+  EXPECT_EQ(r.scanner.history().runs().value("app|org.blender.Blender"), QList<double>{18});
 }
 
 TEST(DevScanner, JobsAreSortedByIdAsText) {

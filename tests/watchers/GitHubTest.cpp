@@ -149,7 +149,10 @@ class GitHubGet : public ::testing::Test {
     c.ghTimeoutMs = 500;
     GitHub::setConfig(c);
   }
-  void TearDown() override { GitHub::setConfig(saved); }
+  void TearDown() override {
+    GitHub::setConfig(saved);
+    GitHub::clearRateLimit();
+  }
 
   std::optional<QJsonValue> get(const QString& path) {
     return FakeHttpServer::waitFor(QtConcurrent::run([path] { return GitHub::get(path); }));
@@ -195,6 +198,42 @@ TEST_F(GitHubGet, AnonymousRequestKeepsOnlyAnsweredJson) {
   ASSERT_TRUE(get("array"));
   for (const char* path : {"broken", "scalar", "gone", "missing", "slow"})
     EXPECT_EQ(get(path), std::nullopt) << path;
+}
+
+TEST_F(GitHubGet, SpentRateLimitHoldsAnonymousRequestsUntilItResets) {
+  const qint64 reset = QDateTime::currentSecsSinceEpoch() + 600;
+  struct Case {
+    const char* what;
+    FakeHttpServer::Answer answer;
+    std::optional<qint64> untilAbout;  // seconds since the epoch
+  } cases[] = {
+      {"403 with the allowance spent",
+       {403, R"({"message":"API rate limit exceeded"})", false,
+        "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: " + QByteArray::number(reset) + "\r\n"},
+       reset},
+      {"429 with Retry-After",
+       {429, "{}", false, "Retry-After: 30\r\n"},
+       QDateTime::currentSecsSinceEpoch() + 30},
+      {"the last request of the allowance",
+       {200, R"({"workflow_runs": []})", false,
+        "X-RateLimit-Remaining: 0\r\nX-RateLimit-Reset: " + QByteArray::number(reset) + "\r\n"},
+       reset},
+      {"a plain 403 (no allowance headers)", {403, "{}", false, ""}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GitHub::clearRateLimit();
+    server.answer("runs", c.answer);
+    get("runs");
+    const qsizetype asked = server.requests().size();
+    const auto until = GitHub::rateLimitedUntil();
+    ASSERT_EQ(until.has_value(), c.untilAbout.has_value()) << c.what;
+    if (!until) continue;
+    EXPECT_NEAR(double(until->toSecsSinceEpoch()), double(*c.untilAbout), 5.0) << c.what;
+    // Held: nothing goes out, and the answer is a failure, never an empty list.
+    server.answer("runs", FakeHttpServer::Answer{200, R"({"workflow_runs": []})", false, ""});
+    EXPECT_EQ(get("runs"), std::nullopt) << c.what;
+    EXPECT_EQ(server.requests().size(), asked) << c.what;
+  }
 }
 
 TEST_F(GitHubGet, ToolIsPreferredAndItsFailureFallsBack) {

@@ -157,6 +157,30 @@ TEST_F(GitHubWatching, RunsAreFollowedUntilTheyFinish) {
   EXPECT_TRUE(watcher.watched().isEmpty());
 }
 
+TEST_F(GitHubWatching, FailedRequestsKeepWhatWasKnown) {
+  const QDateTime pushed = clock.now();
+  ASSERT_TRUE(watcher.pushed(checkout, pushed));
+  api.set(runsPath, runs({run(1, "in_progress", nullptr, pushed.addSecs(5))}));
+  api.set(
+      "repos/acme/app/actions/runs/1/jobs",
+      R"({"jobs":[{"name":"build","status":"in_progress","steps":[{"name":"Test","status":"in_progress"}]}]})");
+  clock.advance(10);
+  poll();
+  ASSERT_EQ(watcher.jobs(clock.now()).size(), 1);
+
+  // The service stops answering (a dead network, a spent allowance): the run and its step stay.
+  {
+    QMutexLocker l(&api.lock);
+    api.answers.clear();
+  }
+  clock.advance(10);
+  EXPECT_EQ(poll(), std::nullopt);
+  const QList<Job> jobs = watcher.jobs(clock.now());
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0].detail, "build › Test · 0:15");
+  EXPECT_TRUE(watcher.watched().contains("acme/app"));
+}
+
 TEST_F(GitHubWatching, UnlistedPushIsDroppedAfterAnHour) {
   ASSERT_TRUE(watcher.pushed(checkout, clock.now()));
   clock.advance(3600);

@@ -1,7 +1,7 @@
-#include "app/AuthWatch.h"
 #include "platform/ChildStream.h"
 #include "platform/Paths.h"
 #include "support/TempHome.h"
+#include "watchers/AuthWatch.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/AuthWatch.h"
+#include "watchers/AuthWatch.h"
 
 #include <grp.h>
 #include <unistd.h>

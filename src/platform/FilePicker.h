@@ -1,0 +1,15 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// A picker of files, several at once, whose confirming button says `prompt`. `done` gets the chosen
+// files on the main thread, an empty list when the person cancelled. Through the desktop portal
+// where one runs (sandboxes and every desktop's own dialog), else Qt's own dialog.
+namespace FilePicker {
+using Done = std::function<void(QList<QUrl>)>;
+void pick(const QString& prompt, Done done);
+// The portal's name on the session bus.
+inline constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+}  // namespace FilePicker

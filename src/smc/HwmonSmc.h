@@ -1,0 +1,40 @@
+#pragma once
+#include "smc/SmcTransport.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// Fan keys answered from a hwmon tree (/sys/class/hwmon by default; tests pass a fixture folder).
+// Fans are numbered across devices in name order, fanN_input in number order. Per fan:
+//   Ac ← fanN_input; Mx ← fanN_max (no maximum: the fan is not listed, its range is unknown);
+//   Mn ← fanN_min when above 0, else a floor of 30 % of the maximum so a fan is never stopped;
+//   Tg ← fanN_target when present, else the pwmN duty (0–255) scaled onto 0 … maximum;
+//   Md ← pwmN_enable: 1 is manual; automatic restores the enable value seen first (2 when it was 1).
+// The controller's test key has no counterpart here: it reads as absent.
+class HwmonSmc : public SmcTransport {
+ public:
+  explicit HwmonSmc(QString root = QStringLiteral("/sys/class/hwmon"));
+  std::optional<SmcValue> readKey(const QByteArray& key) override;
+  bool writeKey(const QByteArray& key, const QByteArray& bytes) override;
+  QList<double> temperatures() override;
+
+  static constexpr double kFloor = 0.3;
+  // A whole number from a small regular file; nothing for anything else.
+  static std::optional<qint64> readNumber(const QString& path);
+  static bool writeNumber(const QString& path, qint64 value);
+
+ private:
+  struct Fan {
+    QString dir;
+    int n;
+    QString file(const char* stem, const char* suffix) const;
+  };
+  void scan();
+  const Fan* fanFor(const QByteArray& key, QByteArray* suffix) const;
+  std::optional<int> maximum(const Fan& f) const;
+
+  QString root_;
+  QVector<Fan> fans_;
+  QHash<QString, qint64> startEnable_;  // pwmN_enable path → value seen first
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include <QColor>
+
+// The standard colours toasts are tinted with.
+namespace Tints {
+inline QColor red() {
+  return QColor(0xFF, 0x3B, 0x30);
+}
+inline QColor orange() {
+  return QColor(0xFF, 0x95, 0x00);
+}
+inline QColor green() {
+  return QColor(0x34, 0xC7, 0x59);
+}
+inline QColor blue() {
+  return QColor(0x00, 0x7A, 0xFF);
+}
+inline QColor gray() {
+  return QColor(0x8E, 0x8E, 0x93);
+}
+}  // namespace Tints
+
+#include <functional>
+struct Toast;
+// How a small store hands a toast to the store's announcement (toast, notify flag).
+using Announce = std::function<void(const Toast&, bool notify)>;

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmaren
+
+// One fan of the fan panel: rotor, name, slider, speed and the automatic or mode button; in the
+// settings pane also the mode picker and the sensor settings. Everything comes from its model row.
+ColumnLayout {
+    id: block
+    required property int fanIndex
+    required property string name
+    required property string valueText
+    required property real sliderValue
+    required property int minimum
+    required property int maximum
+    required property int rotorRpm
+    required property bool dimmed
+    required property bool dragging
+    required property string mode
+    required property string modeName
+    required property bool showDivider
+    required property bool showModePicker
+    required property string sensorName
+    required property real startsAt
+    required property real maximumAt
+    required property string startLabel
+    required property string maximumLabel
+    required property bool running
+    required property FanPanelModel panel
+    required property color accent
+    required property bool pane
+    required property bool reducedMotion
+    spacing: 4
+    Layout.fillWidth: true
+
+    Rectangle {
+        visible: block.showDivider
+        height: 1
+        color: Qt.rgba(1, 1, 1, 0.1)
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        Layout.preferredHeight: 22
+        FanRotor {
+            rpm: block.rotorRpm
+            minimum: block.minimum
+            maximum: block.maximum
+            size: 12
+            tint: block.accent
+            reducedMotion: block.reducedMotion
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            Accessible.ignored: true
+        }
+        Row {
+            spacing: 2
+            Layout.preferredWidth: block.panel.nameWidth
+            Text {
+                text: block.name
+                textFormat: Text.PlainText
+                color: Design.text
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+            }
+            Text {
+                visible: block.mode === "sensor"
+                text: "\u223F"
+                color: Design.secondaryText
+                font.pixelSize: 8
+            }
+        }
+        FanSpeedSlider {
+            minimum: block.minimum
+            maximum: block.maximum
+            value: block.sliderValue
+            dimmed: block.dimmed
+            dragging: block.dragging
+            tint: block.accent
+            enabled: !block.panel.locked
+            accessibleName: block.name
+            Layout.fillWidth: true
+            onBegin: block.panel.begin(block.fanIndex)
+            onChange: rpm => block.panel.change(block.fanIndex, rpm)
+            onEnd: (rpm, commit) => block.panel.end(block.fanIndex, rpm, commit)
+            onAdjust: rpm => block.panel.adjust(block.fanIndex, rpm)
+        }
+        Text {
+            text: block.valueText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignRight
+            color: block.running ? Design.text : Design.secondaryText
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            Layout.preferredWidth: 39
+        }
+        AbstractButton {
+            id: autoButton
+            visible: !block.pane
+            hoverEnabled: true
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            Accessible.name: block.panel.t("Tự động")
+            ToolTip.text: block.panel.t("Tự động")
+            ToolTip.visible: hovered
+            scale: pressed ? 0.97 : 1
+            onClicked: block.panel.automatic(block.fanIndex)
+            background: Rectangle {
+                radius: 9
+                color: block.mode === "automatic" ? block.accent : "transparent"
+                opacity: block.mode === "automatic" ? (autoButton.hovered ? 1.0 : 0.85) : 1
+                border.width: block.mode === "automatic" ? 0 : 1
+                border.color: Qt.rgba(1, 1, 1, 0.5)
+            }
+            contentItem: Text {
+                text: "A"
+                color: "white"
+                opacity: block.mode === "automatic" || autoButton.hovered ? 1 : 0.72
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
+            }
+        }
+        Button {
+            visible: block.pane
+            flat: true
+            text: block.modeName
+            enabled: !block.panel.locked
+            Accessible.name: block.panel.t("Chế độ")
+            onClicked: block.panel.toggleModePicker(block.fanIndex)
+        }
+    }
+    ColumnLayout {
+        visible: block.pane && (block.showModePicker || block.mode === "sensor")
+        spacing: 4
+        enabled: !block.panel.locked
+        RowLayout {
+            visible: block.showModePicker
+            Button {
+                text: block.panel.t("Tự động")
+                checkable: true
+                checked: block.mode === "automatic"
+                onClicked: block.panel.select("automatic", block.fanIndex)
+            }
+            Button {
+                text: block.panel.t("Cố định")
+                checkable: true
+                checked: block.mode === "fixed"
+                onClicked: block.panel.select("fixed", block.fanIndex)
+            }
+            Button {
+                text: block.panel.t("Theo cảm biến")
+                checkable: true
+                checked: block.mode === "sensor"
+                onClicked: block.panel.select("sensor", block.fanIndex)
+            }
+        }
+        RowLayout {
+            visible: block.mode === "sensor"
+            spacing: 8
+            ComboBox {
+                model: block.panel.sensorNames
+                currentIndex: block.panel.sensorIndex(block.sensorName)
+                Accessible.name: block.panel.t("Cảm biến")
+                onActivated: index => block.panel.chooseSensor(block.fanIndex, block.panel.sensorNames[index])
+            }
+            Label {
+                text: block.startLabel
+                textFormat: Text.PlainText
+            }
+            SpinBox {
+                from: 5
+                to: 94
+                value: Math.trunc(block.startsAt)
+                onValueModified: block.panel.setStartsAt(block.fanIndex, value)
+            }
+            Label {
+                text: block.maximumLabel
+                textFormat: Text.PlainText
+            }
+            SpinBox {
+                from: 6
+                to: 95
+                value: Math.trunc(block.maximumAt)
+                onValueModified: block.panel.setMaximumAt(block.fanIndex, value)
+            }
+        }
+    }
+}

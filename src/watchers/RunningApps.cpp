@@ -1,0 +1,80 @@
+#include "watchers/RunningApps.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace RunningApps {
+namespace {
+bool sameName(const QString& a, const QString& b) {
+  return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool windowMatches(const Window& w, const DesktopEntries::Entry& e) {
+  if (!e.wmClass.isEmpty()) return sameName(e.wmClass, w.wmClass) || sameName(e.wmClass, w.instance);
+  const QString last = e.id.section(u'.', -1);
+  for (const QString& name : {w.wmClass, w.instance})
+    if (sameName(e.id, name) || sameName(last, name)) return true;
+  return false;
+}
+
+// Programs that run other programs: their name says nothing of the application.
+const QSet<QString>& launchers() {
+  static const QSet<QString> set = {"sh",       "bash",     "dash",       "zsh",     "python", "python3",
+                                    "perl",     "ruby",     "java",       "node",    "env",    "gjs",
+                                    "mono",     "wine",     "flatpak",    "snap",    "gio",    "xdg-open",
+                                    "electron", "exo-open", "kioclient5", "kde-open"};
+  return set;
+}
+}  // namespace
+
+QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& procs,
+                        const QList<DesktopEntries::Entry>& entries) {
+  QHash<QString, RunningApp> found;
+  QHash<qint32, const PInfo*> byPid;
+  for (const PInfo& p : procs) byPid.insert(p.pid, &p);
+  auto note = [&found](const DesktopEntries::Entry& e, qint32 pid, const QString& process) {
+    auto it = found.find(e.id);
+    if (it != found.end() && it->pid <= pid) return;
+    found.insert(e.id, RunningApp{e.id, e.name, pid, process});
+  };
+  for (const Window& w : windows) {
+    if (w.pid <= 0) continue;
+    for (const DesktopEntries::Entry& e : entries) {
+      if (!windowMatches(w, e)) continue;
+      const PInfo* p = byPid.value(w.pid);
+      note(e, w.pid, p ? p->name : w.instance);
+      break;
+    }
+  }
+  // Program names, as the kernel keeps them (15 bytes).
+  QHash<QString, const DesktopEntries::Entry*> byProgram;
+  for (const DesktopEntries::Entry& e : entries) {
+    for (const QString& prog : {e.exec, e.tryExec}) {
+      if (prog.isEmpty() || launchers().contains(prog)) continue;
+      byProgram.insert(prog.left(15), &e);
+    }
+  }
+  for (const PInfo& p : procs) {
+    if (const DesktopEntries::Entry* e = byProgram.value(p.name.left(15))) note(*e, p.pid, p.name);
+  }
+  QList<RunningApp> out = found.values();
+  std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
+  return out;
+}
+
+Reader::Reader(Windows windows, Entries entries)
+    : windowsSource_(windows ? std::move(windows) : Windows(&desktopWindows)),
+      entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })) {}
+
+QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, const QDateTime& now) {
+  if (!entriesAt_.isValid() || entriesAt_.secsTo(now) >= 60 || now < entriesAt_) {
+    entries_ = entriesSource_();
+    entriesAt_ = now;
+  }
+  if (!windowsAt_.isValid() || windowsAt_.secsTo(now) >= 2 || now < windowsAt_) {
+    windows_ = windowsSource_();
+    windowsAt_ = now;
+  }
+  return match(windows_, procs, entries_);
+}
+}  // namespace RunningApps

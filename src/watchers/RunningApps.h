@@ -1,0 +1,39 @@
+#pragma once
+#include "model/WatchItem.h"
+#include "platform/DesktopEntries.h"
+#include "platform/DesktopWindows.h"
+#include "platform/ProcessTable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+#include <vector>
+
+// Which installed applications run now, known by their desktop-file ids.
+namespace RunningApps {
+using Window = DesktopWindow;
+
+// Windows are matched first (the entry's StartupWMClass, else its id or the id's last dotted part
+// equal to the class or instance, ignoring case), then processes whose name is an entry's program
+// (Exec or TryExec). One application per id, its lowest pid; interpreters and launchers never match
+// by program name, since they run every script alike.
+QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& procs,
+                        const QList<DesktopEntries::Entry>& entries);
+
+// Keeps the installed entries (read again every minute) and the window list (every two seconds),
+// so that the one-second tick pays only for the matching. Main thread.
+class Reader {
+ public:
+  using Windows = std::function<QList<Window>()>;
+  using Entries = std::function<QList<DesktopEntries::Entry>()>;
+  explicit Reader(Windows windows = {}, Entries entries = {});
+  QList<RunningApp> read(const std::vector<PInfo>& procs, const QDateTime& now);
+
+ private:
+  Windows windowsSource_;
+  Entries entriesSource_;
+  QList<Window> windows_;
+  QList<DesktopEntries::Entry> entries_;
+  QDateTime windowsAt_, entriesAt_;
+};
+}  // namespace RunningApps

@@ -1,0 +1,279 @@
+// Drives the real quillmaren-fanhelper binary on a temporary socket over a fixture hwmon tree, with
+// a mock logind on a private system bus.
+#include "fan_helper/MockLogind.h"
+#include "smc/Fans.h"
+#include "smc/HelperProtocol.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+using namespace HelperProtocol;
+
+namespace {
+QString helperBinary() {
+  return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren-fanhelper";
+}
+
+template <class F>
+bool waitFor(F condition, int ms = 20000) {
+  return MockLogind::waitFor(condition, ms);
+}
+
+// A blocking client speaking the helper's framing; every wait has a deadline.
+class Client {
+ public:
+  ~Client() { close(); }
+  bool connectTo(const QString& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // The reply, or nothing when the helper closed the connection or said nothing in time.
+  std::optional<QJsonObject> call(QJsonObject request, int ms = 10000) {
+    request.insert("id", ++id_);
+    const QByteArray bytes = frame(request);
+    if (::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
+      return std::nullopt;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+      if (auto m = reader_.next()) return m;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return std::nullopt;
+      reader_.append(QByteArray(buf, int(n)));
+    }
+    return reader_.next();
+  }
+  QJsonValue reply(const QJsonObject& request) {
+    const auto r = call(request);
+    return r ? r->value("reply") : QJsonValue(QStringLiteral("<no answer>"));
+  }
+
+ private:
+  int fd_ = -1;
+  int id_ = 0;
+  FrameReader reader_;
+};
+
+QJsonObject setFan(int fan, double rpm) {
+  return {{"command", "setFan"}, {"fan", fan}, {"rpm", rpm}};
+}
+QJsonObject setAutoOf(int fan) {
+  return {{"command", "setAuto"}, {"fan", fan}};
+}
+const QJsonObject kHeartbeat{{"command", "heartbeat"}};
+
+class HelperProcess : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    logind_ = new MockLogind;
+    ASSERT_TRUE(logind_->start());
+  }
+  static void TearDownTestSuite() { delete logind_; }
+
+  void SetUp() override {
+    put("hwmon0/fan1_input", "2000");
+    put("hwmon0/fan1_max", "5000");
+    put("hwmon0/fan1_min", "1000");
+    put("hwmon0/pwm1", "100");
+    put("hwmon0/pwm1_enable", "2");
+    put("hwmon0/temp1_input", "50000");
+    socket_ = dir_.path() + "/helper.sock";
+  }
+  void TearDown() override {
+    if (helper_.state() != QProcess::NotRunning) {
+      helper_.kill();
+      helper_.waitForFinished(5000);
+    }
+  }
+
+  void put(const QString& rel, const QByteArray& text) {
+    const QString p = dir_.path() + "/sys/" + rel;
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text + "\n");
+  }
+  QByteArray get(const QString& rel) {
+    QFile f(dir_.path() + "/sys/" + rel);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+  }
+  bool enableBecomes(const QByteArray& v) {
+    return waitFor([&] { return get("hwmon0/pwm1_enable") == v; });
+  }
+
+  QStringList helperArgs(const QString& allowedExe) {
+    return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe};
+  }
+  QProcessEnvironment helperEnv() { return logind_->environment(); }
+  // Started as systemd starts it: the socket is made first, the helper on the first connection.
+  void startActivated() {
+    QStringList args{"-l", socket_};
+    for (const char* v : {"DBUS_SYSTEM_BUS_ADDRESS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (helperEnv().contains(v)) args << "-E" << QString("%1=%2").arg(v, helperEnv().value(v));
+    args << "--" << helperBinary() << helperArgs(QCoreApplication::applicationFilePath());
+    helper_.setProcessEnvironment(helperEnv());
+    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper_.start("systemd-socket-activate", args);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socket_); }));
+  }
+  void startDirect(const QString& allowedExe, const QStringList& more = {}) {
+    helper_.setProcessEnvironment(helperEnv());
+    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper_.start(helperBinary(), QStringList{"--socket", socket_} + helperArgs(allowedExe) + more);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socket_); }));
+  }
+  void emitPrepareForSleep(bool sleeping) {
+    auto msg = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                              "org.freedesktop.DBus.Mock", "EmitSignal");
+    msg << "org.freedesktop.login1.Manager"
+        << "PrepareForSleep"
+        << "b" << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(sleeping))});
+    const auto reply = logind_->connection().call(msg, QDBus::Block, 10000);
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+  }
+
+  static inline MockLogind* logind_ = nullptr;
+  QTemporaryDir dir_;
+  QString socket_;
+  QProcess helper_;
+};
+}  // namespace
+
+TEST_F(HelperProcess, SocketActivatedHelperServesCommandsAndGivesFansBackOnEveryPath) {
+  startActivated();
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  const auto fans = c.call({{"command", "fans"}});
+  ASSERT_TRUE(fans);
+  EXPECT_EQ(fans->value("fans").toArray().size(), 1);
+  EXPECT_EQ(c.reply(setFan(0, 3000)), kHeartbeatExpired);
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(0, 99999)).isNull());
+  EXPECT_EQ(get("hwmon0/pwm1_enable"), "1");
+  EXPECT_EQ(get("hwmon0/pwm1"), "255") << "clamped to the maximum";
+  EXPECT_EQ(c.reply(setFan(3, 3000)), kFanUnavailable);
+  const auto bad = c.call(setFan(0, 1500.5));
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->value("error").toString(), "invalid request") << "integers only";
+
+  // Heat: the watchdog returns the fan and commands are refused until below 85 °C.
+  put("hwmon0/temp1_input", "96000");
+  EXPECT_TRUE(enableBecomes("2"));
+  EXPECT_EQ(c.reply(setFan(0, 3000)), kHeatPaused);
+  put("hwmon0/temp1_input", "84000");
+  EXPECT_TRUE(c.reply(setFan(0, 3000)).isNull());
+  EXPECT_EQ(get("hwmon0/pwm1_enable"), "1");
+
+  // Sleep: fans go back before the machine sleeps.
+  emitPrepareForSleep(true);
+  EXPECT_TRUE(enableBecomes("2"));
+  emitPrepareForSleep(false);
+  EXPECT_TRUE(c.reply(setFan(0, 3000)).isNull());
+  EXPECT_EQ(get("hwmon0/pwm1_enable"), "1");
+
+  // Termination.
+  ::kill(pid_t(helper_.processId()), SIGTERM);
+  ASSERT_TRUE(helper_.waitForFinished(20000));
+  EXPECT_EQ(helper_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper_.exitCode(), 0);
+  EXPECT_EQ(get("hwmon0/pwm1_enable"), "2");
+}
+
+TEST_F(HelperProcess, ClientLeavingReturnsItsFans) {
+  startDirect(QCoreApplication::applicationFilePath());
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(0, 3000)).isNull());
+  EXPECT_EQ(get("hwmon0/pwm1_enable"), "1");
+  c.close();
+  EXPECT_TRUE(enableBecomes("2"));
+  ::kill(pid_t(helper_.processId()), SIGHUP);
+  ASSERT_TRUE(helper_.waitForFinished(20000));
+  EXPECT_EQ(helper_.exitCode(), 0);
+}
+
+TEST_F(HelperProcess, FansLeftForcedAreTakenOverAndAnIdleHelperExits) {
+  put("hwmon0/pwm1_enable", "1");
+  startDirect(QCoreApplication::applicationFilePath(), {"--idle-exit", "1"});
+  EXPECT_TRUE(enableBecomes("2"));
+  ASSERT_TRUE(helper_.waitForFinished(20000));
+  EXPECT_EQ(helper_.exitCode(), 0);
+}
+
+TEST_F(HelperProcess, AnotherExecutableIsRefused) {
+  startDirect("/usr/bin/true");
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  EXPECT_EQ(c.call(kHeartbeat), std::nullopt) << "closed without an answer";
+}
+
+TEST_F(HelperProcess, AnotherUserIsRefused) {
+  startDirect(QCoreApplication::applicationFilePath());
+  ASSERT_EQ(::chmod(QFile::encodeName(socket_).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Same executable, but an unprivileged user outside the socket's group.
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    Client c;
+    if (!c.connectTo(socket_)) _exit(4);
+    _exit(c.call(kHeartbeat, 10000) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: could not drop privileges, 4: could not connect";
+  Client root;
+  ASSERT_TRUE(root.connectTo(socket_));
+  EXPECT_TRUE(root.reply(kHeartbeat).isNull()) << "root running the application is admitted";
+}
+
+TEST_F(HelperProcess, SimulatedMachineAnswersLikeHardware) {
+  startDirect(QCoreApplication::applicationFilePath(), {"--simulate"});
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  const auto fans = c.call({{"command", "fans"}});
+  ASSERT_TRUE(fans);
+  const auto list = Fans::fromJson(QJsonDocument(fans->value("fans").toArray()).toJson());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2);
+  EXPECT_EQ(list->at(1).maximum, 6200);
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(1, 3000)).isNull());
+  EXPECT_TRUE(c.reply(setAutoOf(1)).isNull());
+  EXPECT_EQ(c.reply(setAutoOf(2)), kFanUnavailable);
+  ::kill(pid_t(helper_.processId()), SIGINT);
+  ASSERT_TRUE(helper_.waitForFinished(20000));
+  EXPECT_EQ(helper_.exitCode(), 0);
+}
