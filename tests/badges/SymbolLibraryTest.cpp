@@ -20,8 +20,9 @@ bool drawn(const QImage& image) {
 
 // Dotted texts that are not symbols: identifiers, preference keys, file names, agents' event names.
 bool notASymbol(const QString& s) {
-  static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|permission)\\."));
-  static const QRegularExpression file(QStringLiteral("\\.(log|db|x|json|txt|plist)$"));
+  static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|fr|permission)\\."));
+  static const QRegularExpression file(
+      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload)$"));
   static const QStringList keys{"analytics.off",  "app.language", "calendar.folders", "items.unreadable",
                                 "permission.ask", "py.test",      "quillmaren.sounds"};
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
