@@ -34,6 +34,23 @@ set(QM_QML_FILES
   notch/cards/EventsCard.qml
   notch/cards/ShelfCard.qml
   notch/cards/CardLoader.qml
+  ui/common/Card.qml
+  ui/common/PaneText.qml
+  ui/common/SymbolIcon.qml
+  ui/common/NotchPreview.qml
+  ui/common/ModuleGrid.qml
+  ui/settings/SettingsContent.qml
+  ui/settings/PanePlaceholder.qml
+  ui/settings/UpdateFooterView.qml
+  ui/settings/OverviewPane.qml
+  ui/settings/ModulesPane.qml
+  ui/settings/PermissionsPane.qml
+  ui/settings/AppearanceView.qml
+  ui/settings/SoundsView.qml
+  ui/settings/BehaviourView.qml
+  ui/settings/WatchListView.qml
+  ui/settings/ItemEditorSheet.qml
+  ui/onboarding/OnboardingContent.qml
   ui/fans/FanBlades.qml
   ui/fans/FanRotor.qml
   ui/fans/FanSpeedSlider.qml

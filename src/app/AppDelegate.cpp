@@ -1,4 +1,10 @@
 #include "app/AppDelegate.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
+#include "platform/FilePicker.h"
+#include "platform/Launcher.h"
+#include "store/SensorStore.h"
+#include "watchers/RunningApps.h"
 
 #include "agents/HookInstaller.h"
 
@@ -6,6 +12,7 @@
 #include "analytics/Track.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/LinuxPermissions.h"
 #include "app/ModelNotch.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
@@ -32,6 +39,8 @@
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "store/Model.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsViews.h"
 #include "watchers/AuthWatch.h"
 
 #include <QApplication>
@@ -39,6 +48,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
@@ -63,6 +73,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();
+  plugFans();
+  plugDesktop();
   Icons::followAccent(settings_);
   authWatch_ = new AuthWatch({}, this);
   LockPanel::Hooks hooks;
@@ -104,6 +116,8 @@ AppDelegate::~AppDelegate() {
   // Windows and views go before the engine that made them, the store last.
   delete windows_;
   windows_ = nullptr;
+  delete settingsViews_;
+  settingsViews_ = nullptr;
   delete shell_;
   shell_ = nullptr;
   view_.reset();
@@ -189,6 +203,7 @@ void AppDelegate::launch() {
   feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
     if (w) Q_EMIT w->openPane(pane);
   };
+  createSettingsViews();
 
   layout();
   panel_->show();
@@ -242,6 +257,22 @@ void AppDelegate::launch() {
   if (!settings_.onboardingDone()) showOnboarding();
 }
 
+void AppDelegate::createSettingsViews() {
+  permissionSystem_ = std::make_unique<LinuxPermissions>(
+      options_.executable.isEmpty() ? AgentAsks::executablePath() : options_.executable);
+  permissions_ = new Permissions(*permissionSystem_, this);
+  permissions = permissions_;
+  agentHooks_ = new AgentHooks(this);
+  storeLink_ = new StoreLink(model_.get(), this);
+  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
+                                     QCoreApplication::applicationVersion(), this);
+  windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
+  windows_->makeGuide = [this]() -> QObject* {
+    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+  };
+  connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
+}
+
 void AppDelegate::reopen() {
   showSettings();
 }
@@ -263,6 +294,14 @@ void AppDelegate::settingsTall() {
 }
 
 void AppDelegate::runScenario(const std::optional<QString>& name) {
+  // The settings window, the wizard and the watch list read the same channel for their own texts.
+  if (name && settingsViews_) {
+    settingsViews_->root()->debugPane(*name);
+    settingsViews_->watchList()->debug(*name);
+    if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)
+      if (auto* guide = qobject_cast<OnboardingView*>(wizard->property("guide").value<QObject*>()))
+        guide->debugJump(*name);
+  }
   driver_->run(name);
 }
 
@@ -288,6 +327,34 @@ void AppDelegate::openFiles(const QStringList& paths) {
   }
 }
 
+void AppDelegate::plugDesktop() {
+  // Running applications by desktop-file id, opening them, and the file picker of the shelf.
+  auto apps = std::make_shared<RunningApps::Reader>();
+  model_->services().runningApps = [apps] { return apps->read(Clock::instance().now()); };
+  model_->services().openApp = [](const QString& desktopId) { return Launcher::openApp(desktopId); };
+  model_->services().pickFiles = [](const QString& prompt, std::function<void(QList<QUrl>)> done) {
+    FilePicker::pick(prompt, std::move(done));
+  };
+}
+
+void AppDelegate::plugFans() {
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  fans_ = FanStore::makeDefault(options_.demo, this);
+  QPointer<FanStore> fans(fans_);
+  model_->services().updateFans = [fans](const QDateTime& now, bool force) {
+    if (fans) fans->updateFans(now, force);
+  };
+  connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,
+          [fans](const QList<ThermalReading>& readings) {
+            if (fans) fans->thermalsRead(readings);
+          });
+  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
+  restoreFans = [fans] {
+    if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
+  };
+}
+
 void AppDelegate::quit() {
   if (restoreFans) restoreFans();
 }
@@ -297,8 +364,11 @@ namespace AppDelegateRun {
 int run(int argc, char** argv) {
   NotchPanel::preferX11();
   QApplication app(argc, argv);
+  // The windows' controls draw from the palette the views set (light or dark, as the desktop says).
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
+  QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
 
   const QStringList args = QCoreApplication::arguments();
   QStringList files;

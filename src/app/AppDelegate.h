@@ -5,7 +5,12 @@
 #include <functional>
 #include <memory>
 
+class AgentHooks;
 class AppSettings;
+class LinuxPermissions;
+class Permissions;
+class SettingsViews;
+class StoreLink;
 class AskNotice;
 class AuthWatch;
 class DemoChannel;
@@ -20,6 +25,7 @@ class SessionLock;
 class ShellWindows;
 class StatusMenu;
 class SystemStores;
+class FanStore;
 
 // The running desktop application: owns the central store and the long-lived services, creates the
 // notch panel, wires the store's callbacks, and reacts to screens, settings, session lock, wake,
@@ -46,6 +52,7 @@ class AppDelegate : public QObject {
   void showOnboarding();
   // Quitting: fans forced by the fan controller go back to automatic, when there is one.
   void quit();
+  FanStore* fans() const { return fans_; }
   // One demonstration scenario (the channel calls this only when opted in).
   void runScenario(const std::optional<QString>& name);
 
@@ -66,6 +73,8 @@ class AppDelegate : public QObject {
   }  // the fan controller's return to automatic, when one exists
 
  private:
+  void plugFans();
+  void plugDesktop();
   void layout();
   void createPanel();
   void wireStore();
@@ -76,6 +85,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<Model> model_;
   // Devices, sensors, battery, network and calendar beside the store (made after it, gone before).
   std::unique_ptr<SystemStores> systemStores_;
+  FanStore* fans_ = nullptr;
   AppSettings& settings_;
   AuthWatch* authWatch_ = nullptr;
   LockPanel* lock_ = nullptr;
@@ -92,6 +102,13 @@ class AppDelegate : public QObject {
   AskNotice* askNotice_ = nullptr;
   DemoChannel* demo_ = nullptr;
   std::unique_ptr<DemoDriver> driver_;
+  // The settings window's and the wizard's services, made with the windows' host.
+  std::unique_ptr<LinuxPermissions> permissionSystem_;
+  Permissions* permissions_ = nullptr;
+  AgentHooks* agentHooks_ = nullptr;
+  StoreLink* storeLink_ = nullptr;
+  SettingsViews* settingsViews_ = nullptr;
+  void createSettingsViews();
 };
 
 namespace AppDelegateRun {

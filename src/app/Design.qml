@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Quillmaren
 
 // Design constants shared by every view.
 QtObject {
@@ -19,19 +20,38 @@ QtObject {
     readonly property int shadowRoom: 24
     readonly property int settingsWidth: 860
     readonly property int settingsHeight: 620
-    readonly property int onboardingWidth: 560
-    readonly property int onboardingHeight: 520
+    readonly property int onboardingWidth: 740
+    readonly property int onboardingHeight: 640
 
-    // The island's system colours (dark variants).
-    readonly property color red: "#FF453A"
+    // The settings and wizard windows follow the desktop's light or dark preference.
+    readonly property bool dark: ColorScheme.dark
+    readonly property color paneBackground: dark ? "#1E1E20" : "#F4F4F6"
+    readonly property color sidebarBackground: dark ? "#2A2A2D" : "#E8E8EC"
+    readonly property color paneText: dark ? "#F2F2F5" : "#1C1C1E"
+    readonly property color paneSecondary: dark ? "#9A9AA2" : "#6C6C72"
+    readonly property color cardFill: dark ? "#33FFFFFF" : "#14000000"
+    readonly property color fieldBackground: dark ? "#2C2C2F" : "#FFFFFF"
+    readonly property color divider: dark ? "#3A3A3E" : "#D0D0D5"
+    readonly property color accent: "#0A84FF"
+    readonly property color green: "#34C759"
+    readonly property color red: "#FF3B30"
     readonly property color orange: "#FF9F0A"
-    readonly property color green: "#30D158"
-    readonly property color blue: "#0A84FF"
-    readonly property color cyan: "#64D2FF"
     readonly property color grey: "#8E8E93"
-    readonly property color indigo: "#5E5CE6"
+    readonly property int sidebarWidth: 180
+    readonly property int paneInset: 24
+    readonly property int paneMaxWidth: 640
+    readonly property int cardRadius: 12
+    readonly property int listRow: 44
+    readonly property int headlineSize: 15
+    readonly property int title2Size: 20
 
-    // Island layout.
+    // The island: always dark, with the system colours' dark variants.
+    readonly property color islandRed: "#FF453A"
+    readonly property color islandOrange: "#FF9F0A"
+    readonly property color islandGreen: "#30D158"
+    readonly property color islandBlue: "#0A84FF"
+    readonly property color islandGrey: "#8E8E93"
+    readonly property color islandIndigo: "#5E5CE6"
     readonly property int wingInset: 14
     readonly property int wingSpacing: 10
     readonly property int chipInnerSpacing: 4
@@ -40,7 +60,7 @@ QtObject {
     readonly property int panelSide: 16
     readonly property int panelBottom: 12
     readonly property int panelRowSpacing: 8
-    readonly property int cardRadius: 14
+    readonly property int islandCardRadius: 14
     readonly property int cardPadding: 10
     readonly property int toastRowInset: 16
     readonly property int toastBodyInset: 18
@@ -56,4 +76,21 @@ QtObject {
     readonly property int quickBarButton: 22
     readonly property int meterSize: 20
     readonly property string monoFont: "monospace"
+
+    // Each element of a list (as `d`) with the things its delegate needs from outside: delegates
+    // see only their own data.
+    function rowsOf(list, extra) {
+        const out = []
+        for (let i = 0; i < list.length; ++i) out.push(Object.assign({ d: list[i], index: i }, extra))
+        return out
+    }
+
+    function tint(name) {
+        switch (name) {
+        case "green": return green
+        case "red": return red
+        case "orange": return orange
+        default: return grey
+        }
+    }
 }

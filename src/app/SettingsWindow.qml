@@ -1,25 +1,48 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Quillmaren
 
-// The settings window: created once, hidden when closed. Its panes fill the content slot.
-Window {
+// The settings window: created once, hidden when closed.
+ApplicationWindow {
     id: window
     objectName: "settingsWindow"
     title: "Quillmaren"
     width: Design.settingsWidth
     height: Design.settingsHeight
-    minimumWidth: 640
-    minimumHeight: 420
-    color: Design.windowBackground
+    minimumWidth: 760
+    minimumHeight: 560
+    color: Design.paneBackground
     flags: Qt.Window
+    palette.window: Design.paneBackground
+    palette.windowText: Design.paneText
+    palette.base: Design.fieldBackground
+    palette.text: Design.paneText
+    palette.button: Design.dark ? "#3A3A3D" : "#FFFFFF"
+    palette.buttonText: Design.paneText
+    palette.highlight: Design.accent
+    palette.highlightedText: "#FFFFFF"
+    palette.mid: Design.divider
+    palette.dark: Design.divider
 
-    // The single content slot.
-    default property alias content: slot.data
+    // The view-models; without them the window stays empty.
+    property SettingsViews views: null
     signal openPane(string pane)
-
-    Item {
-        id: slot
+    onOpenPane: pane => { if (views) views.root.openPane(pane) }
+    onVisibleChanged: if (visible && views) views.root.shown()
+    Loader {
+        id: content
         anchors.fill: parent
+    }
+    function build() {
+        if (window.views) content.setSource("SettingsContent.qml", { views: window.views })
+    }
+    Component.onCompleted: window.build()
+    // Another language: every text is looked up again, and the window starts at the overview.
+    LocalizedRoot {
+        onLangChanged: {
+            if (window.views) window.views.root.pane = "overview"
+            window.build()
+        }
     }
 }

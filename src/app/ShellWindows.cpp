@@ -18,9 +18,9 @@ ShellWindows::~ShellWindows() {
   delete onboarding_.data();
 }
 
-QWindow* ShellWindows::create(const QString& file) {
+QWindow* ShellWindows::create(const QString& file, const QVariantMap& properties) {
   QQmlComponent component(&engine_, QmlModule::url(file));
-  QObject* made = component.create();
+  QObject* made = component.createWithInitialProperties(properties);
   auto* w = qobject_cast<QWindow*>(made);
   if (!w) {
     appLog(QStringLiteral("app.log"),
@@ -41,7 +41,7 @@ void ShellWindows::bringForward(QWindow* w) {
 void ShellWindows::showSettings() {
   if (beforeSettings) beforeSettings();
   if (!settings_) {
-    settings_ = create(QStringLiteral("SettingsWindow.qml"));
+    settings_ = create(QStringLiteral("SettingsWindow.qml"), settingsViews);
     if (settings_) {
       connect(this, &ShellWindows::openPane, settings_, [w = settings_](const QString& pane) {
         QMetaObject::invokeMethod(w, "openPane", Q_ARG(QString, pane));
@@ -53,12 +53,24 @@ void ShellWindows::showSettings() {
 
 void ShellWindows::showOnboarding() {
   if (!onboarding_) {
-    onboarding_ = create(QStringLiteral("OnboardingWindow.qml"));
+    QObject* guide = makeGuide ? makeGuide() : nullptr;
+    QVariantMap properties;
+    if (guide) properties.insert(QStringLiteral("guide"), QVariant::fromValue(guide));
+    onboarding_ = create(QStringLiteral("OnboardingWindow.qml"), properties);
+    if (guide) {
+      guide->setParent(onboarding_ ? static_cast<QObject*>(onboarding_.data()) : this);
+      connect(guide, SIGNAL(openPane(QString)), this, SLOT(onGuidePane(QString)));
+    }
     if (onboarding_) {
       connect(onboarding_, SIGNAL(finished(QString)), this, SLOT(onOnboardingFinished(QString)));
     }
   }
   bringForward(onboarding_);
+}
+
+void ShellWindows::onGuidePane(const QString& pane) {
+  showSettings();
+  Scheduler::instance().after(0, this, [this, pane] { Q_EMIT openPane(pane); });
 }
 
 void ShellWindows::finishOnboarding(const QString& exit) {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QWindow>
 #include <functional>
 
@@ -26,6 +27,10 @@ class ShellWindows : public QObject {
 
   // Runs on every showSettings, before the window shows (the updater's check lives there).
   std::function<void()> beforeSettings;
+  // The settings window's view-models, handed to it when it is made.
+  QVariantMap settingsViews;
+  // A fresh wizard view-model for each wizard window (the window takes it over).
+  std::function<QObject*()> makeGuide;
 
  Q_SIGNALS:
   // Asks the settings window to show a pane; sent one turn after the window is shown.
@@ -33,9 +38,11 @@ class ShellWindows : public QObject {
 
  private Q_SLOTS:
   void onOnboardingFinished(const QString& exit) { finishOnboarding(exit); }
+  // The wizard's fan switch: the settings window on its fan pane.
+  void onGuidePane(const QString& pane);
 
  private:
-  QWindow* create(const QString& file);
+  QWindow* create(const QString& file, const QVariantMap& properties);
   static void bringForward(QWindow* w);
 
   QQmlEngine& engine_;

@@ -53,6 +53,10 @@ SoundPackFile::SoundPackFile(const QMap<QString, QString>& map, double vol) : vo
     if (!SoundEvent::fromRaw(it.key())) continue;
     const QString& value = it.value();
     if (value.startsWith(u'/')) {
+      // A map can come from an imported profile: only our own sounds or audio files go into a
+      // pack, never whatever other file it names.
+      const bool ours = QFileInfo(value).absolutePath() == QFileInfo(folder()).absoluteFilePath();
+      if (!ours && !audioTypes().contains(pathExtension(value).toLower())) continue;
       // Type and size first: a device, a pipe or a huge file is never read.
       auto bytes = readRegularFile(value, kMaxAudioBytes);
       if (!bytes) continue;

@@ -35,15 +35,15 @@ Row {
             visible: c.chip.kind === "sensor"
             spacing: 3
             anchors.centerIn: parent
-            Symbol { visible: c.chip.sensorMic; name: "mic.fill"; color: Design.orange; size: c.iconSize * 0.7 }
-            Symbol { visible: c.chip.sensorCamera; name: "video.fill"; color: Design.green; size: c.iconSize * 0.7 }
+            Symbol { visible: c.chip.sensorMic; name: "mic.fill"; color: Design.islandOrange; size: c.iconSize * 0.7 }
+            Symbol { visible: c.chip.sensorCamera; name: "video.fill"; color: Design.islandGreen; size: c.iconSize * 0.7 }
         }
         Rectangle {
             visible: c.chip.raisedHand
             width: c.iconSize * 0.3 + 5
             height: width
             radius: width / 2
-            color: Design.orange
+            color: Design.islandOrange
             border.color: "black"
             border.width: 1.5
             x: parent.width - width / 2 + c.iconSize * 0.2 - 2

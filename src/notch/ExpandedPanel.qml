@@ -31,7 +31,7 @@ Item {
             elide: Text.ElideRight
             text: p.view.summary
             textFormat: Text.PlainText
-            color: Design.grey
+            color: Design.islandGrey
             font.pixelSize: 11
             font.weight: Font.DemiBold
         }
@@ -105,7 +105,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: p.view.tr("Không có gì đang chạy")
         textFormat: Text.PlainText
-        color: Design.grey
+        color: Design.islandGrey
         font.pixelSize: 12
     }
 

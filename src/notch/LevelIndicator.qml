@@ -29,7 +29,7 @@ Item {
             height: parent.height
             radius: 2.5
             width: parent.width * l.level.fill
-            color: l.level.muted ? Design.grey : "white"
+            color: l.level.muted ? Design.islandGrey : "white"
             Behavior on width { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
         }
     }

@@ -10,7 +10,7 @@ Item {
     Row {
         spacing: 6
         anchors.verticalCenter: parent.verticalCenter
-        Symbol { visible: q.view.presets; name: "timer"; color: Design.grey; size: 12; anchors.verticalCenter: parent.verticalCenter }
+        Symbol { visible: q.view.presets; name: "timer"; color: Design.islandGrey; size: 12; anchors.verticalCenter: parent.verticalCenter }
         Repeater {
             model: q.view.presets ? q.view.presetMinutes : []
             delegate: PillButton {
@@ -49,8 +49,8 @@ Item {
                 id: pickerRow
                 spacing: 4
                 anchors.verticalCenter: parent.verticalCenter
-                Symbol { name: "tray.and.arrow.down"; color: Design.grey; size: 11; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: q.view.tr("Kéo thả hoặc chọn file"); textFormat: Text.PlainText; color: Design.grey; font.pixelSize: 10 }
+                Symbol { name: "tray.and.arrow.down"; color: Design.islandGrey; size: 11; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: q.view.tr("Kéo thả hoặc chọn file"); textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 10 }
             }
             MouseArea { anchors.fill: parent; onClicked: q.view.pickShelf() }
         }
@@ -59,13 +59,13 @@ Item {
             height: width
             radius: width / 2
             color: Qt.rgba(1, 1, 1, 0.12)
-            Symbol { anchors.centerIn: parent; name: "gearshape"; color: Design.grey; size: 12 }
+            Symbol { anchors.centerIn: parent; name: "gearshape"; color: Design.islandGrey; size: 12 }
             Rectangle {
                 visible: q.view.updateDot
                 width: 5
                 height: 5
                 radius: 2.5
-                color: Design.blue
+                color: Design.islandBlue
                 x: parent.width - 3
                 y: -2
             }
@@ -76,7 +76,7 @@ Item {
             height: width
             radius: width / 2
             color: Qt.rgba(1, 1, 1, 0.12)
-            Symbol { anchors.centerIn: parent; name: "power"; color: Design.grey; size: 12 }
+            Symbol { anchors.centerIn: parent; name: "power"; color: Design.islandGrey; size: 12 }
             MouseArea { anchors.fill: parent; onClicked: q.view.quit() }
         }
     }

@@ -21,7 +21,7 @@ Item {
         Symbol {
             visible: !a.toast.artPlugged
             name: "powerplug.portrait.fill"
-            color: Design.grey
+            color: Design.islandGrey
             size: parent.h * 0.85
             opacity: a.shown ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: 500 } }
@@ -39,7 +39,7 @@ Item {
                 radius: 0.2 * parent.height
                 readonly property real f: a.toast.artPlugged && !a.shown ? 0 : a.toast.artPercent / 100
                 width: Math.max(2, (parent.width - 4) * f)
-                color: !a.shown || a.toast.artPlugged ? Design.green : (a.toast.artPercent > 20 ? "white" : Design.red)
+                color: !a.shown || a.toast.artPlugged ? Design.islandGreen : (a.toast.artPercent > 20 ? "white" : Design.islandRed)
                 Behavior on width { SpringAnimation { spring: 3; damping: 0.3 } }
             }
             Symbol {
@@ -58,7 +58,7 @@ Item {
         visible: a.toast.art === "device"
         anchors.centerIn: parent
         name: a.toast.artSymbol
-        color: a.toast.artConnected ? a.toast.tint : Design.grey
+        color: a.toast.artConnected ? a.toast.tint : Design.islandGrey
         size: a.size * 0.5
         opacity: a.toast.artConnected ? (a.shown ? 1 : 0) : (a.shown ? 0.45 : 1)
         scale: a.toast.artConnected ? (a.shown ? 1 : 0.6) : (a.shown ? 0.85 : 1)

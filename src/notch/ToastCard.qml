@@ -6,7 +6,7 @@ Rectangle {
     id: c
     required property var toast
     required property NotchView view
-    property color gradientStart: Design.indigo
+    property color gradientStart: Design.islandIndigo
     property color gradientEnd: "black"
     property bool useGradient: false
     implicitWidth: Design.toastCardWidth

@@ -77,4 +77,11 @@ QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, const QDateTime&
   }
   return match(windows_, procs, entries_);
 }
+QList<RunningApp> Reader::read(const QDateTime& now) {
+  if (!appsAt_.isValid() || appsAt_.secsTo(now) >= 2 || now < appsAt_) {
+    apps_ = read(Proc::all(), now);
+    appsAt_ = now;
+  }
+  return apps_;
+}
 }  // namespace RunningApps

@@ -28,12 +28,15 @@ class Reader {
   using Entries = std::function<QList<DesktopEntries::Entry>()>;
   explicit Reader(Windows windows = {}, Entries entries = {});
   QList<RunningApp> read(const std::vector<PInfo>& procs, const QDateTime& now);
+  // The same over the process table read here, at most every two seconds (the answer is kept).
+  QList<RunningApp> read(const QDateTime& now);
 
  private:
   Windows windowsSource_;
   Entries entriesSource_;
   QList<Window> windows_;
   QList<DesktopEntries::Entry> entries_;
-  QDateTime windowsAt_, entriesAt_;
+  QDateTime windowsAt_, entriesAt_, appsAt_;
+  QList<RunningApp> apps_;
 };
 }  // namespace RunningApps

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
@@ -14,30 +15,8 @@
 #include <QThread>
 #include <cstdio>
 
-namespace {
-// Starts a program that prints one line (a display number, a bus address) and keeps running.
-QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(program, args);
-  if (!p.waitForStarted(5000)) return {};
-  QByteArray out;
-  QDeadlineTimer deadline(10000);
-  while (!out.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
-    p.waitForReadyRead(200);
-    out += p.readAllStandardOutput();
-  }
-  return out.trimmed();
-}
-
-void stop(QProcess& p) {
-  if (p.state() == QProcess::NotRunning) return;
-  p.terminate();
-  if (!p.waitForFinished(5000)) {
-    p.kill();
-    p.waitForFinished(2000);
-  }
-}
-}  // namespace
+using XSession::startAndReadLine;
+using XSession::stop;
 
 TEST(Handover, SecondStartHandsOverToTheFirst) {
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -105,9 +84,11 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
 
   if (haveXdotool) {
-    QDeadlineTimer shown(10000);
-    while (windows() <= before && !shown.hasExpired()) QThread::msleep(100);
-    EXPECT_GT(windows(), before) << "the first instance did not show its settings window";
+    // Counted once per look: a window being mapped can be missing from one look to the next.
+    QDeadlineTimer shown(30000);
+    int after = 0;
+    while ((after = windows()) <= before && !shown.hasExpired()) QThread::msleep(100);
+    EXPECT_GT(after, before) << "the first instance did not show its settings window";
   }
 
   // The first still runs and still owns the name.

@@ -7,7 +7,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: Math.max(36, texts.implicitHeight) + 20
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 0.27, 0.23, 0.14)
     HoverHandler { id: hover }
     MouseArea { anchors.fill: parent; onClicked: c.view.openAlert(c.card.id) }
@@ -16,7 +16,7 @@ Rectangle {
         x: 10
         anchors.verticalCenter: parent.verticalCenter
         name: "xmark.octagon.fill"
-        color: Design.red
+        color: Design.islandRed
         size: 16
     }
     Column {
@@ -39,7 +39,7 @@ Rectangle {
             elide: Text.ElideRight
             text: c.card.subtitle
             textFormat: Text.PlainText
-            color: Design.grey
+            color: Design.islandGrey
             font.pixelSize: 11
         }
     }
@@ -58,7 +58,7 @@ Rectangle {
             anchors.centerIn: parent
             text: c.view.tr("Xem log")
             textFormat: Text.PlainText
-            color: Design.red
+            color: Design.islandRed
             font.pixelSize: 11
             font.weight: Font.DemiBold
         }
@@ -70,7 +70,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.grey; size: 10 }
+        Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: 10 }
         MouseArea { anchors.fill: parent; onClicked: c.view.dismissAlert(c.card.id) }
     }
 }

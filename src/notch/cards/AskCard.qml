@@ -9,7 +9,7 @@ Rectangle {
     required property NotchView view
     objectName: "askCard-" + card.id
     implicitHeight: col.implicitHeight + 22
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 0.62, 0.04, 0.13)
     border.color: Qt.rgba(1, 0.62, 0.04, 0.35)
     border.width: 1
@@ -27,7 +27,7 @@ Rectangle {
             Item {
                 width: 28
                 height: 28
-                Symbol { anchors.centerIn: parent; name: c.card.symbol; color: Design.orange; size: 18 }
+                Symbol { anchors.centerIn: parent; name: c.card.symbol; color: Design.islandOrange; size: 18 }
             }
             Column {
                 spacing: 1
@@ -45,7 +45,7 @@ Rectangle {
                     elide: Text.ElideRight
                     text: c.card.subtitle
                     textFormat: Text.PlainText
-                    color: Design.grey
+                    color: Design.islandGrey
                     font.pixelSize: 11
                 }
             }
@@ -54,7 +54,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: (c.view.now, c.view.waitText(c.card.id))
                 textFormat: Text.PlainText
-                color: Design.orange
+                color: Design.islandOrange
                 font.pixelSize: 10
                 font.weight: Font.Medium
             }
@@ -68,7 +68,7 @@ Rectangle {
             Text {
                 text: c.card.action
                 textFormat: Text.PlainText
-                color: Design.orange
+                color: Design.islandOrange
                 font.pixelSize: 10
                 font.bold: true
             }
@@ -163,7 +163,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: c.card.passText
                 textFormat: Text.PlainText
-                color: Design.grey
+                color: Design.islandGrey
                 font.pixelSize: 11
                 font.underline: true
                 MouseArea { anchors.fill: parent; onClicked: c.view.reply(c.card.id, "pass") }

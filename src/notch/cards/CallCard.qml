@@ -7,7 +7,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: 54
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
     Rectangle {
         id: icon
@@ -16,7 +16,7 @@ Rectangle {
         width: 34
         height: 34
         radius: 17
-        color: Design.green
+        color: Design.islandGreen
         Symbol { anchors.centerIn: parent; name: "phone.fill"; size: 16 }
     }
     Column {
@@ -27,7 +27,7 @@ Rectangle {
         Text {
             text: (c.view.now, c.view.callText())
             textFormat: Text.PlainText
-            color: c.card.flag ? Design.red : Design.green
+            color: c.card.flag ? Design.islandRed : Design.islandGreen
             font.pixelSize: 11
             font.weight: Font.Medium
         }
@@ -37,7 +37,7 @@ Rectangle {
         anchors.rightMargin: Design.cardPadding
         anchors.verticalCenter: parent.verticalCenter
         name: c.card.symbol
-        color: c.card.flag ? Design.red : "white"
+        color: c.card.flag ? Design.islandRed : "white"
         size: 16
     }
 }

@@ -8,7 +8,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: col.implicitHeight + 20
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
     Column {
         id: col
@@ -73,7 +73,7 @@ Rectangle {
                         elide: Text.ElideRight
                         text: r.modelData.span + " · " + r.modelData.status
                         textFormat: Text.PlainText
-                        color: r.modelData.running || r.modelData.soon ? r.modelData.color : Design.grey
+                        color: r.modelData.running || r.modelData.soon ? r.modelData.color : Design.islandGrey
                         font.pixelSize: 11
                     }
                     Item {
@@ -91,7 +91,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: r.modelData.status
                     textFormat: Text.PlainText
-                    color: Design.grey
+                    color: Design.islandGrey
                     font.pixelSize: 10
                 }
                 Rectangle {
@@ -119,7 +119,7 @@ Rectangle {
                     height: 18
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.grey; size: 9 }
+                    Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: 9 }
                     MouseArea { anchors.fill: parent; onClicked: c.view.dismissEvent(r.modelData.id) }
                 }
             }
@@ -129,7 +129,7 @@ Rectangle {
             x: 14
             text: c.card.overflow
             textFormat: Text.PlainText
-            color: Design.grey
+            color: Design.islandGrey
             font.pixelSize: 10
         }
     }

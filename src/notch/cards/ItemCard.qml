@@ -8,7 +8,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: col.implicitHeight + 2 * Design.cardPadding
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
     Column {
         id: col
@@ -93,7 +93,7 @@ Rectangle {
                             width: 7
                             height: 7
                             radius: 3.5
-                            color: row.modelData.working ? c.card.tint : Design.grey
+                            color: row.modelData.working ? c.card.tint : Design.islandGrey
                         }
                     }
                     Text {
@@ -116,7 +116,7 @@ Rectangle {
                         elide: Text.ElideRight
                         text: row.modelData.detail
                         textFormat: Text.PlainText
-                        color: row.modelData.working ? c.card.tint : Design.grey
+                        color: row.modelData.working ? c.card.tint : Design.islandGrey
                         font.pixelSize: 11
                     }
                     Symbol {
@@ -125,7 +125,7 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         name: "text.alignleft"
-                        color: Design.grey
+                        color: Design.islandGrey
                         size: 10
                     }
                 }
@@ -150,7 +150,7 @@ Rectangle {
             x: 28
             text: c.card.overflow
             textFormat: Text.PlainText
-            color: Design.grey
+            color: Design.islandGrey
             font.pixelSize: 11
         }
     }

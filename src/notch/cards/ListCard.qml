@@ -8,15 +8,15 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: Math.max(36, col.implicitHeight + 16)
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: card.flag ? Qt.rgba(0.04, 0.52, 1, 0.18) : Qt.rgba(1, 1, 1, 0.06)
-    border.color: card.flag ? Design.blue : "transparent"
+    border.color: card.flag ? Design.islandBlue : "transparent"
     Symbol {
         id: icon
         x: Design.cardPadding
         y: 10
         size: 16
-        color: Design.grey
+        color: Design.islandGrey
         name: c.card.kind === "shelf" ? "tray.full.fill"
             : c.card.kind === "events" ? "calendar"
             : c.card.kind === "mirror" ? "person.crop.square" : "headphones"
@@ -46,7 +46,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.grey; size: 10 }
+        Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: 10 }
         MouseArea { anchors.fill: parent; onClicked: c.view.closeMirror() }
     }
 }

@@ -7,16 +7,16 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: 64
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
-    Symbol { id: art; x: Design.cardPadding; anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: Design.green; size: 28 }
+    Symbol { id: art; x: Design.cardPadding; anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: Design.islandGreen; size: 28 }
     Column {
         x: art.x + art.width + 10
         width: c.width - x - Design.cardPadding
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text { width: parent.width; elide: Text.ElideRight; text: c.card.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
-        Text { width: parent.width; elide: Text.ElideRight; text: c.card.subtitle; textFormat: Text.PlainText; color: Design.grey; font.pixelSize: 11 }
+        Text { width: parent.width; elide: Text.ElideRight; text: c.card.subtitle; textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 11 }
         Item {
             width: parent.width
             height: 3

@@ -9,7 +9,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: col.implicitHeight + 20
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, c.card.flag ? 0.14 : 0.06)
     Column {
         id: col
@@ -25,7 +25,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 Symbol { visible: !c.card.flag2; name: "tray.full.fill"; size: 12; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: c.card.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12; font.weight: Font.DemiBold }
-                Text { visible: !c.card.flag2; text: c.card.count; color: Design.grey; font.pixelSize: 11 }
+                Text { visible: !c.card.flag2; text: c.card.count; color: Design.islandGrey; font.pixelSize: 11 }
             }
             Row {
                 anchors.right: parent.right
@@ -42,7 +42,7 @@ Rectangle {
                         height: 22
                         radius: 11
                         color: Qt.rgba(1, 1, 1, 0.12)
-                        Symbol { anchors.centerIn: parent; name: tool.modelData[0]; color: Design.grey; size: 11 }
+                        Symbol { anchors.centerIn: parent; name: tool.modelData[0]; color: Design.islandGrey; size: 11 }
                         MouseArea {
                             anchors.fill: parent
                             onClicked: tool.modelData[1] === "reveal" ? c.view.shelfReveal()
@@ -66,7 +66,7 @@ Rectangle {
                     radius: 8
                     color: modelData.estimated ? Qt.rgba(0.04, 0.52, 1, 0.35) : Qt.rgba(1, 1, 1, 0.08)
                     opacity: modelData.working ? 1 : 0.4
-                    Symbol { anchors.horizontalCenter: parent.horizontalCenter; y: 6; name: "doc.fill"; color: Design.grey; size: 20 }
+                    Symbol { anchors.horizontalCenter: parent.horizontalCenter; y: 6; name: "doc.fill"; color: Design.islandGrey; size: 20 }
                     Text {
                         x: 4
                         width: parent.width - 8
@@ -90,7 +90,7 @@ Rectangle {
             visible: c.card.count > 0
             text: c.card.detail
             textFormat: Text.PlainText
-            color: Design.grey
+            color: Design.islandGrey
             font.pixelSize: 9
         }
         Item {
@@ -100,7 +100,7 @@ Rectangle {
             Shape {
                 anchors.fill: parent
                 ShapePath {
-                    strokeColor: Design.grey
+                    strokeColor: Design.islandGrey
                     strokeWidth: 1
                     strokeStyle: ShapePath.DashLine
                     dashPattern: [4, 4]
@@ -120,7 +120,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: c.card.summary
                 textFormat: Text.PlainText
-                color: c.card.flag ? "white" : Design.grey
+                color: c.card.flag ? "white" : Design.islandGrey
                 font.pixelSize: 11
             }
         }

@@ -7,7 +7,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: 52
-    radius: Design.cardRadius
+    radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
     Row {
         x: Design.cardPadding
@@ -23,7 +23,7 @@ Rectangle {
                 font.pixelSize: 18
                 font.bold: true
             }
-            Text { text: c.card.detail; textFormat: Text.PlainText; color: Design.grey; font.pixelSize: 10 }
+            Text { text: c.card.detail; textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 10 }
         }
     }
     Row {
@@ -38,7 +38,7 @@ Rectangle {
             height: 22
             radius: 11
             color: Qt.rgba(1, 0.27, 0.23, 0.25)
-            Symbol { anchors.centerIn: parent; name: "stop.fill"; color: Design.red; size: 10 }
+            Symbol { anchors.centerIn: parent; name: "stop.fill"; color: Design.islandRed; size: 10 }
             MouseArea { anchors.fill: parent; onClicked: c.view.stopTimer() }
         }
     }

@@ -1,0 +1,100 @@
+#pragma once
+#include <QtQml/qqmlregistration.h>
+#include "settings/ModuleID.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The state of one permission row.
+enum class PermState { granted, denied, notAsked, checking, needsApp };
+QString rawValue(PermState s);  // the case name, as the log writes it
+QString label(PermState s);     // translated
+
+// One permission the application can use.
+struct PermItem {
+  enum class Group { needed, granted, unused };
+
+  QString id;  // "notifications", "camera", "login"
+  QString title;
+  QString detail;
+  QString symbol;
+  std::optional<ModuleID> module;  // absent: the whole application needs it
+  PermState state = PermState::notAsked;
+  QString panel;  // the desktop settings panel that governs it; empty: none
+
+  bool operator==(const PermItem&) const = default;
+
+  // A copy where every item with that id has the given state.
+  static QList<PermItem> updating(const QList<PermItem>& items, const QString& id, PermState state);
+};
+
+// What the desktop offers for the permissions; a test double stands in for it.
+class PermissionSystem {
+ public:
+  virtual ~PermissionSystem() = default;
+  // Whether a notification server answers on the session bus; answers on the main thread,
+  // through `context`, within a bounded time.
+  virtual void notificationServer(QObject* context, std::function<void(bool)> done) = 0;
+  // granted: a video device that can be opened; denied: devices, none of them usable;
+  // notAsked: no video device at all.
+  virtual PermState camera() = 0;
+  virtual bool loginItem() = 0;
+  virtual void setLoginItem(bool on) = 0;
+  // Opens the desktop's own settings page; false when no settings program is known here.
+  virtual bool openPanel(const QString& panel) = 0;
+};
+
+// The catalogue of permissions: state, request, withdrawal and the desktop pages. Main thread only.
+class Permissions : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(int grantedCount READ grantedCount NOTIFY itemsChanged)
+  Q_PROPERTY(int count READ count NOTIFY itemsChanged)
+  // Set when a request could only be answered with a text: no settings program is known.
+  Q_PROPERTY(QString hint READ hint NOTIFY hintChanged)
+
+ public:
+  explicit Permissions(PermissionSystem& system, QObject* parent = nullptr);
+  ~Permissions() override;
+
+  const QList<PermItem>& items() const { return items_; }
+  int grantedCount() const;
+  int count() const { return int(items_.size()); }
+  QString hint() const { return hint_; }
+  std::optional<PermItem> item(const QString& id) const;
+
+  // Rebuilds the list and starts the asynchronous checks. Publishes and logs only on a change.
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void request(const QString& id);
+  Q_INVOKABLE void revoke(const QString& id);
+  Q_INVOKABLE void openSettings(const QString& id);
+
+  // Seconds between the re-checks that follow a request; at most kRechecks of them.
+  static constexpr double kRecheckSeconds = 2.0;
+  static constexpr int kRechecks = 30;
+
+ Q_SIGNALS:
+  void itemsChanged();
+  void hintChanged();
+
+ private:
+  void assign(QList<PermItem> items);
+  void setState(const QString& id, PermState state);
+  void refreshSoon();
+  void refreshUntilGranted(const QString& id);
+
+  PermissionSystem& system_;
+  QList<PermItem> items_;
+  QString hint_;
+  // One re-check loop per id: a second request restarts its count instead of adding a loop.
+  QHash<QString, int> rechecks_;
+  QHash<QString, quint64> recheckTimers_;
+  bool soon_ = false;
+};

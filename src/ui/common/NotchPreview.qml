@@ -1,0 +1,66 @@
+import QtQuick
+import Quillmaren
+
+// A miniature of the collapsed notch on a sample desktop, in the current size and accent.
+Item {
+    id: preview
+    property color accent: Design.orange
+    property color bars: Design.green
+    property int iconSize: 16
+    property int running: 2
+    property bool buildMark: true
+    implicitWidth: 300
+    implicitHeight: 70
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0.29, 0, 0.51, 0.7) }
+            GradientStop { position: 1; color: Qt.rgba(0.5, 0, 0.5, 0.5) }
+        }
+    }
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        width: Math.min(298, parent.width)
+        height: 30
+        color: "black"
+        radius: 10
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            visible: preview.running >= 1
+            SymbolIcon { name: "sparkle"; size: preview.iconSize * 0.7; color: preview.accent }
+            Text { text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
+            Row {
+                spacing: 2
+                anchors.verticalCenter: parent.verticalCenter
+                Repeater {
+                    model: [{ h: 6, c: preview.bars }, { h: 9, c: preview.bars }, { h: 12, c: preview.bars }]
+                    Rectangle {
+                        id: bar
+                        required property var modelData
+                        width: 2
+                        height: bar.modelData.h
+                        color: bar.modelData.c
+                        anchors.bottom: parent.bottom
+                    }
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            visible: preview.buildMark
+            SymbolIcon { name: "hammer.fill"; size: preview.iconSize * 0.6; color: preview.accent }
+            Rectangle {
+                width: 12; height: 12; radius: 6
+                color: "transparent"; border.color: preview.accent; border.width: 2
+            }
+        }
+    }
+}

@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmaren
+
+// The wizard's page above its footer of progress dots and buttons.
+FocusScope {
+    id: wizard
+    required property OnboardingView guide
+    focus: true
+
+    Shortcut { sequences: ["Return", "Enter"]; onActivated: wizard.guide.primary() }
+    Shortcut { sequence: "Escape"; onActivated: wizard.guide.skip() }
+
+    component Header: Column {
+        id: header
+        property string title
+        property string subtitle
+        spacing: 6
+        PaneText { text: header.title; font.pixelSize: Design.title2Size; font.bold: true }
+        PaneText { width: header.width; text: header.subtitle; secondary: true }
+    }
+    // One page: shown while it is the wizard's page, fading in as it comes.
+    component Page: Item {
+        id: page
+        property bool current
+        x: 32
+        y: 40
+        width: parent.width - 64
+        height: parent.height - 40 - 10 - 65
+        visible: page.current
+        opacity: 0
+        states: State { when: page.current; PropertyChanges { target: page; opacity: 1 } }
+        transitions: Transition { NumberAnimation { property: "opacity"; duration: 200 } }
+    }
+
+    Page {
+        current: wizard.guide.page === 0
+        Column {
+            width: parent.width
+            spacing: 20
+            NotchPreview {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 360
+                accent: wizard.guide.previewAccent
+                bars: wizard.guide.barsColour
+                iconSize: wizard.guide.iconSize
+                running: wizard.guide.running
+                buildMark: wizard.guide.buildMark
+            }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chào mừng đến Quillmaren"); font.pixelSize: Design.title2Size; font.bold: true }
+            PaneText { width: parent.width; horizontalAlignment: Text.AlignHCenter; secondary: true; text: Tr.L("Notch hiện những gì đang chạy, và im lặng khi không có gì.") }
+            Card {
+                width: parent.width
+                Row {
+                    spacing: 8
+                    PaneText { text: "↑"; font.bold: true }
+                    PaneText { text: Tr.L("Nhìn lên mép trên màn hình: đó là notch của bạn.") }
+                }
+            }
+        }
+    }
+
+    Page {
+        current: wizard.guide.page === 1
+        Flickable {
+            anchors.fill: parent
+            contentHeight: modulesColumn.height
+            clip: true
+            Column {
+                id: modulesColumn
+                width: parent.width
+                spacing: 10
+                Header { width: modulesColumn.width; title: Tr.L("Hiện gì trên notch"); subtitle: Tr.L("Bấm để bật hoặc tắt. Đổi lại bất cứ lúc nào trong Bảng điều khiển.") }
+                ModuleGrid {
+                    width: modulesColumn.width
+                    columns: 3
+                    groups: wizard.guide.moduleGroups
+                    onToggled: (id, on) => wizard.guide.setModule(id, on)
+                }
+                Card {
+                    width: modulesColumn.width
+                    inset: 8
+                    Item {
+                        width: parent.width
+                        height: 28
+                        PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Quạt & nhiệt độ"); font.bold: true; font.pixelSize: Design.smallFontSize }
+                        Switch {
+                            id: fanSwitch
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            scale: 0.75
+                            enabled: wizard.guide.fanPresent
+                            checked: false
+                            onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = false }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Page {
+        id: agentsPage
+        current: wizard.guide.page === 2
+        // The first agent's switch takes the keyboard, so Space flips it.
+        onCurrentChanged: if (agentsPage.current && agentRows.count > 0) agentRows.itemAt(0).forceActiveFocus()
+        Column {
+            id: agentsColumn
+            width: parent.width
+            spacing: 12
+            Header { width: agentsColumn.width; title: Tr.L("Trả lời agent trên notch"); subtitle: Tr.L("Mỗi công tắc thêm một mục vào cấu hình agent và sao lưu bản cũ. Có hiệu lực từ phiên mở sau.") }
+            Repeater {
+                id: agentRows
+                model: Design.rowsOf(wizard.guide.agents.wizardRows, { hooks: wizard.guide.agents, width: agentsColumn.width })
+                onItemAdded: (i, item) => { if (i === 0 && agentsPage.current) item.forceActiveFocus() }
+                FocusScope {
+                    id: agent
+                    required property var modelData
+                    width: agent.modelData.width
+                    height: card.height
+                    Card {
+                        id: card
+                        width: agent.width
+                        inset: 10
+                        Item {
+                            width: parent.width
+                            height: 30
+                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: agent.modelData.d.name; font.weight: Font.Medium }
+                            Switch {
+                                id: hookSwitch
+                                objectName: "hookSwitch_" + agent.modelData.d.kind
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Tr.L("Trả lời agent trên notch")
+                                focus: true
+                                checked: agent.modelData.d.on
+                                onToggled: agent.modelData.hooks.setOn(agent.modelData.d.kind, hookSwitch.checked)
+                            }
+                        }
+                    }
+                }
+            }
+            PaneText { visible: wizard.guide.agents.error !== ""; width: agentsColumn.width; color: Design.red; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.error }
+            PaneText { visible: wizard.guide.agents.terminalHint !== ""; width: agentsColumn.width; color: Design.orange; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.terminalHint }
+        }
+    }
+
+    Page {
+        current: wizard.guide.page === 3
+        Column {
+            id: permsColumn
+            width: parent.width
+            spacing: 12
+            Header { width: permsColumn.width; title: Tr.L("Quyền"); subtitle: Tr.L("Chỉ những gì mô-đun đã chọn cần. Có thể bỏ qua.") }
+            Card {
+                visible: wizard.guide.permissionMessage !== ""
+                width: permsColumn.width
+                PaneText { text: wizard.guide.permissionMessage; secondary: true }
+            }
+            Grid {
+                columns: 2
+                columnSpacing: 8
+                rowSpacing: 8
+                Repeater {
+                    model: Design.rowsOf(wizard.guide.permissionCards, { permissions: wizard.guide.permissions, width: (permsColumn.width - 8) / 2 })
+                    Card {
+                        id: permCard
+                        required property var modelData
+                        width: permCard.modelData.width
+                        inset: 8
+                        Item {
+                            width: parent.width
+                            height: 36
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: permCard.modelData.d.symbol; color: Design.tint(permCard.modelData.d.tint) }
+                            Column {
+                                x: 28
+                                width: parent.width - 130
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 1
+                                PaneText { text: permCard.modelData.d.title; font.bold: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
+                                PaneText { width: parent.width; text: permCard.modelData.d.detail; secondary: true; font.pixelSize: 10; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                            }
+                            PaneText { visible: permCard.modelData.d.granted; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: "✓"; color: Design.green; font.bold: true }
+                            PaneText { visible: permCard.modelData.d.status !== ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: permCard.modelData.d.status; secondary: true; font.pixelSize: Design.smallFontSize }
+                            Button {
+                                visible: permCard.modelData.d.button !== ""
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: permCard.modelData.d.button
+                                focusPolicy: Qt.NoFocus
+                                onClicked: permCard.modelData.permissions.request(permCard.modelData.d.id)
+                            }
+                        }
+                    }
+                }
+            }
+            PaneText { visible: wizard.guide.permissions.hint !== ""; width: permsColumn.width; color: Design.orange; text: wizard.guide.permissions.hint }
+        }
+    }
+
+    Page {
+        current: wizard.guide.page === 4
+        Column {
+            id: phoneColumn
+            width: parent.width
+            spacing: 16
+            Header { width: phoneColumn.width; title: Tr.L("Điện thoại (tuỳ chọn)"); subtitle: Tr.L("Ghép điện thoại để trả lời agent từ màn hình khoá khi rời máy tính.") }
+            Button { text: Tr.L("Mở Ghép nối"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.openPhone() }
+        }
+    }
+
+    Page {
+        current: wizard.guide.page === 5
+        Column {
+            id: readyColumn
+            width: parent.width
+            spacing: 12
+            Header { width: readyColumn.width; title: Tr.L("Sẵn sàng rồi"); subtitle: Tr.L("Ba điều cần nhớ:") }
+            Repeater {
+                model: [
+                    { symbols: ["cursorarrow.rays"], title: Tr.L("Mở notch"), detail: Tr.L("Trỏ chuột vào notch ở mép trên màn hình."), width: readyColumn.width },
+                    { symbols: ["gearshape", "power"], title: Tr.L("Bảng điều khiển"), detail: Tr.L("Nút Bảng điều khiển và Thoát ở góc dưới bên phải khi notch mở."), width: readyColumn.width },
+                    { symbols: ["menubar.rectangle"], title: Tr.L("Biểu tượng trên thanh menu"), detail: Tr.L("Biểu tượng trên thanh menu cũng mở Bảng điều khiển khi được bật."), width: readyColumn.width }
+                ]
+                Card {
+                    id: reminder
+                    required property var modelData
+                    width: reminder.modelData.width
+                    Row {
+                        spacing: 12
+                        Row {
+                            spacing: 4
+                            Repeater {
+                                model: reminder.modelData.symbols
+                                Rectangle {
+                                    id: bubble
+                                    required property string modelData
+                                    width: 32; height: 32; radius: 16
+                                    color: Qt.rgba(0.04, 0.52, 1, 0.15)
+                                    SymbolIcon { anchors.centerIn: parent; name: bubble.modelData; size: 15; color: Design.accent }
+                                }
+                            }
+                        }
+                        Column {
+                            spacing: 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            PaneText { text: reminder.modelData.title; font.bold: true }
+                            PaneText { text: reminder.modelData.detail; secondary: true; font.pixelSize: Design.smallFontSize }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle { y: footer.y - 1; width: parent.width; height: 1; color: Design.divider }
+
+    Item {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 64
+        Row {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Repeater {
+                model: Array.from({ length: wizard.guide.lastPage + 1 }, (_, i) => i === wizard.guide.page)
+                Rectangle {
+                    id: dot
+                    required property bool modelData
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: dot.modelData ? 18 : 7
+                    height: 7
+                    radius: 3.5
+                    color: dot.modelData ? Design.accent : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                }
+            }
+            PaneText { leftPadding: 6; text: wizard.guide.stepText; secondary: true; font.pixelSize: Design.smallFontSize }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Button { flat: true; text: Tr.L("Bỏ qua"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.skip() }
+            Button { visible: wizard.guide.showBack; text: Tr.L("Quay lại"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.back() }
+            Button { objectName: "primaryButton"; highlighted: true; text: wizard.guide.primaryText; focusPolicy: Qt.NoFocus; onClicked: wizard.guide.primary() }
+        }
+    }
+}

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmaren
+
+// The item editor as a modal sheet over the settings window.
+Popup {
+    id: sheet
+    property ItemEditor editor: null
+    modal: true
+    visible: editor !== null
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 520
+    height: Math.min(parent ? parent.height - 20 : 680, editor && editor.isProcess ? 680 : editor && editor.configurable ? 540 : 270)
+    closePolicy: Popup.CloseOnEscape
+    onClosed: if (editor) editor.cancel()
+    onOpened: if (editor) editor.shown()
+    background: Rectangle { color: Design.paneBackground; radius: 12; border.color: Design.divider }
+
+    Item {
+        anchors.fill: parent
+        ScrollView {
+            id: scroll
+            anchors.fill: parent
+            anchors.bottomMargin: bar.height
+            contentWidth: availableWidth
+            Column {
+                width: scroll.availableWidth
+                spacing: 10
+                padding: 8
+                Row {
+                    spacing: 12
+                    SymbolIcon { name: sheet.editor ? sheet.editor.symbol : ""; size: 36; color: Design.accent }
+                    Column {
+                        spacing: 2
+                        PaneText { text: sheet.editor ? sheet.editor.title : ""; font.pixelSize: Design.headlineSize; font.bold: true }
+                        PaneText { text: sheet.editor ? sheet.editor.subtitle : ""; secondary: true; font.pixelSize: Design.smallFontSize }
+                    }
+                }
+                Card {
+                    width: parent.width - 16
+                    Column {
+                        width: parent.width
+                        spacing: 8
+                        TextField {
+                            width: parent.width
+                            placeholderText: "vd: My Agent"
+                            text: sheet.editor ? sheet.editor.name : ""
+                            onTextEdited: sheet.editor.name = text
+                        }
+                        Row {
+                            visible: sheet.editor && sheet.editor.configurable
+                            spacing: 0
+                            Button { text: "AI agent"; checkable: true; checked: sheet.editor && !sheet.editor.build; onClicked: sheet.editor.build = false }
+                            Button { text: "Build & CI"; checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
+                        }
+                        PaneText { visible: sheet.editor && sheet.editor.note !== ""; width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: sheet.editor ? sheet.editor.note : "" }
+                    }
+                }
+                PaneText { visible: sheet.editor && sheet.editor.isProcess; text: Tr.L("Nhận diện"); font.bold: true }
+                Card {
+                    visible: sheet.editor && sheet.editor.isProcess
+                    width: parent.width - 16
+                    Column {
+                        width: parent.width
+                        spacing: 8
+                        Row {
+                            spacing: 6
+                            TextField {
+                                width: 340
+                                placeholderText: "vd: node"
+                                text: sheet.editor ? sheet.editor.process : ""
+                                onTextEdited: sheet.editor.process = text
+                            }
+                            ComboBox {
+                                width: 110
+                                displayText: Tr.L("Chọn")
+                                model: sheet.editor ? sheet.editor.runningNames : []
+                                onActivated: i => sheet.editor.pick(sheet.editor.runningNames[i])
+                            }
+                        }
+                        TextField {
+                            width: parent.width
+                            placeholderText: Tr.L("tuỳ chọn, vd: gemini-cli")
+                            text: sheet.editor ? sheet.editor.args : ""
+                            onTextEdited: sheet.editor.args = text
+                        }
+                        PaneText { secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Tên tiến trình, như trong Activity Monitor.") }
+                        RadioButton { text: Tr.L("Mỗi lần chạy"); checked: sheet.editor && !sheet.editor.childTasks; onClicked: sheet.editor.childTasks = false }
+                        RadioButton { text: Tr.L("Mỗi lệnh con (runner, worker)"); checked: sheet.editor && sheet.editor.childTasks; onClicked: sheet.editor.childTasks = true }
+                    }
+                }
+                PaneText { visible: sheet.editor && sheet.editor.configurable; text: Tr.L("Đang làm việc khi CPU trên"); font.bold: true }
+                Card {
+                    visible: sheet.editor && sheet.editor.configurable
+                    width: parent.width - 16
+                    Row {
+                        spacing: 8
+                        Slider {
+                            width: 380
+                            from: 0.5; to: 50
+                            value: sheet.editor ? sheet.editor.threshold : 1.5
+                            onMoved: sheet.editor.threshold = value
+                        }
+                        PaneText { width: 44; horizontalAlignment: Text.AlignRight; text: sheet.editor ? sheet.editor.thresholdLabel : ""; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+                Card {
+                    visible: sheet.editor && sheet.editor.configurable
+                    width: parent.width - 16
+                    Column {
+                        width: parent.width
+                        spacing: 4
+                        Item {
+                            width: parent.width; height: 28
+                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: sheet.editor ? sheet.editor.matchHeader : "" }
+                            Button { anchors.right: parent.right; text: Tr.L("Kiểm tra lại"); onClicked: sheet.editor.refresh() }
+                        }
+                        PaneText {
+                            visible: sheet.editor && sheet.editor.matches.length === 0
+                            secondary: true
+                            text: sheet.editor ? sheet.editor.emptyLine : ""
+                        }
+                        Repeater {
+                            model: sheet.editor ? sheet.editor.matches : []
+                            Column {
+                                id: match
+                                required property var modelData
+                                spacing: 1
+                                PaneText { text: match.modelData.line; font.weight: Font.Medium }
+                                PaneText { width: 440; text: match.modelData.command; secondary: true; font.family: "monospace"; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideMiddle }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Row {
+            id: bar
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            spacing: 8
+            padding: 8
+            Button { text: Tr.L("Huỷ"); onClicked: sheet.editor.cancel() }
+            Button {
+                highlighted: true
+                text: sheet.editor ? sheet.editor.confirm : ""
+                enabled: sheet.editor && sheet.editor.valid
+                onClicked: sheet.editor.save()
+            }
+        }
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Quillmaren
+
+// The place of a pane that its own subsystem fills.
+PaneText {
+    required property string title
+    text: title
+    font.pixelSize: Design.title2Size
+    font.bold: true
+}

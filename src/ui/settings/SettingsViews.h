@@ -1,0 +1,53 @@
+#pragma once
+#include "permissions/PermissionList.h"
+#include "ui/settings/AppearancePane.h"
+#include "ui/settings/BehaviourPane.h"
+#include "ui/settings/SettingsRoot.h"
+#include "ui/settings/SoundsPane.h"
+#include "ui/settings/UpdateFooter.h"
+#include "ui/settings/WatchListPane.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+
+// Every view-model of the settings window, made together and handed to the window in one piece.
+class SettingsViews : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(SettingsRoot* root READ root CONSTANT)
+  Q_PROPERTY(PermissionPane* permissionPane READ permissionPane CONSTANT)
+  Q_PROPERTY(AppearancePane* appearance READ appearance CONSTANT)
+  Q_PROPERTY(SoundsPane* sounds READ sounds CONSTANT)
+  Q_PROPERTY(BehaviourPane* behaviour READ behaviour CONSTANT)
+  Q_PROPERTY(UpdateFooter* footer READ footer CONSTANT)
+  Q_PROPERTY(WatchListPane* watchList READ watchList CONSTANT)
+ public:
+  SettingsViews(Permissions& permissions, AgentHooks& agents, StoreLink& store, UpdaterPort* updater,
+                const QString& version, QObject* parent = nullptr)
+      : QObject(parent),
+        root_(new SettingsRoot(permissions, agents, store, this)),
+        permissionPane_(new PermissionPane(permissions, this)),
+        appearance_(new AppearancePane(store, this)),
+        sounds_(new SoundsPane(this)),
+        behaviour_(new BehaviourPane(this)),
+        footer_(new UpdateFooter(updater, version, this)),
+        watchList_(new WatchListPane(store, agents, this)) {}
+
+  SettingsRoot* root() const { return root_; }
+  PermissionPane* permissionPane() const { return permissionPane_; }
+  AppearancePane* appearance() const { return appearance_; }
+  SoundsPane* sounds() const { return sounds_; }
+  BehaviourPane* behaviour() const { return behaviour_; }
+  UpdateFooter* footer() const { return footer_; }
+  WatchListPane* watchList() const { return watchList_; }
+
+ private:
+  SettingsRoot* root_;
+  PermissionPane* permissionPane_;
+  AppearancePane* appearance_;
+  SoundsPane* sounds_;
+  BehaviourPane* behaviour_;
+  UpdateFooter* footer_;
+  WatchListPane* watchList_;
+};

@@ -1,0 +1,205 @@
+#pragma once
+#include <QtQml/qqmlregistration.h>
+#include "model/WatchItem.h"
+#include "ui/onboarding/AgentHooks.h"
+#include "ui/settings/StoreLink.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+struct WatchRow {
+  Q_GADGET
+  Q_PROPERTY(QString id MEMBER id)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString subtitle MEMBER subtitle)
+  Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(bool enabled MEMBER enabled)
+ public:
+  QString id, name, subtitle, symbol;
+  bool enabled = true;
+};
+
+struct MenuEntry {
+  Q_GADGET
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(bool enabled MEMBER enabled)
+ public:
+  QString title;
+  bool enabled = true;
+};
+
+struct MenuSection {
+  Q_GADGET
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QVariantList entries MEMBER entries)
+ public:
+  QString title;
+  QVariantList entries;
+};
+
+struct MatchRow {
+  Q_GADGET
+  Q_PROPERTY(QString line MEMBER line)
+  Q_PROPERTY(QString command MEMBER command)
+ public:
+  qint32 pid = 0;
+  QString name, command;
+  QString line;  // "<name> · pid <pid>"
+  bool operator==(const MatchRow& o) const { return pid == o.pid && name == o.name && command == o.command; }
+};
+
+struct ToolEntry {
+  Q_GADGET
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(bool custom MEMBER custom)
+ public:
+  QString name, symbol;
+  bool custom = false;  // has its own stored icon
+};
+
+namespace MatchCheck {
+// The running processes (or applications) the entry would pick up now, at most 20 processes.
+QList<MatchRow> rows(const WatchItem& item, const QList<RunningApp>& apps, const QString& procRoot);
+}  // namespace MatchCheck
+
+// The editor sheet: a working copy of one entry, handed back on save.
+class ItemEditor : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+  Q_PROPERTY(QString process READ process WRITE setProcess NOTIFY changed)
+  Q_PROPERTY(QString args READ args WRITE setArgs NOTIFY changed)
+  Q_PROPERTY(bool childTasks READ childTasks WRITE setChildTasks NOTIFY changed)
+  Q_PROPERTY(bool build READ build WRITE setBuild NOTIFY changed)
+  Q_PROPERTY(double threshold READ threshold WRITE setThreshold NOTIFY changed)
+  Q_PROPERTY(QString thresholdLabel READ thresholdLabel NOTIFY changed)
+  Q_PROPERTY(bool configurable READ configurable CONSTANT)
+  Q_PROPERTY(bool isProcess READ isProcess CONSTANT)
+  Q_PROPERTY(QString note READ note CONSTANT)
+  Q_PROPERTY(bool valid READ valid NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+  Q_PROPERTY(QString confirm READ confirm CONSTANT)
+  Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
+  Q_PROPERTY(QVariantList matches READ matchList NOTIFY matchesChanged)
+  Q_PROPERTY(QString matchHeader READ matchHeader NOTIFY matchesChanged)
+  Q_PROPERTY(QString emptyLine READ emptyLine CONSTANT)
+  Q_PROPERTY(QStringList runningNames READ runningNames NOTIFY runningNamesChanged)
+ public:
+  ItemEditor(WatchItem item, bool isNew, StoreLink& store, QObject* parent = nullptr);
+
+  const WatchItem& item() const { return item_; }
+  bool isNew() const { return isNew_; }
+  QString name() const { return item_.name; }
+  void setName(const QString& v);
+  QString process() const { return item_.process; }
+  void setProcess(const QString& v);  // typing does not re-check
+  QString args() const { return item_.args.value_or(QString()); }
+  void setArgs(const QString& v);  // an emptied field stores nothing; re-checks
+  bool childTasks() const { return item_.childTasks; }
+  void setChildTasks(bool v);
+  bool build() const { return item_.build.value_or(false); }
+  void setBuild(bool v);  // off removes the flag
+  double threshold() const;
+  void setThreshold(double v);
+  QString thresholdLabel() const;
+  bool configurable() const;
+  bool isProcess() const { return item_.kind == WatchItem::Kind::process; }
+  QString note() const;
+  bool valid() const;
+  QString title() const;
+  QString subtitle() const;
+  QString confirm() const;
+  QString symbol() const;
+  const QList<MatchRow>& matches() const { return matches_; }
+  QVariantList matchList() const;
+  QString matchHeader() const;
+  QString emptyLine() const;
+  QStringList runningNames() const { return runningNames_; }
+
+  // Looks again now, in the background; the result replaces the rows.
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void pick(const QString& name);
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void cancel();
+  // Runs when the sheet comes on screen: a check, then the picker's names.
+  Q_INVOKABLE void shown();
+
+ Q_SIGNALS:
+  void changed();
+  void matchesChanged();
+  void runningNamesChanged();
+  void saved(const WatchItem& item, bool isNew);
+  void cancelled();
+
+ private:
+  WatchItem item_;
+  bool isNew_;
+  StoreLink& store_;
+  QList<MatchRow> matches_;
+  QStringList runningNames_;
+  int generation_ = 0;
+};
+
+// The watch-list pane: rows, the add menu, the agent answer box and the build tools' icons.
+class WatchListPane : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY itemsChanged)
+  Q_PROPERTY(QVariantList menu READ menu NOTIFY itemsChanged)
+  Q_PROPERTY(QStringList runningApps READ runningAppNames NOTIFY itemsChanged)
+  Q_PROPERTY(ItemEditor* editor READ editor NOTIFY editorChanged)
+  Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
+  Q_PROPERTY(bool showAll READ showAll WRITE setShowAll NOTIFY toolsChanged)
+  Q_PROPERTY(QVariantList tools READ tools NOTIFY toolsChanged)
+  Q_PROPERTY(QString toolsCaption READ toolsCaption NOTIFY toolsChanged)
+ public:
+  WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent = nullptr);
+
+  QVariantList rows() const;
+  QVariantList menu() const;
+  QList<RunningApp> running() const;
+  QStringList runningAppNames() const;
+  ItemEditor* editor() const { return editor_; }
+  AgentHooks* agents() const { return &agents_; }
+  bool showAll() const { return showAll_; }
+  void setShowAll(bool v);
+  QVariantList tools() const;
+  QString toolsCaption() const;
+
+  Q_INVOKABLE void setEnabled(const QString& id, bool on);
+  Q_INVOKABLE void remove(const QString& id);
+  Q_INVOKABLE void move(int from, int to);
+  Q_INVOKABLE void addPreset(int section, int entry);
+  Q_INVOKABLE void addRunning(int index);
+  // A desktop entry picked in a file panel.
+  Q_INVOKABLE void addDesktopFile(const QString& path);
+  // The desktop's file picker, then addDesktopFile with the chosen entry.
+  Q_INVOKABLE void pickApp();
+  Q_INVOKABLE void newProcess();
+  Q_INVOKABLE void edit(const QString& id);
+  // The debug channel: "edit-item" opens the first entry.
+  Q_INVOKABLE void debug(const QString& object);
+  // Gives a tool its own stored icon (the default one) when it has none.
+  Q_INVOKABLE void openTool(const QString& name);
+  Q_INVOKABLE void resetTool(const QString& name);
+
+ Q_SIGNALS:
+  void itemsChanged();
+  void editorChanged();
+  void toolsChanged();
+
+ private:
+  void open(const WatchItem& item, bool isNew);
+  void close();
+  QList<QList<WatchItem>> sections() const;
+
+  StoreLink& store_;
+  AgentHooks& agents_;
+  QPointer<ItemEditor> editor_;
+  bool showAll_ = false;
+};

@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import QtQml.Models
+import Quillmaren
+
+// The watch list, the add menu, the agent answer switches and the build tools' icons.
+Column {
+    id: pane
+    required property WatchListPane model
+    readonly property AgentHooks agents: model.agents
+    spacing: 14
+    Component.onCompleted: agents.rescan()
+
+    PaneText { width: pane.width; secondary: true; text: Tr.L("Những gì notch theo dõi. Chỉ cái đang làm việc mới hiện lên notch.") }
+
+    Rectangle {
+        width: pane.width
+        height: 52 * Math.max(rows.count, 1) + 12
+        radius: Design.cardRadius
+        color: Design.cardFill
+        Repeater {
+            id: rows
+            model: Design.rowsOf(pane.model.rows, { list: pane.model, width: pane.width })
+            Item {
+                id: row
+                required property var modelData
+                readonly property var item: row.modelData.d
+                readonly property WatchListPane list: row.modelData.list
+                readonly property int index: row.modelData.index
+                y: 6 + row.index * 52
+                width: row.modelData.width
+                height: 52
+                SymbolIcon {
+                    id: icon
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: row.item.symbol; size: 26; color: Design.accent
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.OpenHandCursor
+                        property real startY: 0
+                        onPressed: mouse => startY = mouse.y
+                        onReleased: mouse => {
+                            const steps = Math.round((mouse.y - startY) / 52)
+                            if (steps !== 0) row.list.move(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
+                        }
+                    }
+                }
+                Column {
+                    anchors.left: icon.right
+                    anchors.leftMargin: 10
+                    anchors.right: tail.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    PaneText { text: row.item.name; font.weight: Font.Medium; wrapMode: Text.NoWrap }
+                    PaneText { width: parent.width; text: row.item.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                }
+                Row {
+                    id: tail
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Button { text: Tr.L("Sửa"); onClicked: row.list.edit(row.item.id) }
+                    Switch { id: enableSwitch; checked: row.item.enabled; onToggled: row.list.setEnabled(row.item.id, enableSwitch.checked) }
+                    Button {
+                        flat: true
+                        text: "✕"
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.L("Xoá")
+                        onClicked: row.list.remove(row.item.id)
+                    }
+                }
+            }
+        }
+    }
+
+    Card {
+        width: pane.width
+        inset: 14
+        Column {
+            width: parent.width
+            spacing: 10
+            Button {
+                text: "+ " + Tr.L("Thêm mục theo dõi")
+                onClicked: addMenu.popup()
+                Menu {
+                    id: addMenu
+                    Instantiator {
+                        model: Design.rowsOf(pane.model.menu, { list: pane.model })
+                        delegate: Menu {
+                            id: group
+                            required property var modelData
+                            title: group.modelData.d.title
+                            Instantiator {
+                                model: Design.rowsOf(group.modelData.d.entries, { list: group.modelData.list, section: group.modelData.index })
+                                delegate: MenuItem {
+                                    id: preset
+                                    required property var modelData
+                                    text: preset.modelData.d.title
+                                    enabled: preset.modelData.d.enabled
+                                    onTriggered: preset.modelData.list.addPreset(preset.modelData.section, preset.modelData.index)
+                                }
+                                onObjectAdded: (i, item) => group.insertItem(i, item)
+                                onObjectRemoved: (i, item) => group.removeItem(item)
+                            }
+                        }
+                        onObjectAdded: (i, m) => addMenu.insertMenu(i, m)
+                        onObjectRemoved: (i, m) => addMenu.removeMenu(m)
+                    }
+                    MenuSeparator {}
+                    Menu {
+                        id: running
+                        title: Tr.L("Ứng dụng đang mở")
+                        Instantiator {
+                            model: Design.rowsOf(pane.model.runningApps, { list: pane.model })
+                            delegate: MenuItem {
+                                id: runningApp
+                                required property var modelData
+                                text: runningApp.modelData.d
+                                onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.index)
+                            }
+                            onObjectAdded: (i, item) => running.insertItem(i, item)
+                            onObjectRemoved: (i, item) => running.removeItem(item)
+                        }
+                    }
+                    MenuItem { text: Tr.L("Chọn ứng dụng khác…"); onTriggered: pane.model.pickApp() }
+                    MenuItem { text: Tr.L("Tự nhập tiến trình…"); onTriggered: pane.model.newProcess() }
+                }
+            }
+            PaneText { width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Chọn agent, ứng dụng đang mở, hoặc nhập tên tiến trình.") }
+        }
+    }
+
+    Card {
+        width: pane.width
+        inset: 14
+        Column {
+            width: parent.width
+            spacing: 0
+            Row {
+                spacing: 10
+                bottomPadding: 8
+                SymbolIcon { name: "hand.raised.fill"; color: Design.orange; size: 20 }
+                Column {
+                    spacing: 3
+                    PaneText { text: Tr.L("Trả lời agent trên notch"); font.weight: Font.Medium }
+                    PaneText { secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Khi agent hỏi, notch hiện sẵn nút trả lời.") }
+                }
+            }
+            Repeater {
+                model: Design.rowsOf(pane.agents.rows, { hooks: pane.agents, width: pane.width - 28 })
+                Item {
+                    id: agentRow
+                    required property var modelData
+                    readonly property var agent: agentRow.modelData.d
+                    readonly property AgentHooks hooks: agentRow.modelData.hooks
+                    width: agentRow.modelData.width
+                    height: 45
+                    Rectangle { width: parent.width; height: 1; color: Design.divider }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        PaneText { text: agentRow.agent.name; font.weight: Font.Medium }
+                        PaneText { text: agentRow.agent.note; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        PaneText { visible: agentRow.agent.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: agentRow.agent.missing; color: Design.orange; font.pixelSize: Design.smallFontSize }
+                        Button { visible: agentRow.agent.stepButton !== ""; text: agentRow.agent.stepButton; onClicked: agentRow.hooks.runStep(agentRow.agent.kind) }
+                        PaneText { visible: agentRow.agent.ready; anchors.verticalCenter: parent.verticalCenter; text: "✓ " + Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
+                        Switch { id: hookSwitch; checked: agentRow.agent.on; onToggled: agentRow.hooks.setOn(agentRow.agent.kind, hookSwitch.checked) }
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: Design.divider }
+            PaneText { topPadding: 8; width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Có hiệu lực từ lần mở agent tiếp theo.") }
+            PaneText { visible: pane.agents.error !== ""; topPadding: 4; width: parent.width; color: Design.red; font.pixelSize: Design.smallFontSize; text: pane.agents.error }
+            PaneText { visible: pane.agents.terminalHint !== ""; topPadding: 4; width: parent.width; color: Design.orange; font.pixelSize: Design.smallFontSize; text: pane.agents.terminalHint }
+        }
+    }
+
+    Card {
+        width: pane.width
+        inset: 14
+        Column {
+            width: parent.width
+            spacing: 10
+            Item {
+                width: parent.width; height: 28
+                PaneText { anchors.verticalCenter: parent.verticalCenter; text: "Build & CI"; font.pixelSize: Design.headlineSize; font.bold: true }
+                CheckBox { anchors.right: parent.right; text: Tr.L("Hiện tất cả công cụ"); checked: pane.model.showAll; onToggled: pane.model.showAll = checked }
+            }
+            PaneText { width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: pane.model.toolsCaption }
+            Flow {
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: Design.rowsOf(pane.model.tools, { list: pane.model })
+                    Rectangle {
+                        id: tool
+                        required property var modelData
+                        readonly property var entry: tool.modelData.d
+                        width: 136; height: 32; radius: 8
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                        MouseArea {
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: mouse => mouse.button === Qt.RightButton ? tool.modelData.list.resetTool(tool.entry.name) : tool.modelData.list.openTool(tool.entry.name)
+                        }
+                        Row {
+                            x: 8; spacing: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            SymbolIcon { name: tool.entry.symbol; size: 20; color: Design.accent }
+                            PaneText { width: 80; text: tool.entry.name; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        Rectangle {
+                            visible: tool.entry.custom
+                            anchors.right: parent.right; anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 5; height: 5; radius: 2.5; color: Design.accent
+                            ToolTip.visible: dotMouse.containsMouse
+                            ToolTip.text: Tr.L("Đã đổi")
+                            MouseArea { id: dotMouse; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ItemEditorSheet {
+        editor: pane.model.editor
+    }
+
+}

@@ -1,0 +1,222 @@
+// The real application on a fresh home under a virtual X server: the first-run wizard is walked to
+// its end with the keyboard, Claude's answer hook is installed from it, then the settings window
+// switches a module off. Every wizard page and every pane is saved as a picture under
+// build/test/artifacts. Skipped, with the reason printed, when Xvfb, xdotool or import is missing.
+#include "settings/Requirement.h"
+#include "support/TempHome.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr int kDeadlineMs = 20000;
+
+bool waitFor(const std::function<bool()>& condition, int ms = kDeadlineMs) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    if (condition()) return true;
+    QThread::msleep(100);
+  }
+  return condition();
+}
+
+class Desktop {
+ public:
+  QProcessEnvironment env;
+
+  QByteArray run(const QString& program, const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished(1000);
+      return {};
+    }
+    return p.readAllStandardOutput();
+  }
+  // A visible window titled "Quillmaren" of the given size, or 0.
+  qulonglong window(int width, int height) const {
+    for (const QByteArray& id :
+         run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"}).split('\n')) {
+      if (id.trimmed().isEmpty()) continue;
+      const QByteArray shell =
+          run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+      if (shell.contains(QByteArray("WIDTH=" + QByteArray::number(width) + "\n")) &&
+          shell.contains(QByteArray("HEIGHT=" + QByteArray::number(height) + "\n")))
+        return id.trimmed().toULongLong();
+    }
+    return 0;
+  }
+  QByteArray shot(qulonglong w, const QString& file) const {
+    run("import", {"-window", QString::number(w), file});
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+  }
+  // Takes pictures until one differs from `before` (the view has moved on), keeping the last.
+  bool shotChanged(qulonglong w, const QString& file, const QByteArray& before) const {
+    QByteArray now;
+    const bool changed = waitFor([&] {
+      now = shot(w, file);
+      return !now.isEmpty() && now != before;
+    });
+    return changed;
+  }
+  // Takes pictures until the window shows its own background (a new window is black at first).
+  bool painted(qulonglong w, const QString& file) const {
+    return waitFor([&] {
+      shot(w, file);
+      const QImage image(file);
+      return !image.isNull() && image.pixel(5, 5) != qRgb(0, 0, 0);
+    });
+  }
+  // Takes pictures until two in a row are equal (animations have ended); returns the last one's hash.
+  QByteArray settled(qulonglong w, const QString& file) const {
+    QByteArray previous = shot(w, file), now;
+    waitFor([&] {
+      QThread::msleep(150);
+      now = shot(w, file);
+      const bool same = now == previous;
+      previous = now;
+      return same;
+    });
+    return now;
+  }
+  void key(qulonglong w, const QString& key) const {
+    run("xdotool", {"windowfocus", "--sync", QString::number(w)});
+    run("xdotool", {"key", key});
+  }
+  void click(qulonglong w, int x, int y) const {
+    run("xdotool", {"mousemove", "--window", QString::number(w), QString::number(x), QString::number(y)});
+    run("xdotool", {"click", "1"});
+  }
+};
+
+QJsonObject readJson(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(f.readAll()).object();
+}
+}  // namespace
+
+TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
+  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import"}) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+      std::printf("SKIPPED: %s is not installed\n", tool);
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+  ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
+  const QString artifacts = qEnvironmentVariable("QM_BINARY_DIR") + "/artifacts";
+  QDir().mkpath(artifacts);
+
+  TempHome home;
+  QProcess server, bus, first;
+  // Whatever happens, the children end with the test.
+  struct Stop {
+    QList<QProcess*> list;
+    ~Stop() {
+      for (QProcess* p : list) XSession::stop(*p);
+    }
+  } stopAll{{&first, &bus, &server}};
+  const QByteArray display =
+      XSession::startAndReadLine(server, QStandardPaths::findExecutable("Xvfb"),
+                                 {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
+  const QByteArray address = XSession::startAndReadLine(bus, QStandardPaths::findExecutable("dbus-daemon"),
+                                                        {"--session", "--nofork", "--print-address=1"});
+  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+
+  Desktop desk;
+  desk.env = QProcessEnvironment::systemEnvironment();
+  desk.env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+  desk.env.insert("QT_QPA_PLATFORM", "xcb");
+  desk.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+  desk.env.insert("LANGUAGE", "en");
+  desk.env.remove("WAYLAND_DISPLAY");
+  desk.env.remove("QUILLMAREN_DEMO");
+  desk.env.remove("TERMINAL");
+  desk.env.insert("ASAN_OPTIONS", desk.env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+
+  first.setProcessEnvironment(desk.env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(app, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  auto output = [&] { return first.readAll().toStdString(); };
+
+  // The wizard opens by itself on a fresh home.
+  qulonglong wizard = 0;
+  ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; })) << output();
+  const QStringList pages{"welcome", "modules", "agents", "permissions", "phone", "ready"};
+  QByteArray last;
+  ASSERT_TRUE(desk.painted(wizard, artifacts + "/onboarding-1-welcome.png"));
+  last = desk.settled(wizard, artifacts + "/onboarding-1-welcome.png");
+  const QString claudeSettings = home.path() + "/.claude/settings.json";
+  for (int page = 1; page < pages.size(); ++page) {
+    desk.key(wizard, "Return");
+    const QString file = artifacts + QString("/onboarding-%1-%2.png").arg(page + 1).arg(pages[page]);
+    ASSERT_TRUE(desk.shotChanged(wizard, file, last)) << "page " << page << " did not come";
+    last = desk.settled(wizard, file);
+    if (page == 2) {
+      // The first agent's switch has the keyboard: Space installs Claude's hook.
+      desk.key(wizard, "space");
+      ASSERT_TRUE(waitFor([&] { return QFile::exists(claudeSettings); })) << output();
+      ASSERT_TRUE(desk.shotChanged(wizard, file, last));
+      last = desk.settled(wizard, file);
+    }
+  }
+  const QJsonObject claude = readJson(claudeSettings);
+  const QJsonArray entries = claude["hooks"].toObject()["PermissionRequest"].toArray();
+  ASSERT_EQ(entries.size(), 1) << QJsonDocument(claude).toJson().toStdString();
+  const QString command = entries[0].toObject()["hooks"].toArray()[0].toObject()["command"].toString();
+  EXPECT_EQ(command, "'" + app + "' --hook claude");
+
+  // "Show me" ends the wizard: it is recorded as done and its window goes.
+  desk.key(wizard, "Return");
+  const QString prefs = home.path() + "/.config/quillmaren/com.quillmaren.mac.json";
+  EXPECT_TRUE(waitFor([&] { return readJson(prefs)["onboardingDone"].toBool(); })) << output();
+  EXPECT_TRUE(waitFor([&] { return desk.window(740, 640) == 0; }));
+
+  // A second start hands over to the first, which shows its settings window.
+  QProcess second;
+  second.setProcessEnvironment(desk.env);
+  second.start(app, {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  qulonglong settings = 0;
+  ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << output();
+
+  // Every pane by its sidebar row (30 points each, 8 from the top).
+  QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
+                    "appearance", "badges",  "store",       "sounds", "behavior"};
+  if (!Requirement::current().appleSilicon) panes.removeAll("fans");
+  ASSERT_TRUE(desk.painted(settings, artifacts + "/settings-overview.png"));
+  last = desk.settled(settings, artifacts + "/settings-overview.png");
+  ASSERT_FALSE(last.isEmpty());
+  for (int i = panes.size() - 1; i >= 1; --i) {
+    desk.click(settings, 90, 8 + 30 * i + 15);
+    const QString file = artifacts + "/settings-" + panes[i] + ".png";
+    ASSERT_TRUE(desk.shotChanged(settings, file, last)) << panes[i].toStdString();
+    last = desk.settled(settings, file);
+  }
+
+  // The modules pane is shown last: its first row's switch turns the agents module off.
+  desk.click(settings, 800, 89);
+  EXPECT_TRUE(waitFor([&] { return readJson(prefs)["disabledModules"].toArray().contains("agents"); }))
+      << QJsonDocument(readJson(prefs)).toJson().toStdString();
+  EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-agents-off.png", last));
+  // The island is still up.
+  EXPECT_NE(desk.window(720, 760), 0u);
+}

@@ -1,0 +1,408 @@
+#include "analytics/Track.h"
+#include "l10n/L10n.h"
+#include "model/SoundPack.h"
+#include "model/SoundPackFile.h"
+#include "platform/Prefs.h"
+#include "platform/ProcessTable.h"
+#include "settings/AppSettings.h"
+#include "settings/Profile.h"
+#include "support/FakeClock.h"
+#include "support/FakePermissionSystem.h"
+#include "support/FakeProcFolder.h"
+#include "support/TempHome.h"
+#include "ui/settings/SettingsViews.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+class Views : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L10n::testing = true;
+    Track::setListener([this](const QString& name, const QVariantMap& p) {
+      events << name + u':' + p.value("screen_name").toString();
+    });
+  }
+  void TearDown() override {
+    L10n::testing = false;
+    Track::setListener({});
+  }
+  TempHome home;
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  FakePermissionSystem system;
+  Permissions permissions{system};
+  AgentHooks agents;
+  StoreLink store{nullptr};
+  SettingsViews views{permissions, agents, store, nullptr, "1.0.0"};
+  SettingsRoot& root = *views.root();
+  AppSettings& settings = AppSettings::shared();
+  QStringList events;
+
+  QString write(const QString& name, const QByteArray& bytes) { return home.write(name, bytes); }
+};
+}  // namespace
+
+TEST_F(Views, PanesInSidebarOrderWithFansOnlyWhereFansExist) {
+  const QList<Pane> withFans = Panes::visible(true), without = Panes::visible(false);
+  EXPECT_EQ(withFans.size(), 11);
+  EXPECT_EQ(without.size(), 10);
+  EXPECT_FALSE(without.contains(Pane::fans));
+  EXPECT_EQ(Panes::raw(withFans.first()), "overview");
+  EXPECT_EQ(Panes::raw(withFans.last()), "behavior");
+  EXPECT_EQ(Panes::title(Pane::agents), "Theo dõi");
+}
+
+TEST_F(Views, PaneRequestsSelectOnlyExactRawValuesAndReportEachChange) {
+  struct Case {
+    const char* request;
+    bool debug;
+    const char* pane;
+  };
+  const Case cases[] = {
+      {"permissions", false, "permissions"}, {"Permissions", false, "permissions"},
+      {"permissions", false, "permissions"},  // the selected pane again: no event
+      {"pane-store", true, "store"},         {"store", true, "store"},
+      {"pane-nothing", true, "store"},       {"fans", false, "fans"},
+  };
+  for (const Case& c : cases) {
+    c.debug ? root.debugPane(c.request) : root.openPane(c.request);
+    EXPECT_EQ(root.pane(), c.pane) << c.request;
+  }
+  EXPECT_EQ(events, (QStringList{"screen_view:settings_permissions", "screen_view:settings_store",
+                                 "screen_view:settings_fans"}));
+}
+
+TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
+  system.server = false;  // notifications denied
+  system.cameraState = PermState::notAsked;
+  settings.setDisabled({});
+  settings.setSystemNotifications(true);
+  permissions.refresh();
+  settings.setOnboardingDone(false);
+  EXPECT_FALSE(root.showNextSteps());
+  settings.setOnboardingDone(true);
+  ASSERT_TRUE(root.showNextSteps());
+  const QList<NextStepRow> rows = root.stepRows();
+  ASSERT_GE(rows.size(), 3);
+  EXPECT_EQ(rows[0].button, "Mở Cài đặt");  // denied
+  EXPECT_EQ(rows[1].button, "Cho phép");    // not asked
+  EXPECT_EQ(rows.last().text, "Ghép nối");  // the phone step comes last
+  EXPECT_TRUE(rows[2].text.startsWith("Claude · "));
+  EXPECT_EQ(root.grantedText(), "0/3");
+  root.actStep(int(rows.size()) - 1);
+  EXPECT_EQ(root.pane(), "phone");
+  root.actStep(2);
+  EXPECT_EQ(root.pane(), "agents");
+}
+
+TEST_F(Views, ModuleBindings) {
+  settings.setPlacements({});
+  root.setPlacement("media", 1);
+  EXPECT_EQ(settings.placements().value("media"), "left");
+  root.setPlacement("media", 0);  // auto removes the entry
+  EXPECT_FALSE(settings.placements().contains("media"));
+  root.setColor("media", QColor(255, 16, 1));
+  EXPECT_EQ(settings.moduleColors().value("media"), "#FF1001");
+  root.setColor("media", QColor(Qt::gray));  // grey is a colour like any other: stored
+  EXPECT_EQ(settings.moduleColors().value("media"), "#A0A0A4");
+  root.resetColor("media");
+  EXPECT_FALSE(settings.moduleColors().contains("media"));
+
+  settings.setDisabled({});
+  root.setModuleOn("timer", false);
+  EXPECT_TRUE(settings.disabled().contains(ModuleID::timer));
+  const ModuleList before = settings.modules();
+  root.moveModule(0, 3);  // a disabled module moves like the others
+  ModuleList expected = before;
+  expected.move(0, 2);
+  EXPECT_EQ(settings.modules(), expected);
+  EXPECT_TRUE(settings.disabled().contains(ModuleID::timer));
+  root.moveModule(40, 0);
+  EXPECT_EQ(settings.modules(), expected);
+}
+
+TEST_F(Views, ThemeSelectionComparesTheThemeFields) {
+  const QList<Theme> themes = Theme::all();
+  const Theme& classic = themes.first();
+  settings.apply(classic);
+  EXPECT_TRUE(Appearance::selected(classic));
+  settings.setGradientA("#123456");
+  settings.setSize(NotchSize::regular);
+  EXPECT_TRUE(Appearance::selected(classic));  // gradients and size are not compared
+  settings.setMotion(Motion::snappy);
+  EXPECT_FALSE(Appearance::selected(classic));
+  // A custom accent counts only with the same text.
+  for (const Theme& t : themes) {
+    if (t.accent != "custom") continue;
+    settings.apply(t);
+    EXPECT_TRUE(Appearance::selected(t));
+    settings.setCustomAccent(t.customAccent.toLower());
+    EXPECT_FALSE(Appearance::selected(t));
+  }
+  EXPECT_EQ(Appearance::shown("nonsense"), QColor("#8E8E93"));
+}
+
+TEST_F(Views, ProfileExportIsAtomicAndReportsFailure) {
+  const QString path = home.path() + "/profile.json";
+  EXPECT_EQ(Appearance::exportProfile(path), std::nullopt);
+  const auto back = Profile::decode(home.read("profile.json"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, settings.profile());
+  // A folder where the file should go: the failure is reported, not swallowed.
+  QDir().mkpath(home.path() + "/taken.json");
+  EXPECT_TRUE(Appearance::exportProfile(home.path() + "/taken.json").has_value());
+  EXPECT_TRUE(Appearance::exportProfile(home.path() + "/missing/dir/p.json").has_value());
+}
+
+TEST_F(Views, ProfileImportIsWholeOrNothing) {
+  QJsonObject o = settings.profile().toJson();
+  o["modules"] = QJsonArray{"media", "media", "agents", "nonsense"};
+  o["motion"] = "snappy";
+  const QString good = write("good.json", QJsonDocument(o).toJson());
+  EXPECT_EQ(Appearance::importProfile(good), std::nullopt);
+  EXPECT_EQ(settings.motion(), Motion::snappy);
+  // Repeated ids count once; the missing modules follow in catalogue order.
+  const ModuleList modules = settings.modules();
+  EXPECT_EQ(modules.size(), ModuleID::allCases().size());
+  EXPECT_EQ(modules[0], ModuleID::media);
+  EXPECT_EQ(modules[1], ModuleID::agents);
+  EXPECT_EQ(modules[2], ModuleID::ci);
+
+  o["motion"] = "wobbly";
+  const QString bad = write("bad.json", QJsonDocument(o).toJson());
+  EXPECT_TRUE(Appearance::importProfile(bad).has_value());
+  EXPECT_EQ(settings.motion(), Motion::snappy);
+  o.remove("volume");
+  o["motion"] = "smooth";
+  EXPECT_TRUE(Appearance::importProfile(write("short.json", QJsonDocument(o).toJson())).has_value());
+  EXPECT_EQ(settings.motion(), Motion::snappy);
+  EXPECT_TRUE(Appearance::importProfile(home.path()).has_value());  // a folder
+}
+
+TEST_F(Views, CurrentPackFollowsTheSounds) {
+  settings.setSoundMap({});
+  const QList<SoundPack> packs = SoundPack::all();
+  EXPECT_EQ(SoundsRules::currentPack({}), packs.first().name);  // missing entries read as the default
+  settings.applyPack(packs.last().name);
+  EXPECT_EQ(SoundsRules::currentPack(settings.soundMap()), packs.last().name);
+  StringMap changed = settings.soundMap();
+  changed.insert("taskDone", "Ping");
+  EXPECT_EQ(SoundsRules::currentPack(changed), QString());
+  settings.setSoundMap(changed);
+  EXPECT_EQ(views.sounds()->packs().first(), "Của bạn");
+  const StringMap kept = settings.soundMap();
+  views.sounds()->choosePack(0);  // "Của bạn" changes nothing
+  EXPECT_EQ(settings.soundMap(), kept);
+}
+
+TEST_F(Views, PickedSoundFilesAreCheckedBeforeReading) {
+  const QString small = write("in/ding.wav", QByteArray(8'000'000, 'a'));
+  const QString big = write("in/big.wav", QByteArray(8'000'001, 'a'));
+  const QString text = write("in/notes.txt", "hello");
+  QDir().mkpath(home.path() + "/in/folder.wav");
+  const auto copied = SoundsRules::pickedValue(small);
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_TRUE(copied->startsWith(SoundPackFile::folder())) << copied->toStdString();
+  EXPECT_EQ(SoundsRules::pickedValue(big), QFileInfo(big).absoluteFilePath());  // referenced in place
+  EXPECT_EQ(SoundsRules::pickedValue(text), std::nullopt);
+  EXPECT_EQ(SoundsRules::pickedValue(home.path() + "/in/folder.wav"), std::nullopt);
+}
+
+TEST_F(Views, SoundPackExportCarriesOnlyAudio) {
+  const QString secret = write("secret.key", "PRIVATE");
+  const QString audio = write("in/a.wav", "RIFF");
+  settings.setSoundMap({{"taskDone", secret}, {"ciFailed", audio}, {"ciPassed", "Ping"}});
+  const QString out = home.path() + "/pack.notchsounds";
+  views.sounds()->exportTo(out);
+  EXPECT_TRUE(views.sounds()->message().isEmpty());
+  const auto pack = SoundPackFile::fromJson(home.read("pack.notchsounds"));
+  ASSERT_TRUE(pack.has_value());
+  EXPECT_FALSE(pack->sounds.contains("taskDone"));
+  EXPECT_EQ(pack->sounds.value("ciFailed"), "file:a.wav");
+  EXPECT_EQ(pack->sounds.value("ciPassed"), "Ping");
+  views.sounds()->exportTo(home.path() + "/no/such/dir/x.notchsounds");
+  EXPECT_EQ(views.sounds()->messageTitle(), "Không xuất được gói âm thanh");
+  views.sounds()->importFrom(write("other.json", "{\"format\":\"other\"}"));
+  EXPECT_EQ(views.sounds()->messageTitle(), "Không nhập được gói âm thanh");
+}
+
+TEST_F(Views, BehaviourLabelsAndStatistics) {
+  settings.setHoverDelay(0.15);
+  settings.setDoneAfter(30);
+  settings.setLimitWarn(80);
+  BehaviourPane& b = *views.behaviour();
+  EXPECT_EQ(b.delayLabel(), "Độ trễ 150 ms");
+  EXPECT_EQ(b.doneLabel(), "Báo xong khi chạy từ 30 giây");
+  EXPECT_EQ(b.limitLabel(), "Cảnh báo giới hạn ở 80%");
+  settings.setHoverDelay(0.1234);
+  EXPECT_EQ(b.delayLabel(), "Độ trễ 123 ms");
+
+  EXPECT_TRUE(b.statistics());
+  Track::queue().append(QVariantMap{{"e", 1}});
+  b.setStatistics(false);
+  EXPECT_EQ(Prefs::standard().boolean("analytics.off"), true);
+  EXPECT_TRUE(Track::queue().isEmpty());
+  Track::queue().append(QVariantMap{{"e", 2}});
+  b.setStatistics(true);
+  EXPECT_EQ(Prefs::standard().boolean("analytics.off"), false);
+  EXPECT_EQ(Track::queue().size(), 1);
+  Track::queue().clear();
+}
+
+TEST(UpdateFooterRules, StatesAndTexts) {
+  L10n::testing = true;
+  struct Case {
+    const char* what;
+    UpdaterFields fields;
+    FooterView view;
+  };
+  auto offered = [](std::optional<QString> error, bool installing, std::optional<double> progress) {
+    UpdaterFields f;
+    f.offeredVersion = "2.0";
+    f.note = "notes";
+    f.error = std::move(error);
+    f.installing = installing;
+    f.progress = progress;
+    return f;
+  };
+  UpdaterFields checking;
+  checking.checking = true;
+  UpdaterFields upToDate;
+  upToDate.checkedManually = true;
+  UpdaterFields failedCheck;
+  failedCheck.error = "no network";
+  failedCheck.checkFailedManually = true;
+  UpdaterFields quietFailure;
+  quietFailure.error = "no network";
+  const Case cases[] = {
+      {"nothing known", {}, {"idle", "1.0.0", {}, {}, -1, {}, {}}},
+      {"checking", checking, {"checking", "Đang kiểm tra…", {}, {}, -1, {}, {}}},
+      {"up to date", upToDate, {"upToDate", "Đã là bản mới nhất", {}, {}, -1, {}, {}}},
+      {"a failed manual check shows why", failedCheck, {"idle", "1.0.0", {}, {}, -1, {}, "no network"}},
+      {"an automatic failure stays quiet", quietFailure, {"idle", "1.0.0", {}, {}, -1, {}, {}}},
+      {"offered", offered({}, false, {}), {"available", {}, "Cập nhật 2.0", {}, -1, "notes", {}}},
+      {"downloading", offered({}, true, 0.426), {"available", {}, {}, "Đang tải… 43%", 0.426, "notes", {}}},
+      {"verifying", offered({}, true, {}), {"available", {}, {}, "Đang xác minh…", -1, "notes", {}}},
+      {"failed install",
+       offered("bad signature", false, {}),
+       {"failed", {}, "Thử lại", {}, -1, "notes", "bad signature"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpdateFooterRules::view(c.fields, "1.0.0"), c.view) << c.what;
+  EXPECT_EQ(UpdateFooterRules::view({}, "").text, "?");
+  EXPECT_EQ(UpdateFooterRules::percent(0.125), 13);
+  EXPECT_EQ(UpdateFooterRules::percent(0.994), 99);
+  EXPECT_EQ(UpdateFooterRules::percent(0.9999), 100);
+  L10n::testing = false;
+}
+
+TEST_F(Views, FooterWithoutAnUpdaterSaysTheCheckFailed) {
+  UpdateFooter& f = *views.footer();
+  EXPECT_EQ(f.state(), "idle");
+  EXPECT_TRUE(f.error().isEmpty());
+  f.check();
+  EXPECT_FALSE(f.error().isEmpty());
+}
+
+// The live check against a process table written as a proc folder.
+TEST(MatchCheck, RootsOnlyAtMostTwentyNeverShells) {
+  FakeProcFolder proc;
+  proc.start(1'700'000'000);
+  proc.add(10, 1, "node", {"node", "/usr/lib/gemini-cli/index.js"});
+  proc.add(11, 10, "node", {"node", "/usr/lib/gemini-cli/worker.js", "gemini-cli"});
+  proc.add(12, 1, "bash", {"bash", "-c", "gemini-cli"});
+  for (int pid = 100; pid < 125; ++pid) proc.add(pid, 1, "rg", {"rg", "gemini-cli"});
+  WatchItem item;
+  item.process = "node";
+  auto rows = MatchCheck::rows(item, {}, proc.path());
+  ASSERT_EQ(rows.size(), 1);  // the child of a matching parent is left out
+  EXPECT_EQ(rows[0].pid, 10);
+  EXPECT_EQ(rows[0].line, "node · pid 10");
+  EXPECT_EQ(rows[0].command, "node /usr/lib/gemini-cli/index.js");
+
+  WatchItem byFilter;
+  byFilter.args = "gemini-cli";
+  for (const MatchRow& r : MatchCheck::rows(byFilter, {}, proc.path()))
+    EXPECT_TRUE(r.name != "bash" && r.name != "rg") << r.name.toStdString();
+
+  WatchItem many;
+  many.process = "rg";
+  EXPECT_EQ(MatchCheck::rows(many, {}, proc.path()).size(), 20);
+
+  WatchItem app;
+  app.kind = WatchItem::Kind::app;
+  app.bundleID = "org.example.Editor";
+  const QList<RunningApp> apps{{QString("org.example.Editor.desktop"), "Editor", 5, "editor"},
+                               {QString("org.example.Other"), "Other", 6, "other"},
+                               {QString("org.example.Editor"), "Editor", 7, "editor"}};
+  rows = MatchCheck::rows(app, apps, proc.path());
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].pid, 5);
+  EXPECT_EQ(rows[1].pid, 7);
+  WatchItem noId;
+  noId.kind = WatchItem::Kind::app;
+  EXPECT_TRUE(MatchCheck::rows(noId, apps, proc.path()).isEmpty());
+}
+
+TEST_F(Views, ItemEditorByKind) {
+  WatchItem codex;
+  codex.kind = WatchItem::Kind::codex;
+  codex.name = "Codex";
+  ItemEditor e(codex, false, store);
+  EXPECT_FALSE(e.configurable());
+  EXPECT_EQ(e.note(), "Codex được theo dõi theo từng phiên làm việc, không cần chỉnh gì thêm.");
+  EXPECT_EQ(e.title(), "Codex");
+  EXPECT_EQ(e.confirm(), "Lưu");
+
+  WatchItem app;
+  app.kind = WatchItem::Kind::app;
+  ItemEditor a(app, true, store);
+  EXPECT_EQ(a.title(), "Thêm mục theo dõi");
+  EXPECT_EQ(a.threshold(), 5);  // the default is shown, nothing stored
+  a.setThreshold(3.74);
+  EXPECT_EQ(a.item().threshold, 3.5);
+  a.setBuild(true);
+  EXPECT_EQ(a.subtitle(), "Build & CI");
+  a.setBuild(false);
+  EXPECT_EQ(a.item().build, std::nullopt);  // removed, not stored as false
+
+  WatchItem p;
+  ItemEditor pe(p, true, store);
+  pe.setArgs("");
+  EXPECT_EQ(pe.item().args, std::nullopt);
+  EXPECT_FALSE(pe.valid());
+  pe.setName("  Tool ");
+  pe.setArgs("tool-cli");
+  EXPECT_TRUE(pe.valid());
+  WatchItem saved;
+  QObject::connect(&pe, &ItemEditor::saved, [&](const WatchItem& i, bool) { saved = i; });
+  pe.save();
+  EXPECT_EQ(saved.name, "Tool");
+}
+
+TEST_F(Views, BuildToolIconsAreStoredOnOpenAndRemovedOnReset) {
+  WatchListPane& w = *views.watchList();
+  settings.setSeenTools({});
+  settings.setToolIcons({});
+  EXPECT_TRUE(w.tools().isEmpty());
+  EXPECT_TRUE(w.toolsCaption().startsWith("Chưa thấy lần build nào."));
+  w.setShowAll(true);
+  EXPECT_EQ(w.tools().size(), 70);
+  w.openTool("GitHub Actions");
+  ASSERT_TRUE(settings.toolIcons().contains("GitHub Actions"));
+  EXPECT_EQ(settings.toolIcons().value("GitHub Actions").symbol, "server.rack");
+  EXPECT_EQ(settings.toolIcons().value("GitHub Actions").shape, BadgeShape::rounded);
+  Badge edited = settings.toolIcons().value("GitHub Actions");
+  edited.symbol = "star.fill";
+  BadgeMap map = settings.toolIcons();
+  map.insert("GitHub Actions", edited);
+  settings.setToolIcons(map);
+  w.openTool("GitHub Actions");  // an existing icon is left as it is
+  EXPECT_EQ(settings.toolIcons().value("GitHub Actions").symbol, "star.fill");
+  w.resetTool("GitHub Actions");
+  EXPECT_FALSE(settings.toolIcons().contains("GitHub Actions"));
+}
