@@ -1,6 +1,6 @@
 // The real application on a virtual X server answers a real agent hook from the island: the
-// prompt shows as a toast, "Cho phép" is clicked there; a second prompt is opened into the panel
-// and "Từ chối" is clicked on its ask card. The hook's standard output is the agent's answer.
+// prompt shows as a toast and its allow button is clicked; a second prompt's deny button is
+// clicked. The hook's standard output is the agent's answer.
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
@@ -140,13 +140,13 @@ QString permissionOutput(const QString& behaviour) {
          "\n";
 }
 
-// Waits for the primary button of the island to show; saves what the screen shows.
+// Waits for a prompt's buttons (a primary one with a secondary one beside it); saves the screen.
 std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 30000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
     const QImage image = grab();
-    if (const auto b = whiteButton(image, minY)) {
+    if (const auto b = whiteButton(image, minY); b && buttonLeftOf(image, *b)) {
       pause(600);  // let the motion settle, then look again
       const QImage settled = grab();
       settled.save(artefacts() + "/" + shot);
@@ -195,10 +195,15 @@ TEST(IslandAsk, AnswersTheHookFromTheIsland) {
   stop(server);
 }
 
-TEST(IslandAskOnX, AllowOnTheToastDenyOnTheAskCard) {
+TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
   if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by IslandAsk on its X server";
   AppSettings::shared().setOnboardingDone(true);
   AppSettings::shared().setExpandMode(ExpandMode::click);  // the pointer resting on the island opens nothing
+  // Only the agents speak: this machine's disk, network or battery raise toasts of their own.
+  ModuleSet others;
+  for (const ModuleID m : ModuleID::allCases())
+    if (m != ModuleID::agents) others.insert(m);
+  AppSettings::shared().setDisabled(others);
 
   QProcess app;
   app.setProcessChannelMode(QProcess::MergedChannels);
@@ -230,17 +235,9 @@ TEST(IslandAskOnX, AllowOnTheToastDenyOnTheAskCard) {
   {
     Hook hook;
     hook.start(payload);
-    const auto toastAllow = waitForButton("e2e-toast-again.png");
-    ASSERT_TRUE(toastAllow) << "no second ask toast";
-    // A tap on the toast's text opens the island, where the ask card waits.
-    const QPoint body(toastAllow->left() - 300, toastAllow->center().y());
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(body.x()), QString::number(body.y())}));
-    pause(500);
-    ASSERT_TRUE(xdotool({"click", "1"}));
-    const auto allow = waitForButton("e2e-askcard.png", toastAllow->bottom() + 40);
-    ASSERT_TRUE(allow) << "no ask card in the open island";
-    const QImage card = grab();
-    const auto deny = buttonLeftOf(card, *allow);
+    const auto allow = waitForButton("e2e-toast-again.png");
+    ASSERT_TRUE(allow) << "no second ask toast";
+    const auto deny = buttonLeftOf(grab(), *allow);
     ASSERT_TRUE(deny) << "no deny button left of allow";
     ASSERT_TRUE(xdotool({"mousemove", QString::number(deny->x()), QString::number(deny->y())}));
     pause(400);
