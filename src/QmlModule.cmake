@@ -57,7 +57,8 @@ set(QM_QML_FILES
   ui/fans/FanEnableControl.qml
   ui/fans/FanRow.qml
   ui/fans/NotchFanPanel.qml
-  ui/fans/FanPane.qml)
+  ui/fans/FanPane.qml
+  ui/phone/PhonePane.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)
   set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})

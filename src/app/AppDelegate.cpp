@@ -69,7 +69,8 @@ QQmlEngine& appEngine() {
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      model_(std::make_unique<Model>()),
+      sync_(SyncStore::forApp()),
+      model_(std::make_unique<Model>(sync_->plugInto({}))),
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "store/SyncStore.h"
+
 class AgentHooks;
 class AppSettings;
 class LinuxPermissions;
@@ -82,6 +84,7 @@ class AppDelegate : public QObject {
   void settingsTall();
 
   Options options_;
+  std::unique_ptr<SyncStore> sync_;  // before the store, which starts it
   std::unique_ptr<Model> model_;
   // Devices, sensors, battery, network and calendar beside the store (made after it, gone before).
   std::unique_ptr<SystemStores> systemStores_;

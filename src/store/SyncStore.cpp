@@ -1,0 +1,117 @@
+#include "store/SyncStore.h"
+
+#include "agents/AgentTools.h"
+#include "analytics/Track.h"
+#include "model/Presets.h"
+#include "platform/Presence.h"
+#include "platform/SecretStore.h"
+#include "platform/linux/AvahiAdvertiser.h"
+#include "store/Model.h"
+#include "watchers/SystemLoad.h"
+
+#include <QSysInfo>
+
+namespace {
+SyncStore* appStore = nullptr;
+}
+
+SyncStore::SyncStore(SyncHub::Deps deps, QObject* parent)
+    : QObject(parent), hub_(std::make_unique<SyncHub>(std::move(deps))) {}
+
+std::unique_ptr<SyncStore> SyncStore::forApp() {
+  auto advertiser = std::make_unique<AvahiAdvertiser>();
+  SyncHub::Deps deps;
+  deps.advertiser = advertiser.get();
+  deps.secrets = &SecretStore::system();
+  deps.presence = &Presence::system();
+  auto store = std::make_unique<SyncStore>(std::move(deps));
+  store->advertiser_ = std::move(advertiser);
+  setApp(store.get());
+  return store;
+}
+
+SyncStore::~SyncStore() {
+  if (appStore == this) appStore = nullptr;
+}
+
+SyncStore* SyncStore::app() {
+  return appStore;
+}
+void SyncStore::setApp(SyncStore* store) {
+  appStore = store;
+}
+
+StoreServices SyncStore::plugInto(StoreServices services) {
+  QPointer<SyncStore> self(this);
+  services.syncStart = [self](Model& model) {
+    if (!self) return;
+    self->model_ = &model;
+    self->hub_->start(self);
+  };
+  services.syncRecord = [self](const Toast& toast) {
+    if (self) self->hub_->record(toast);
+  };
+  services.syncPublish = [self] {
+    if (self) self->hub_->publish();
+  };
+  return services;
+}
+
+QList<ItemState> SyncStore::states() const {
+  return model_ ? model_->states() : QList<ItemState>();
+}
+QList<WatchItem> SyncStore::items() const {
+  return model_ ? model_->items() : QList<WatchItem>();
+}
+QList<SyncSource::LimitWindow> SyncStore::limits() const {
+  QList<LimitWindow> out;
+  if (!model_) return out;
+  for (const ProviderLimits& p : model_->limits())
+    for (const ::LimitWindow& w : p.windows) out << LimitWindow{p.name, w.label, w.used, w.resets};
+  return out;
+}
+QList<AgentAsk> SyncStore::asks() const {
+  return model_ ? model_->asks() : QList<AgentAsk>();
+}
+// The store does not keep the battery, temperatures or fans yet: the health record leaves them out.
+std::optional<BatteryState> SyncStore::battery() const {
+  return std::nullopt;
+}
+QList<double> SyncStore::temperatures() const {
+  return {};
+}
+QList<int> SyncStore::fanSpeeds() const {
+  return {};
+}
+std::optional<SyncSource::Ticks> SyncStore::cpuTicks() const {
+  const auto t = SystemLoad::cpuTicks();
+  if (!t || t->size() < 4) return std::nullopt;
+  return Ticks{(*t)[0], (*t)[1], (*t)[2], (*t)[3]};
+}
+std::optional<double> SyncStore::memory() const {
+  return SystemLoad::memoryFraction();
+}
+// Linux reports no process-wide thermal pressure: always nominal.
+int SyncStore::thermalState() const {
+  return 0;
+}
+QString SyncStore::hostName() const {
+  return QSysInfo::machineHostName();
+}
+std::optional<WatchItem> SyncStore::agentItem(AgentKind kind, const QList<WatchItem>& items) const {
+  const QList<PresetGroup>& groups = presetGroups();
+  if (groups.isEmpty()) return std::nullopt;
+  return AgentAsks::agentItem(kind, groups.first().items, items);
+}
+void SyncStore::reply(const AgentAsk& ask, const AskReply& reply) {
+  if (model_) model_->reply(ask, reply);
+}
+void SyncStore::startTimer(int minutes) {
+  if (model_) model_->startTimer(minutes);
+}
+void SyncStore::stopTimer() {
+  if (model_) model_->setTimerEnd(std::nullopt);
+}
+void SyncStore::track(const QString& event) {
+  Track::event(event);
+}

@@ -1,0 +1,232 @@
+#pragma once
+#include "sync/HostedClient.h"
+#include "sync/LinkFrames.h"
+#include "sync/SyncNotch.h"
+#include "sync/SyncRecords.h"
+#include "sync/SyncSource.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class Presence;
+class QTcpServer;
+class QTcpSocket;
+class SecretStore;
+class ServiceAdvertiser;
+struct Toast;
+
+// What the hub is built with.
+struct SyncHubDeps {
+  SecretStore* secrets = nullptr;           // no Secret Service: nothing is kept and pairing is refused
+  ServiceAdvertiser* advertiser = nullptr;  // the local service is not announced when null
+  const Presence* presence = nullptr;       // unknown presence counts as at the machine
+  AppSettings* settings = nullptr;          // the shared settings when null
+  SyncNotch::SpriteCheck knownSprite;       // no sprite is known when empty
+  std::optional<HostedConfig> hosted;       // read from the preferences when absent
+};
+
+// The one object through which the application talks to the paired phones: the pairing, the phone
+// list, the two switches, the last problem, and what was last sent where. Main thread only.
+class SyncHub : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool paired READ paired NOTIFY groupChanged)
+  Q_PROPERTY(QVariantMap phones READ phonesValue NOTIFY phonesChanged)
+  Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+  Q_PROPERTY(bool lan READ lan WRITE setLan NOTIFY lanChanged)
+  Q_PROPERTY(int lanPhones READ lanPhones NOTIFY lanPhonesChanged)
+  Q_PROPERTY(bool onlyAway READ onlyAway WRITE setOnlyAway NOTIFY onlyAwayChanged)
+  Q_PROPERTY(bool hostedReady READ hostedReady NOTIFY hostedChanged)
+
+ public:
+  using Deps = SyncHubDeps;
+
+  // Loads the pairing from the Secret Service and the two switches; starts nothing.
+  explicit SyncHub(Deps deps = {}, QObject* parent = nullptr);
+  ~SyncHub() override;
+
+  // Keeps the store; when paired starts the answer stream, the local link and one phone-list load.
+  void start(SyncSource* source);
+  // Builds the snapshot and sends it where it must go. Every tick.
+  void publish();
+  // Keeps a toast as a phone event and makes the event ping.
+  void record(const Toast& toast);
+
+  // Published state.
+  const std::optional<SyncGroup>& group() const { return group_; }
+  bool paired() const { return group_.has_value(); }
+  const QMap<QString, QString>& phones() const { return phones_; }
+  QVariantMap phonesValue() const;
+  const std::optional<QString>& problem() const { return problem_; }
+  QString problemText() const { return problem_.value_or(QString()); }
+  bool lan() const { return lan_; }
+  void setLan(bool on);
+  int lanPhones() const { return lanPhones_; }
+  bool onlyAway() const { return onlyAway_; }
+  void setOnlyAway(bool on);
+  bool hostedReady() const { return client_.config().complete(); }
+  void setHosted(const HostedConfig& config);
+
+  // Pushes are allowed when `onlyAway` is off or the user is away.
+  bool away() const;
+  bool pushesAllowed() const { return !onlyAway_ || away(); }
+
+  // Pairing.
+  void create(std::function<void()> done = {});
+  void loadPhones(std::function<void()> done = {});
+  void unpairAll(std::function<void()> done = {});
+  // The pairing text of the current group and this computer's name; empty when unpaired.
+  QString pairingText() const;
+  static QString pairingText(const QString& g, const QString& k, const QString& name);
+  static QString pairURL(const QString& pairingText);
+  static std::optional<QString> pairingText(QString fromLink);
+  // QR code (level M, 10 pixels a module, a 4-module quiet zone) shown at half its pixel size.
+  static std::optional<QImage> qr(const QString& text);
+  static const QString kSiteHost;
+
+  // Bug report: the record built by `payload` (uid, group id, phone count) is added to "reports";
+  // the new record's key, or the error.
+  using ReportPayload = std::function<QJsonObject(const QString& uid, const QString& g, int phones)>;
+  void sendReport(const ReportPayload& payload, std::function<void(HostedClient::Result<QString>)> done);
+
+  // Answers.
+  void listen();
+  void handle(const QString& data, const SyncGroup& group, std::function<void()> done);
+  void apply(const SyncAnswer& answer);
+
+  // Local-network link.
+  void startLAN();
+  quint16 lanPort() const;
+  int linkConnections() const { return int(conns_.size()); }
+  static constexpr int kMaxConnections = 8;
+  static constexpr int kMaxUnproven = 3;  // the rest of the slots stay for proven phones
+
+  // Snapshot building.
+  SyncSnapshot snapshot();
+  SyncHealth health();
+  std::optional<SyncJob> job(const QList<SyncRun>& builds);
+  static QList<SyncCrew::Member> members(const QList<SyncRun>& runs);
+  static QString stripTimers(const QString& detail);
+  static qint64 newest(const QList<AgentAsk>& asks);
+
+  // Built-in checks of phone sync; false at the first one that does not hold.
+  static bool selfTest();
+
+  // Internals exposed for tests.
+  HostedClient& client() { return client_; }
+  const QList<SyncEvent>& events() const { return events_; }
+  qint64 eventAt() const { return eventAt_; }
+  const QString& eventBox() const { return eventBox_; }
+  const std::optional<SyncSnapshot>& sent() const { return sent_; }
+  void clearSent() { sent_.reset(); }
+  bool sending() const { return sending_; }
+  struct CrewSig {
+    qint64 count = 0, at = 0;
+    QDateTime stamp = distantPast();
+  };
+  const CrewSig& sigCrew() const { return sigCrew_; }
+  // The crew pair rule: moves at once when a crew begins or ends, else at most every 600 s.
+  static CrewSig nextSig(const CrewSig& sig, qint64 count, qint64 at, const QDateTime& now);
+  bool streaming() const { return streamReply_ != nullptr; }
+
+  static constexpr const char* kLanKey = "syncLAN";
+  static constexpr const char* kOnlyAwayKey = "syncOnlyAway";
+  static constexpr const char* kSecretService = "com.quillmaren.sync";
+  static constexpr const char* kSecretAccount = "group";
+
+ Q_SIGNALS:
+  void groupChanged();
+  void phonesChanged();
+  void problemChanged();
+  void lanChanged();
+  void lanPhonesChanged();
+  void onlyAwayChanged();
+  void hostedChanged();
+  // A snapshot was written to the database / sent over the link (tests and the log).
+  void wrote();
+  void sentLocally();
+
+ private:
+  struct Conn {
+    QPointer<QTcpSocket> c;
+    bool ok = false;
+    std::optional<QString> phone;
+    LinkFrames::Reader reader;
+    quint64 deadline = 0;
+  };
+
+  void setProblem(const std::optional<QString>& p);
+  void setGroup(const std::optional<SyncGroup>& g);
+  void setPhones(const QMap<QString, QString>& p);
+  void setLanPhones(int n);
+  QString computerName() const;
+  void write(const SyncSnapshot& snap, const SyncSnapshot& boxed, const SyncGroup& group,
+             const QSet<QString>& direct, bool allowed);
+  // Stream attempts.
+  void attempt(quint64 gen);
+  void retryLater(quint64 gen);
+  void pumpStream(quint64 gen);
+  void stopStream();
+  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, std::function<void()> done);
+  // Refuses an answer box seen before (its nonce); remembers it otherwise.
+  bool firstSight(const QByteArray& box, const QDateTime& at);
+  // Local link.
+  void accept(QTcpSocket* socket, const SyncGroup& group);
+  void readFrames(QTcpSocket* socket, const SyncGroup& group);
+  void frame(QTcpSocket* socket, const QByteArray& payload, const SyncGroup& group);
+  void dropConn(QTcpSocket* socket, const QString& why);
+  std::optional<SyncGroup> loadGroup();
+  // Keeps a new group in the Secret Service and makes it current; false (after `fail`) when it cannot.
+  bool adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail);
+  void forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done);
+
+  Deps deps_;
+  AppSettings* settings_ = nullptr;
+  HostedClient client_;
+
+  std::optional<SyncGroup> group_;
+  QMap<QString, QString> phones_;
+  std::optional<QString> problem_;
+  bool lan_ = true;
+  int lanPhones_ = 0;
+  bool onlyAway_ = true;
+
+  QList<SyncEvent> events_;
+  qint64 eventAt_ = 0;
+  QString eventBox_;
+  std::optional<bool> sentAway_;
+  std::optional<SyncSource::Ticks> lastTicks_;
+  std::optional<SyncRun> followed_;
+  std::optional<SyncJob> ended_;
+  SyncSource* source_ = nullptr;
+  std::optional<SyncSnapshot> sent_;
+  std::optional<SyncSnapshot> sentLocal_;
+  bool sending_ = false;
+  QHash<QString, QDateTime> since_;
+  CrewSig sigCrew_;
+
+  // Answer stream.
+  quint64 streamGen_ = 0;
+  QPointer<QNetworkReply> streamReply_;
+  QByteArray streamBuffer_;
+  QString streamEvent_;
+  bool streamHandling_ = false;
+  bool streamEnded_ = false;
+  quint64 retryTimer_ = 0;
+  QHash<QByteArray, QDateTime> seenBoxes_;
+
+  // Local link.
+  QTcpServer* listener_ = nullptr;
+  QHash<QTcpSocket*, Conn> conns_;
+};

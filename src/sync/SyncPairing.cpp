@@ -1,0 +1,271 @@
+// Pairing, the phone list, unpairing, the stored pairing, the pairing link and its QR code.
+#include "l10n/L10n.h"
+#include "platform/SecretStore.h"
+#include "sync/SyncHub.h"
+#include "sync/SyncLog.h"
+#include "sync/SyncSeal.h"
+
+#include <qrencode.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QUrl>
+
+const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
+
+namespace {
+// Stands in when no Secret Service is at hand: holds nothing and refuses to keep anything.
+class NoSecrets final : public SecretStore {
+ public:
+  Loaded load(const QString&, const QString&) override { return {}; }
+  QString save(const QString&, const QString&, const QString&, const QByteArray&) override {
+    return QStringLiteral("no Secret Service is available");
+  }
+  void remove(const QString&, const QString&) override {}
+};
+
+SecretStore& secretsOf(SecretStore* s) {
+  static NoSecrets none;
+  return s ? *s : none;
+}
+// A JSON string literal, escaped by the JSON writer.
+QString jsonString(const QString& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+}  // namespace
+
+std::optional<SyncGroup> SyncHub::loadGroup() {
+  const SecretStore::Loaded loaded =
+      secretsOf(deps_.secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+  if (!loaded.error.isEmpty()) syncLog(QStringLiteral("pairing not read: %1").arg(loaded.error));
+  if (!loaded.value) return std::nullopt;
+  auto group = decodeRecord<SyncGroup>(*loaded.value);
+  if (!group) syncLog(QStringLiteral("stored pairing does not decode"));
+  return group;
+}
+
+QString SyncHub::pairingText(const QString& g, const QString& k, const QString& name) {
+  // Every value goes through the JSON writer, so any computer name keeps the text valid JSON.
+  return QStringLiteral("{\"v\":1,\"g\":") + jsonString(g) + QStringLiteral(",\"k\":") + jsonString(k) +
+         QStringLiteral(",\"n\":") + jsonString(name) + QLatin1Char('}');
+}
+
+QString SyncHub::pairingText() const {
+  if (!group_) return {};
+  return pairingText(group_->g, group_->k, computerName());
+}
+
+QString SyncHub::pairURL(const QString& text) {
+  const QByteArray encoded = QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?");
+  return QStringLiteral("https://") + kSiteHost + QStringLiteral("/pair#") + QString::fromLatin1(encoded);
+}
+
+std::optional<QString> SyncHub::pairingText(QString link) {
+  link = link.trimmed();
+  const QUrl url(link, QUrl::StrictMode);
+  if (!url.isValid()) return std::nullopt;
+  if (url.scheme() != QLatin1String("https")) return std::nullopt;
+  if (url.host() != kSiteHost) return std::nullopt;
+  if (url.path(QUrl::FullyDecoded) != QLatin1String("/pair")) return std::nullopt;
+  const QString fragment = url.fragment(QUrl::FullyEncoded);
+  if (fragment.isEmpty()) return std::nullopt;
+  // Every escape must be well formed and the bytes valid UTF-8.
+  const QByteArray raw = fragment.toLatin1();
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') continue;
+    if (i + 2 >= raw.size() || !isxdigit(uchar(raw[i + 1])) || !isxdigit(uchar(raw[i + 2])))
+      return std::nullopt;
+  }
+  const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+  const QString text = QString::fromUtf8(bytes);
+  if (text.toUtf8() != bytes) return std::nullopt;
+  return text;
+}
+
+std::optional<QImage> SyncHub::qr(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  QRcode* code = QRcode_encodeData(
+      int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M);
+  if (!code) return std::nullopt;
+  constexpr int kScale = 10, kQuiet = 4;
+  const int modules = code->width + 2 * kQuiet;
+  QImage image(modules * kScale, modules * kScale, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < code->width; ++y)
+      for (int x = 0; x < code->width; ++x)
+        if (code->data[y * code->width + x] & 1)
+          p.fillRect((x + kQuiet) * kScale, (y + kQuiet) * kScale, kScale, kScale, Qt::black);
+  }
+  QRcode_free(code);
+  image.setDevicePixelRatio(2.0);
+  return image;
+}
+
+bool SyncHub::adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail) {
+  // The pairing counts only once the Secret Service holds it.
+  const QString error = secretsOf(deps_.secrets)
+                            .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
+                                  QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
+  if (!error.isEmpty()) {
+    fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
+    return false;
+  }
+  sent_.reset();
+  setGroup(group);
+  setPhones({});
+  setProblem(std::nullopt);
+  listen();
+  startLAN();
+  if (source_) source_->track(QStringLiteral("pair_code_created"));
+  syncLog(QStringLiteral("paired a new group"));
+  return true;
+}
+
+void SyncHub::create(std::function<void()> done) {
+  QPointer<SyncHub> self(this);
+  const auto fail = [self, done](const QString& reason) {
+    if (self) {
+      syncLog(QStringLiteral("pairing failed: %1").arg(reason));
+      self->setProblem(L("Không tạo được mã ghép: {0}", reason));
+    }
+    if (done) done();
+  };
+  if (!hostedReady()) {
+    // Without the hosted service the group lives on this side only: the local link still works.
+    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+    if (adopt(SyncGroup{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), QString(), QString()},
+              fail) &&
+        done)
+      done();
+    return;
+  }
+  client_.signUp(HostedClient::kBadServerResponse, [self, fail,
+                                                    done](HostedClient::Result<HostedClient::SignUp> r) {
+    if (!self) return;
+    if (!r.ok()) return fail(r.error.description);
+    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+    const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
+                          r.value->refreshToken};
+    const QJsonObject member{
+        {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
+    self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
+                       [self, group, fail, done](HostedClient::Result<QByteArray> put) {
+                         if (!self) return;
+                         if (!put.ok()) return fail(put.error.description);
+                         const bool kept = self->adopt(group, [self, group, fail](const QString& reason) {
+                           self->client_.call("DELETE", {"groups", group.g, "members", group.uid},
+                                              std::nullopt, group, [](HostedClient::Result<QByteArray>) {});
+                           fail(reason);
+                         });
+                         if (!kept) return;
+                         if (done) done();
+                       });
+  });
+}
+
+void SyncHub::loadPhones(std::function<void()> done) {
+  if (!group_ || !hostedReady()) {
+    if (done) done();
+    return;
+  }
+  const SyncGroup group = *group_;
+  QPointer<SyncHub> self(this);
+  client_.call("GET", {"groups", group.g, "members"}, std::nullopt, group,
+               [self, done](HostedClient::Result<QByteArray> r) {
+                 if (self && r.ok()) {
+                   const QJsonDocument doc = QJsonDocument::fromJson(*r.value);
+                   const QJsonObject o = doc.object();
+                   bool all = doc.isObject();
+                   for (auto it = o.begin(); all && it != o.end(); ++it) all = it->isObject();
+                   if (all) {
+                     QMap<QString, QString> phones;
+                     for (auto it = o.begin(); it != o.end(); ++it) {
+                       const QJsonObject m = it->toObject();
+                       if (m.value("role") != QJsonValue(QStringLiteral("phone"))) continue;
+                       const QJsonValue name = m.value("name");
+                       phones.insert(it.key(), name.isString() ? name.toString() : L("Điện thoại"));
+                     }
+                     self->setPhones(phones);
+                   }
+                 }
+                 if (done) done();
+               });
+}
+
+void SyncHub::unpairAll(std::function<void()> done) {
+  if (!group_) {
+    if (done) done();
+    return;
+  }
+  const SyncGroup group = *group_;
+  if (source_) source_->track(QStringLiteral("phone_unpaired"));
+  stopStream();
+  QPointer<SyncHub> self(this);
+  loadPhones([self, group, done] {
+    if (!self) return;
+    QStringList uids = self->phones_.keys();
+    uids << group.uid;
+    self->forgetMembers(group, uids, std::move(done));
+  });
+}
+
+// One DELETE after the other; failures are ignored and the local reset always happens.
+void SyncHub::forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done) {
+  if (!uids.isEmpty()) {
+    const QString uid = uids.takeFirst();
+    QPointer<SyncHub> self(this);
+    client_.call("DELETE", {"groups", group.g, "members", uid}, std::nullopt, group,
+                 [self, group, uids, done = std::move(done)](HostedClient::Result<QByteArray>) mutable {
+                   if (self) self->forgetMembers(group, uids, std::move(done));
+                 });
+    return;
+  }
+  secretsOf(deps_.secrets).remove(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+  setGroup(std::nullopt);
+  setPhones({});
+  client_.clearToken();
+  sent_.reset();
+  setProblem(std::nullopt);
+  startLAN();
+  syncLog(QStringLiteral("unpaired"));
+  if (done) done();
+}
+
+void SyncHub::sendReport(const ReportPayload& payload,
+                         std::function<void(HostedClient::Result<QString>)> done) {
+  QPointer<SyncHub> self(this);
+  const auto upload = [self, done](const QJsonObject& record, const SyncGroup& group) {
+    self->client_.call(
+        "POST", {"reports"}, QJsonValue(record), group, [done](HostedClient::Result<QByteArray> r) {
+          if (!r.ok()) return done({std::nullopt, r.error});
+          QJsonParseError error{};
+          const QJsonDocument doc = QJsonDocument::fromJson(*r.value, &error);
+          if (error.error != QJsonParseError::NoError)
+            return done({std::nullopt, SyncError{QStringLiteral("NSCocoaErrorDomain"), 3840,
+                                                 QStringLiteral("The answer is not JSON.")}});
+          const QJsonObject o = doc.object();
+          bool texts = doc.isObject();
+          for (auto it = o.begin(); texts && it != o.end(); ++it) texts = it->isString();
+          if (!texts || !o.contains("name"))
+            return done({std::nullopt, HostedClient::urlError(HostedClient::kBadServerResponse)});
+          done({o.value("name").toString(), {}});
+        });
+  };
+  if (group_) {
+    upload(payload(group_->uid, group_->g, int(phones_.size())), *group_);
+    return;
+  }
+  client_.signUp(HostedClient::kUserAuthenticationRequired,
+                 [self, payload, upload, done](HostedClient::Result<HostedClient::SignUp> r) {
+                   if (!self) return;
+                   if (!r.ok()) return done({std::nullopt, r.error});
+                   const SyncGroup once{QString(), QString(), r.value->localId, r.value->refreshToken};
+                   upload(payload(once.uid, QString(), int(self->phones_.size())), once);
+                 });
+}

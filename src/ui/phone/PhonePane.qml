@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmaren
+
+// The settings pane for the phone. Every rule lives in PhonePaneModel.
+Item {
+    id: pane
+    implicitWidth: 560
+    implicitHeight: column.implicitHeight + 2 * Design.padding
+
+    property alias model: paneModel
+    PhonePaneModel { id: paneModel }
+
+    Component.onCompleted: paneModel.setShown(true)
+    Component.onDestruction: paneModel.setShown(false)
+
+    component Qr: Rectangle {
+        property string source
+        visible: source !== ""
+        width: 240 + 28
+        height: 240 + 28
+        radius: 14
+        color: "white"
+        Image {
+            anchors.centerIn: parent
+            width: 240
+            height: 240
+            smooth: false
+            source: parent.source
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: Design.padding
+        spacing: Design.spacing
+
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: Design.secondaryText
+            textFormat: Text.PlainText
+            text: paneModel.text("intro")
+        }
+
+        RowLayout {
+            visible: paneModel.block === "code"
+            spacing: 16
+            Qr { source: paneModel.qrSource }
+            ColumnLayout {
+                spacing: 8
+                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("scan"); wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
+                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
+                RowLayout {
+                    Button { text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
+                    Button { text: paneModel.text("hide"); onClicked: paneModel.hideCode() }
+                }
+            }
+        }
+
+        Button {
+            visible: paneModel.block === "more"
+            text: paneModel.text("more")
+            onClicked: paneModel.showMore()
+        }
+
+        ColumnLayout {
+            visible: paneModel.block === "steps"
+            spacing: 6
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            Repeater {
+                model: [paneModel.text("step1"), paneModel.text("step2"), paneModel.text("step3")]
+                Label {
+                    required property string modelData
+                    textFormat: Text.PlainText
+                    color: Design.text
+                    text: modelData
+                }
+            }
+            ColumnLayout {
+                visible: paneModel.paired
+                Layout.fillWidth: true
+                spacing: 10
+                Qr { Layout.alignment: Qt.AlignHCenter; source: paneModel.qrSource }
+                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
+                Button { Layout.alignment: Qt.AlignHCenter; text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
+            }
+            Button {
+                visible: !paneModel.paired
+                enabled: !paneModel.busy
+                text: paneModel.pairTitle
+                onClicked: paneModel.pair()
+            }
+        }
+
+        Label {
+            visible: paneModel.problem !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: "orange"
+            textFormat: Text.PlainText
+            text: "⚠ " + paneModel.problem
+        }
+        Label {
+            visible: paneModel.hostedNote !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: Design.secondaryText
+            textFormat: Text.PlainText
+            text: paneModel.hostedNote
+        }
+        Button { text: paneModel.text("report"); onClicked: paneModel.report() }
+
+        Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("hostedTitle") }
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("identity") }
+            TextField { id: identityField; Layout.fillWidth: true; text: paneModel.hosted[0] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("token") }
+            TextField { id: tokenField; Layout.fillWidth: true; text: paneModel.hosted[1] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("database") }
+            TextField { id: databaseField; Layout.fillWidth: true; text: paneModel.hosted[2] }
+            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("apiKey") }
+            TextField { id: keyField; Layout.fillWidth: true; text: paneModel.hosted[3] }
+        }
+        Button {
+            text: paneModel.text("save")
+            onClicked: paneModel.setHosted(identityField.text, tokenField.text, databaseField.text, keyField.text)
+        }
+
+        ColumnLayout {
+            visible: paneModel.sections
+            Layout.fillWidth: true
+            Switch { text: paneModel.text("lan"); checked: paneModel.lan; onToggled: paneModel.lan = checked }
+            Switch { text: paneModel.text("onlyAway"); checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
+            RowLayout {
+                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("linked") }
+                Item { Layout.fillWidth: true }
+                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.connection }
+            }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("footer") }
+
+            Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("paired") }
+            Repeater {
+                model: paneModel.phoneNames
+                Label {
+                    required property string modelData
+                    textFormat: Text.PlainText
+                    color: Design.text
+                    text: "📱 " + modelData
+                }
+            }
+            Button {
+                text: paneModel.text("unpair")
+                enabled: !paneModel.busy
+                onClicked: paneModel.unpairAll()
+            }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("unpairFooter") }
+        }
+    }
+}
