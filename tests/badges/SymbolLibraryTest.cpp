@@ -23,8 +23,8 @@ bool notASymbol(const QString& s) {
   static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|fr|permission)\\."));
   static const QRegularExpression file(
       QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload)$"));
-  static const QStringList keys{"analytics.off",  "app.language", "calendar.folders", "items.unreadable",
-                                "permission.ask", "py.test",      "quillmaren.sounds"};
+  static const QStringList keys{"analytics.off",  "app.language", "calendar.folders",  "items.unreadable",
+                                "permission.ask", "py.test",      "quillmaren.sounds", "quillmaren.app"};
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }
 
