@@ -10,6 +10,33 @@ set(QM_QML_FILES
   app/NotchPlaceholder.qml
   app/SettingsWindow.qml
   app/OnboardingWindow.qml
+  notch/Symbol.qml
+  notch/Ring.qml
+  notch/ChoiceButton.qml
+  notch/PillButton.qml
+  notch/ChipItem.qml
+  notch/BadgeItem.qml
+  notch/Wings.qml
+  notch/LevelIndicator.qml
+  notch/ToastIcon.qml
+  notch/ToastArt.qml
+  notch/ToastButtons.qml
+  notch/ToastInline.qml
+  notch/ToastCard.qml
+  notch/QuickBar.qml
+  notch/ExpandedPanel.qml
+  notch/IslandContent.qml
+  notch/cards/AskCard.qml
+  notch/cards/ItemCard.qml
+  notch/cards/AlertCard.qml
+  notch/cards/TimerCard.qml
+  notch/cards/NowPlayingCard.qml
+  notch/cards/CallCard.qml
+  notch/cards/SensorRow.qml
+  notch/cards/ListCard.qml
+  notch/cards/EventsCard.qml
+  notch/cards/ShelfCard.qml
+  notch/cards/CardLoader.qml
   ui/common/Card.qml
   ui/common/PaneText.qml
   ui/common/SymbolIcon.qml

@@ -26,6 +26,8 @@
 #include "l10n/L10n.h"
 #include "model/BatteryState.h"
 #include "notch/LockPanel.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "notch/cards/Icons.h"
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
@@ -182,9 +184,13 @@ void AppDelegate::createPanel() {
       [system] { system->devices().scanDevices(); }, this);
   static_cast<AppModuleSteps*>(moduleSteps_.get())->setMedia(&media_->media());
   panel_ = new NotchPanel();
+  feed_ = new StoreFeed(*model_, this);
+  island_ = new NotchView(settings_, *feed_, {}, this);
+  feed_->attach(*island_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
-      component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)}}));
+      component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
+                                             {QStringLiteral("view"), QVariant::fromValue(island_)}}));
   if (auto* item = qobject_cast<QQuickItem*>(view_.get()))
     panel_->setContent(item);
   else
@@ -243,6 +249,9 @@ void AppDelegate::launch() {
   createPanel();
   wireStore();
   windows_ = new ShellWindows(*engine_, *notch_, this);
+  feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
+    if (w) Q_EMIT w->openPane(pane);
+  };
   createSettingsViews();
 
   layout();

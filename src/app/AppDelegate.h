@@ -100,6 +100,8 @@ class AppDelegate : public QObject {
   NotchPanel* panel_ = nullptr;   // owned
   MediaWiring* media_ = nullptr;
   std::shared_ptr<ModuleSteps> moduleSteps_;  // the application's, see AppDelegate.cpp
+  class StoreFeed* feed_ = nullptr;
+  class NotchView* island_ = nullptr;
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;
   ShellWindows* windows_ = nullptr;

@@ -45,6 +45,38 @@ QtObject {
     readonly property int headlineSize: 15
     readonly property int title2Size: 20
 
+    // The island: always dark, with the system colours' dark variants.
+    readonly property color islandRed: "#FF453A"
+    readonly property color islandOrange: "#FF9F0A"
+    readonly property color islandGreen: "#30D158"
+    readonly property color islandBlue: "#0A84FF"
+    readonly property color islandGrey: "#8E8E93"
+    readonly property color islandIndigo: "#5E5CE6"
+    readonly property int wingInset: 14
+    readonly property int wingSpacing: 10
+    readonly property int chipInnerSpacing: 4
+    readonly property int chipValueSize: 11
+    readonly property int wingMinimum: 20
+    readonly property int panelSide: 16
+    readonly property int panelBottom: 12
+    readonly property int panelRowSpacing: 8
+    readonly property int islandCardRadius: 14
+    readonly property int cardPadding: 10
+    readonly property int toastRowInset: 16
+    readonly property int toastBodyInset: 18
+    readonly property int toastCardWidth: 380
+    readonly property int toastCardRadius: 18
+    readonly property int toastCardGap: 6
+    readonly property int closeButtonSize: 22
+    readonly property int choiceHeight: 24
+    readonly property int askChoiceHeight: 26
+    readonly property int levelWing: 120
+    readonly property int levelBar: 110
+    readonly property int levelValue: 26
+    readonly property int quickBarButton: 22
+    readonly property int meterSize: 20
+    readonly property string monoFont: "monospace"
+
     // Each element of a list (as `d`) with the things its delegate needs from outside: delegates
     // see only their own data.
     function rowsOf(list, extra) {

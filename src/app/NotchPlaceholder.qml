@@ -2,28 +2,57 @@ import QtQuick
 import QtQuick.Window
 import Quillmaren
 
-// Stands in for the notch view until it lands: the empty island (or notch) drawn with the notch
-// look, reporting its size back to the shell. Fills the panel; content hangs at its top centre.
+// Hosts the island in the notch panel: the outline drawn with the notch look around what the
+// island's view shows, reporting its size back to the shell. Fills the panel; content hangs at its
+// top centre. Without a view it is the empty island.
 Item {
     id: root
     required property NotchState state
-    property string background: "black"
-    property string motion: "bouncy"
-    property size openContent: Qt.size(480, 180)
-    property size closedContent: Qt.size(state ? Math.max(state.notch.width, 160) : 160,
-                                          state ? state.notch.height : 30)
+    property NotchView view: null
+    readonly property string background: view ? view.background : "black"
+    readonly property string motion: view ? view.motion : "bouncy"
+    readonly property size notchSize: state ? Qt.size(Math.max(state.notch.width, 12), state.notch.height) : Qt.size(12, 30)
+    readonly property bool noCamera: state ? (state.island || !state.hasNotch) : true
+    readonly property IslandContent island: content.item as IslandContent
+    property size openContent: island ? island.openOutline : Qt.size(480, 180)
+    property size closedContent: island ? island.closedOutline
+                                        : Qt.size(Math.max(notchSize.width, 160), notchSize.height)
 
     readonly property bool expanded: state ? state.expanded : false
     readonly property size shown: expanded ? openContent : closedContent
+    // The card toast hangs below the outline: the panel makes room for it.
+    readonly property real cardRoom: island ? island.cardHeight : 0
+
+    Binding { target: root.view; property: "expanded"; value: root.expanded; when: root.view !== null }
+    Binding { target: root.view; property: "island"; value: root.noCamera; when: root.view !== null }
+    Binding { target: root.view; property: "notchWidth"; value: root.notchSize.width; when: root.view !== null }
+
+    // A tap on the closed island opens it; toasts and buttons above take their own taps.
+    MouseArea {
+        anchors.fill: parent
+        enabled: !root.expanded
+        onClicked: {
+            if (root.view)
+                root.view.tap()
+            else if (root.state)
+                root.state.expanded = true
+        }
+    }
 
     NotchLook {
         id: look
         island: root.state ? root.state.island : true
         expanded: root.expanded
-        opened: root.expanded
-        hasCollapsed: false
-        idleIsland: false
+        opened: root.expanded || (root.view !== null && root.view.inlineToast)
+        hasCollapsed: root.view !== null && root.view.hasCollapsed
+        idleIsland: root.view !== null && root.view.idleIsland
+        inlineToast: root.view !== null && root.view.inlineToast
+        inlineToastCompact: root.view !== null && root.view.inlineToast && root.view.toast.layout === "compact"
+        toastStyle: root.view ? root.view.toastStyle : "island"
         background: root.background
+        gradientA: root.view ? root.view.gradientA : "#1E1B4B"
+        gradientB: root.view ? root.view.gradientB : "#000000"
+        accentColor: root.view ? root.view.accent : "orange"
         motion: root.motion
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }
@@ -88,18 +117,50 @@ Item {
             w["maskRadius"] = root.maskRadius
     }
 
-    TapHandler {
-        onTapped: if (root.state) root.state.expanded = true
+    // Files dragged over the island are offered to the shelf.
+    DropArea {
+        anchors.fill: parent
+        enabled: root.view !== null
+        onEntered: drag => {
+            if (drag.hasUrls)
+                root.view.dropTargeted = true
+        }
+        onExited: root.view.dropTargeted = false
+        onDropped: drop => {
+            root.view.dropFiles(drop.urls)
+            drop.accept()
+        }
+    }
+
+    Loader {
+        id: content
+        active: root.view !== null
+        x: (root.width - root.shown.width) / 2
+        y: root.state ? root.state.islandTop : 4
+        width: root.shown.width
+        height: root.shown.height + root.cardRoom
+        // The loaded view takes the host's values (lint cannot follow a component's scope here).
+        // qmllint disable unqualified
+        sourceComponent: IslandContent {
+            view: root.view
+            notch: root.notchSize
+            noCamera: root.noCamera
+            maxHeight: root.view ? root.view.maxPanelHeight(Math.min(Screen.desktopAvailableHeight, root.height),
+                                                             root.state ? root.state.islandTop : 4) : 800
+        }
+        // qmllint enable unqualified
     }
 
     Component.onCompleted: report()
     onShownChanged: report()
+    onCardRoomChanged: report()
     function report() {
         if (!root.state)
             return
         if (root.expanded)
             root.state.openSize = root.openContent
         else
-            root.state.closedSize = root.closedContent
+            root.state.closedSize = Qt.size(Math.max(root.closedContent.width, root.cardRoom > 0 ? Design.toastCardWidth : 0),
+                                            root.closedContent.height + root.cardRoom)
     }
 }

@@ -1,0 +1,29 @@
+#pragma once
+#include "model/Badge.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+// How one of the user's badges is drawn at a size: content, ink, plate, shape and border.
+struct BadgeFace {
+  enum class Content { symbol, text, picture };
+  Content content = Content::symbol;
+  QString symbol;
+  QString text;
+  QString picture;  // a local picture file
+  bool plain = false;
+  QColor ink;
+  QColor plate;       // transparent for a plain badge
+  double radius = 0;  // corner radius of the shape (half the height for a capsule)
+  bool capsule = false;
+  double symbolSize = 0;
+  double fontSize = 0;
+  double inset = 0;  // side inset of a text of three or more characters
+  bool border = false;
+  bool operator==(const BadgeFace&) const = default;
+
+  // `pictureLoads` says whether the badge's picture file can be read as an image.
+  static BadgeFace of(const Badge& badge, const std::optional<QColor>& accent, double size,
+                      bool pictureLoads);
+};

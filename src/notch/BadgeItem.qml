@@ -1,0 +1,43 @@
+import QtQuick
+import Quillmaren
+
+// One of the user's badges: a symbol, a short text or a picture on its plate.
+Rectangle {
+    id: b
+    required property var badge
+    property real size: 16
+    implicitWidth: badge.content === "text" ? Math.max(size, label.implicitWidth + 2 * badge.inset) : size
+    implicitHeight: size
+    width: implicitWidth
+    height: implicitHeight
+    radius: badge.radius
+    color: badge.plate
+    border.color: badge.border ? Qt.rgba(1, 1, 1, 0.6) : "transparent"
+    border.width: badge.border ? 1 : 0
+    clip: true
+    Symbol {
+        visible: b.badge.content === "symbol"
+        anchors.centerIn: parent
+        name: b.badge.symbol
+        color: b.badge.ink
+        size: b.badge.symbolSize
+    }
+    Text {
+        id: label
+        visible: b.badge.content === "text"
+        anchors.centerIn: parent
+        text: b.badge.text
+        textFormat: Text.PlainText
+        color: b.badge.ink
+        font.pixelSize: Math.max(1, Math.round(b.badge.fontSize))
+        font.bold: true
+    }
+    Image {
+        visible: b.badge.content === "picture"
+        anchors.fill: parent
+        source: b.badge.picture
+        fillMode: Image.PreserveAspectCrop
+        cache: false
+        asynchronous: false
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import Quillmaren
+
+// One chip: its leading symbol or ring, then its value. `part` draws only the lead or the value
+// (a lone chip is split across the camera housing).
+Row {
+    id: c
+    required property var chip
+    property NotchView view: null
+    property int iconSize: 16
+    property string part: "both"
+    spacing: Design.chipInnerSpacing
+
+    Item {
+        visible: c.part !== "trail"
+        width: c.chip.kind === "sensor" ? sensorRow.width : c.iconSize
+        height: c.iconSize
+        anchors.verticalCenter: parent.verticalCenter
+        Symbol {
+            anchors.centerIn: parent
+            visible: !c.chip.hasRing && c.chip.kind !== "sensor"
+            name: c.chip.symbol.length > 0 ? c.chip.symbol : c.chip.itemIcon
+            color: c.chip.symbolColor
+            size: c.iconSize * 0.8
+        }
+        Ring {
+            anchors.centerIn: parent
+            visible: c.chip.hasRing
+            size: c.iconSize * 0.75
+            value: c.chip.ring
+            tint: c.chip.symbolColor
+        }
+        Row {
+            id: sensorRow
+            visible: c.chip.kind === "sensor"
+            spacing: 3
+            anchors.centerIn: parent
+            Symbol { visible: c.chip.sensorMic; name: "mic.fill"; color: Design.islandOrange; size: c.iconSize * 0.7 }
+            Symbol { visible: c.chip.sensorCamera; name: "video.fill"; color: Design.islandGreen; size: c.iconSize * 0.7 }
+        }
+        Rectangle {
+            visible: c.chip.raisedHand
+            width: c.iconSize * 0.3 + 5
+            height: width
+            radius: width / 2
+            color: Design.islandOrange
+            border.color: "black"
+            border.width: 1.5
+            x: parent.width - width / 2 + c.iconSize * 0.2 - 2
+            y: parent.height - height / 2 + c.iconSize * 0.14 - 2
+            Symbol { anchors.centerIn: parent; name: "hand.raised.fill"; color: "white"; size: c.iconSize * 0.3 }
+        }
+        SequentialAnimation on opacity {
+            running: c.chip.pulse
+            loops: Animation.Infinite
+            NumberAnimation { to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
+            NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
+        }
+    }
+    Text {
+        visible: c.part !== "lead" && text.length > 0
+        anchors.verticalCenter: parent.verticalCenter
+        text: c.chip.ticking && c.view ? (c.view.now, c.view.chipText(c.chip.id)) : c.chip.text
+        textFormat: Text.PlainText
+        color: c.chip.textColor
+        font.pixelSize: Design.chipValueSize
+        font.bold: true
+    }
+}

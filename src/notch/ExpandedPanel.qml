@@ -1,0 +1,119 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quillmaren
+
+// The open island: header, one card per row of every section, the empty line and the quick bar.
+// Taller than the screen allows, the cards scroll; header and quick bar stay in view.
+Item {
+    id: p
+    required property NotchView view
+    property size notch: Qt.size(200, 32)
+    property bool noCamera: true
+    property real maxHeight: 800
+    readonly property real topInset: view.island ? 8 : 0
+    readonly property real fixedHeight: topInset + header.height + Design.panelRowSpacing + quick.implicitHeight
+                                        + Design.panelBottom + (empty.visible ? empty.height + Design.panelRowSpacing : 0)
+    readonly property real cardsHeight: cards.implicitHeight > 0 ? cards.implicitHeight + Design.panelRowSpacing : 0
+
+    implicitWidth: view.panelWidth
+    implicitHeight: Math.min(maxHeight, fixedHeight + cardsHeight)
+
+    Item {
+        id: header
+        x: Design.panelSide
+        y: p.topInset
+        width: p.width - 2 * Design.panelSide
+        height: p.notch.height
+        Text {
+            visible: p.view.meters.length === 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: p.noCamera ? parent.width : (parent.width - p.notch.width) / 2
+            elide: Text.ElideRight
+            text: p.view.summary
+            textFormat: Text.PlainText
+            color: Design.islandGrey
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+        Row {
+            visible: p.view.meters.length > 0
+            spacing: 10
+            anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: p.view.meters
+                delegate: Row {
+                    id: meter
+                    required property var modelData
+                    spacing: 5
+                    Ring {
+                        size: Design.meterSize
+                        value: meter.modelData.arc
+                        tint: meter.modelData.color
+                        trackOpacity: 0.14
+                        Text {
+                            anchors.centerIn: parent
+                            text: meter.modelData.percent
+                            color: "white"
+                            font.pixelSize: 8
+                            font.bold: true
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: meter.modelData.label
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        x: Design.panelSide
+        y: header.y + header.height + Design.panelRowSpacing
+        width: p.width - 2 * Design.panelSide
+        height: Math.max(0, p.height - p.fixedHeight)
+        contentHeight: cards.implicitHeight
+        clip: contentHeight > height
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: cards
+            width: scroller.width
+            spacing: Design.panelRowSpacing
+            Repeater {
+                model: p.view.cardModel
+                delegate: CardLoader {
+                    required property var modelData
+                    card: modelData
+                    view: p.view
+                    width: cards.width
+                }
+            }
+        }
+    }
+
+    Text {
+        id: empty
+        visible: p.view.emptyLine
+        y: scroller.y + scroller.height + 6
+        width: p.width
+        height: 28
+        horizontalAlignment: Text.AlignHCenter
+        text: p.view.tr("Không có gì đang chạy")
+        textFormat: Text.PlainText
+        color: Design.islandGrey
+        font.pixelSize: 12
+    }
+
+    QuickBar {
+        id: quick
+        view: p.view
+        x: Design.panelSide
+        width: p.width - 2 * Design.panelSide
+        y: p.height - Design.panelBottom - implicitHeight
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import Quillmaren
+
+// Loaded components take this file's values; lint cannot follow a component's scope.
+// qmllint disable unqualified
+
+// What the island shows, in its fixed order: the open panel, a volume or brightness level, the
+// toast, the chips, or a clear tap target. Reports the size it needs for the collapsed and the
+// open state.
+Item {
+    id: c
+    required property NotchView view
+    property size notch: Qt.size(200, 32)
+    property bool noCamera: true
+    property real maxHeight: 800
+    readonly property bool expanded: view.expanded
+    readonly property bool showLevel: !expanded && view.level !== undefined && view.level !== null
+    readonly property bool showToast: !expanded && !showLevel && view.inlineToast
+    readonly property bool showWings: !expanded && !showLevel && !showToast && view.hasCollapsed
+    readonly property bool showCard: !expanded && view.cardToast
+
+    // The closed part drawn inside the outline, and the card hanging below it.
+    readonly property size closedOutline: showLevel ? Qt.size(level.item ? (level.item as Item).implicitWidth : notch.width, notch.height)
+        : showToast ? Qt.size(toast.item ? (toast.item as Item).implicitWidth : notch.width,
+                               toast.item ? (toast.item as Item).implicitHeight : notch.height)
+        : showWings ? Qt.size(wings.implicitWidth, notch.height)
+        : Qt.size(Math.max(notch.width, 160), notch.height)
+    readonly property size openOutline: Qt.size(panel.item ? (panel.item as Item).implicitWidth : 480,
+                                                 panel.item ? (panel.item as Item).implicitHeight : 180)
+    readonly property real cardHeight: showCard && card.item ? (card.item as Item).implicitHeight + Design.toastCardGap : 0
+
+    Loader {
+        id: panel
+        active: c.expanded
+        width: c.width
+        height: c.openOutline.height
+        sourceComponent: ExpandedPanel {
+            view: c.view
+            notch: c.notch
+            noCamera: c.noCamera
+            maxHeight: c.maxHeight
+        }
+    }
+    Loader {
+        id: level
+        active: c.showLevel
+        width: c.width
+        height: c.notch.height
+        sourceComponent: LevelIndicator { level: c.view.level; notch: c.notch; noCamera: c.noCamera }
+    }
+    Loader {
+        id: toast
+        active: c.showToast
+        width: c.width
+        height: item ? (item as Item).implicitHeight : 0
+        sourceComponent: ToastInline { toast: c.view.toast; view: c.view; notch: c.notch; noCamera: c.noCamera }
+    }
+    Wings {
+        id: wings
+        visible: c.showWings
+        view: c.view
+        notch: c.notch
+        noCamera: c.noCamera
+        width: c.width
+        height: c.notch.height
+    }
+    Loader {
+        id: card
+        active: c.showCard
+        x: (c.width - Design.toastCardWidth) / 2
+        y: c.closedOutline.height + Design.toastCardGap
+        sourceComponent: ToastCard { toast: c.view.toast; view: c.view }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "model/AgentAsk.h"
+#include "model/CalEvent.h"
+#include "model/WatchItem.h"
+#include "watchers/GitLabRunner.h"
+
+#include <QString>
+#include <QUrl>
+
+// What the island's buttons ask of the stores and the desktop. The store adapter implements it;
+// tests record the calls.
+class NotchActions {
+ public:
+  virtual ~NotchActions() = default;
+  virtual void setExpanded(bool open) = 0;
+  virtual void reply(const AgentAsk& ask, const AskReply& reply) = 0;
+  virtual void showNextToast() = 0;
+  virtual void showSettings(const QString& pane) = 0;  // empty: no pane change
+  virtual void dismissAlert(const JobAlert& alert) = 0;
+  virtual void openItem(const WatchItem& item) = 0;
+  virtual void startTimer(int minutes) = 0;
+  virtual void extendTimer(int minutes) = 0;
+  virtual void stopTimer() = 0;
+  virtual void setMirrorOn(bool on) = 0;
+  virtual void pickShelfFiles() = 0;
+  virtual void quit() = 0;
+  virtual void openLink(const QUrl& url) = 0;  // http and https only
+  virtual void reveal(const QUrl& file) = 0;
+  // Shows the event in the desktop calendar and closes the island.
+  virtual void openEvent(const CalEvent& event) = 0;
+  virtual void dismissEvent(const QString& eventId) = 0;
+  // Files dropped on the island go to the shelf; the shelf's new list after a removal.
+  virtual void receiveDrop(const QList<QUrl>& urls) = 0;
+  virtual void setShelf(const QList<QUrl>& urls) = 0;
+};

@@ -1,0 +1,775 @@
+#include "notch/NotchView.h"
+
+#include "l10n/L10n.h"
+#include "notch/BadgeFace.h"
+#include "notch/NotchLook.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include "l10n/Duration.h"
+#include "notch/Toasts.h"
+#include "platform/Json.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString kindName(Chip::Kind k) {
+  switch (k) {
+    case Chip::Kind::alerts:
+      return QStringLiteral("alerts");
+    case Chip::Kind::media:
+      return QStringLiteral("media");
+    case Chip::Kind::timer:
+      return QStringLiteral("timer");
+    case Chip::Kind::event:
+      return QStringLiteral("event");
+    case Chip::Kind::agent:
+      return QStringLiteral("agent");
+    case Chip::Kind::call:
+      return QStringLiteral("call");
+    case Chip::Kind::sensor:
+      return QStringLiteral("sensor");
+    case Chip::Kind::ask:
+      return QStringLiteral("ask");
+    case Chip::Kind::limit:
+      return QStringLiteral("limit");
+  }
+  return {};
+}
+
+QString actionName(Toasts::Button::Action a) {
+  switch (a) {
+    case Toasts::Button::Action::open:
+      return QStringLiteral("open");
+    case Toasts::Button::Action::allow:
+      return QStringLiteral("allow");
+    case Toasts::Button::Action::deny:
+      return QStringLiteral("deny");
+    case Toasts::Button::Action::close:
+      return QStringLiteral("close");
+  }
+  return {};
+}
+
+QVariant chipView(const Chip& c, const Chips::Face& f) {
+  ChipView v;
+  v.id = c.id();
+  v.kind = kindName(c.kind);
+  v.symbol = f.symbol;
+  v.symbolColor = f.symbolColor;
+  v.itemIcon = f.itemIcon;
+  v.hasRing = f.ring.has_value();
+  v.ring = f.ring.value_or(0);
+  v.text = f.text;
+  v.textColor = f.textColor;
+  v.tooltip = f.tooltip;
+  v.pulse = f.pulse;
+  v.raisedHand = f.raisedHand;
+  v.sensorMic = f.sensorMic;
+  v.sensorCamera = f.sensorCamera;
+  v.ticking = f.ticking;
+  return QVariant::fromValue(v);
+}
+
+QColor limitColour(double used) {
+  return used >= 95 ? QColor(255, 69, 58) : (used >= 80 ? QColor(255, 159, 10) : QColor(48, 209, 88));
+}
+
+// A stable tint per item: its own badge colour, else one of a few calm colours by its name.
+QColor fallbackTint(const WatchItem& item) {
+  if (item.icon && item.icon->color)
+    if (const QColor c = colorFromHex(*item.icon->color); c.isValid()) return c;
+  static const QColor palette[] = {QColor(255, 159, 10), QColor(100, 210, 255), QColor(48, 209, 88),
+                                   QColor(191, 90, 242), QColor(255, 214, 10),  QColor(94, 92, 230)};
+  return palette[qHash(item.name) % (sizeof(palette) / sizeof(palette[0]))];
+}
+}  // namespace
+
+NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function<QDateTime()> now,
+                     QObject* parent)
+    : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
+  ticker_.setInterval(1000);
+  connect(&ticker_, &QTimer::timeout, this, [this] {
+    refresh();
+    Q_EMIT nowChanged();
+  });
+  // Every settings change can change what shows.
+  const QMetaObject* mo = settings.metaObject();
+  for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+    const QMetaMethod m = mo->method(i);
+    if (m.methodType() == QMetaMethod::Signal && m.parameterCount() == 0)
+      connect(&settings, m, this, metaObject()->method(metaObject()->indexOfSlot("settingsChanged()")));
+  }
+  refresh();
+}
+
+void NotchView::settingsChanged() {
+  schedule();
+}
+
+IslandInputs& NotchView::edit() {
+  schedule();
+  return in_;
+}
+
+void NotchView::setInputs(const IslandInputs& in) {
+  in_ = in;
+  schedule();
+}
+
+void NotchView::schedule() {
+  if (pending_) return;
+  pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (pending_) refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void NotchView::setNotchWidth(double w) {
+  if (w == notchWidth_) return;
+  notchWidth_ = w;
+  Q_EMIT geometryChanged();
+  schedule();
+}
+void NotchView::setIsland(bool v) {
+  if (v == island_) return;
+  island_ = v;
+  Q_EMIT geometryChanged();
+  schedule();
+}
+void NotchView::setExpanded(bool v) {
+  if (v == expanded_) return;
+  expanded_ = v;
+  Q_EMIT geometryChanged();
+  schedule();
+}
+void NotchView::setDropTargeted(bool v) {
+  if (v == dropTargeted_) return;
+  dropTargeted_ = v;
+  schedule();
+}
+
+QColor NotchView::itemTint(const WatchItem& item) const {
+  return fallbackTint(item);
+}
+
+Chips::FaceContext NotchView::faceContext() const {
+  Chips::FaceContext ctx;
+  ctx.moduleColor = [this](ModuleID m) { return settings_.color(m); };
+  ctx.accent = settings_.accentColor();
+  ctx.itemTint = [this](const WatchItem& i) { return itemTint(i); };
+  ctx.items = in_.items;
+  ctx.now = now();
+  return ctx;
+}
+
+void NotchView::refresh() {
+  pending_ = false;
+  const QDateTime t = now();
+  shelfPicked_.intersect(QSet<QUrl>(in_.shelf.begin(), in_.shelf.end()));  // picks follow the shelf
+  ChipInputs ci;
+  ci.states = in_.states;
+  ci.nowPlaying = in_.nowPlaying;
+  ci.visibleEvents = in_.events;
+  ci.alerts = int(in_.alerts.size());
+  ci.timerEnd = in_.timerEnd;
+  ci.limits = in_.limits;
+  ci.call = in_.call;
+  ci.sensors = in_.sensors;
+  ci.asks = in_.asks;
+  ci.activeModules = settings_.activeModules();
+  ci.disabled = settings_.disabled();
+  ci.limitWarn = settings_.limitWarn();
+  ci.now = t;
+  chipList_ = Chips::build(ci);
+  badgesSet_ = !settings_.badges().isEmpty();
+
+  const Chips::FaceContext ctx = faceContext();
+  auto views = [&](const QList<Chip>& list) {
+    QVariantList out;
+    for (const Chip& c : list) out.append(chipView(c, Chips::face(c, ctx)));
+    return out;
+  };
+  QVariantList chips = views(chipList_);
+  const Chips::Sides s = Chips::sides(chipList_, [this](ModuleID m) { return settings_.placement(m); });
+  QVariantList left = views(s.left), right = views(s.right);
+  QVariant single = s.single ? chipView(*s.single, Chips::face(*s.single, ctx)) : QVariant();
+
+  QVariantList leftExtras, rightExtras;
+  for (const Badge& b : settings_.badges()) {
+    // A picture counts only when it is a readable image file.
+    const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
+    const BadgeFace f = BadgeFace::of(b, settings_.accentColor(), iconSize(), loads);
+    static const char* contents[] = {"symbol", "text", "picture"};
+    const QVariant v = QVariant::fromValue(
+        BadgeView{uuidText(b.id), QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
+                  f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
+                  f.radius, f.symbolSize, f.fontSize, f.inset, f.border});
+    (b.right ? rightExtras : leftExtras).append(v);
+  }
+
+  QVariant toast = in_.toast ? toastView(*in_.toast) : QVariant();
+
+  QVariant level;
+  if (in_.level && !settings_.disabled().contains(ModuleID::levels)) {
+    const Panel::Level l = Panel::level(*in_.level);
+    level = QVariant::fromValue(LevelView{l.symbol, l.fill, l.text, l.muted});
+  }
+
+  // Sections, calls first.
+  const QList<ItemState> run = Chips::running(in_.states);
+  Panel::SectionInputs si;
+  for (const AgentAsk& a : in_.asks) si.askIds << a.id;
+  for (const ItemState& st : run)
+    (Chips::isBuild(st.item) ? si.buildItemIds : si.agentItemIds) << uuidText(st.item.id);
+  for (const JobAlert& a : in_.alerts) si.alertIds << a.id;
+  si.nowPlaying = in_.nowPlaying.has_value();
+  si.events = !in_.events.isEmpty();
+  si.shelf = !in_.shelf.isEmpty();
+  si.dropTargeted = dropTargeted_;
+  si.devices = in_.devices;
+  si.call = in_.call.has_value();
+  si.sensorsInUse = !in_.sensors.micApps.isEmpty() || in_.sensors.camera;
+  si.mirrorOn = in_.mirrorOn;
+  QVariantList cards;
+  for (ModuleID m : Chips::callsFirst(settings_.activeModules()))
+    for (const Panel::CardRef& ref : Panel::section(m, si)) {
+      const QVariant c = cardFor(m, ref);
+      if (c.isValid()) cards.append(c);
+    }
+
+  const bool shelfOff = settings_.disabled().contains(ModuleID::shelf);
+  const bool empty =
+      Panel::emptyLine(!chips.isEmpty() || badgesSet_, shelfOff, !in_.shelf.isEmpty(), dropTargeted_);
+  const QString sum = Chips::summary(in_.states, in_.nowPlaying);
+  QVariantList meters;
+  if (settings_.systemLoad() && in_.load) {
+    for (const auto& [label, value] : {std::pair{QStringLiteral("CPU"), in_.load->first},
+                                       std::pair{QStringLiteral("RAM"), in_.load->second}}) {
+      const Panel::Meter m = Panel::meter(label, value);
+      meters.append(QVariant::fromValue(MeterView{label, m.arc, m.color, m.percent, m.tooltip}));
+    }
+  }
+  const QStringList looks{background(),
+                          motion(),
+                          gradientA(),
+                          gradientB(),
+                          toastStyle(),
+                          accent().name(),
+                          QString::number(iconSize()),
+                          QString::number(int(settings_.size()))};
+  const Panel::QuickBar quick = Panel::quickBar(settings_.disabled(), in_.timerEnd.has_value(), in_.mirrorOn,
+                                                in_.shelf.isEmpty(), dropTargeted_, in_.updatePending);
+
+  // Views are woken only when something they draw changed.
+  const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ &&
+                    toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
+                    level == level_ && cards == cards_ && empty == emptyLine_ && sum == summary_ &&
+                    meters == meters_ && quick == quick_ && looks == looks_;
+  chips_ = chips;
+  left_ = left;
+  right_ = right;
+  single_ = single;
+  leftExtras_ = leftExtras;
+  rightExtras_ = rightExtras;
+  toast_ = toast;
+  level_ = level;
+  cards_ = cards;
+  emptyLine_ = empty;
+  summary_ = sum;
+  meters_ = meters;
+  quick_ = quick;
+  looks_ = looks;
+  auto keyed = [](const QVariantList& list, auto key) {
+    QStringList keys;
+    for (const QVariant& v : list) keys << key(v);
+    return keys;
+  };
+  cardModel_.set(cards_, keyed(cards_, [](const QVariant& v) -> QString {
+                   const CardView c = v.value<CardView>();
+                   return c.kind + QLatin1Char(':') + c.id;
+                 }));
+  auto chipKey = [](const QVariant& v) -> QString { return v.value<ChipView>().id; };
+  leftModel_.set(left_, keyed(left_, chipKey));
+  rightModel_.set(right_, keyed(right_, chipKey));
+  updateTicker();
+  if (!same) Q_EMIT changed();
+}
+
+void NotchView::updateTicker() {
+  bool counts = !in_.asks.isEmpty() || in_.timerEnd.has_value() || in_.call.has_value();
+  for (const Chip& c : chipList_)
+    if (c.kind == Chip::Kind::event) counts = true;
+  if (counts && !ticker_.isActive()) ticker_.start();
+  if (!counts && ticker_.isActive()) ticker_.stop();
+}
+
+QVariant NotchView::toastView(const Toast& t) const {
+  const ToastStyle style = settings_.toastStyle();
+  const Toasts::Frame f = Toasts::frame(t, style, notchWidth_);
+  ToastView v;
+  v.id = t.id.toString(QUuid::WithoutBraces);
+  v.layout =
+      f.layout == Toasts::Frame::Layout::compact
+          ? QStringLiteral("compact")
+          : (f.layout == Toasts::Frame::Layout::card ? QStringLiteral("card") : QStringLiteral("twoRow"));
+  v.banner = f.banner;
+  v.width = f.width;
+  v.wingWidth = f.wingWidth;
+  v.rightText = f.rightText;
+  v.rightTinted = f.rightTinted;
+  v.tooltip = f.tooltip;
+  v.title = t.title;
+  v.subtitle = t.subtitle;
+  v.symbol = t.symbol;
+  v.tint = t.tint.isValid() ? t.tint : QColor(Qt::white);
+  if (t.icon) v.itemIcon = t.icon->symbolName.value_or(QStringLiteral("sparkles"));
+  if (t.art) {
+    if (const auto* c = std::get_if<ToastArt::Charge>(&t.art->value)) {
+      v.art = QStringLiteral("charge");
+      v.artPercent = c->percent;
+      v.artPlugged = c->plugged;
+    } else if (const auto* d = std::get_if<ToastArt::Device>(&t.art->value)) {
+      v.art = QStringLiteral("device");
+      v.artSymbol = d->symbol;
+      v.artConnected = d->connected;
+    } else {
+      v.art = QStringLiteral("loading");
+    }
+  }
+  for (const Toasts::Button& b : Toasts::buttons(t))
+    v.buttons.append(QVariant::fromValue(ButtonView{b.title, b.primary, actionName(b.action)}));
+  return QVariant::fromValue(v);
+}
+
+const AgentAsk* NotchView::askById(const QString& id) const {
+  for (const AgentAsk& a : in_.asks)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
+  CardView v;
+  v.module = module.rawValue();
+  v.id = ref.id;
+  const QDateTime t = now();
+  switch (ref.kind) {
+    case Panel::CardRef::Kind::ask: {
+      const AgentAsk* a = askById(ref.id);
+      if (!a) return {};
+      const Cards::AskCard c = Cards::askCard(*a);
+      v.kind = QStringLiteral("ask");
+      v.title = c.title;
+      v.subtitle = c.session;
+      v.action = c.action;
+      v.summary = c.summary;
+      v.passText = c.passText;
+      v.passTooltip = c.passTooltip;
+      v.question = c.question;
+      v.sendButton = c.sendButton;
+      const Cards::Picks picks = picks_.value(a->id);
+      v.ready = Cards::ready(*a, picks);
+      for (int i = 0; i < a->questions.size(); ++i) {
+        const AgentAsk::Question& q = a->questions[i];
+        QStringList picked;
+        for (const QString& o : q.options)
+          if (picks.value(i).contains(o)) picked << o;
+        v.questions.append(
+            QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
+      }
+      v.symbol = QStringLiteral("sparkles");
+      break;
+    }
+    case Panel::CardRef::Kind::item: {
+      const QList<ItemState> run = Chips::running(in_.states);
+      for (const ItemState& st : run) {
+        if (uuidText(st.item.id) != ref.id) continue;
+        const bool build = Chips::isBuild(st.item);
+        Chips::FaceContext ctx = faceContext();
+        const QList<LimitWindow> limits = build ? QList<LimitWindow>() : Chips::limitsOf(st.item, in_.limits);
+        const Cards::ItemCard c = Cards::itemCard(st, limits, Chips::agentTint(st, ctx));
+        v.kind = QStringLiteral("item");
+        v.title = c.name;
+        v.symbol = c.symbol;
+        v.tint = c.tint;
+        v.count = c.count;
+        v.countTooltip = c.countTooltip;
+        v.overflow = c.overflow;
+        v.tappable = !build;
+        for (const Cards::JobRow& r : c.rows)
+          v.rows.append(QVariant::fromValue(
+              JobRowView{r.id, r.title, r.detail, r.working, r.symbol, r.url ? r.url->toString() : QString(),
+                         r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
+        for (const LimitWindow& w : c.limits)
+          v.limits.append(
+              QVariant::fromValue(LimitBadgeView{w.label, int(std::lround(w.used)), limitColour(w.used)}));
+        return QVariant::fromValue(v);
+      }
+      return {};
+    }
+    case Panel::CardRef::Kind::alert: {
+      for (const JobAlert& a : in_.alerts) {
+        if (a.id != ref.id) continue;
+        const Cards::AlertCard c = Cards::alertCard(a);
+        v.kind = QStringLiteral("alert");
+        v.title = c.title;
+        v.subtitle = c.line;
+        v.hasLog = c.hasLog;
+        v.tooltip = c.tooltip;
+        return QVariant::fromValue(v);
+      }
+      return {};
+    }
+    case Panel::CardRef::Kind::timer: {
+      const Cards::TimerCard c = Cards::timerCard(in_.timerEnd, in_.timerTotal, t);
+      if (!c.shown) return {};
+      v.kind = QStringLiteral("timer");
+      v.value = c.remaining;
+      v.fraction = c.fraction;
+      v.detail = L(QStringLiteral("{0} phút"), c.totalMinutes);
+      v.tint =
+          settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
+      break;
+    }
+    case Panel::CardRef::Kind::nowPlaying: {
+      static const QStringList browsers{QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox"),
+                                        QStringLiteral("chromium"), QStringLiteral("google-chrome")};
+      const Cards::NowPlayingCard c = Cards::nowPlayingCard(*in_.nowPlaying, browsers, in_.browserBlocked);
+      v.kind = QStringLiteral("nowPlaying");
+      v.title = c.title;
+      v.subtitle = c.subtitle;
+      v.detail = c.app;
+      v.flag = c.playing;
+      v.value = c.position;
+      v.fraction = c.fraction;
+      v.flag2 = c.enableControl;
+      break;
+    }
+    case Panel::CardRef::Kind::call: {
+      const Cards::CallCard c = Cards::callCard(*in_.call, t);
+      v.kind = QStringLiteral("call");
+      v.title = c.title;
+      v.value = c.duration;
+      v.flag = c.muted;
+      v.symbol = c.micSymbol;
+      v.detail = c.micCaption;
+      break;
+    }
+    case Panel::CardRef::Kind::sensors: {
+      const Cards::SensorRow r = Cards::sensorRow(in_.sensors);
+      v.kind = QStringLiteral("sensors");
+      v.texts = {r.micText, r.cameraText};
+      break;
+    }
+    case Panel::CardRef::Kind::shelf: {
+      const Cards::ShelfCard c =
+          Cards::shelfCard(in_.shelf, shelfPicked_, dropTargeted_,
+                           [](const QString& path) { return QFileInfo::exists(path); });
+      v.kind = QStringLiteral("shelf");
+      v.title = c.title;
+      v.count = c.count;
+      v.flag = dropTargeted_;
+      v.flag2 = c.selection;
+      v.value = c.selectToggle;
+      v.symbol = c.removeSymbol;
+      v.tooltip = c.removeTip;
+      v.detail = c.hint;
+      v.summary = c.emptyText;
+      for (const Cards::ShelfTile& t : c.tiles)
+        v.rows.append(
+            QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing, QString(),
+                                           t.url.toString(), false, 0, t.picked, t.tooltip}));
+      break;
+    }
+    case Panel::CardRef::Kind::events: {
+      v.kind = QStringLiteral("events");
+      const Cards::EventList l = Cards::eventList(in_.events, t);
+      auto add = [&v](const QString& group, const Cards::EventRow& r) {
+        v.rows.append(
+            QVariant::fromValue(EventRowView{group, r.id, r.title, r.detail, r.span, r.status, r.running,
+                                             r.soon, r.elapsed, r.color, r.tooltip, r.link.has_value()}));
+      };
+      for (const Cards::EventRow& r : l.allDay) add(QStringLiteral("allDay"), r);
+      if (l.featured) add(QStringLiteral("featured"), *l.featured);
+      for (const Cards::EventRow& r : l.rows) add(QStringLiteral("row"), r);
+      v.overflow = l.overflow;
+      break;
+    }
+    case Panel::CardRef::Kind::devices:
+      v.kind = QStringLiteral("devices");
+      break;
+    case Panel::CardRef::Kind::mirror:
+      v.kind = QStringLiteral("mirror");
+      break;
+  }
+  return QVariant::fromValue(v);
+}
+
+bool NotchView::idleIsland() const {
+  return island_ && !expanded_ && !inlineToast() && !hasCollapsed() && !level_.isValid();
+}
+
+bool NotchView::inlineToast() const {
+  return toast_.isValid() && !expanded_ && settings_.toastStyle() != ToastStyle::card;
+}
+
+bool NotchView::cardToast() const {
+  return toast_.isValid() && !expanded_ && settings_.toastStyle() == ToastStyle::card;
+}
+
+double NotchView::panelWidth() const {
+  return Panel::width(settings_.size(), 120, 120, island_ ? 0 : notchWidth_);
+}
+
+QVariantList NotchView::presetMinutes() const {
+  QVariantList out;
+  for (int m : Panel::presetMinutes()) out << m;
+  return out;
+}
+
+QString NotchView::background() const {
+  return rawValue(settings_.background());
+}
+QString NotchView::motion() const {
+  return rawValue(settings_.motion());
+}
+QString NotchView::gradientA() const {
+  return settings_.gradientA();
+}
+QString NotchView::gradientB() const {
+  return settings_.gradientB();
+}
+QString NotchView::toastStyle() const {
+  return rawValue(settings_.toastStyle());
+}
+QColor NotchView::accent() const {
+  return settings_.accentColor().value_or(QColor(255, 159, 10));
+}
+int NotchView::iconSize() const {
+  return settings_.iconSize();
+}
+
+QString NotchView::chipText(const QString& id) const {
+  const Chips::FaceContext ctx = faceContext();
+  for (const Chip& c : chipList_)
+    if (c.id() == id) return Chips::face(c, ctx).text;
+  return {};
+}
+
+QString NotchView::waitText(const QString& askId) const {
+  const AgentAsk* a = askById(askId);
+  return a ? Cards::waitText(*a, now()) : QString();
+}
+
+QString NotchView::timerText() const {
+  return Cards::timerCard(in_.timerEnd, in_.timerTotal, now()).remaining;
+}
+
+double NotchView::timerFraction() const {
+  return Cards::timerCard(in_.timerEnd, in_.timerTotal, now()).fraction;
+}
+
+QString NotchView::callText() const {
+  return in_.call ? Cards::callCard(*in_.call, now()).duration : QString();
+}
+
+void NotchView::tap() {
+  actions_.setExpanded(true);
+}
+
+void NotchView::toastButton(const QString& action) {
+  if (!in_.toast) return;
+  const Toast t = *in_.toast;
+  if (action == QLatin1String("close")) {
+    actions_.showNextToast();
+  } else if (action == QLatin1String("open")) {
+    openToast();
+  } else if (t.ask && (action == QLatin1String("allow") || action == QLatin1String("deny"))) {
+    actions_.reply(*t.ask, action == QLatin1String("allow") ? AskReply::allow() : AskReply::deny());
+  }
+}
+
+void NotchView::openToast() {
+  if (!in_.toast) return;
+  const Toast t = *in_.toast;
+  const Toasts::Open o = Toasts::open(t);
+  switch (o.kind) {
+    case Toasts::Open::Kind::expand:
+      actions_.showNextToast();
+      actions_.setExpanded(true);
+      return;
+    case Toasts::Open::Kind::pane:
+      actions_.showSettings(o.pane);
+      break;
+    case Toasts::Open::Kind::reveal:
+      actions_.reveal(o.url);
+      break;
+    case Toasts::Open::Kind::link:
+      actions_.openLink(o.url);
+      break;
+    case Toasts::Open::Kind::nothing:
+      break;
+  }
+  actions_.showNextToast();
+}
+
+void NotchView::reply(const QString& askId, const QString& kind) {
+  const AgentAsk* a = askById(askId);
+  if (!a) return;
+  const AgentAsk ask = *a;
+  if (kind == QLatin1String("allow"))
+    actions_.reply(ask, AskReply::allow());
+  else if (kind == QLatin1String("deny"))
+    actions_.reply(ask, AskReply::deny());
+  else if (kind == QLatin1String("pass"))
+    actions_.reply(ask, AskReply::pass());
+}
+
+void NotchView::pick(const QString& askId, int question, const QString& label) {
+  const AgentAsk* a = askById(askId);
+  if (!a) return;
+  const AgentAsk ask = *a;
+  const std::optional<AskReply> r = Cards::tapOption(ask, picks_[askId], question, label);
+  refresh();
+  if (r) actions_.reply(ask, *r);
+}
+
+void NotchView::send(const QString& askId) {
+  const AgentAsk* a = askById(askId);
+  if (!a) return;
+  const AgentAsk ask = *a;
+  const Cards::Picks picks = picks_.value(askId);
+  if (!Cards::ready(ask, picks)) return;
+  actions_.reply(ask, AskReply::withAnswers(Cards::answers(ask, picks)));
+}
+
+void NotchView::openItem(const QString& itemId) {
+  for (const ItemState& st : in_.states)
+    if (uuidText(st.item.id) == itemId && !Chips::isBuild(st.item)) {
+      actions_.openItem(st.item);
+      return;
+    }
+}
+
+void NotchView::openJob(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile())
+    actions_.reveal(u);
+  else
+    actions_.openLink(u);
+}
+
+void NotchView::openAlert(const QString& alertId) {
+  for (const JobAlert& a : in_.alerts)
+    if (a.id == alertId && a.url) {
+      actions_.openLink(*a.url);
+      return;
+    }
+}
+
+void NotchView::dismissAlert(const QString& alertId) {
+  for (const JobAlert& a : in_.alerts)
+    if (a.id == alertId) {
+      actions_.dismissAlert(a);
+      return;
+    }
+}
+
+void NotchView::openEvent(const QString& eventId) {
+  for (const CalEvent& e : in_.events)
+    if (e.id == eventId) {
+      actions_.openEvent(e);
+      return;
+    }
+}
+
+void NotchView::joinMeeting(const QString& eventId) {
+  for (const CalEvent& e : in_.events)
+    if (e.id == eventId) {
+      const Cards::EventList l = Cards::eventList({e}, now());
+      const Cards::EventRow& r =
+          l.featured ? *l.featured : (l.allDay.isEmpty() ? l.rows.value(0) : l.allDay.first());
+      if (r.link) actions_.openLink(*r.link);
+      return;
+    }
+}
+
+void NotchView::dismissEvent(const QString& eventId) {
+  actions_.dismissEvent(eventId);
+}
+
+void NotchView::dropFiles(const QList<QUrl>& urls) {
+  QList<QUrl> files;
+  for (const QUrl& u : urls)
+    if (u.isLocalFile()) files << u;  // only files of this machine go on the shelf
+  setDropTargeted(false);
+  if (!files.isEmpty()) actions_.receiveDrop(files);
+}
+
+void NotchView::shelfToggle(const QString& url) {
+  const QUrl u(url);
+  if (!shelfPicked_.remove(u)) shelfPicked_.insert(u);
+  refresh();
+}
+
+void NotchView::shelfSelectAll() {
+  QSet<QUrl> onShelf(in_.shelf.begin(), in_.shelf.end());
+  shelfPicked_.intersect(onShelf);
+  shelfPicked_ = shelfPicked_.size() == onShelf.size() ? QSet<QUrl>() : onShelf;
+  refresh();
+}
+
+void NotchView::shelfReveal() {
+  for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+}
+
+void NotchView::shelfRemove() {
+  const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
+  QList<QUrl> kept;
+  for (const QUrl& u : in_.shelf)
+    if (!targets.contains(u)) kept << u;
+  shelfPicked_.clear();
+  actions_.setShelf(kept);
+}
+
+void NotchView::revealFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.reveal(u);
+}
+
+void NotchView::startTimer(int minutes) {
+  actions_.startTimer(minutes);
+}
+void NotchView::extendTimer(int minutes) {
+  actions_.extendTimer(minutes);
+}
+void NotchView::stopTimer() {
+  actions_.stopTimer();
+}
+void NotchView::openMirror() {
+  actions_.setMirrorOn(true);
+}
+void NotchView::closeMirror() {
+  actions_.setMirrorOn(false);
+}
+void NotchView::pickShelf() {
+  actions_.pickShelfFiles();
+}
+void NotchView::openSettings() {
+  actions_.showSettings(QString());
+}
+void NotchView::quit() {
+  actions_.quit();
+}
+
+QString NotchView::tr(const QString& source) const {
+  return L(source);
+}
+
+double NotchView::maxPanelHeight(double availableHeight, double islandTop) const {
+  return Panel::maxHeight(availableHeight, islandTop);
+}

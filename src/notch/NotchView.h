@@ -1,0 +1,231 @@
+#pragma once
+#include "model/Toast.h"
+#include "notch/Chips.h"
+#include "notch/IslandTypes.h"
+#include "notch/NotchActions.h"
+#include "notch/Panel.h"
+#include "notch/ViewList.h"
+#include "notch/cards/Cards.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class AppSettings;
+
+// Everything the island's stores publish, as plain records. The store adapter fills it.
+struct IslandInputs {
+  QList<WatchItem> items;
+  QList<ItemState> states;
+  QList<AgentAsk> asks;
+  std::optional<Toast> toast;
+  QList<JobAlert> alerts;
+  QList<ProviderLimits> limits;
+  std::optional<QDateTime> timerEnd;
+  double timerTotal = 0;
+  QList<QUrl> shelf;
+  bool mirrorOn = false;
+  bool updatePending = false;
+  std::optional<PlayingNow> nowPlaying;
+  QStringList browserBlocked;
+  QList<CalEvent> events;
+  std::optional<CallInput> call;
+  SensorInput sensors;
+  std::optional<LevelInput> level;
+  std::optional<QPair<double, double>> load;  // cpu, memory
+  bool devices = false;
+};
+
+// The view-model of the island: chips and wings, the toast, the expanded panel's cards, the quick
+// bar and the level indicator. QML only draws what it publishes and calls its invokables.
+class NotchView : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  // Geometry, written by the root view from the shell's state.
+  Q_PROPERTY(double notchWidth READ notchWidth WRITE setNotchWidth NOTIFY geometryChanged)
+  Q_PROPERTY(bool island READ island WRITE setIsland NOTIFY geometryChanged)
+  Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY geometryChanged)
+  Q_PROPERTY(bool dropTargeted READ dropTargeted WRITE setDropTargeted NOTIFY changed)
+
+  Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+  Q_PROPERTY(QVariantList leftChips READ leftChips NOTIFY changed)
+  Q_PROPERTY(QVariantList rightChips READ rightChips NOTIFY changed)
+  Q_PROPERTY(QVariant single READ single NOTIFY changed)
+  // The user's badges beside the island, from the outer end of each wing inwards.
+  Q_PROPERTY(QVariantList leftExtras READ leftExtras NOTIFY changed)
+  Q_PROPERTY(QVariantList rightExtras READ rightExtras NOTIFY changed)
+  Q_PROPERTY(bool hasCollapsed READ hasCollapsed NOTIFY changed)
+  Q_PROPERTY(bool idleIsland READ idleIsland NOTIFY changed)
+  Q_PROPERTY(QVariant toast READ toast NOTIFY changed)
+  Q_PROPERTY(bool inlineToast READ inlineToast NOTIFY changed)
+  Q_PROPERTY(bool cardToast READ cardToast NOTIFY changed)
+  Q_PROPERTY(QVariant level READ level NOTIFY changed)
+  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // The same lists as models that keep a row's view while only its face changes.
+  Q_PROPERTY(ViewList* cardModel READ cardModel CONSTANT)
+  Q_PROPERTY(ViewList* leftModel READ leftModel CONSTANT)
+  Q_PROPERTY(ViewList* rightModel READ rightModel CONSTANT)
+  Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
+  Q_PROPERTY(QString summary READ summary NOTIFY changed)
+  Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
+  Q_PROPERTY(double panelWidth READ panelWidth NOTIFY changed)
+  Q_PROPERTY(bool presets READ presets NOTIFY changed)
+  Q_PROPERTY(bool mirrorButton READ mirrorButton NOTIFY changed)
+  Q_PROPERTY(bool picker READ picker NOTIFY changed)
+  Q_PROPERTY(bool updateDot READ updateDot NOTIFY changed)
+  Q_PROPERTY(QVariantList presetMinutes READ presetMinutes CONSTANT)
+  // Looks chosen in the settings.
+  Q_PROPERTY(QString background READ background NOTIFY changed)
+  Q_PROPERTY(QString motion READ motion NOTIFY changed)
+  Q_PROPERTY(QString gradientA READ gradientA NOTIFY changed)
+  Q_PROPERTY(QString gradientB READ gradientB NOTIFY changed)
+  Q_PROPERTY(QString toastStyle READ toastStyle NOTIFY changed)
+  Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+  Q_PROPERTY(int iconSize READ iconSize NOTIFY changed)
+  // Moves once a second while something counts (a timer, a call, a waiting ask).
+  Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
+
+ public:
+  // `now` gives the current time (tests pass their own); `settings` is read on every refresh.
+  NotchView(AppSettings& settings, NotchActions& actions, std::function<QDateTime()> now = {},
+            QObject* parent = nullptr);
+
+  void setInputs(const IslandInputs& in);
+  const IslandInputs& inputs() const { return in_; }
+  IslandInputs& edit();  // change in place, then refresh() (or wait for the next event loop turn)
+  // Works everything out now (otherwise it happens once per turn of the event loop).
+  void refresh();
+
+  double notchWidth() const { return notchWidth_; }
+  void setNotchWidth(double w);
+  bool island() const { return island_; }
+  void setIsland(bool v);
+  bool expanded() const { return expanded_; }
+  void setExpanded(bool v);
+  bool dropTargeted() const { return dropTargeted_; }
+  void setDropTargeted(bool v);
+
+  QVariantList chips() const { return chips_; }
+  QVariantList leftChips() const { return left_; }
+  QVariantList rightChips() const { return right_; }
+  QVariant single() const { return single_; }
+  QVariantList leftExtras() const { return leftExtras_; }
+  QVariantList rightExtras() const { return rightExtras_; }
+  bool hasCollapsed() const { return !chips_.isEmpty() || badgesSet_; }
+  bool idleIsland() const;
+  QVariant toast() const { return toast_; }
+  bool inlineToast() const;
+  bool cardToast() const;
+  QVariant level() const { return expanded_ ? QVariant() : level_; }
+  QVariantList cards() const { return cards_; }
+  ViewList* cardModel() { return &cardModel_; }
+  ViewList* leftModel() { return &leftModel_; }
+  ViewList* rightModel() { return &rightModel_; }
+  bool emptyLine() const { return emptyLine_; }
+  QString summary() const { return summary_; }
+  QVariantList meters() const { return meters_; }
+  double panelWidth() const;
+  bool presets() const { return quick_.presets; }
+  bool mirrorButton() const { return quick_.mirror; }
+  bool picker() const { return quick_.picker; }
+  bool updateDot() const { return quick_.updateDot; }
+  QVariantList presetMinutes() const;
+  QString background() const;
+  QString motion() const;
+  QString gradientA() const;
+  QString gradientB() const;
+  QString toastStyle() const;
+  QColor accent() const;
+  int iconSize() const;
+  QDateTime now() const { return now_ ? now_() : QDateTime::currentDateTimeUtc(); }
+
+  // Faces for tests: the chip list as worked out, and the ask picks.
+  const QList<Chip>& chipList() const { return chipList_; }
+  Q_INVOKABLE QString chipText(const QString& id) const;
+  Q_INVOKABLE QString waitText(const QString& askId) const;
+  Q_INVOKABLE QString timerText() const;
+  Q_INVOKABLE double timerFraction() const;
+  Q_INVOKABLE QString callText() const;
+
+  // A text of the views, in the interface language.
+  Q_INVOKABLE QString tr(const QString& source) const;
+  // The open panel's height cap: it never runs below the screen's usable area.
+  Q_INVOKABLE double maxPanelHeight(double availableHeight, double islandTop) const;
+
+  // Actions.
+  Q_INVOKABLE void tap();
+  Q_INVOKABLE void toastButton(const QString& action);
+  Q_INVOKABLE void openToast();
+  Q_INVOKABLE void reply(const QString& askId, const QString& kind);  // "allow", "deny", "pass"
+  Q_INVOKABLE void pick(const QString& askId, int question, const QString& label);
+  Q_INVOKABLE void send(const QString& askId);
+  Q_INVOKABLE void openItem(const QString& itemId);
+  Q_INVOKABLE void openJob(const QString& url);
+  Q_INVOKABLE void openAlert(const QString& alertId);
+  Q_INVOKABLE void dismissAlert(const QString& alertId);
+  Q_INVOKABLE void openEvent(const QString& eventId);
+  Q_INVOKABLE void joinMeeting(const QString& eventId);
+  Q_INVOKABLE void dismissEvent(const QString& eventId);
+  // Files dragged over and dropped on the island; the shelf card's choices.
+  Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
+  Q_INVOKABLE void shelfToggle(const QString& url);
+  Q_INVOKABLE void shelfSelectAll();
+  Q_INVOKABLE void shelfReveal();
+  Q_INVOKABLE void shelfRemove();
+  Q_INVOKABLE void revealFile(const QString& url);
+  Q_INVOKABLE void startTimer(int minutes);
+  Q_INVOKABLE void extendTimer(int minutes);
+  Q_INVOKABLE void stopTimer();
+  Q_INVOKABLE void openMirror();
+  Q_INVOKABLE void closeMirror();
+  Q_INVOKABLE void pickShelf();
+  Q_INVOKABLE void openSettings();
+  Q_INVOKABLE void quit();
+
+ Q_SIGNALS:
+  void changed();
+  void geometryChanged();
+  void nowChanged();
+
+ private Q_SLOTS:
+  void settingsChanged();
+
+ private:
+  void schedule();
+  QVariant toastView(const Toast& t) const;
+  QVariant cardFor(ModuleID module, const Panel::CardRef& ref) const;
+  Chips::FaceContext faceContext() const;
+  QColor itemTint(const WatchItem& item) const;
+  const AgentAsk* askById(const QString& id) const;
+  void updateTicker();
+
+  AppSettings& settings_;
+  NotchActions& actions_;
+  std::function<QDateTime()> now_;
+  IslandInputs in_;
+  double notchWidth_ = 200;
+  bool island_ = true;
+  bool expanded_ = false;
+  bool dropTargeted_ = false;
+  bool pending_ = false;
+  bool badgesSet_ = false;
+
+  QList<Chip> chipList_;
+  QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;
+  QVariant single_, toast_, level_;
+  bool emptyLine_ = true;
+  QString summary_;
+  Panel::QuickBar quick_;
+  QStringList looks_;
+  QHash<QString, Cards::Picks> picks_;
+  QSet<QUrl> shelfPicked_;
+  QTimer ticker_;
+  ViewList cardModel_, leftModel_, rightModel_;
+};

@@ -1,0 +1,101 @@
+#include "notch/StoreFeed.h"
+
+#include "notch/NotchView.h"
+#include "platform/Workspace.h"
+#include "store/Model.h"
+#include "store/ShelfStore.h"
+
+#include <QCoreApplication>
+
+StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&model) {}
+
+void StoreFeed::attach(NotchView& view) {
+  view_ = &view;
+  Model* m = model_;
+  for (auto signal : {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
+                      &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged,
+                      &Model::updatePendingChanged, &Model::browserBlockedChanged, &Model::loadChanged})
+    connect(m, signal, this, &StoreFeed::copy);
+  for (auto signal :
+       {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
+    connect(m->shelfStore(), signal, this, &StoreFeed::copy);
+  copy();
+}
+
+void StoreFeed::copy() {
+  if (!model_ || !view_) return;
+  const Model& m = *model_;
+  IslandInputs& in = view_->edit();
+  in.items = m.items();
+  in.states = m.states();
+  in.asks = m.asks();
+  in.toast = m.toast();
+  in.alerts = m.alerts();
+  in.limits = m.limits();
+  in.timerEnd = m.timerEnd();
+  in.timerTotal = m.timerTotal();
+  in.shelf = m.shelf();
+  in.mirrorOn = m.mirrorOn();
+  in.updatePending = m.updatePending();
+  in.browserBlocked = m.browserBlocked();
+  in.load.reset();
+  if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
+}
+
+void StoreFeed::setExpanded(bool open) {
+  if (model_) model_->setExpanded(open);
+}
+void StoreFeed::reply(const AgentAsk& ask, const AskReply& reply) {
+  if (model_) model_->reply(ask, reply);
+}
+void StoreFeed::showNextToast() {
+  if (model_) model_->showNextToast();
+}
+void StoreFeed::showSettings(const QString& pane) {
+  if (!model_) return;
+  model_->showSettings();
+  if (!pane.isEmpty() && openPane) openPane(pane);
+}
+void StoreFeed::dismissAlert(const JobAlert& alert) {
+  if (model_) model_->dismiss(alert);
+}
+void StoreFeed::openItem(const WatchItem& item) {
+  if (model_) model_->open(item);
+}
+void StoreFeed::startTimer(int minutes) {
+  if (model_) model_->startTimer(minutes);
+}
+void StoreFeed::extendTimer(int minutes) {
+  if (model_) model_->extendTimer(minutes);
+}
+void StoreFeed::stopTimer() {
+  if (model_) model_->setTimerEnd(std::nullopt);
+}
+void StoreFeed::setMirrorOn(bool on) {
+  if (model_) model_->setMirrorOn(on);
+}
+void StoreFeed::pickShelfFiles() {
+  if (model_) model_->pickShelfFiles();
+}
+void StoreFeed::quit() {
+  QCoreApplication::quit();
+}
+void StoreFeed::openLink(const QUrl& url) {
+  Workspace::system().openLink(url);
+}
+void StoreFeed::reveal(const QUrl& file) {
+  Workspace::system().reveal(file);
+}
+void StoreFeed::openEvent(const CalEvent& event) {
+  if (const auto url = event.calendarURL()) Workspace::system().openCalendar(*url);
+  setExpanded(false);
+}
+void StoreFeed::receiveDrop(const QList<QUrl>& urls) {
+  if (model_) model_->receiveDrop(urls);
+}
+void StoreFeed::setShelf(const QList<QUrl>& urls) {
+  if (model_) model_->setShelf(urls);
+}
+void StoreFeed::dismissEvent(const QString& eventId) {
+  if (model_) model_->dismiss(eventId);
+}

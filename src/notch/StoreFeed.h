@@ -1,0 +1,46 @@
+#pragma once
+#include "notch/NotchActions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class Model;
+class NotchView;
+
+// The one binding of the island's view-model to the stores: copies what they publish into the
+// view's inputs on every change, and carries the view's actions back to them.
+class StoreFeed final : public QObject, public NotchActions {
+  Q_OBJECT
+ public:
+  explicit StoreFeed(Model& model, QObject* parent = nullptr);
+  void attach(NotchView& view);
+
+  // Set by the shell: opens the settings window on a pane.
+  std::function<void(const QString& pane)> openPane;
+
+  void setExpanded(bool open) override;
+  void reply(const AgentAsk& ask, const AskReply& reply) override;
+  void showNextToast() override;
+  void showSettings(const QString& pane) override;
+  void dismissAlert(const JobAlert& alert) override;
+  void openItem(const WatchItem& item) override;
+  void startTimer(int minutes) override;
+  void extendTimer(int minutes) override;
+  void stopTimer() override;
+  void setMirrorOn(bool on) override;
+  void pickShelfFiles() override;
+  void quit() override;
+  void openLink(const QUrl& url) override;
+  void reveal(const QUrl& file) override;
+  void openEvent(const CalEvent& event) override;
+  void dismissEvent(const QString& eventId) override;
+  void receiveDrop(const QList<QUrl>& urls) override;
+  void setShelf(const QList<QUrl>& urls) override;
+
+ private:
+  void copy();
+
+  QPointer<Model> model_;
+  QPointer<NotchView> view_;
+};

@@ -1,0 +1,157 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quillmaren
+
+// A running agent or build: header with name and count, then up to four job rows.
+Rectangle {
+    id: c
+    required property var card
+    required property NotchView view
+    implicitHeight: col.implicitHeight + 2 * Design.cardPadding
+    radius: Design.islandCardRadius
+    color: Qt.rgba(1, 1, 1, 0.06)
+    Column {
+        id: col
+        x: Design.cardPadding
+        y: Design.cardPadding
+        width: c.width - 2 * Design.cardPadding
+        spacing: 7
+        Item {
+            width: parent.width
+            height: 20
+            MouseArea { anchors.fill: parent; enabled: c.card.tappable; onClicked: c.view.openItem(c.card.id) }
+            Row {
+                spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+                Symbol { name: c.card.symbol; color: c.card.tint; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: c.card.title
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Repeater {
+                    model: c.card.limits
+                    delegate: Text {
+                        required property var modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.label + " " + modelData.used + "%"
+                        textFormat: Text.PlainText
+                        color: modelData.color
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Rectangle {
+                    width: countText.implicitWidth + 12
+                    height: 16
+                    radius: 8
+                    color: c.card.tint
+                    Text {
+                        id: countText
+                        anchors.centerIn: parent
+                        text: c.card.count
+                        color: "black"
+                        font.pixelSize: 11
+                        font.bold: true
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: c.card.rows
+            delegate: Column {
+                id: row
+                required property var modelData
+                width: col.width
+                spacing: 4
+                Item {
+                    width: parent.width
+                    height: 16
+                    MouseArea { anchors.fill: parent; enabled: row.modelData.url.length > 0; onClicked: c.view.openJob(row.modelData.url) }
+                    Item {
+                        id: mark
+                        width: 20
+                        height: 16
+                        Symbol {
+                            visible: row.modelData.symbol.length > 0
+                            anchors.centerIn: parent
+                            name: row.modelData.symbol
+                            color: c.card.tint
+                            size: 14
+                        }
+                        Rectangle {
+                            visible: row.modelData.symbol.length === 0
+                            anchors.centerIn: parent
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: row.modelData.working ? c.card.tint : Design.islandGrey
+                        }
+                    }
+                    Text {
+                        x: 28
+                        width: parent.width - 28 - detail.width - 8 - (log.visible ? 16 : 0)
+                        anchors.verticalCenter: parent.verticalCenter
+                        elide: Text.ElideRight
+                        text: row.modelData.title
+                        textFormat: Text.PlainText
+                        color: Qt.rgba(1, 1, 1, 0.9)
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        id: detail
+                        anchors.right: log.visible ? log.left : parent.right
+                        anchors.rightMargin: log.visible ? 6 : 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, parent.width * 0.45)
+                        elide: Text.ElideRight
+                        text: row.modelData.detail
+                        textFormat: Text.PlainText
+                        color: row.modelData.working ? c.card.tint : Design.islandGrey
+                        font.pixelSize: 11
+                    }
+                    Symbol {
+                        id: log
+                        visible: row.modelData.url.length > 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "text.alignleft"
+                        color: Design.islandGrey
+                        size: 10
+                    }
+                }
+                Item {
+                    visible: row.modelData.hasProgress
+                    x: 28
+                    width: parent.width - 28
+                    height: 3
+                    Rectangle { anchors.fill: parent; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.12) }
+                    Rectangle {
+                        height: parent.height
+                        radius: 1.5
+                        width: parent.width * Math.max(0, Math.min(1, row.modelData.progress))
+                        color: c.card.tint
+                        opacity: row.modelData.estimated ? 0.6 : 1
+                    }
+                }
+            }
+        }
+        Text {
+            visible: c.card.overflow.length > 0
+            x: 28
+            text: c.card.overflow
+            textFormat: Text.PlainText
+            color: Design.islandGrey
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import Quillmaren
+
+// What plays: title, artist, position and the player's name.
+Rectangle {
+    id: c
+    required property var card
+    required property NotchView view
+    implicitHeight: 64
+    radius: Design.islandCardRadius
+    color: Qt.rgba(1, 1, 1, 0.06)
+    Symbol { id: art; x: Design.cardPadding; anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: Design.islandGreen; size: 28 }
+    Column {
+        x: art.x + art.width + 10
+        width: c.width - x - Design.cardPadding
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        Text { width: parent.width; elide: Text.ElideRight; text: c.card.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
+        Text { width: parent.width; elide: Text.ElideRight; text: c.card.subtitle; textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 11 }
+        Item {
+            width: parent.width
+            height: 3
+            Rectangle { anchors.fill: parent; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.15) }
+            Rectangle { height: parent.height; radius: 1.5; width: parent.width * c.card.fraction; color: "white" }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QUrl>
+#include <functional>
+
+// Opening links and revealing files for the views. Only http and https links are opened; files
+// and folders are only ever shown in the file manager, never opened or run.
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  // False (and nothing happens) for any other scheme or a link without host.
+  virtual bool openLink(const QUrl& url) = 0;
+  // Selects the file in the file manager, or opens its folder when none answers.
+  virtual bool reveal(const QUrl& file) = 0;
+  // Shows an event in the desktop calendar: only our own "calendar:" links.
+  virtual bool openCalendar(const QUrl& url) = 0;
+
+  static bool isWebLink(const QUrl& url);
+  // The desktop's own: QDesktopServices and org.freedesktop.FileManager1.
+  static Workspace& system();
+};

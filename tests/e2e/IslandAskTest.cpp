@@ -1,0 +1,249 @@
+// The real application on a virtual X server answers a real agent hook from the island: the
+// prompt shows as a toast and its allow button is clicked; a second prompt's deny button is
+// clicked. The hook's standard output is the agent's answer.
+// Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
+#include "agents/HookAnswers.h"
+#include "settings/AppSettings.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <optional>
+
+namespace {
+QString binary() {
+  return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+}
+
+QString artefacts() {
+  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Starts a program that prints one line (a display number, a bus address) and keeps running.
+QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program, args);
+  if (!p.waitForStarted(5000)) return {};
+  QByteArray out;
+  QDeadlineTimer deadline(10000);
+  while (!out.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
+    p.waitForReadyRead(200);
+    out += p.readAllStandardOutput();
+  }
+  return out.trimmed();
+}
+
+void stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(5000)) {
+    p.kill();
+    p.waitForFinished(2000);
+  }
+}
+
+bool xdotool(const QStringList& args) {
+  QProcess x;
+  x.start("xdotool", args);
+  return x.waitForFinished(10000) && x.exitCode() == 0;
+}
+
+void pause(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QImage grab() {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool white(QRgb p) {
+  return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
+}
+
+// The primary capsule button: the widest run of pure white, 40 to 140 px, in the island's area,
+// grown to the rows that hold the same run. Its centre, or nothing.
+std::optional<QRect> whiteButton(const QImage& image, int minY = 0) {
+  const int x0 = image.width() / 2 - 320, x1 = image.width() / 2 + 320;
+  std::optional<QRect> best;
+  for (int y = minY; y < std::min(image.height(), 600); ++y) {
+    int run = 0;
+    for (int x = x0; x <= x1; ++x) {
+      if (x < x1 && white(image.pixel(x, y))) {
+        ++run;
+        continue;
+      }
+      if (run >= 40 && run <= 140) {
+        const QRect r(x - run, y, run, 1);
+        if (best && std::abs(best->left() - r.left()) < 14 && r.top() - best->bottom() <= 1)
+          *best = best->united(r);
+        else if (!best || best->height() < 10)
+          best = r;
+      }
+      run = 0;
+    }
+  }
+  if (best && best->height() >= 3) return best;
+  return std::nullopt;
+}
+
+bool near(QRgb a, QRgb b) {
+  return qAbs(qRed(a) - qRed(b)) < 10 && qAbs(qGreen(a) - qGreen(b)) < 10 && qAbs(qBlue(a) - qBlue(b)) < 10;
+}
+
+// The secondary capsule just left of the primary one: its middle. Read on a row above the texts.
+std::optional<QPoint> buttonLeftOf(const QImage& image, const QRect& primary) {
+  const int y = primary.top() + 3;
+  int x = primary.left() - 6;
+  const QRgb gap = image.pixel(x, y);
+  while (x > 0 && near(image.pixel(x, y), gap)) --x;  // the gap between the two buttons
+  x -= 2;                                             // the capsule's soft edge
+  const int right = x;
+  const QRgb fill = image.pixel(x, y);
+  while (x > 0 && near(image.pixel(x, y), fill)) --x;
+  if (right - x < 30) return std::nullopt;
+  return QPoint((x + right) / 2, primary.center().y());
+}
+
+struct Hook {
+  QProcess process;
+  void start(const QByteArray& payload) {
+    process.start(binary(), {"--hook", "claude"});
+    process.waitForStarted(10000);
+    process.write(payload);
+    process.closeWriteChannel();
+  }
+  ~Hook() { stop(process); }
+};
+
+QString permissionOutput(const QString& behaviour) {
+  const QString message =
+      behaviour == "deny"
+          ? QStringLiteral(R"(,"message":"%1")").arg(QString::fromLatin1(AgentAsks::kDenyMessage))
+          : QString();
+  return QStringLiteral(
+             R"({"hookSpecificOutput":{"decision":{"behavior":"%1"%2},"hookEventName":"PermissionRequest"}})")
+             .arg(behaviour, message) +
+         "\n";
+}
+
+// Waits for a prompt's buttons (a primary one with a secondary one beside it); saves the screen.
+std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    const QImage image = grab();
+    if (const auto b = whiteButton(image, minY); b && buttonLeftOf(image, *b)) {
+      pause(600);  // let the motion settle, then look again
+      const QImage settled = grab();
+      settled.save(artefacts() + "/" + shot);
+      return whiteButton(settled, minY);
+    }
+    pause(200);
+  }
+  grab().save(artefacts() + "/" + shot);
+  return std::nullopt;
+}
+}  // namespace
+
+TEST(IslandAsk, AnswersTheHookFromTheIsland) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+  if (xvfb.isEmpty() || daemon.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    std::printf("SKIPPED: Xvfb, dbus-daemon or xdotool is not installed\n");
+    GTEST_SKIP() << "Xvfb, dbus-daemon or xdotool is not installed";
+  }
+  ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
+  QProcess server, bus;
+  const QByteArray display =
+      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
+  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
+  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+
+  // This same program again, on the X server: it drives the application from there.
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QUILLMAREN_DEMO");
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IslandAskOnX.*", "--gtest_color=no"});
+  ASSERT_TRUE(child.waitForFinished(240000)) << "the child did not finish";
+  const QByteArray out = child.readAll();
+  std::printf("%s\n", out.constData());
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << "the child ran no test";
+  stop(bus);
+  stop(server);
+}
+
+TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by IslandAsk on its X server";
+  AppSettings::shared().setOnboardingDone(true);
+  AppSettings::shared().setExpandMode(ExpandMode::click);  // the pointer resting on the island opens nothing
+  // Only the agents speak: this machine's disk, network or battery raise toasts of their own.
+  ModuleSet others;
+  for (const ModuleID m : ModuleID::allCases())
+    if (m != ModuleID::agents) others.insert(m);
+  AppSettings::shared().setDisabled(others);
+
+  QProcess app;
+  app.setProcessChannelMode(QProcess::MergedChannels);
+  app.start(binary(), {});
+  ASSERT_TRUE(app.waitForStarted(10000));
+  // The idle island is up once its window shows.
+  QDeadlineTimer up(30000);
+  while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
+  pause(1500);
+  grab().save(artefacts() + "/e2e-idle.png");
+
+  const QByteArray payload = fixture("agents/hooks/claude-permission-bash.json");
+  {
+    Hook hook;
+    hook.start(payload);
+    const auto allow = waitForButton("e2e-toast.png");
+    ASSERT_TRUE(allow) << "no ask toast with its allow button; app said: " << app.readAll().toStdString();
+    ASSERT_LT(allow->top(), 120) << "the allow button is not on the toast";
+    ASSERT_TRUE(
+        xdotool({"mousemove", QString::number(allow->center().x()), QString::number(allow->center().y())}));
+    pause(500);  // the panel takes clicks once the pointer is over the island
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("allow"));
+    EXPECT_EQ(hook.process.exitCode(), 0);
+  }
+  ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
+  pause(1500);
+  {
+    Hook hook;
+    hook.start(payload);
+    const auto allow = waitForButton("e2e-toast-again.png");
+    ASSERT_TRUE(allow) << "no second ask toast";
+    const auto deny = buttonLeftOf(grab(), *allow);
+    ASSERT_TRUE(deny) << "no deny button left of allow";
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(deny->x()), QString::number(deny->y())}));
+    pause(400);
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
+  }
+  stop(app);
+}

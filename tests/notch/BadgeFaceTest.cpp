@@ -1,0 +1,96 @@
+// How a badge beside the island is drawn: content, ink, plate, shape.
+#include "notch/BadgeFace.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+Badge badge(std::function<void(Badge&)> set) {
+  Badge b;
+  set(b);
+  return b;
+}
+const QColor kGrey = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
+const QColor kAccent(255, 0, 128);
+}  // namespace
+
+TEST(BadgeFace, InkPlateAndSizes) {
+  using C = BadgeFace::Content;
+  struct Case {
+    const char* name;
+    Badge badge;
+    std::optional<QColor> accent;
+    bool loads;
+    C content;
+    bool plain;
+    QColor ink, plate;
+    double symbolSize;
+  };
+  const Case cases[] = {
+      {"plain symbol takes fg", badge([](Badge& b) {
+         b.plain = true;
+         b.fg = "#00FF00";
+         b.color = "#0000FF";
+       }),
+       kAccent, false, C::symbol, true, QColor(0, 255, 0), Qt::transparent, 15},
+      {"plain symbol takes its colour", badge([](Badge& b) {
+         b.plain = true;
+         b.color = "#0000FF";
+       }),
+       kAccent, false, C::symbol, true, QColor(0, 0, 255), Qt::transparent, 15},
+      {"plain symbol takes the accent", badge([](Badge& b) { b.plain = true; }), kAccent, false, C::symbol,
+       true, kAccent, Qt::transparent, 15},
+      {"plain symbol falls back to grey", badge([](Badge& b) {
+         b.plain = true;
+         b.color = "blue";
+       }),
+       std::nullopt, false, C::symbol, true, kGrey, Qt::transparent, 15},
+      {"plate badge: white on its colour", badge([](Badge& b) { b.color = "#0000FF"; }), kAccent, false,
+       C::symbol, false, Qt::white, QColor(0, 0, 255), 11},
+      {"plain still picture gets a plate", badge([](Badge& b) {
+         b.plain = true;
+         b.image = "/p/a.png";
+         b.color = "#FF0000";
+       }),
+       kAccent, true, C::picture, false, Qt::white, QColor(255, 0, 0), 11},
+      {"plain gif stays plain", badge([](Badge& b) {
+         b.plain = true;
+         b.image = "/p/a.GIF";
+       }),
+       kAccent, true, C::symbol, true, kAccent, Qt::transparent, 15},
+      {"an unreadable picture shows the symbol, never the text", badge([](Badge& b) {
+         b.image = "/p/gone.png";
+         b.text = "hi";
+       }),
+       kAccent, false, C::symbol, false, Qt::white, kAccent, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BadgeFace f = BadgeFace::of(c.badge, c.accent, 20, c.loads);
+    EXPECT_EQ(f.content, c.content);
+    EXPECT_EQ(f.plain, c.plain);
+    EXPECT_EQ(f.ink.rgba(), c.ink.rgba());
+    EXPECT_EQ(f.plate.alpha(), c.plate.alpha());
+    if (c.plate.alpha() > 0) {
+      EXPECT_EQ(f.plate.rgb(), c.plate.rgb());
+    }
+    EXPECT_DOUBLE_EQ(f.symbolSize, c.symbolSize);
+  }
+}
+
+TEST(BadgeFace, TextInsetAndShape) {
+  const BadgeFace two = BadgeFace::of(badge([](Badge& b) { b.text = "ab"; }), std::nullopt, 20, false);
+  EXPECT_EQ(two.content, BadgeFace::Content::text);
+  EXPECT_DOUBLE_EQ(two.inset, 0);
+  EXPECT_DOUBLE_EQ(two.fontSize, 10);
+  EXPECT_DOUBLE_EQ(BadgeFace::of(badge([](Badge& b) { b.text = "abc"; }), std::nullopt, 20, false).inset, 5);
+  EXPECT_EQ(BadgeFace::of(badge([](Badge& b) { b.text = ""; }), std::nullopt, 20, false).content,
+            BadgeFace::Content::symbol);
+  const BadgeFace rounded = BadgeFace::of(badge([](Badge& b) {
+                                            b.shape = BadgeShape::rounded;
+                                            b.border = true;
+                                          }),
+                                          std::nullopt, 20, false);
+  EXPECT_DOUBLE_EQ(rounded.radius, 5.6);
+  EXPECT_TRUE(rounded.border);
+  EXPECT_DOUBLE_EQ(BadgeFace::of(Badge{}, std::nullopt, 20, false).radius, 10);
+}

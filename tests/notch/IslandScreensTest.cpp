@@ -1,0 +1,248 @@
+// The island's QML drawn offscreen from fixture records: it loads without a warning in every
+// state, lays itself out from what it shows, and leaves screenshots under <build>/artifacts/.
+#include "IslandFixture.h"
+#include "app/NotchPanel.h"
+#include "app/QmlModule.h"
+#include "notch/NotchView.h"
+#include "settings/AppSettings.h"
+#include "store/NotchState.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+
+using namespace island;
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+  // The offscreen platform's own notes (no window masks there) are not the views' warnings.
+  const bool platform = msg.contains(QLatin1String("does not support setting window masks"));
+  if (type != QtDebugMsg && type != QtInfoMsg && !platform) g_warnings << msg;
+  if (g_previous) g_previous(type, ctx, msg);
+}
+
+QString artefacts() {
+  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void settle(int ms = 700) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // outside exec() too
+  }
+}
+
+// The item of that name anywhere under `root` (delegates are not QObject children).
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = findItem(child, name)) return hit;
+  return nullptr;
+}
+
+// True when the picture holds a pixel close to `colour`.
+bool holds(const QImage& image, QColor colour) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12 &&
+          std::abs(c.blue() - colour.blue()) < 12)
+        return true;
+    }
+  return false;
+}
+}  // namespace
+
+class IslandScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_warnings.clear();
+    g_previous = qInstallMessageHandler(collect);
+    AppSettings::shared().setDisabled({});
+    AppSettings::shared().setModules(ModuleID::allCases());
+    QmlModule::prepare(engine);
+    shell.setIsland(true);
+    shell.setNotch(QSizeF(185, 32));
+    view = std::make_unique<NotchView>(AppSettings::shared(), actions);
+    QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(component.createWithInitialProperties(
+        {{"state", QVariant::fromValue(&shell)}, {"view", QVariant::fromValue(view.get())}}));
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    panel.setColor(QColor("#2050A0"));  // a desktop-blue backdrop, so the island's edge shows
+    panel.setContent(qobject_cast<QQuickItem*>(root.get()));
+    panel.placePanel(QRectF(0, 0, 720, 700), QSizeF(185, 32), 4);
+    panel.show();
+  }
+  void TearDown() override {
+    root.reset();
+    // Views the island let go of are deleted on the next turn of the event loop: run it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qInstallMessageHandler(g_previous);
+  }
+
+  QImage shot(const QString& name) {
+    view->refresh();
+    settle();
+    const QImage image = panel.grabWindow();
+    image.save(artefacts() + "/island-" + name + ".png");
+    return image;
+  }
+
+  void busy() {
+    const WatchItem claude = item("Claude");
+    WatchItem make = item("make", WatchItem::Kind::dev);
+    make.symbolName = "hammer.fill";
+    ItemState build = state(make, 1);
+    build.jobs[0].title = "make -j8 release";
+    build.jobs[0].detail = "42%";
+    build.jobs[0].progress = 0.42;
+    build.jobs[0].url = QUrl("https://ci.example.org/jobs/7");
+    IslandInputs& in = view->edit();
+    in.items = {claude, make};
+    in.states = {state(claude, 2, 1), build};
+    in.alerts = {alert("gl-1")};
+    in.timerEnd = QDateTime::currentDateTimeUtc().addSecs(25 * 60);
+    in.timerTotal = 25 * 60;
+    CalEvent standup;
+    standup.id = "standup";
+    standup.title = "Stand-up";
+    standup.calendar = "Work";
+    standup.color = QColor(100, 210, 255);
+    standup.start = QDateTime::currentDateTimeUtc().addSecs(-300);
+    standup.end = standup.start.addSecs(900);
+    standup.link = QUrl("https://meet.example.org/standup");
+    CalEvent review = standup;
+    review.id = "review";
+    review.title = "Design review";
+    review.link.reset();
+    review.start = standup.end.addSecs(3600);
+    review.end = review.start.addSecs(1800);
+    in.events = {standup, review};
+    in.shelf = {QUrl::fromLocalFile(home.write("Desktop/report.pdf", "%PDF")),
+                QUrl::fromLocalFile(home.path() + "/Desktop/gone.png")};
+  }
+
+  TempHome home;
+  QQmlEngine engine;
+  NotchState shell;
+  RecordingActions actions;
+  std::unique_ptr<NotchView> view;
+  std::unique_ptr<QObject> root;
+  NotchPanel panel;
+};
+
+TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
+  // Idle: the empty pill, nothing else.
+  shot("idle");
+  EXPECT_TRUE(view->idleIsland());
+
+  // Chips: agents, a build, a failed job, the countdown, a waiting prompt; a badge each side.
+  Badge star;
+  star.symbol = "star.fill";
+  star.color = "#5E5CE6";
+  Badge tag;
+  tag.text = "PR";
+  tag.color = "#30D158";
+  tag.right = true;
+  tag.shape = BadgeShape::rounded;
+  AppSettings::shared().setBadges({star, tag});
+  busy();
+  view->edit().asks = {permission("A", "git push --force origin main")};
+  const QImage chips = shot("chips");
+  EXPECT_GE(view->chips().size(), 5);
+  EXPECT_GT(shell.closedSize().width(), 185);
+  EXPECT_EQ(shell.closedSize().height(), 32);
+
+  EXPECT_EQ(view->leftExtras().size(), 1);
+  EXPECT_EQ(view->rightExtras().size(), 1);
+  AppSettings::shared().setBadges({});
+
+  // The prompt's toast in the island style, with its deny and allow buttons.
+  Toast t;
+  t.symbol = "hand.raised.fill";
+  t.tint = QColor(255, 159, 10);
+  t.title = "Claude cần bạn duyệt";
+  t.subtitle = "git push --force origin main";
+  t.ask = view->inputs().asks.first();
+  view->edit().toast = t;
+  const QImage toast = shot("toast");
+  EXPECT_EQ(shell.closedSize().width(), 520);
+  EXPECT_TRUE(holds(toast, Qt::white)) << "no white allow button";
+  QQuickItem* allow = findItem(qobject_cast<QQuickItem*>(root.get()), "toastButton-allow");
+  ASSERT_NE(allow, nullptr);
+  EXPECT_TRUE(allow->isVisible());
+
+  // Open: ask card, agent card, alert, build card and the timer, with the quick bar.
+  view->edit().toast.reset();
+  shell.setExpanded(true);
+  const QImage open = shot("expanded");
+  EXPECT_GE(shell.openSize().height(), 300);
+  EXPECT_EQ(shell.openSize().width(), 480);
+  ASSERT_NE(findItem(qobject_cast<QQuickItem*>(root.get()), "askCard-A"), nullptr);
+
+  // The ask card alone, with a question.
+  view->edit().states.clear();
+  view->edit().alerts.clear();
+  view->edit().timerEnd.reset();
+  view->edit().asks = {permission("A", "rm -rf build/ && npm ci && npm run build -- --production"),
+                       question("Q", {{"Which library should we use for date formatting?",
+                                       std::nullopt,
+                                       {"date-fns", "Luxon", "Day.js"},
+                                       true}})};
+  view->refresh();
+  view->pick("Q", 0, "Luxon");
+  shot("ask");
+  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}
+
+TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
+  for (int i = 0; i < 12; ++i) view->edit().asks << permission(QStringLiteral("ASK%1").arg(i));
+  shell.setExpanded(true);
+  shot("expanded-capped");
+  // The panel window (700 high here) bounds the open island; the cards scroll inside it.
+  EXPECT_LE(shell.openSize().height(), 700 - 4);
+  EXPECT_GT(shell.openSize().height(), 200);
+  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}
+
+TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
+  Toast t;
+  t.symbol = "checkmark.circle.fill";
+  t.tint = QColor(48, 209, 88);
+  t.title = "Build xong";
+  t.subtitle = "4:12";
+  t.compact = true;
+  view->edit().toast = t;
+  shot("toast-compact");
+  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 2 * 52);
+
+  view->edit().toast.reset();
+  view->edit().level = LevelInput{LevelInput::Kind::volume, 0.62, false};
+  shot("level");
+  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 20 + 10 + 110 + 10 + 26);
+
+  view->edit().level.reset();
+  AppSettings::shared().setToastStyle(ToastStyle::card);
+  t.compact = false;
+  t.subtitle = "shop · 4:12";
+  t.url = QUrl("https://ci.example.org/run/1");
+  view->edit().toast = t;
+  shot("toast-card");
+  EXPECT_GT(shell.closedSize().height(), 60);  // the card hangs below the pill
+  AppSettings::shared().setToastStyle(ToastStyle::island);
+  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}

@@ -1,0 +1,194 @@
+// The island's view-model end to end: store records in, faces and actions out.
+#include "IslandFixture.h"
+#include "l10n/L10n.h"
+#include "notch/NotchView.h"
+#include "platform/Json.h"
+#include "settings/AppSettings.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace island;
+
+class IslandView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppSettings::shared().setDisabled({});
+    AppSettings::shared().setModules(ModuleID::allCases());
+  }
+  TempHome home;
+  RecordingActions actions;
+  QDateTime clock = QDateTime::currentDateTimeUtc();
+  NotchView view{AppSettings::shared(), actions, [this] { return clock; }};
+};
+
+TEST_F(IslandView, PermissionToastAnswersThroughTheStore) {
+  Toast t;
+  t.title = "Claude";
+  t.ask = permission("A");
+  view.edit().asks = {*t.ask};
+  view.edit().toast = t;
+  view.refresh();
+  ASSERT_TRUE(view.inlineToast());
+  const ToastView tv = view.toast().value<ToastView>();
+  ASSERT_EQ(tv.buttons.size(), 3);
+  EXPECT_EQ(tv.buttons[1].value<ButtonView>().action, "allow");
+  view.toastButton("allow");
+  view.toastButton("deny");
+  EXPECT_EQ(actions.calls, QStringList({"reply A", "reply A"}));
+  EXPECT_EQ(actions.replies, QList<AskReply>({AskReply::allow(), AskReply::deny()}));
+  // A tap on the prompt's toast shows the next toast, then opens the island.
+  actions.calls.clear();
+  view.openToast();
+  EXPECT_EQ(actions.calls, QStringList({"next toast", "expanded 1"}));
+}
+
+TEST_F(IslandView, OpeningAToastRevealsOrLinksThenMovesOn) {
+  Toast t;
+  t.title = "Download";
+  t.url = QUrl::fromLocalFile("/tmp/Tool.app");
+  view.edit().toast = t;
+  view.refresh();
+  view.openToast();
+  t.url = QUrl("https://example.org/run");
+  view.edit().toast = t;
+  view.refresh();
+  view.toastButton("open");
+  t.url = QUrl("file:///etc/passwd");
+  t.pane = "sounds";
+  view.edit().toast = t;
+  view.refresh();
+  view.openToast();
+  view.toastButton("close");
+  EXPECT_EQ(actions.calls,
+            QStringList({"reveal file:///tmp/Tool.app", "next toast", "link https://example.org/run",
+                         "next toast", "settings sounds", "next toast", "next toast"}));
+}
+
+TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
+  AppSettings::shared().setModules({ModuleID::ci, ModuleID::agents, ModuleID::calls, ModuleID::timer});
+  const WatchItem claude = item("Claude");
+  const WatchItem make = item("make", WatchItem::Kind::dev);
+  IslandInputs& in = view.edit();
+  in.items = {claude, make};
+  in.states = {state(claude, 2), state(make, 1)};
+  in.asks = {permission("A"), question("Q", {{"Lib?", std::nullopt, {"date-fns", "Luxon"}, false}})};
+  in.alerts = {alert("gl-1")};
+  in.call = CallInput{"Meet", false, false, clock};
+  in.timerEnd = clock.addSecs(60);
+  in.timerTotal = 300;
+  view.refresh();
+  QStringList order;
+  for (const QVariant& v : view.cards()) order << v.value<CardView>().kind + ":" + v.value<CardView>().module;
+  EXPECT_EQ(order, QStringList({"call:calls", "alert:ci", "item:ci", "ask:agents", "ask:agents",
+                                "item:agents", "timer:timer"}));
+  EXPECT_FALSE(view.emptyLine());
+  EXPECT_EQ(view.timerText(), "1:00");
+
+  view.reply("A", "allow");
+  view.reply("A", "pass");
+  view.pick("Q", 0, "Luxon");  // one single-choice question: sent at once
+  view.reply("missing", "allow");
+  EXPECT_EQ(actions.calls, QStringList({"reply A", "reply A", "reply Q"}));
+  EXPECT_EQ(actions.replies.last(), AskReply::withAnswers({{"Lib?", "Luxon"}}));
+
+  actions.calls.clear();
+  view.openItem(uuidText(claude.id));
+  view.openItem(uuidText(make.id));  // build cards open nothing
+  view.dismissAlert("gl-1");
+  view.openAlert("gl-1");
+  EXPECT_EQ(actions.calls,
+            QStringList({"open item Claude", "dismiss gl-1", "link https://ci.example.org/jobs/gl-1"}));
+}
+
+TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {
+  view.edit().asks = {question("M", {{"Which?", std::nullopt, {"A", "B", "C"}, true}})};
+  view.refresh();
+  auto card = [&] { return view.cards().first().value<CardView>(); };
+  EXPECT_TRUE(card().sendButton);
+  EXPECT_FALSE(card().ready);
+  view.send("M");  // not ready: nothing
+  view.pick("M", 0, "C");
+  view.pick("M", 0, "A");
+  EXPECT_TRUE(card().ready);
+  EXPECT_EQ(card().questions.first().value<QuestionView>().picked, QStringList({"A", "C"}));
+  view.send("M");
+  EXPECT_EQ(actions.replies, QList<AskReply>({AskReply::withAnswers({{"Which?", "A, C"}})}));
+}
+
+TEST_F(IslandView, EmptyIslandIsIdleAndSaysNothingRuns) {
+  view.setIsland(true);
+  view.refresh();
+  EXPECT_TRUE(view.idleIsland());
+  EXPECT_TRUE(view.emptyLine());
+  EXPECT_EQ(view.summary(), L("Không có gì đang chạy"));
+  // A running agent makes chips, so the island is not idle and the empty line goes.
+  view.edit().states = {state(item("Claude"), 1)};
+  view.refresh();
+  EXPECT_FALSE(view.idleIsland());
+  EXPECT_FALSE(view.emptyLine());
+  ASSERT_TRUE(view.single().isValid());  // one chip, automatic: split across the housing
+  EXPECT_EQ(view.single().value<ChipView>().kind, "agent");
+  // A level shows in place of the chips while collapsed, and is gone while open.
+  view.edit().level = LevelInput{LevelInput::Kind::volume, 0.5, false};
+  view.refresh();
+  EXPECT_EQ(view.level().value<LevelView>().text, "50");
+  view.setExpanded(true);
+  EXPECT_FALSE(view.level().isValid());
+}
+
+TEST_F(IslandView, QuickBarActions) {
+  view.refresh();
+  EXPECT_TRUE(view.presets());
+  view.startTimer(25);
+  view.openMirror();
+  view.pickShelf();
+  view.openSettings();
+  view.extendTimer(5);
+  view.stopTimer();
+  view.closeMirror();
+  EXPECT_EQ(actions.calls, QStringList({"timer 25", "mirror 1", "pick files", "settings ", "extend 5",
+                                        "stop timer", "mirror 0"}));
+  view.edit().timerEnd = clock.addSecs(60);
+  view.refresh();
+  EXPECT_FALSE(view.presets());
+}
+
+TEST_F(IslandView, UnchangedInputsDoNotWakeTheViews) {
+  view.edit().states = {state(item("Claude"), 1)};
+  view.refresh();
+  int changes = 0;
+  QObject::connect(&view, &NotchView::changed, [&] { ++changes; });
+  view.refresh();
+  view.setInputs(view.inputs());
+  view.refresh();
+  EXPECT_EQ(changes, 0);
+  view.edit().alerts = {alert("gl-1")};
+  view.refresh();
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(IslandView, DropsAndShelfChoices) {
+  view.setDropTargeted(true);
+  view.refresh();
+  ASSERT_EQ(view.cards().size(), 1);  // an empty shelf shows while files hover
+  EXPECT_EQ(view.cards().first().value<CardView>().kind, "shelf");
+  // Only local files go on the shelf.
+  view.dropFiles({QUrl::fromLocalFile("/tmp/a.png"), QUrl("https://example.org/x.png")});
+  EXPECT_FALSE(view.dropTargeted());
+  view.dropFiles({QUrl("https://example.org/x.png")});
+  EXPECT_EQ(actions.calls, QStringList({"drop 1"}));
+
+  actions.calls.clear();
+  const QUrl a = QUrl::fromLocalFile("/tmp/a.png"), b = QUrl::fromLocalFile("/tmp/b.png");
+  view.edit().shelf = {a, b};
+  view.refresh();
+  view.shelfToggle(b.toString());
+  view.shelfReveal();
+  view.shelfRemove();  // the picked file only
+  view.shelfSelectAll();
+  view.shelfSelectAll();  // all picked: unpick
+  view.shelfReveal();
+  EXPECT_EQ(actions.calls, QStringList({"reveal " + b.toString(), "shelf 1", "reveal " + a.toString(),
+                                        "reveal " + b.toString()}));
+}
