@@ -1,5 +1,6 @@
 #include "app/StatusMenu.h"
 
+#include "badges/SymbolLibrary.h"
 #include "l10n/L10n.h"
 
 StatusMenu::StatusMenu(std::unique_ptr<TrayHost> tray, Actions actions, QObject* parent)
@@ -16,7 +17,7 @@ QList<TrayEntry> StatusMenu::entries() const {
   QList<TrayEntry> out;
   out.append({L(QStringLiteral("Bảng điều khiển…")), QStringLiteral("slider.horizontal.3"),
               call(actions_.showSettings)});
-  out.append({L(QStringLiteral("Hướng dẫn…")), QStringLiteral("book"), call(actions_.showOnboarding)});
+  out.append({L(QStringLiteral("Hướng dẫn…")), QStringLiteral("info.circle"), call(actions_.showOnboarding)});
   out.append({{}, {}, {}, true});
   for (int minutes : kTimerPresets) {
     auto start = actions_.startTimer;
@@ -27,6 +28,8 @@ QList<TrayEntry> StatusMenu::entries() const {
   out.append({L(QStringLiteral("Dừng hẹn giờ")), QStringLiteral("stop.circle"), call(actions_.stopTimer)});
   out.append({{}, {}, {}, true});
   out.append({L(QStringLiteral("Thoát Quillmaren")), QStringLiteral("power"), call(actions_.quit)});
+  for (TrayEntry& e : out)
+    if (!e.separator) e.iconPath = SymbolLibrary::iconPath(e.symbol);
   return out;
 }
 

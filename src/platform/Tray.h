@@ -10,6 +10,7 @@ struct TrayEntry {
   QString symbol;
   std::function<void()> run;
   bool separator = false;
+  QString iconPath;  // the symbol's picture, when the symbol catalogue has one
 };
 
 // The tray icon with its menu. show() answers false when the desktop has no tray (or the

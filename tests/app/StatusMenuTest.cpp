@@ -49,6 +49,12 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
                          "Hẹn giờ 25 phút", "Hẹn giờ 45 phút", "Dừng hẹn giờ", "-", "Thoát Quillmaren"}));
   EXPECT_EQ(log.entries[0].symbol, "slider.horizontal.3");
   EXPECT_EQ(log.entries[9].symbol, "power");
+  // Every entry's symbol has a picture in the catalogue (themes know no dotted names).
+  for (const TrayEntry& e : log.entries) {
+    if (!e.separator) {
+      EXPECT_FALSE(e.iconPath.isEmpty()) << e.symbol.toStdString();
+    }
+  }
   for (const TrayEntry& e : log.entries)
     if (e.run) e.run();
   EXPECT_EQ(calls, (QStringList{"settings", "onboarding", "timer 5", "timer 15", "timer 25", "timer 45",

@@ -109,7 +109,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 4
                         Symbol { name: "video.fill"; size: 11; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "Tham gia"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.DemiBold }
+                        Text { text: c.view.tr("Tham gia"); textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.DemiBold }
                     }
                     MouseArea { anchors.fill: parent; onClicked: c.view.joinMeeting(r.modelData.id) }
                 }

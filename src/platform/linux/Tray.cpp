@@ -45,8 +45,9 @@ class QtTray final : public TrayHost {
         continue;
       }
       QAction* a = menu_->addAction(e.title);
-      const QIcon themed = QIcon::fromTheme(e.symbol);
-      if (!themed.isNull()) a->setIcon(themed);
+      // The catalogue's picture of the symbol; a themed icon of that name where there is none.
+      const QIcon icon = e.iconPath.isEmpty() ? QIcon::fromTheme(e.symbol) : QIcon(e.iconPath);
+      if (!icon.isNull()) a->setIcon(icon);
       auto run = e.run;
       QObject::connect(a, &QAction::triggered, a, [run] {
         if (run) run();
