@@ -187,6 +187,7 @@ void AppDelegate::createPanel() {
   feed_ = new StoreFeed(*model_, this);
   island_ = new NotchView(settings_, *feed_, {}, this);
   feed_->attach(*island_);
+  feed_->setMedia(&media_->media());
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},

@@ -32,4 +32,6 @@ class NotchActions {
   // Files dropped on the island go to the shelf; the shelf's new list after a removal.
   virtual void receiveDrop(const QList<QUrl>& urls) = 0;
   virtual void setShelf(const QList<QUrl>& urls) = 0;
+  // "toggle", "next" or "previous" for what plays; nothing where no player is followed.
+  virtual void media(const QString& command) { (void)command; }
 };

@@ -773,3 +773,7 @@ QString NotchView::tr(const QString& source) const {
 double NotchView::maxPanelHeight(double availableHeight, double islandTop) const {
   return Panel::maxHeight(availableHeight, islandTop);
 }
+
+void NotchView::media(const QString& command) {
+  actions_.media(command);
+}

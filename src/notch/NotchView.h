@@ -183,6 +183,8 @@ class NotchView : public QObject {
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
   Q_INVOKABLE void stopTimer();
+  // "toggle", "next" or "previous" on what plays.
+  Q_INVOKABLE void media(const QString& command);
   Q_INVOKABLE void openMirror();
   Q_INVOKABLE void closeMirror();
   Q_INVOKABLE void pickShelf();

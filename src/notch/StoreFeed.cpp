@@ -2,6 +2,7 @@
 
 #include "notch/NotchView.h"
 #include "platform/Workspace.h"
+#include "store/MediaStore.h"
 #include "store/Model.h"
 #include "store/ShelfStore.h"
 
@@ -40,6 +41,18 @@ void StoreFeed::copy() {
   in.browserBlocked = m.browserBlocked();
   in.load.reset();
   if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
+  in.nowPlaying.reset();
+  if (media_ && media_->hasNowPlaying()) {
+    PlayingNow np;
+    np.title = media_->title();
+    np.artist = media_->artist();
+    np.source = media_->source();
+    np.appName = media_->appName();
+    np.playing = media_->playing();
+    np.position = std::max(0.0, media_->position());
+    np.duration = std::max(0.0, media_->duration());
+    in.nowPlaying = np;
+  }
 }
 
 void StoreFeed::setExpanded(bool open) {
@@ -98,4 +111,21 @@ void StoreFeed::setShelf(const QList<QUrl>& urls) {
 }
 void StoreFeed::dismissEvent(const QString& eventId) {
   if (model_) model_->dismiss(eventId);
+}
+
+void StoreFeed::setMedia(MediaStore* media) {
+  if (media_) media_->disconnect(this);
+  media_ = media;
+  if (media_) connect(media_, &MediaStore::nowPlayingChanged, this, &StoreFeed::copy);
+  copy();
+}
+
+void StoreFeed::media(const QString& command) {
+  if (!media_) return;
+  if (command == u"toggle")
+    media_->toggle();
+  else if (command == u"next")
+    media_->next();
+  else if (command == u"previous")
+    media_->previous();
 }

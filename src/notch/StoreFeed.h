@@ -10,6 +10,8 @@ class NotchView;
 
 // The one binding of the island's view-model to the stores: copies what they publish into the
 // view's inputs on every change, and carries the view's actions back to them.
+class MediaStore;
+
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
  public:
@@ -37,8 +39,12 @@ class StoreFeed final : public QObject, public NotchActions {
   void dismissEvent(const QString& eventId) override;
   void receiveDrop(const QList<QUrl>& urls) override;
   void setShelf(const QList<QUrl>& urls) override;
+  void media(const QString& command) override;
+  // What plays, from the media store (made with the panel, after the feed).
+  void setMedia(MediaStore* media);
 
  private:
+  QPointer<MediaStore> media_;
   void copy();
 
   QPointer<Model> model_;

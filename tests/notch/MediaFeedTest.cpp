@@ -1,0 +1,49 @@
+// What plays reaches the island's card through the store feed, and the card's buttons reach the
+// player.
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
+#include "settings/AppSettings.h"
+#include "store/MediaStore.h"
+#include "store/Model.h"
+#include "support/FakeMedia.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+TEST(MediaFeed, NowPlayingCardShowsTheTitleAndItsButtonsCommandThePlayer) {
+  TempHome home;
+  Model model;
+  FakeMediaSessions sessions;
+  FakeAudioSystem audio;
+  MediaStore media(&sessions, &audio, AppSettings::shared());
+  StoreFeed feed(model);
+  NotchView view(AppSettings::shared(), feed, {});
+  feed.attach(view);
+  feed.setMedia(&media);
+  view.setExpanded(true);
+
+  sessions.next.sessions = {session("spotify", "Playing", "Test Song")};
+  media.refreshNowPlaying();
+  auto card = [&]() -> std::optional<CardView> {
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "nowPlaying") return c.value<CardView>();
+    return std::nullopt;
+  };
+  ASSERT_TRUE(spinUntil([&] { return media.hasNowPlaying(); })) << "nothing playing";
+  ASSERT_TRUE(spinUntil([&] { return card().has_value(); })) << "no now-playing card";
+  EXPECT_EQ(card()->title, "Test Song");
+  EXPECT_TRUE(card()->flag);  // playing
+
+  struct Case {
+    const char* button;
+    PlayerAction action;
+  } cases[] = {{"toggle", PlayerAction::playPause},
+               {"next", PlayerAction::next},
+               {"previous", PlayerAction::previous}};
+  for (const Case& c : cases) {
+    sessions.sent.clear();
+    view.media(c.button);
+    ASSERT_TRUE(spinUntil([&] { return !sessions.sent.isEmpty(); })) << c.button;
+    EXPECT_EQ(sessions.sent.first().action, c.action) << c.button;
+  }
+}
