@@ -188,6 +188,7 @@ void AppDelegate::createPanel() {
   island_ = new NotchView(settings_, *feed_, {}, this);
   feed_->attach(*island_);
   feed_->setMedia(&media_->media());
+  feed_->setAudio(&media_->audio());
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},

@@ -2,6 +2,7 @@
 
 #include "notch/NotchView.h"
 #include "platform/Workspace.h"
+#include "store/AudioStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
 #include "store/ShelfStore.h"
@@ -52,6 +53,21 @@ void StoreFeed::copy() {
     np.position = std::max(0.0, media_->position());
     np.duration = std::max(0.0, media_->duration());
     in.nowPlaying = np;
+  }
+  in.level.reset();
+  in.call.reset();
+  in.sensors = {};
+  if (audio_) {
+    if (audio_->hasLevel()) {
+      LevelInput level;
+      level.kind = audio_->levelIsVolume() ? LevelInput::Kind::volume : LevelInput::Kind::brightness;
+      level.value = audio_->levelValue();
+      level.muted = audio_->levelMuted();
+      in.level = level;
+    }
+    if (audio_->hasCall())
+      in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince()};
+    in.sensors = SensorInput{audio_->micApps(), audio_->camera(), audio_->micMuted()};
   }
 }
 
@@ -128,4 +144,14 @@ void StoreFeed::media(const QString& command) {
     media_->next();
   else if (command == u"previous")
     media_->previous();
+}
+
+void StoreFeed::setAudio(AudioStore* audio) {
+  if (audio_) audio_->disconnect(this);
+  audio_ = audio;
+  if (audio_) {
+    for (auto signal : {&AudioStore::levelChanged, &AudioStore::sensorsChanged, &AudioStore::callChanged})
+      connect(audio_, signal, this, &StoreFeed::copy);
+  }
+  copy();
 }

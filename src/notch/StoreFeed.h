@@ -11,6 +11,7 @@ class NotchView;
 // The one binding of the island's view-model to the stores: copies what they publish into the
 // view's inputs on every change, and carries the view's actions back to them.
 class MediaStore;
+class AudioStore;
 
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
@@ -42,9 +43,12 @@ class StoreFeed final : public QObject, public NotchActions {
   void media(const QString& command) override;
   // What plays, from the media store (made with the panel, after the feed).
   void setMedia(MediaStore* media);
+  // Levels, microphone, camera and calls, from the audio store.
+  void setAudio(AudioStore* audio);
 
  private:
   QPointer<MediaStore> media_;
+  QPointer<AudioStore> audio_;
   void copy();
 
   QPointer<Model> model_;
