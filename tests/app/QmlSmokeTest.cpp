@@ -1,6 +1,7 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "store/NotchState.h"
+#include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,14 @@
 #include <QWindow>
 
 namespace {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << msg;
-  if (g_previous) g_previous(type, ctx, msg);
-}
-
 // Loads one top-level view and fails on any warning while loading and showing it.
 class QmlViews : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(collect);
+    QmlWarnings::start();
     QmlModule::prepare(engine);
   }
-  void TearDown() override { qInstallMessageHandler(g_previous); }
+  void TearDown() override { QmlWarnings::stop(); }
 
   TempHome home;
   QQmlEngine engine;
@@ -58,7 +50,7 @@ TEST_P(QmlViews, LoadsWithoutWarnings) {
     window->show();
     QCoreApplication::processEvents();
   }
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TopLevel, QmlViews,

@@ -4,6 +4,7 @@
 #include "fans/FanControl.h"
 #include "fans/FanStore.h"
 #include "smc/SimulatedSmc.h"
+#include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,13 @@
 #include <QQuickWindow>
 
 namespace {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << msg;
-  if (g_previous) g_previous(type, ctx, msg);
-}
-
 class FanViews : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(collect);
+    QmlWarnings::start();
     QmlModule::prepare(engine);
   }
-  void TearDown() override { qInstallMessageHandler(g_previous); }
+  void TearDown() override { QmlWarnings::stop(); }
   TempHome home;
   QQmlEngine engine;
 };
@@ -68,7 +61,7 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
   control.setChoice(0, FanChoice::sensor("CPU die", 55, 85));
   control.setHot(true);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fans, FanViews,

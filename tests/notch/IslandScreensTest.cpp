@@ -6,6 +6,7 @@
 #include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "store/NotchState.h"
+#include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@
 using namespace island;
 
 namespace {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  // The offscreen platform's own notes (no window masks there) are not the views' warnings.
-  const bool platform = msg.contains(QLatin1String("does not support setting window masks"));
-  if (type != QtDebugMsg && type != QtInfoMsg && !platform) g_warnings << msg;
-  if (g_previous) g_previous(type, ctx, msg);
-}
-
 QString artefacts() {
   const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
   QDir().mkpath(dir);
@@ -69,8 +61,7 @@ bool holds(const QImage& image, QColor colour) {
 class IslandScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(collect);
+    QmlWarnings::start();
     AppSettings::shared().setDisabled({});
     AppSettings::shared().setModules(ModuleID::allCases());
     QmlModule::prepare(engine);
@@ -91,7 +82,7 @@ class IslandScreens : public ::testing::Test {
     root.reset();
     // Views the island let go of are deleted on the next turn of the event loop: run it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qInstallMessageHandler(g_previous);
+    QmlWarnings::stop();
   }
 
   QImage shot(const QString& name) {
@@ -206,7 +197,7 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   view->refresh();
   view->pick("Q", 0, "Luxon");
   shot("ask");
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
 TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
@@ -216,7 +207,7 @@ TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
   // The panel window (700 high here) bounds the open island; the cards scroll inside it.
   EXPECT_LE(shell.openSize().height(), 700 - 4);
   EXPECT_GT(shell.openSize().height(), 200);
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
 TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
@@ -244,5 +235,5 @@ TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
   shot("toast-card");
   EXPECT_GT(shell.closedSize().height(), 60);  // the card hangs below the pill
   AppSettings::shared().setToastStyle(ToastStyle::island);
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }

@@ -78,7 +78,7 @@ TEST(SyncRecords, PushCopyCutsByUserPerceivedCharacters) {
   EXPECT_EQ(forPush(ask).summary, ask.summary);
 }
 
-// Published AES-GCM vectors (test cases 13-16 of the GCM specification's test set).
+// Published AES-GCM known-answer vectors (256-bit key cases 13-16 of the original GCM test set).
 TEST(SyncSeal, MatchesPublishedVectors) {
   const QByteArray key0(32, '\0');
   const QByteArray nonce0(12, '\0');

@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
+#include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsViews.h"
@@ -15,13 +16,6 @@
 #include <QWindow>
 
 namespace {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << msg;
-  if (g_previous) g_previous(type, ctx, msg);
-}
-
 class Smoke : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,11 +24,10 @@ class Smoke : public ::testing::Test {
       return true;
     }();
     (void)styled;
-    g_warnings.clear();
-    g_previous = qInstallMessageHandler(collect);
+    QmlWarnings::start();
     QmlModule::prepare(engine);
   }
-  void TearDown() override { qInstallMessageHandler(g_previous); }
+  void TearDown() override { QmlWarnings::stop(); }
   std::unique_ptr<QWindow> open(const QString& file, const QVariantMap& properties) {
     QQmlComponent component(&engine, QmlModule::url(file));
     EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
@@ -79,7 +72,7 @@ TEST_F(Smoke, EveryPaneAndTheItemEditorDrawWithoutWarnings) {
   views.watchList()->editor()->cancel();
   settle();
   EXPECT_EQ(views.watchList()->editor(), nullptr);
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
 TEST_F(Smoke, EveryWizardPageDrawsWithoutWarnings) {
@@ -92,5 +85,5 @@ TEST_F(Smoke, EveryWizardPageDrawsWithoutWarnings) {
     guide->setPage(page);
     settle();
   }
-  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
