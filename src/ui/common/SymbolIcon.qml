@@ -10,12 +10,13 @@ Item {
     implicitWidth: size
     implicitHeight: size
     readonly property url picture: Symbols.source(name)
-    Image {
-        anchors.fill: parent
+    // Drawn by the island's symbol item, so that it takes the icon's colour.
+    Symbol {
+        anchors.centerIn: parent
         visible: String(icon.picture) !== ""
-        source: icon.picture
-        sourceSize.width: icon.size
-        sourceSize.height: icon.size
+        name: icon.name
+        color: icon.color
+        size: icon.size
     }
     Rectangle {
         visible: String(icon.picture) === ""

@@ -40,7 +40,7 @@ Item {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            color: Design.secondaryText
+            color: Design.paneSecondary
             textFormat: Text.PlainText
             text: paneModel.text("intro")
         }
@@ -51,8 +51,8 @@ Item {
             Qr { source: paneModel.qrSource }
             ColumnLayout {
                 spacing: 8
-                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("scan"); wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
-                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
+                Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("scan"); wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
+                Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("private") }
                 RowLayout {
                     Button { text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
                     Button { text: paneModel.text("hide"); onClicked: paneModel.hideCode() }
@@ -76,7 +76,7 @@ Item {
                 Label {
                     required property string modelData
                     textFormat: Text.PlainText
-                    color: Design.text
+                    color: Design.paneText
                     text: modelData
                 }
             }
@@ -85,7 +85,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 10
                 Qr { Layout.alignment: Qt.AlignHCenter; source: paneModel.qrSource }
-                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("private") }
+                Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("private") }
                 Button { Layout.alignment: Qt.AlignHCenter; text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
             }
             Button {
@@ -108,23 +108,23 @@ Item {
             visible: paneModel.hostedNote !== ""
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            color: Design.secondaryText
+            color: Design.paneSecondary
             textFormat: Text.PlainText
             text: paneModel.hostedNote
         }
         Button { text: paneModel.text("report"); onClicked: paneModel.report() }
 
-        Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("hostedTitle") }
+        Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("hostedTitle") }
         GridLayout {
             Layout.fillWidth: true
             columns: 2
-            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("identity") }
+            Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("identity") }
             TextField { id: identityField; Layout.fillWidth: true; text: paneModel.hosted[0] }
-            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("token") }
+            Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("token") }
             TextField { id: tokenField; Layout.fillWidth: true; text: paneModel.hosted[1] }
-            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("database") }
+            Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("database") }
             TextField { id: databaseField; Layout.fillWidth: true; text: paneModel.hosted[2] }
-            Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("apiKey") }
+            Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("apiKey") }
             TextField { id: keyField; Layout.fillWidth: true; text: paneModel.hosted[3] }
         }
         Button {
@@ -138,19 +138,19 @@ Item {
             Switch { text: paneModel.text("lan"); checked: paneModel.lan; onToggled: paneModel.lan = checked }
             Switch { text: paneModel.text("onlyAway"); checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
             RowLayout {
-                Label { textFormat: Text.PlainText; color: Design.text; text: paneModel.text("linked") }
+                Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("linked") }
                 Item { Layout.fillWidth: true }
-                Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.connection }
+                Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.connection }
             }
-            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("footer") }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("footer") }
 
-            Label { textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("paired") }
+            Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("paired") }
             Repeater {
                 model: paneModel.phoneNames
                 Label {
                     required property string modelData
                     textFormat: Text.PlainText
-                    color: Design.text
+                    color: Design.paneText
                     text: "📱 " + modelData
                 }
             }
@@ -159,7 +159,7 @@ Item {
                 enabled: !paneModel.busy
                 onClicked: paneModel.unpairAll()
             }
-            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.secondaryText; text: paneModel.text("unpairFooter") }
+            Label { Layout.fillWidth: true; wrapMode: Text.WordWrap; textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("unpairFooter") }
         }
     }
 }

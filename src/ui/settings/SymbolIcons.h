@@ -4,8 +4,8 @@
 #include <QString>
 #include <QUrl>
 
-// Pictures for the dotted symbol names the panes use. The icon catalogue answers here once it
-// exists; until then every name gives no picture and the views draw their fallback glyph.
+// Pictures for the dotted symbol names the panes use, from the symbol catalogue; a name it does not
+// know gives no picture and the views draw their fallback glyph.
 namespace SymbolIcons {
 QUrl source(const QString& name);
 }
