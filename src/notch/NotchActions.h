@@ -32,7 +32,8 @@ class NotchActions {
   // Files dropped on the island go to the shelf; the shelf's new list after a removal.
   virtual void receiveDrop(const QList<QUrl>& urls) = 0;
   virtual void setShelf(const QList<QUrl>& urls) = 0;
-  // "toggle", "next" or "previous" for what plays; nothing where no player is followed.
+  // "toggle", "next", "previous", "raise" (the player forward) or "enableControl" (the browser
+  // guide) for what plays; nothing where no player is followed.
   virtual void media(const QString& command) { (void)command; }
   // Moves what plays to a position in seconds.
   virtual void seek(double seconds) { (void)seconds; }

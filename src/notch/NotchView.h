@@ -197,7 +197,7 @@ class NotchView : public QObject {
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
   Q_INVOKABLE void stopTimer();
-  // "toggle", "next" or "previous" on what plays.
+  // "toggle", "next", "previous", "raise" or "enableControl" on what plays.
   Q_INVOKABLE void media(const QString& command);
   Q_INVOKABLE void openMirror();
   Q_INVOKABLE void closeMirror();

@@ -156,6 +156,8 @@ void StoreFeed::media(const QString& command) {
     media_->next();
   else if (command == u"previous")
     media_->previous();
+  else if (command == u"raise")
+    media_->raise();
   else if (command == u"enableControl")
     media_->enableBrowserControl(media_->source());
 }

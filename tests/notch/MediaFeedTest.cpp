@@ -39,7 +39,8 @@ TEST(MediaFeed, NowPlayingCardShowsTheTitleAndItsButtonsCommandThePlayer) {
     PlayerAction action;
   } cases[] = {{"toggle", PlayerAction::playPause},
                {"next", PlayerAction::next},
-               {"previous", PlayerAction::previous}};
+               {"previous", PlayerAction::previous},
+               {"raise", PlayerAction::raise}};
   for (const Case& c : cases) {
     sessions.sent.clear();
     view.media(c.button);

@@ -35,6 +35,8 @@ Rectangle {
             radius: 0.22 * width
             source: c.face.artwork
         }
+        // A click brings the player forward (where it can be).
+        MouseArea { anchors.fill: parent; onClicked: c.view.media("raise") }
     }
     Column {
         id: info
