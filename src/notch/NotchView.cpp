@@ -466,8 +466,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.flag = c.muted;
       v.symbol = c.micSymbol;
       v.detail = c.micCaption;
-      v.face =
-          QVariant::fromValue(CallFace{c.muted, c.micSymbol, c.micCaption, c.badge, L(QStringLiteral("Mở"))});
+      v.face = QVariant::fromValue(
+          CallFace{c.muted, c.micSymbol, c.micCaption, c.badge, L(QStringLiteral("Mở")), in_.call->app});
       break;
     }
     case Panel::CardRef::Kind::sensors: {

@@ -121,6 +121,10 @@ TEST_F(IslandScreens, NowPlayingWithCoverAndSeekBar) {
 }
 
 TEST_F(IslandScreens, CallAndMirrorCards) {
+  // The call application is installed with its own icon.
+  const QString icon = home.write("icons/zoom.png", png(QColor(45, 140, 255), {64, 64}));
+  home.write(".local/share/applications/us.zoom.Zoom.desktop",
+             "[Desktop Entry]\nType=Application\nName=Zoom\nExec=zoom\nIcon=" + icon.toUtf8() + "\n");
   view->edit().call =
       CallInput{"us.zoom.Zoom", true, true, QDateTime::currentDateTimeUtc().addSecs(-95), "Zoom"};
   view->edit().mirrorOn = true;
@@ -135,6 +139,7 @@ TEST_F(IslandScreens, CallAndMirrorCards) {
   cameras.first()->setDevRoot(noDevices.path());
   const QImage image = shot("call-mirror");
   EXPECT_TRUE(holds(image, QColor(255, 69, 58))) << "no red muted microphone";
+  EXPECT_TRUE(holds(image, QColor(45, 140, 255))) << "no application icon";
   EXPECT_EQ(findItem(top, "mirrorText")->property("text").toString(), L("Không tìm thấy camera"));
   EXPECT_FALSE(cameras.first()->capturing());
 

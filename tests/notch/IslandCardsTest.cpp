@@ -217,6 +217,7 @@ TEST_F(IslandCards, CallCardTextsAndButtons) {
   EXPECT_EQ(f.micSymbol, "mic.slash.fill");
   EXPECT_EQ(f.micCaption, L("Bật mic"));
   EXPECT_EQ(f.openCaption, L("Mở"));
+  EXPECT_EQ(f.app, "us.zoom.Zoom");  // its icon
 
   view.edit().call = CallInput{"us.zoom.Zoom", false, false, clock, ""};
   c = card("call");
@@ -368,6 +369,26 @@ TEST(FileThumbs, PicturesDecodeSmallOthersFallBackToTheirTypeIcon) {
   EXPECT_TRUE(FileThumbs::iconNames(home.path() + "/notes.txt").contains("text-x-generic"));
   for (const QString& p : QStringList{home.path(), home.path() + "/gone.png", home.path() + "/notes.txt"})
     EXPECT_FALSE(FileThumbs::icon(p, 40).isNull()) << p.toStdString();
+}
+
+TEST(FileThumbs, ApplicationIconsFromDesktopEntries) {
+  TempHome home;
+  QImage blue(32, 32, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  const QString icon = home.path() + "/app.png";
+  ASSERT_TRUE(blue.save(icon));
+  auto entry = [&](const QString& id, const QByteArray& iconLine) {
+    home.write(".local/share/applications/" + id + ".desktop",
+               "[Desktop Entry]\nType=Application\nName=X\nExec=x\n" + iconLine + "\n");
+  };
+  entry("org.example.Call", "Icon=" + icon.toUtf8());
+  entry("org.example.NoIcon", "");
+  entry("org.example.Unknown", "Icon=no-such-icon-anywhere");
+  EXPECT_EQ(FileThumbs::appIcon("org.example.Call", 34).pixelColor(16, 16), QColor(Qt::blue));
+  EXPECT_TRUE(FileThumbs::appIcon("org.example.NoIcon", 34).isNull());
+  EXPECT_TRUE(FileThumbs::appIcon("org.example.Unknown", 34).isNull());
+  EXPECT_TRUE(FileThumbs::appIcon("org.example.Missing", 34).isNull());
+  EXPECT_TRUE(FileThumbs::appIcon("", 34).isNull());
 }
 
 TEST(FileThumbs, CacheStaysWithinItsBoundAndKeepsTheRecent) {

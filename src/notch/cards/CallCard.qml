@@ -18,7 +18,14 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 34
         height: 34
+        // The application's own icon, else a phone on green.
+        AppIconItem {
+            id: appIcon
+            anchors.fill: parent
+            app: c.face.app
+        }
         Rectangle {
+            visible: !appIcon.found
             anchors.fill: parent
             radius: 17
             color: Design.islandGreen

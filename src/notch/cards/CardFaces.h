@@ -40,8 +40,10 @@ struct CallFace {
   Q_PROPERTY(QString micCaption MEMBER micCaption)
   Q_PROPERTY(QString badge MEMBER badge)
   Q_PROPERTY(QString openCaption MEMBER openCaption)
+  Q_PROPERTY(QString app MEMBER app)
  public:
   bool muted = false;
   QString micSymbol, micCaption, badge, openCaption;
+  QString app;  // the call application's desktop-file id, for its icon
   bool operator==(const CallFace&) const = default;
 };

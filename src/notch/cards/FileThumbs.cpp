@@ -1,8 +1,10 @@
 #include "notch/cards/FileThumbs.h"
 
 #include "notch/SymbolImages.h"
+#include "platform/DesktopEntries.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -62,6 +64,17 @@ QImage icon(const QString& path, int side) {
   const bool folder = QFileInfo(path).isDir();
   return SymbolImages::draw(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
                             QColor(142, 142, 147), QSize(side, side));
+}
+
+QImage appIcon(const QString& desktopId, int side) {
+  const auto path = desktopId.isEmpty() ? std::nullopt : DesktopEntries::find(desktopId);
+  if (!path) return {};
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) return {};
+  const auto entry = DesktopEntries::parse(file.readAll(), desktopId);
+  if (!entry || entry->icon.isEmpty()) return {};
+  const QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : QIcon::fromTheme(entry->icon);
+  return icon.isNull() ? QImage() : icon.pixmap(QSize(side, side)).toImage();
 }
 
 QString dragImage(const QList<QUrl>& urls, int side) {
@@ -184,4 +197,20 @@ void ArtworkItem::setSource(const QString& source) {
 
 void ArtworkItem::paint(QPainter* painter) {
   drawRounded(painter, image_, QRectF(0, 0, width(), height()), radius_, true);
+}
+
+AppIconItem::AppIconItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+}
+
+void AppIconItem::setApp(const QString& app) {
+  if (app == app_) return;
+  app_ = app;
+  image_ = FileThumbs::appIcon(app, 68);
+  Q_EMIT appChanged();
+  update();
+}
+
+void AppIconItem::paint(QPainter* painter) {
+  drawRounded(painter, image_, QRectF(0, 0, width(), height()), 0, false);
 }

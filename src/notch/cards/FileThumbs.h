@@ -20,6 +20,9 @@ QImage decode(const QString& path);
 QStringList iconNames(const QString& path);
 // The first of those icons the theme draws, else a document or folder symbol. Main thread.
 QImage icon(const QString& path, int side);
+// An installed application's icon (its desktop entry's Icon=, from the theme or a file); null
+// when the application or its icon is not found. Main thread (reads the entry).
+QImage appIcon(const QString& desktopId, int side);
 // The picture of a drag of these files: their icons fanned 6 points apart, as a data: address.
 QString dragImage(const QList<QUrl>& urls, int side);
 }  // namespace FileThumbs
@@ -94,4 +97,26 @@ class ArtworkItem : public QQuickPaintedItem {
   QString source_;
   QImage image_;
   double radius_ = 10;
+};
+
+// An application's icon by its desktop-file id, fitted to the item; draws nothing (and `found`
+// is false) when there is none.
+class AppIconItem : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString app READ app WRITE setApp NOTIFY appChanged)
+  Q_PROPERTY(bool found READ found NOTIFY appChanged)
+ public:
+  explicit AppIconItem(QQuickItem* parent = nullptr);
+  QString app() const { return app_; }
+  void setApp(const QString& app);
+  bool found() const { return !image_.isNull(); }
+  void paint(QPainter* painter) override;
+
+ Q_SIGNALS:
+  void appChanged();
+
+ private:
+  QString app_;
+  QImage image_;
 };
