@@ -43,6 +43,7 @@ Item {
         id: look
         island: root.state ? root.state.island : true
         expanded: root.expanded
+        lockScreen: root.view !== null && root.view.lockScreen
         opened: root.expanded || (root.view !== null && root.view.inlineToast)
         hasCollapsed: root.view !== null && root.view.hasCollapsed
         idleIsland: root.view !== null && root.view.idleIsland
@@ -57,14 +58,29 @@ Item {
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }
 
+    // A failed unlock on the lock screen shakes the notch once (and again when the report goes).
+    property real shakeOffset: 0
+    readonly property string failedAt: view ? view.failedAt : ""
+    onFailedAtChanged: if (view && view.lockScreen) shake.restart()
+    SequentialAnimation {
+        id: shake
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[0]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[1]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[2]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[3]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[4]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[5]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+    }
+
     NotchOutline {
         id: outline
         objectName: "notchOutline"
         margin: Design.shadowRoom
-        x: (root.width - width) / 2
+        x: (root.width - width) / 2 + root.shakeOffset
         y: root.state ? root.state.islandTop : 4
         width: root.shown.width + 2 * margin
-        height: root.shown.height + margin
+        // The glow background reaches a strip lower than the content.
+        height: root.shown.height + look.glowDrop + margin
         island: look.island
         islandRadius: look.islandRadius
         topRadius: look.shapeTop
@@ -135,7 +151,7 @@ Item {
     Loader {
         id: content
         active: root.view !== null
-        x: (root.width - root.shown.width) / 2
+        x: (root.width - root.shown.width) / 2 + root.shakeOffset
         y: root.state ? root.state.islandTop : 4
         width: root.shown.width
         height: root.shown.height + root.cardRoom
@@ -154,6 +170,7 @@ Item {
     Component.onCompleted: report()
     onShownChanged: report()
     onCardRoomChanged: report()
+    Connections { target: look; function onChanged() { root.report() } }
     function report() {
         if (!root.state)
             return
@@ -161,6 +178,6 @@ Item {
             root.state.openSize = root.openContent
         else
             root.state.closedSize = Qt.size(Math.max(root.closedContent.width, root.cardRoom > 0 ? Design.toastCardWidth : 0),
-                                            root.closedContent.height + root.cardRoom)
+                                            root.closedContent.height + look.glowDrop + root.cardRoom)
     }
 }

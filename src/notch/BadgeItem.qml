@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmaren
 
-// One of the user's badges: a symbol, a short text or a picture on its plate.
+// One of the user's badges: a symbol, a short text, a picture or an animation (a GIF, or a strip of
+// frames side by side) on its plate.
 Rectangle {
     id: b
     required property var badge
@@ -39,5 +41,35 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         cache: false
         asynchronous: false
+    }
+    Loader {
+        active: b.badge.content === "animation"
+        anchors.centerIn: parent
+        width: b.badge.artSize
+        height: b.badge.artSize
+        sourceComponent: b.badge.frames > 0 ? strip : gif
+    }
+    Component {
+        id: gif
+        AnimatedImage {
+            source: b.badge.picture
+            fillMode: Image.PreserveAspectFit
+            cache: false
+            playing: b.visible
+        }
+    }
+    Component {
+        id: strip
+        AnimatedSprite {
+            id: sprite
+            source: b.badge.picture
+            frameCount: b.badge.frames
+            frameWidth: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.frames)))
+            frameHeight: Math.max(1, sheet.implicitHeight)
+            frameDuration: 100
+            interpolate: false
+            running: b.visible && sheet.status === Image.Ready
+            Image { id: sheet; visible: false; source: b.badge.picture; cache: false }
+        }
     }
 }
