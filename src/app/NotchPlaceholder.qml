@@ -19,7 +19,10 @@ Item {
                                         : Qt.size(Math.max(notchSize.width, 160), notchSize.height)
 
     readonly property bool expanded: state ? state.expanded : false
-    readonly property size shown: expanded ? openContent : closedContent
+    // Follows the view's copy of the open state, which it takes together with the curve to move by.
+    readonly property bool shownOpen: view ? view.expanded : expanded
+    readonly property size shown: shownOpen ? openContent : closedContent
+    readonly property bool openCurve: view ? view.curve === "open" : expanded
     // The card toast hangs below the outline: the panel makes room for it.
     readonly property real cardRoom: island ? island.cardHeight : 0
 
@@ -101,23 +104,23 @@ Item {
 
         Behavior on width {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
         Behavior on height {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
         Behavior on islandRadius {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
     }

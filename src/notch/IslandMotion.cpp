@@ -76,6 +76,28 @@ DeviceFace device(bool connected, bool shown, bool floating) {
   return f;
 }
 
+Curve curveFor(const ChangeState& before, const ChangeState& after, Curve fallback) {
+  if (before.flashAt != after.flashAt) return Curve::open;
+  if (before.expanded != after.expanded) return after.expanded ? Curve::open : Curve::close;
+  if (before.toast != after.toast) return after.toast.isEmpty() ? Curve::close : Curve::open;
+  if (before.layoutKey != after.layoutKey) return Curve::close;
+  // The kind counts "none" as a kind of its own, so a level showing up or going away is a change
+  // of kind too and takes the opening curve before its presence is looked at.
+  if (before.levelKind != after.levelKind) return Curve::open;
+  return fallback;
+}
+
+QStringList layoutKey(const LayoutInputs& in) {
+  QStringList key;
+  for (const auto& [id, count] : in.running) key << id + QString::number(count);
+  key << in.alerts;
+  key << in.playing << (in.timer ? QStringLiteral("t") : QString()) << in.event << QString::number(in.shelf)
+      << in.call
+      << QString::fromLatin1(in.mic ? "true" : "false") + QString::fromLatin1(in.camera ? "true" : "false");
+  key << in.badges;
+  return key;
+}
+
 }  // namespace IslandMoves
 
 namespace {

@@ -2,7 +2,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QPair>
 #include <QQuickItem>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
@@ -61,6 +63,36 @@ struct DeviceFace {
   bool operator==(const DeviceFace&) const = default;
 };
 DeviceFace device(bool connected, bool shown, bool floating);
+
+// What the notch's size animations follow, innermost first: the unlock report's time, the open
+// state, the toast, the layout key, the level's kind and whether a level shows.
+struct ChangeState {
+  QString flashAt;
+  bool expanded = false;
+  QString toast;  // the toast on show ("" for none)
+  QStringList layoutKey;
+  QString levelKind;  // "" for none
+  bool operator==(const ChangeState&) const = default;
+};
+enum class Curve { open, close };
+// The curve of a change: the innermost value that changed decides (none changed: `fallback`).
+Curve curveFor(const ChangeState& before, const ChangeState& after, Curve fallback);
+
+// The layout key: running items with their working job counts, alerts, then what plays, the
+// timer, the coming event, the shelf count, the call and the sensors, then the badges. Its
+// changes animate the notch's size; a job's progress or title does not change it.
+struct LayoutInputs {
+  QList<QPair<QString, int>> running;  // item id, working jobs
+  QStringList alerts;
+  QString playing;  // the source of what plays
+  bool timer = false;
+  QString event;  // the coming event's id
+  int shelf = 0;
+  QString call;  // the call's app
+  bool mic = false, camera = false;
+  QStringList badges;
+};
+QStringList layoutKey(const LayoutInputs& in);
 
 }  // namespace IslandMoves
 

@@ -1,5 +1,6 @@
 #include "notch/NotchView.h"
 
+#include "notch/IslandMotion.h"
 #include "notch/cards/Icons.h"
 #include "notch/cards/LimitCard.h"
 
@@ -157,8 +158,50 @@ void NotchView::setIsland(bool v) {
 void NotchView::setExpanded(bool v) {
   if (v == expanded_) return;
   expanded_ = v;
+  // The outline starts moving before the next refresh: its curve is known now.
+  const QString curve = curveName(v ? IslandMoves::Curve::open : IslandMoves::Curve::close);
+  if (curve != curve_) {
+    curve_ = curve;
+    Q_EMIT curveChanged();
+  }
   Q_EMIT geometryChanged();
   schedule();
+}
+
+QString NotchView::curveName(IslandMoves::Curve c) {
+  return c == IslandMoves::Curve::open ? QStringLiteral("open") : QStringLiteral("close");
+}
+
+IslandMoves::Curve NotchView::curveFallback() const {
+  return curve_ == QLatin1String("open") ? IslandMoves::Curve::open : IslandMoves::Curve::close;
+}
+
+IslandMoves::ChangeState NotchView::changeState(const QDateTime& now) const {
+  IslandMoves::ChangeState c;
+  c.flashAt = lockScreen_ && in_.authFlash ? in_.authFlashAt.toString(Qt::ISODateWithMs) : QString();
+  c.expanded = expanded_ && !lockScreen_;
+  c.toast = in_.toast ? in_.toast->id.toString() : QString();
+  c.layoutKey = layoutKey(now);
+  if (in_.level && !settings_.disabled().contains(ModuleID::levels))
+    c.levelKind =
+        in_.level->kind == LevelInput::Kind::volume ? QStringLiteral("volume") : QStringLiteral("brightness");
+  return c;
+}
+
+QStringList NotchView::layoutKey(const QDateTime& now) const {
+  IslandMoves::LayoutInputs li;
+  for (const ItemState& st : Chips::running(in_.states))
+    li.running.append({uuidText(st.item.id), int(st.jobs.size())});
+  for (const JobAlert& a : in_.alerts) li.alerts << a.id;
+  if (const auto np = Chips::playingNow(in_.nowPlaying)) li.playing = np->source;
+  li.timer = in_.timerEnd.has_value();
+  if (const auto e = Chips::soonEvent(in_.events, now)) li.event = e->id;
+  li.shelf = int(in_.shelf.size());
+  li.call = in_.call ? in_.call->app : QString();
+  li.mic = !in_.sensors.micApps.isEmpty();
+  li.camera = in_.sensors.camera;
+  for (const Badge& b : settings_.badges()) li.badges << uuidText(b.id);
+  return IslandMoves::layoutKey(li);
 }
 void NotchView::setLockScreen(bool v) {
   if (v == lockScreen_) return;
@@ -327,6 +370,15 @@ void NotchView::refresh() {
                                                 in_.shelf.isEmpty(), dropTargeted_, in_.updatePending);
 
   // Views are woken only when something they draw changed.
+  // Which curve the size changes of this update take.
+  const IslandMoves::ChangeState motion = changeState(t);
+  const QString curve = curveName(IslandMoves::curveFor(lastChange_, motion, curveFallback()));
+  lastChange_ = motion;
+
+  if (curve != curve_) {
+    curve_ = curve;
+    Q_EMIT curveChanged();
+  }
   const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ &&
                     toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
                     level == level_ && cards == cards_ && empty == emptyLine_ && sum == summary_ &&

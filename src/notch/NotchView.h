@@ -2,6 +2,7 @@
 #include "model/Toast.h"
 #include "notch/Chips.h"
 #include "notch/Extras.h"
+#include "notch/IslandMotion.h"
 #include "notch/IslandTypes.h"
 #include "notch/NotchActions.h"
 #include "notch/Panel.h"
@@ -62,6 +63,8 @@ class NotchView : public QObject {
   Q_PROPERTY(bool lockScreen READ lockScreen WRITE setLockScreen NOTIFY geometryChanged)
   // The time of the failed unlock attempt shown on the lock screen; each change shakes the notch.
   Q_PROPERTY(QString failedAt READ failedAt NOTIFY changed)
+  // The curve the latest change moves the outline with: "open" or "close".
+  Q_PROPERTY(QString curve READ curve NOTIFY curveChanged)
 
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   Q_PROPERTY(QVariantList leftChips READ leftChips NOTIFY changed)
@@ -123,6 +126,9 @@ class NotchView : public QObject {
   void setDropTargeted(bool v);
   bool lockScreen() const { return lockScreen_; }
   QString failedAt() const { return Extras::failedAt(lockScreen_, in_.authFlash, in_.authFlashAt); }
+  QString curve() const { return curve_; }
+  // The list whose changes animate the notch's size.
+  QStringList layoutKey(const QDateTime& now) const;
   void setLockScreen(bool v);
 
   QVariantList chips() const { return chips_; }
@@ -208,6 +214,7 @@ class NotchView : public QObject {
   void changed();
   void geometryChanged();
   void nowChanged();
+  void curveChanged();
 
  private Q_SLOTS:
   void settingsChanged();
@@ -220,6 +227,9 @@ class NotchView : public QObject {
   QColor itemTint(const WatchItem& item) const;
   const AgentAsk* askById(const QString& id) const;
   void updateTicker();
+  static QString curveName(IslandMoves::Curve c);
+  IslandMoves::Curve curveFallback() const;
+  IslandMoves::ChangeState changeState(const QDateTime& now) const;
 
   AppSettings& settings_;
   NotchActions& actions_;
@@ -234,6 +244,8 @@ class NotchView : public QObject {
   bool badgesSet_ = false;
   bool extrasSet_ = false;
   QString failedSeen_;
+  QString curve_ = QStringLiteral("close");
+  IslandMoves::ChangeState lastChange_;
 
   QList<Chip> chipList_;
   QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;

@@ -113,3 +113,60 @@ TEST(IslandMotion, DeviceArt) {
     EXPECT_EQ(IslandMoves::device(c.connected, c.shown, c.floating), c.face);
   }
 }
+
+TEST(IslandMotion, InnermostChangeChoosesTheCurve) {
+  using IslandMoves::ChangeState;
+  using IslandMoves::Curve;
+  const ChangeState rest{.layoutKey = {"a"}};
+  auto with = [&rest](auto set) {
+    ChangeState s = rest;
+    set(s);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    ChangeState before, after;
+    Curve curve;
+  };
+  const ChangeState open = with([](ChangeState& s) { s.expanded = true; });
+  const ChangeState toast = with([](ChangeState& s) { s.toast = "T"; });
+  const ChangeState volume = with([](ChangeState& s) { s.levelKind = "volume"; });
+  const Case cases[] = {
+      {"nothing changed keeps the last curve", rest, rest, Curve::close},
+      {"opening", rest, open, Curve::open},
+      {"closing", open, rest, Curve::close},
+      {"a toast arrives", rest, toast, Curve::open},
+      {"a toast goes", toast, rest, Curve::close},
+      {"layout changes settle", rest, with([](ChangeState& s) {
+         s.layoutKey = {"a", "b"};
+       }),
+       Curve::close},
+      {"a level shows", rest, volume, Curve::open},
+      {"a level goes", volume, rest, Curve::open},
+      {"volume to brightness", volume, with([](ChangeState& s) { s.levelKind = "brightness"; }), Curve::open},
+      {"opening on a toast's tap: the open state wins over the toast going", toast, open, Curve::open},
+      {"closing while a toast arrives: the open state wins", open, toast, Curve::close},
+      {"an unlock report wins over everything", open, with([](ChangeState& s) { s.flashAt = "12:00"; }),
+       Curve::open},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IslandMoves::curveFor(c.before, c.after, Curve::close), c.curve);
+  }
+}
+
+TEST(IslandMotion, LayoutKey) {
+  IslandMoves::LayoutInputs in;
+  in.running = {{"ITEM", 2}};
+  in.alerts = {"gl-1"};
+  in.playing = "mpv";
+  in.timer = true;
+  in.event = "e1";
+  in.shelf = 3;
+  in.call = "Meet";
+  in.mic = true;
+  in.badges = {"B1"};
+  EXPECT_EQ(IslandMoves::layoutKey(in),
+            QStringList({"ITEM2", "gl-1", "mpv", "t", "e1", "3", "Meet", "truefalse", "B1"}));
+  EXPECT_EQ(IslandMoves::layoutKey({}), QStringList({"", "", "", "0", "", "falsefalse"}));
+}

@@ -227,3 +227,31 @@ TEST_F(IslandView, LockScreenCopyShowsItsExtrasAndShakesOnFailure) {
   EXPECT_TRUE(view.leftExtras().isEmpty());
   EXPECT_TRUE(view.inlineToast());
 }
+
+TEST_F(IslandView, LayoutKeyFollowsWhatChangesTheSize) {
+  const WatchItem claude = item("Claude");
+  view.edit().states = {state(claude, 2)};
+  view.refresh();
+  const QStringList before = view.layoutKey(clock);
+  EXPECT_EQ(before.first(), uuidText(claude.id) + "2");
+  // A job's progress or title does not change it; a new working job does.
+  view.edit().states[0].jobs[0].title = "renamed";
+  view.edit().states[0].jobs[0].progress = 0.5;
+  EXPECT_EQ(view.layoutKey(clock), before);
+  view.edit().states = {state(claude, 3)};
+  EXPECT_NE(view.layoutKey(clock), before);
+
+  // A toast arriving moves the outline with the opening curve, its going with the closing one.
+  Toast t;
+  t.title = "Build xong";
+  view.edit().toast = t;
+  view.refresh();
+  EXPECT_EQ(view.curve(), "open");
+  view.edit().toast.reset();
+  view.refresh();
+  EXPECT_EQ(view.curve(), "close");
+  view.setExpanded(true);
+  EXPECT_EQ(view.curve(), "open");  // known before the next refresh
+  view.refresh();
+  EXPECT_EQ(view.curve(), "open");
+}
