@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmaren
 
@@ -42,34 +41,31 @@ Rectangle {
         cache: false
         asynchronous: false
     }
-    Loader {
-        active: b.badge.content === "animation"
+    AnimatedImage {
+        readonly property bool on: b.badge.content === "animation" && b.badge.frames === 0
+        visible: on
         anchors.centerIn: parent
         width: b.badge.artSize
         height: b.badge.artSize
-        sourceComponent: b.badge.frames > 0 ? strip : gif
+        source: on ? b.badge.picture : ""
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        playing: on && b.visible
     }
-    Component {
-        id: gif
-        AnimatedImage {
-            source: b.badge.picture
-            fillMode: Image.PreserveAspectFit
-            cache: false
-            playing: b.visible
-        }
-    }
-    Component {
+    Image { id: sheet; visible: false; source: strip.on ? b.badge.picture : ""; cache: false }
+    AnimatedSprite {
         id: strip
-        AnimatedSprite {
-            id: sprite
-            source: b.badge.picture
-            frameCount: b.badge.frames
-            frameWidth: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.frames)))
-            frameHeight: Math.max(1, sheet.implicitHeight)
-            frameDuration: 100
-            interpolate: false
-            running: b.visible && sheet.status === Image.Ready
-            Image { id: sheet; visible: false; source: b.badge.picture; cache: false }
-        }
+        readonly property bool on: b.badge.content === "animation" && b.badge.frames > 0
+        visible: on
+        anchors.centerIn: parent
+        width: b.badge.artSize
+        height: b.badge.artSize
+        source: on ? b.badge.picture : ""
+        frameCount: Math.max(1, b.badge.frames)
+        frameWidth: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.frames)))
+        frameHeight: Math.max(1, sheet.implicitHeight)
+        frameDuration: 100
+        interpolate: false
+        running: on && b.visible && sheet.status === Image.Ready
     }
 }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quillmaren
 
 // A toast's artwork: a battery that fills while charging or lets go of its plug, a device that
@@ -206,9 +205,22 @@ Item {
         }
     }
 
-    BusyIndicator {
+    // The spinner: a light arc turning once a second while it shows.
+    Ring {
+        id: spinner
         visible: a.toast.art === "loading"
-        running: visible
-        anchors.fill: parent
+        anchors.centerIn: parent
+        size: a.size * 0.8
+        line: Math.max(1.5, a.size * 0.1)
+        value: 0.7
+        tint: Qt.rgba(1, 1, 1, 0.85)
+        trackColor: Qt.rgba(1, 1, 1, 0.12)
+        RotationAnimator on rotation {
+            running: spinner.visible
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+        }
     }
 }

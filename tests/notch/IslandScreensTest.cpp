@@ -301,7 +301,31 @@ TEST_F(IslandScreens, MotionArtLimitsAndLockScreen) {
   device.art = ToastArt::device(std::nullopt, "headphones", true);
   view->edit().toast = device;
   shot("toast-device");
+  Toast loading = device;
+  loading.title = "Đang tải";
+  loading.subtitle.clear();
+  loading.art = ToastArt::loading();
+  view->edit().toast = loading;
+  shot("toast-loading");
   view->edit().toast.reset();
+
+  // A badge animated from a strip of four frames, beside the island.
+  QImage strip(64, 16, QImage::Format_ARGB32);
+  const QColor frames[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan};
+  for (int i = 0; i < 4; ++i)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) strip.setPixelColor(16 * i + x, y, frames[i]);
+  const QString stripPath = home.path() + "/strip.png";
+  ASSERT_TRUE(strip.save(stripPath));
+  Badge animated;
+  animated.image = stripPath;
+  animated.frames = 4;
+  animated.plain = true;
+  AppSettings::shared().setBadges({animated});
+  shot("badge-animated");
+  ASSERT_EQ(view->leftExtras().size(), 1);
+  EXPECT_EQ(view->leftExtras()[0].value<ExtraView>().badge.value<BadgeView>().content, "animation");
+  AppSettings::shared().setBadges({});
 
   // The lock-screen copy: padlock reporting a failed fingerprint, the battery, a badge; it shakes.
   Badge star;
