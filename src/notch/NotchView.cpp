@@ -203,6 +203,7 @@ QStringList NotchView::layoutKey(const QDateTime& now) const {
   for (const Badge& b : settings_.badges()) li.badges << uuidText(b.id);
   return IslandMoves::layoutKey(li);
 }
+
 void NotchView::setLockScreen(bool v) {
   if (v == lockScreen_) return;
   lockScreen_ = v;
