@@ -43,6 +43,6 @@ Item {
     }
     // An attempt's form replaces the plain padlock with a soft entrance; the plain one has none.
     readonly property string form: e.extra.kind === "lock" ? e.extra.symbol + e.extra.text + e.extra.color : ""
-    onFormChanged: if (e.extra.kind === "lock" && e.extra.symbol !== "lock.fill" || e.extra.text.length > 0) swap.play()
+    onFormChanged: if (e.extra.kind === "lock" && (e.extra.symbol !== "lock.fill" || e.extra.text.length > 0)) swap.play()
     Liquid { id: swap; target: row; shown: false; motion: "smooth" }
 }
