@@ -12,6 +12,7 @@
 #include "analytics/Track.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/GeometryDump.h"
 #include "app/LinuxPermissions.h"
 #include "app/MediaWiring.h"
 #include "app/NotchPanel.h"
@@ -197,6 +198,7 @@ void AppDelegate::createPanel() {
     panel_->setContent(item);
   else
     appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
+  GeometryDump::attachIfAsked(panel_, this);
   shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
   shell_->playSound = [](const QString& e) {
     Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);

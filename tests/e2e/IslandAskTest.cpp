@@ -1,6 +1,7 @@
 // The real application on a virtual X server answers a real agent hook from the island: the
 // prompt shows as a toast and its allow button is clicked; a second prompt's deny button is
-// clicked. The hook's standard output is the agent's answer.
+// clicked; then the island is opened by a click and the ask card's allow and deny buttons answer
+// two more prompts. The hook's standard output is the agent's answer.
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <optional>
@@ -118,6 +120,71 @@ std::optional<QPoint> buttonLeftOf(const QImage& image, const QRect& primary) {
   return QPoint((x + right) / 2, primary.center().y());
 }
 
+// Where the application reports its named controls (it writes the file under
+// QUILLMAREN_TEST_GEOMETRY): "name x y width height" per visible, fully opaque control.
+std::optional<QRect> control(const QString& dump, const QString& name) {
+  QFile f(dump);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> w = line.split(' ');
+    if (w.size() == 5 && QString::fromUtf8(w[0]) == name)
+      return QRect(w[1].toInt(), w[2].toInt(), w[3].toInt(), w[4].toInt());
+  }
+  return std::nullopt;
+}
+
+bool takesClicks(const QString& dump) {
+  QFile f(dump);
+  return f.open(QIODevice::ReadOnly) && f.readLine().trimmed().endsWith("clicks");
+}
+
+// A control at rest: reported at the same place twice in a row, a few reports apart.
+std::optional<QRect> waitForControl(const QString& dump, const QString& name, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  std::optional<QRect> last;
+  while (t.elapsed() < ms) {
+    const auto now = control(dump, name);
+    if (now && last && *now == *last && !now->isEmpty()) return now;
+    last = now;
+    pause(350);
+  }
+  return std::nullopt;
+}
+
+bool waitUntilGone(const QString& dump, const QString& name, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (!control(dump, name)) return true;
+    pause(200);
+  }
+  return false;
+}
+
+// Moves the pointer there, waits until the panel takes clicks, clicks.
+bool clickAt(const QString& dump, QPoint p) {
+  if (!xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())})) return false;
+  QElapsedTimer t;
+  t.start();
+  while (!takesClicks(dump) && t.elapsed() < 30000) pause(100);
+  return takesClicks(dump) && xdotool({"click", "1"});
+}
+
+// Opens the island on the prompt's toast (a tap on its top row, away from the buttons) unless the
+// open panel already shows the ask card; gives the card's button `name`.
+std::optional<QRect> askCardButton(const QString& dump, const QString& name, int ms = 90000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (const auto button = waitForControl(dump, name, 1500)) return button;
+    const auto toast = control(dump, "toastButton-allow");
+    const auto island = control(dump, "notchOutline");
+    if (toast && island) clickAt(dump, QPoint(island->center().x(), island->top() + 14));
+  }
+  return std::nullopt;
+}
+
 struct Hook {
   QProcess process;
   void start(const QByteArray& payload) {
@@ -186,7 +253,7 @@ TEST(IslandAsk, AnswersTheHookFromTheIsland) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IslandAskOnX.*", "--gtest_color=no"});
-  ASSERT_TRUE(child.waitForFinished(240000)) << "the child did not finish";
+  ASSERT_TRUE(child.waitForFinished(480000)) << "the child did not finish";
   const QByteArray out = child.readAll();
   std::printf("%s\n", out.constData());
   EXPECT_EQ(child.exitCode(), 0);
@@ -205,6 +272,10 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     if (m != ModuleID::agents) others.insert(m);
   AppSettings::shared().setDisabled(others);
 
+  QTemporaryDir reports;
+  ASSERT_TRUE(reports.isValid());
+  const QString dump = reports.filePath("geometry");
+  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
   QProcess app;
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start(binary(), {});
@@ -244,6 +315,24 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     ASSERT_TRUE(xdotool({"click", "1"}));
     ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
     EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
+  }
+
+  // The ask card of the open island: allow, then deny a prompt that arrives while it is open.
+  ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
+  for (const QString& answer : {QStringLiteral("allow"), QStringLiteral("deny")}) {
+    SCOPED_TRACE(answer.toStdString());
+    Hook hook;
+    hook.start(payload);
+    const QString name = answer == "allow" ? "askAllow" : "askDeny";
+    const auto button = askCardButton(dump, name);
+    grab().save(artefacts() + "/e2e-ask-card-" + answer + ".png");
+    ASSERT_TRUE(button) << "no ask card with its " << answer.toStdString()
+                        << " button; app said: " << app.readAll().toStdString();
+    ASSERT_TRUE(clickAt(dump, button->center()));
+    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput(answer));
+    EXPECT_EQ(hook.process.exitCode(), 0);
+    EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
   }
   stop(app);
 }

@@ -29,7 +29,8 @@ inline QString artefacts() {
   return dir;
 }
 
-inline void settle(int ms = 700) {
+// Long enough for the slowest opening spring and the entrance fades to end.
+inline void settle(int ms = 1600) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
