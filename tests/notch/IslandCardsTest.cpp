@@ -3,6 +3,7 @@
 #include "IslandFixture.h"
 #include "l10n/L10n.h"
 #include "notch/NotchView.h"
+#include "notch/SymbolImages.h"
 #include "notch/cards/CardFaces.h"
 #include "notch/cards/Cards.h"
 #include "notch/cards/FileThumbs.h"
@@ -369,6 +370,11 @@ TEST(FileThumbs, PicturesDecodeSmallOthersFallBackToTheirTypeIcon) {
   EXPECT_TRUE(FileThumbs::iconNames(home.path() + "/notes.txt").contains("text-x-generic"));
   for (const QString& p : QStringList{home.path(), home.path() + "/gone.png", home.path() + "/notes.txt"})
     EXPECT_FALSE(FileThumbs::icon(p, 40).isNull()) << p.toStdString();
+  // With the common icon theme installed, its type icon stands in, not the plain symbol.
+  if (QFile::exists("/usr/share/icons/Adwaita/index.theme")) {
+    EXPECT_NE(FileThumbs::icon(home.path() + "/notes.txt", 40),
+              SymbolImages::draw("doc.fill", QColor(142, 142, 147), QSize(40, 40)));
+  }
 }
 
 TEST(FileThumbs, ApplicationIconsFromDesktopEntries) {

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace FileThumbs {
@@ -51,7 +52,13 @@ QImage icon(const QString& path, int side) {
   // Where the desktop names no icon theme (no session, or a bare one), take the common one.
   static const bool themed = [] {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-      QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+      QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // The themes themselves live in the XDG data folders, which a bare platform does not search.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+      if (!paths.contains(dir)) paths << dir;
+    QIcon::setThemeSearchPaths(paths);
     return true;
   }();
   (void)themed;
