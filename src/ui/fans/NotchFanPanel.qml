@@ -17,14 +17,6 @@ Item {
     implicitWidth: 320
     clip: true
 
-    FanPanelModel {
-        id: panel
-        store: root.store
-        pane: root.pane
-        accent: root.accent
-        reducedMotion: root.reducedMotion
-    }
-
     component PresetButton: AbstractButton {
         id: preset
         property string key
@@ -137,5 +129,14 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 4
         }
+    }
+
+    // Last, so it goes after the rows that read it when the panel is torn down.
+    FanPanelModel {
+        id: panel
+        store: root.store
+        pane: root.pane
+        accent: root.accent
+        reducedMotion: root.reducedMotion
     }
 }
