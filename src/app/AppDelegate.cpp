@@ -174,6 +174,7 @@ AppDelegate::~AppDelegate() {
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
   model_->showSettings = [] {};
+  if (options_.demo) Requirement::setFanBackendProbe({});
 }
 
 void AppDelegate::createPanel() {
