@@ -117,6 +117,8 @@ Item {
             compact: true
             footer: false
             Layout.fillWidth: true
+            // Only what it shows: with every part hidden it takes no room.
+            Layout.preferredHeight: implicitHeight
         }
 
         Text {
