@@ -1,6 +1,7 @@
 // The real application in its demonstration mode on a virtual X server: the simulated fans show
 // in the open island's header, and a click on the fans button (xdotool) opens the fan panel.
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
+#include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -42,21 +43,40 @@ std::optional<QPoint> headerRightEnd(const QImage& image) {
   return end;
 }
 
-// A faint plate at least `width` wide below the header (the fan panel's background): the row it
-// starts on, or nothing.
-std::optional<int> plateRow(const QImage& image, int width, int fromY) {
+// Whether row y holds a faint plate at least `width` wide (the fan panel's background).
+bool plateOn(const QImage& image, int width, int y) {
   const int cx = image.width() / 2;
-  for (int y = fromY; y < std::min(image.height(), 420); ++y) {
-    int run = 0;
-    for (int x = cx - 300; x < cx + 300; ++x) {
-      const QRgb p = image.pixel(x, y);
-      const bool faint =
-          light(p) >= 8 && qMax(qRed(p), qMax(qGreen(p), qBlue(p))) <= 40 && qAbs(qRed(p) - qBlue(p)) < 6;
-      run = faint ? run + 1 : 0;
-      if (run >= width) return y;
+  int run = 0;
+  for (int x = cx - 300; x < cx + 300; ++x) {
+    const QRgb p = image.pixel(x, y);
+    const bool faint =
+        light(p) >= 8 && qMax(qRed(p), qMax(qGreen(p), qBlue(p))) <= 40 && qAbs(qRed(p) - qBlue(p)) < 6;
+    run = faint ? run + 1 : 0;
+    if (run >= width) return true;
+  }
+  return false;
+}
+
+// The first row from `fromY` down that holds the plate, or nothing.
+std::optional<int> plateRow(const QImage& image, int width, int fromY) {
+  for (int y = fromY; y < std::min(image.height(), 420); ++y)
+    if (plateOn(image, width, y)) return y;
+  return std::nullopt;
+}
+
+// How many rows down from `top` the plate reaches (rows that still hold its wide run, with a few
+// rows of text or slider allowed between).
+int plateHeight(const QImage& image, int top) {
+  int last = top, gap = 0;
+  for (int y = top; y < std::min(image.height(), 420) && gap < 30; ++y) {
+    if (plateOn(image, 250, y)) {
+      last = y;
+      gap = 0;
+    } else {
+      ++gap;
     }
   }
-  return std::nullopt;
+  return last - top + 1;
 }
 }  // namespace
 
@@ -79,6 +99,8 @@ TEST(IslandFansOnX, ClickTheFansButton) {
   AppSettings::shared().setExpandMode(ExpandMode::click);
   AppSettings::shared().setSystemLoad(true);
   // No module section: below the header only the fan panel can draw a wide plate.
+  // Fan control was switched on before: the demonstration's stand-in helper takes it at once.
+  Prefs::standard().set("fanControlEnabled", true);
   ModuleSet all;
   for (const ModuleID m : ModuleID::allCases()) all.insert(m);
   AppSettings::shared().setDisabled(all);
@@ -117,9 +139,42 @@ TEST(IslandFansOnX, ClickTheFansButton) {
     XSession::pause(300);
   XSession::pause(600);
   save(XSession::grab(), "e2e-fan-panel.png");
-  EXPECT_TRUE(plate) << "no fan panel after the click";
+  ASSERT_TRUE(plate) << "no fan panel after the click";
+  // Its two fan rows with their sliders and the presets, not only the switch-on control.
+  EXPECT_GE(plateHeight(XSession::grab(), *plate), 75) << "the fan rows are missing";
 
-  // Again: the panel closes.
+  // "Max": the simulated fans are forced through the stand-in helper, and the fans button takes
+  // the accent colour (cyan without one) of forced fans.
+  const QImage rows = XSession::grab();
+  const int presetTop = *plate + 60, presetBottom = *plate + 90;
+  std::optional<QPoint> max;
+  for (int y = presetTop; y < presetBottom; ++y)
+    for (int x = rows.width() / 2 + 120; x < rows.width() / 2 + 300; ++x)
+      if (light(rows.pixel(x, y)) > 110 && (!max || x > max->x())) max = QPoint(x, y);
+  ASSERT_TRUE(max) << "no presets under the fan rows";
+  ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(max->x() - 8), QString::number(max->y())}));
+  XSession::pause(300);
+  ASSERT_TRUE(XSession::xdotool({"click", "1"}));
+  auto cyanHeader = [&] {
+    const QImage image = XSession::grab();
+    for (int y = 8; y < 48; ++y)
+      for (int x = image.width() / 2 + 40; x < image.width() / 2 + 420; ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (qRed(p) < 90 && qGreen(p) > 180 && qBlue(p) > 180) return true;
+      }
+    return false;
+  };
+  QDeadlineTimer forced(20000);
+  while (!cyanHeader() && !forced.hasExpired()) XSession::pause(300);
+  save(XSession::grab(), "e2e-fans-max.png");
+  EXPECT_TRUE(cyanHeader()) << "the fans button never showed forced fans";
+
+  // Back to automatic, then the button again: the panel closes.
+  ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(max->x() - 90), QString::number(max->y())}));
+  XSession::pause(300);
+  ASSERT_TRUE(XSession::xdotool({"click", "1"}));
+  ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(end->x() - 10), QString::number(end->y())}));
+  XSession::pause(300);
   ASSERT_TRUE(XSession::xdotool({"click", "1"}));
   QDeadlineTimer hidden(15000);
   while (plateRow(XSession::grab(), 250, end->y() + 20) && !hidden.hasExpired()) XSession::pause(300);
