@@ -39,9 +39,14 @@ Row {
             font.weight: Font.DemiBold
         }
         HoverHandler { id: temperatureHover }
-        ToolTip.visible: temperatureHover.hovered && ToolTip.text !== ""
-        ToolTip.text: r.hasTemperature ? r.temperature.tooltip : ""
-        ToolTip.delay: 500
+        // Right-aligned below: the island's outline clips anything past its edge.
+        ToolTip {
+            x: thermometer.width - width
+            y: thermometer.height + 6
+            delay: 500
+            visible: temperatureHover.hovered && text !== ""
+            text: r.hasTemperature ? r.temperature.tooltip : ""
+        }
     }
 
     Item {
@@ -58,9 +63,13 @@ Row {
         padding: 0
         hoverEnabled: true
         Accessible.name: r.hasFans ? r.fans.accessibility : ""
-        ToolTip.visible: hovered
-        ToolTip.text: r.hasFans ? r.fans.tooltip : ""
-        ToolTip.delay: 500
+        ToolTip {
+            x: fansButton.width - width
+            y: fansButton.height + 6
+            delay: 500
+            visible: fansButton.hovered
+            text: r.hasFans ? r.fans.tooltip : ""
+        }
         onClicked: r.system.toggleFans()
         contentItem: Row {
             spacing: 4
