@@ -28,6 +28,7 @@ set(QM_QML_FILES
   notch/ToastInline.qml
   notch/ToastCard.qml
   notch/QuickBar.qml
+  notch/HeaderRight.qml
   notch/ExpandedPanel.qml
   notch/IslandContent.qml
   notch/cards/AskCard.qml
@@ -41,6 +42,7 @@ set(QM_QML_FILES
   notch/cards/ListCard.qml
   notch/cards/EventsCard.qml
   notch/cards/ShelfCard.qml
+  notch/cards/DevicesCard.qml
   notch/cards/CardLoader.qml
   ui/common/Card.qml
   ui/common/PaneText.qml
