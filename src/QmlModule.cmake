@@ -28,6 +28,7 @@ set(QM_QML_FILES
   notch/ToastInline.qml
   notch/ToastCard.qml
   notch/QuickBar.qml
+  notch/HeaderRight.qml
   notch/ExpandedPanel.qml
   notch/IslandContent.qml
   notch/cards/AskCard.qml
@@ -44,6 +45,7 @@ set(QM_QML_FILES
   notch/cards/ShelfTile.qml
   notch/cards/SeekBar.qml
   notch/cards/MirrorCard.qml
+  notch/cards/DevicesCard.qml
   notch/cards/CardLoader.qml
   ui/common/Card.qml
   ui/common/PaneText.qml

@@ -7,6 +7,7 @@
 #include "l10n/L10n.h"
 #include "notch/BadgeFace.h"
 #include "notch/NotchLook.h"
+#include "notch/cards/DeviceChips.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -105,6 +106,7 @@ QVariantList limitRows(const QList<LimitWindow>& windows, const QDateTime& now) 
 NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function<QDateTime()> now,
                      QObject* parent)
     : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
+  connect(&system_, &IslandSystem::widthChanged, this, &NotchView::checkWidth);
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] {
     refresh();
@@ -166,6 +168,7 @@ void NotchView::setExpanded(bool v) {
     curve_ = curve;
     Q_EMIT curveChanged();
   }
+  system_.setShowFans(false);  // every opening starts with the fan panel closed
   Q_EMIT geometryChanged();
   schedule();
 }
@@ -338,7 +341,7 @@ void NotchView::refresh() {
   si.events = !in_.events.isEmpty();
   si.shelf = !in_.shelf.isEmpty();
   si.dropTargeted = dropTargeted_;
-  si.devices = in_.devices;
+  si.devices = in_.devices || !in_.deviceList.isEmpty();
   si.call = in_.call.has_value();
   si.sensorsInUse = !in_.sensors.micApps.isEmpty() || in_.sensors.camera;
   si.mirrorOn = in_.mirrorOn;
@@ -414,6 +417,8 @@ void NotchView::refresh() {
   leftModel_.set(left_, keyed(left_, chipKey));
   rightModel_.set(right_, keyed(right_, chipKey));
   updateTicker();
+  system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor(), expanded_);
+  checkWidth();
   if (!same) Q_EMIT changed();
 }
 
@@ -625,6 +630,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
     }
     case Panel::CardRef::Kind::devices:
       v.kind = QStringLiteral("devices");
+      v.rows = IslandSystem::deviceChips(in_.deviceList);
+      v.tint = DeviceChips::tint(settings_.color(ModuleID::devices));
       break;
     case Panel::CardRef::Kind::mirror:
       v.kind = QStringLiteral("mirror");
@@ -645,8 +652,16 @@ bool NotchView::cardToast() const {
   return toast_.isValid() && !lockScreen_ && !expanded_ && settings_.toastStyle() == ToastStyle::card;
 }
 
+void NotchView::checkWidth() {
+  const double w = panelWidth();
+  if (w == shownWidth_) return;
+  shownWidth_ = w;
+  Q_EMIT panelWidthChanged();
+}
+
 double NotchView::panelWidth() const {
-  return Panel::width(settings_.size(), 120, 120, island_ ? 0 : notchWidth_);
+  return Panel::width(settings_.size(), system_.topLeftWidth(), IslandHeader::kRightWidth,
+                      island_ ? 0 : notchWidth_);
 }
 
 QVariantList NotchView::presetMinutes() const {

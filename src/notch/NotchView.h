@@ -3,6 +3,7 @@
 #include "notch/Chips.h"
 #include "notch/Extras.h"
 #include "notch/IslandMotion.h"
+#include "notch/IslandSystem.h"
 #include "notch/IslandTypes.h"
 #include "notch/NotchActions.h"
 #include "notch/Panel.h"
@@ -46,6 +47,8 @@ struct IslandInputs {
   std::optional<AuthEvent> authFlash;
   QDateTime authFlashAt;
   std::optional<BatteryState> battery;
+  QList<Device> deviceList;
+  IslandMachine machine;
 };
 
 // The view-model of the island: chips and wings, the toast, the expanded panel's cards, the quick
@@ -88,12 +91,14 @@ class NotchView : public QObject {
   Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
-  Q_PROPERTY(double panelWidth READ panelWidth NOTIFY changed)
+  Q_PROPERTY(double panelWidth READ panelWidth NOTIFY panelWidthChanged)
   Q_PROPERTY(bool presets READ presets NOTIFY changed)
   Q_PROPERTY(bool mirrorButton READ mirrorButton NOTIFY changed)
   Q_PROPERTY(bool picker READ picker NOTIFY changed)
   Q_PROPERTY(bool updateDot READ updateDot NOTIFY changed)
   Q_PROPERTY(QVariantList presetMinutes READ presetMinutes CONSTANT)
+  // The header's temperature and fans, and the fan panel.
+  Q_PROPERTY(IslandSystem* system READ system CONSTANT)
   // Looks chosen in the settings.
   Q_PROPERTY(QString background READ background NOTIFY changed)
   Q_PROPERTY(QString motion READ motion NOTIFY changed)
@@ -156,6 +161,7 @@ class NotchView : public QObject {
   bool picker() const { return quick_.picker; }
   bool updateDot() const { return quick_.updateDot; }
   QVariantList presetMinutes() const;
+  IslandSystem* system() { return &system_; }
   QString background() const;
   QString motion() const;
   QString gradientA() const;
@@ -229,6 +235,7 @@ class NotchView : public QObject {
   void geometryChanged();
   void nowChanged();
   void curveChanged();
+  void panelWidthChanged();
 
  private Q_SLOTS:
   void settingsChanged();
@@ -272,4 +279,7 @@ class NotchView : public QObject {
   QSet<QUrl> shelfPicked_;
   QTimer ticker_;
   ViewList cardModel_, leftModel_, rightModel_;
+  IslandSystem system_;
+  double shownWidth_ = 0;  // the panel width last announced
+  void checkWidth();
 };

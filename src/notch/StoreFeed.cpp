@@ -1,11 +1,14 @@
 #include "notch/StoreFeed.h"
 
+#include "fans/FanStore.h"
 #include "notch/NotchView.h"
 #include "platform/Workspace.h"
 #include "store/AudioStore.h"
+#include "store/DeviceStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
 #include "store/NotchState.h"
+#include "store/SensorStore.h"
 #include "store/ShelfStore.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@ void StoreFeed::attach(NotchView& view) {
   connect(m->notchState(), &NotchState::expandedChanged, this, [this](bool open) {
     if (!open) setMirrorOn(false);
   });
+  view.system()->setFanStore(fans_);
   copy();
 }
 
@@ -76,6 +80,18 @@ void StoreFeed::copy() {
       in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince(),
                           audio_->callName()};
     in.sensors = SensorInput{audio_->micApps(), audio_->camera(), audio_->micMuted()};
+  }
+  in.deviceList = devices_ ? devices_->devices() : QList<Device>();
+  in.devices = !in.deviceList.isEmpty();
+  in.machine = {};
+  if (sensors_) {
+    in.machine.thermals = sensors_->thermals();
+    in.machine.thermalState = sensors_->thermalState();
+  }
+  if (fans_) {
+    in.machine.fans = fans_->fans();
+    in.machine.fanUnavailable = fans_->fanUnavailable();
+    in.machine.fanBackend = fans_->backendPresent();
   }
 }
 
@@ -197,4 +213,22 @@ void StoreFeed::toggleMute() {
 
 void StoreFeed::openCallApp() {
   if (audio_) audio_->openCallApp();
+}
+
+void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {
+  for (QObject* old :
+       {static_cast<QObject*>(devices_), static_cast<QObject*>(sensors_), static_cast<QObject*>(fans_)})
+    if (old) old->disconnect(this);
+  devices_ = devices;
+  sensors_ = sensors;
+  fans_ = fans;
+  if (devices_) connect(devices_, &DeviceStore::devicesChanged, this, &StoreFeed::copy);
+  if (sensors_)
+    for (auto signal : {&SensorStore::thermalsChanged, &SensorStore::thermalStateChanged})
+      connect(sensors_, signal, this, &StoreFeed::copy);
+  if (fans_)
+    for (auto signal : {&FanStore::fansChanged, &FanStore::fanUnavailableChanged})
+      connect(fans_, signal, this, &StoreFeed::copy);
+  if (view_) view_->system()->setFanStore(fans_);
+  copy();
 }

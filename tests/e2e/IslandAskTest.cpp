@@ -6,6 +6,7 @@
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
@@ -33,44 +34,9 @@ QString artefacts() {
   return dir;
 }
 
-// Starts a program that prints one line (a display number, a bus address) and keeps running.
-QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(program, args);
-  if (!p.waitForStarted(5000)) return {};
-  QByteArray out;
-  QDeadlineTimer deadline(10000);
-  while (!out.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
-    p.waitForReadyRead(200);
-    out += p.readAllStandardOutput();
-  }
-  return out.trimmed();
-}
-
-void stop(QProcess& p) {
-  if (p.state() == QProcess::NotRunning) return;
-  p.terminate();
-  if (!p.waitForFinished(5000)) {
-    p.kill();
-    p.waitForFinished(2000);
-  }
-}
-
-bool xdotool(const QStringList& args) {
-  QProcess x;
-  x.start("xdotool", args);
-  return x.waitForFinished(10000) && x.exitCode() == 0;
-}
-
-void pause(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QImage grab() {
-  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using XSession::grab;
+using XSession::pause;
+using XSession::xdotool;
 
 bool white(QRgb p) {
   return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
@@ -193,7 +159,7 @@ struct Hook {
     process.write(payload);
     process.closeWriteChannel();
   }
-  ~Hook() { stop(process); }
+  ~Hook() { XSession::stop(process); }
 };
 
 QString permissionOutput(const QString& behaviour) {
@@ -227,39 +193,17 @@ std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 3
 }  // namespace
 
 TEST(IslandAsk, AnswersTheHookFromTheIsland) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-  if (xvfb.isEmpty() || daemon.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    std::printf("SKIPPED: Xvfb, dbus-daemon or xdotool is not installed\n");
-    GTEST_SKIP() << "Xvfb, dbus-daemon or xdotool is not installed";
-  }
   ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
-  QProcess server, bus;
-  const QByteArray display =
-      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
-  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
-  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
-
   // This same program again, on the X server: it drives the application from there.
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("QUILLMAREN_DEMO");
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IslandAskOnX.*", "--gtest_color=no"});
-  ASSERT_TRUE(child.waitForFinished(480000)) << "the child did not finish";
-  const QByteArray out = child.readAll();
-  std::printf("%s\n", out.constData());
-  EXPECT_EQ(child.exitCode(), 0);
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << "the child ran no test";
-  stop(bus);
-  stop(server);
+  const XSession::ChildRun run = XSession::runOnX("IslandAskOnX.*");
+  if (!run.skipped.isEmpty()) {
+    std::printf("SKIPPED: %s\n", qPrintable(run.skipped));
+    GTEST_SKIP() << run.skipped.toStdString();
+  }
+  std::printf("%s\n", run.output.constData());
+  ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test";
 }
 
 TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
@@ -334,5 +278,5 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     EXPECT_EQ(hook.process.exitCode(), 0);
     EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
   }
-  stop(app);
+  XSession::stop(app);
 }

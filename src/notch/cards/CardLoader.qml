@@ -18,7 +18,8 @@ Loader {
         : card.kind === "sensors" ? sensors
         : card.kind === "events" ? events
         : card.kind === "shelf" ? shelf
-        : card.kind === "mirror" ? mirror : list
+        : card.kind === "mirror" ? mirror
+        : card.kind === "devices" ? devices : list
     Component { id: ask; AskCard { card: l.card; view: l.view } }
     Component { id: item; ItemCard { card: l.card; view: l.view } }
     Component { id: alert; AlertCard { card: l.card; view: l.view } }
@@ -29,5 +30,6 @@ Loader {
     Component { id: events; EventsCard { card: l.card; view: l.view } }
     Component { id: shelf; ShelfCard { card: l.card; view: l.view } }
     Component { id: mirror; MirrorCard { card: l.card; view: l.view } }
+    Component { id: devices; DevicesCard { card: l.card; view: l.view } }
     Component { id: list; ListCard { card: l.card; view: l.view } }
 }
