@@ -1,5 +1,5 @@
-// Cost of reading the process table (a 2,000-process tree written to a temporary folder, and this
-// machine's own) and of the tick's process pass over that tree.
+// Cost of reading the process table (a 2,000-process tree written to a temporary folder; the live
+// table is measured by bench_tick) and of the tick's process pass over that tree.
 #include "BenchSupport.h"
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
@@ -41,17 +41,6 @@ void BM_ProcScanFixture(benchmark::State& state) {
   state.counters["processes"] = double(n);
 }
 BENCHMARK(BM_ProcScanFixture)->Unit(benchmark::kMillisecond);
-
-void BM_ProcScanLive(benchmark::State& state) {
-  size_t n = 0;
-  for (auto _ : state) {
-    auto all = Proc::all("/proc");
-    n = all.size();
-    benchmark::DoNotOptimize(all);
-  }
-  state.counters["processes"] = double(n);
-}
-BENCHMARK(BM_ProcScanLive)->Unit(benchmark::kMillisecond);
 
 // One tick's pass: the table, a few watched process items with their rows (each walking its
 // subtree for CPU), the busiest-tree walk from the top, and the bookkeeping at the end.

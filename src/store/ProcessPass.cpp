@@ -22,7 +22,8 @@ QByteArray baseName(const QString& path) {
 ProcessPass::ProcessPass(QObject* parent) : ProcessPass(Proc::root(), parent) {}
 ProcessPass::~ProcessPass() = default;
 
-ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(parent), root_(procRoot) {
+ProcessPass::ProcessPass(const QString& procRoot, QObject* parent)
+    : QObject(parent), root_(procRoot), scanner_(procRoot) {
   const QString root = root_;
   readers_.cpuTime = [root](qint32 pid) { return Proc::cpuTime(pid, root); };
   readers_.args = [root](qint32 pid) { return Proc::procArgs(pid, root); };
@@ -31,10 +32,7 @@ ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(par
 }
 
 void ProcessPass::setReaders(Readers readers) {
-  if (readers.cpuTime) {
-    readers_.cpuTime = std::move(readers.cpuTime);
-    cpuFromTable_ = false;
-  }
+  if (readers.cpuTime) readers_.cpuTime = std::move(readers.cpuTime);
   if (readers.args) readers_.args = std::move(readers.args);
   if (readers.ciEnv) readers_.ciEnv = std::move(readers.ciEnv);
   if (readers.cwd) readers_.cwd = std::move(readers.cwd);
@@ -42,10 +40,33 @@ void ProcessPass::setReaders(Readers readers) {
 
 void ProcessPass::begin(const QDateTime& now) {
   const double up = Clock::instance().uptime();
-  begin(Proc::all(root_), up > 0 ? quint64(up * 1e9) : 0, now);
+  const std::vector<PInfo>& table = scanner_.read();
+  const bool same = built_ && rawFromScanner_ && rawGeneration_ == scanner_.generation();
+  if (!same) {
+    raw_ = table;
+    rawFromScanner_ = true;
+    rawGeneration_ = scanner_.generation();
+  }
+  open(up > 0 ? quint64(up * 1e9) : 0, now, !same);
 }
 
+namespace {
+bool sameTable(const std::vector<PInfo>& a, const std::vector<PInfo>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const PInfo& x, const PInfo& y) { return x == y && x.nameCut == y.nameCut; });
+}
+}  // namespace
+
 void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now) {
+  const bool same = built_ && !rawFromScanner_ && sameTable(procs, raw_);
+  if (!same) {
+    raw_ = std::move(procs);
+    rawFromScanner_ = false;
+  }
+  open(uptimeNs, now, !same);
+}
+
+void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged) {
   // Sampling clock. The uptime never runs backwards; a clock that did is treated as no time passed.
   const quint64 diff = uptimeNs > lastTick_ ? uptimeNs - lastTick_ : 0;
   if (diff < 2) {
@@ -57,26 +78,45 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
     if (sample_) lastTick_ = uptimeNs;
   }
   now_ = now;
-  procs_ = std::move(procs);
-  kids_.clear();
-  byName_.clear();
-  alive_.clear();
   nextCPU_.clear();
   nextPct_.clear();
   nextBusy_.clear();
   wantArgs_.clear();
   wantEnv_.clear();
+  // The same table gives the same groupings, unless a cut name can now be completed.
+  bool rebuild = tableChanged || !built_ || !carryOver_;
+  if (!rebuild && !uncachedCut_.empty()) {
+    rebuild = synchronous_ || std::any_of(uncachedCut_.begin(), uncachedCut_.end(),
+                                          [this](qint32 pid) { return cachedArgs(pid) != nullptr; });
+  }
+  if (rebuild) {
+    build();
+  } else {
+    for (qint32 pid : uncachedCut_) wantArgs_.insert(pid, alive_.value(pid));
+  }
+  open_ = true;
+}
+
+void ProcessPass::build() {
+  std::vector<PInfo> before = std::move(procs_);
+  procs_ = raw_;
+  kids_.clear();
+  byName_.clear();
+  alive_.clear();
+  uncachedCut_.clear();
   alive_.reserve(qsizetype(procs_.size()));
   for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid))
-      alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
+    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
   }
   completeCutNames();
   for (const PInfo& p : procs_) {
     kids_[p.ppid].push_back(p);
     byName_[p.name].push_back(p);
   }
-  open_ = true;
+  carryMemos(before);
+  built_ = true;
+  cachesDirty_ = true;
+  ++generation_;
 }
 
 void ProcessPass::completeCutNames() {
@@ -90,6 +130,7 @@ void ProcessPass::completeCutNames() {
       args = argv(p.pid);
     } else {
       wantArgs_.insert(p.pid, alive_.value(p.pid));
+      uncachedCut_.push_back(p.pid);
       continue;
     }
     const QByteArray comm = p.name.toUtf8();
@@ -114,11 +155,18 @@ void ProcessPass::end() {
   nextCPU_.clear();
   nextPct_.clear();
   nextBusy_.clear();
-  // Caches keep only processes still in the table, and only the process they were read for.
+  if (cachesDirty_) pruneCaches();
+  startReads();
+}
+
+// Caches keep only processes still in the table, and only the process they were read for.
+void ProcessPass::pruneCaches() {
+  cachesDirty_ = false;
   for (auto it = argvCache_.begin(); it != argvCache_.end();) {
     auto a = alive_.constFind(it.key());
     if (a == alive_.cend() || a->start != it->start) {
       it = argvCache_.erase(it);
+      ++argvGeneration_;
     } else {
       ++it;
     }
@@ -131,7 +179,6 @@ void ProcessPass::end() {
       ++it;
     }
   }
-  startReads();
 }
 
 void ProcessPass::startReads() {
@@ -156,8 +203,9 @@ void ProcessPass::startReads() {
         return r;
       },
       [this](ReadResults r) {
-        for (auto it = r.args.begin(); it != r.args.end(); ++it) argvCache_.insert(it.key(), std::move(*it));
+        for (auto it = r.args.begin(); it != r.args.end(); ++it) cacheArgs(it.key(), std::move(*it));
         for (auto it = r.envs.begin(); it != r.envs.end(); ++it) envCache_.insert(it.key(), std::move(*it));
+        cachesDirty_ = true;  // the processes read may have left meanwhile
         Q_EMIT readsFinished();
       });
 }
@@ -187,13 +235,7 @@ double ProcessPass::cpu(qint32 pid) {
   } else if (nextCPU_.contains(pid)) {
     return lastPct_.value(pid, 0.0);
   }
-  std::optional<double> time;
-  auto known = cpuFromTable_ ? alive_.constFind(pid) : alive_.cend();
-  if (known != alive_.cend() && known->cpuNs >= 0) {
-    time = known->cpuNs;
-  } else {
-    time = readers_.cpuTime(pid);
-  }
+  const std::optional<double> time = readers_.cpuTime(pid);
   if (!time) return 0;
   const double ns = *time * Proc::timebase();
   if (sample_) {
@@ -289,7 +331,7 @@ QStringList ProcessPass::argv(qint32 pid) {
     return {};
   }
   QStringList v = readArgv(pid);
-  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
   return v;
 }
 
@@ -298,8 +340,13 @@ QStringList ProcessPass::argvNow(qint32 pid) {
   auto a = alive_.constFind(pid);
   if (a == alive_.cend()) return {};
   QStringList v = readArgv(pid);
-  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
   return v;
+}
+
+void ProcessPass::cacheArgs(qint32 pid, ArgvEntry entry) {
+  argvCache_.insert(pid, std::move(entry));
+  ++argvGeneration_;
 }
 
 std::optional<QStringList> ProcessPass::knownArgv(qint32 pid) {
@@ -357,13 +404,7 @@ std::optional<QString> ProcessPass::buildsProject(qint32 under) {
 QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::optional<QString>& modelTitle,
                                         const std::optional<QString>& modelLine,
                                         const std::optional<QString>& modelBusy) {
-  static const std::vector<PInfo> none;
-  const std::vector<PInfo>* candidates = &procs_;
-  if (!item.process.isEmpty()) {
-    auto it = byName_.constFind(item.process);
-    candidates = it == byName_.cend() ? &none : &*it;
-  }
-  const std::vector<PInfo> roots = item.roots(*candidates, [this](qint32 pid) { return argv(pid); });
+  const std::vector<PInfo> roots = itemRoots(item);
   const QString waiting = L(QStringLiteral("Đang chờ"));
   QList<Job> rows;
   for (const PInfo& root : roots) {
@@ -385,6 +426,143 @@ QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::option
     rows << job(root.pid, title, item.threshold.value_or(1.5), modelLine.value_or(waiting), modelBusy);
   }
   return rows;
+}
+
+namespace {
+bool ascendingPids(const std::vector<PInfo>& t) {
+  return std::adjacent_find(t.begin(), t.end(),
+                            [](const PInfo& a, const PInfo& b) { return a.pid >= b.pid; }) == t.end();
+}
+bool sameProcess(const PInfo& a, const PInfo& b) {
+  return a == b && a.nameCut == b.nameCut;
+}
+void dropPid(std::vector<PInfo>& list, qint32 pid) {
+  auto it =
+      std::lower_bound(list.begin(), list.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+  if (it != list.end() && it->pid == pid) list.erase(it);
+}
+}  // namespace
+
+// Memos follow the table by what changed in it: processes gone leave them, new ones are matched.
+// A table not in strict pid order (only ever handed in by tests) starts them again.
+void ProcessPass::carryMemos(const std::vector<PInfo>& before) {
+  if (!carryOver_) rootsMemo_.clear();
+  rootsMemo_.removeIf([](const auto& it) { return !it.value().used; });
+  if (rootsMemo_.isEmpty()) return;
+  if (!ascendingPids(before) || !ascendingPids(procs_)) {
+    rootsMemo_.clear();
+    return;
+  }
+  std::vector<const PInfo*> gone, came;
+  size_t i = 0, j = 0;
+  while (i < before.size() || j < procs_.size()) {
+    if (j == procs_.size() || (i < before.size() && before[i].pid < procs_[j].pid)) {
+      gone.push_back(&before[i++]);
+    } else if (i == before.size() || procs_[j].pid < before[i].pid) {
+      came.push_back(&procs_[j++]);
+    } else {
+      if (!sameProcess(before[i], procs_[j])) {
+        gone.push_back(&before[i]);
+        came.push_back(&procs_[j]);
+      }
+      ++i;
+      ++j;
+    }
+  }
+  for (RootsMemo& memo : rootsMemo_) {
+    memo.used = false;
+    const QString& name = memo.item.process;
+    for (const PInfo* p : gone) {
+      if (!name.isEmpty() && p->name != name) continue;
+      const size_t kept = memo.kept.size();
+      dropPid(memo.kept, p->pid);
+      dropPid(memo.unknown, p->pid);
+      memo.rootsStale = memo.rootsStale || memo.kept.size() != kept;
+    }
+    if (memo.argvGeneration != argvGeneration_) {
+      std::vector<PInfo> waiting = std::move(memo.unknown);
+      memo.unknown.clear();
+      for (const PInfo& p : waiting) sortIn(memo, p);
+    }
+    for (const PInfo* p : came)
+      if (name.isEmpty() || p->name == name) sortIn(memo, *p);
+    memo.argvGeneration = argvGeneration_;
+  }
+}
+
+void ProcessPass::sortIn(RootsMemo& memo, const PInfo& p) {
+  bool unknown = false;
+  auto tracked = [this, &unknown](qint32 pid) {
+    QStringList v = argv(pid);
+    unknown = unknown || !cachedArgs(pid);
+    return v;
+  };
+  auto place = [&p](std::vector<PInfo>& list) {
+    list.insert(
+        std::lower_bound(list.begin(), list.end(), p.pid, [](const PInfo& q, qint32 v) { return q.pid < v; }),
+        p);
+  };
+  if (memo.item.matches(p, tracked)) {
+    place(memo.kept);
+    memo.rootsStale = true;
+  } else if (unknown) {
+    place(memo.unknown);
+  }
+}
+
+// An item matched on its arguments looks at every process: what it matched is kept with the table,
+// and a pass looks again only at processes whose arguments came in since.
+std::vector<PInfo> ProcessPass::itemRoots(const WatchItem& item) {
+  static const std::vector<PInfo> none;
+  const std::vector<PInfo>* candidates = &procs_;
+  if (!item.process.isEmpty()) {
+    auto it = byName_.constFind(item.process);
+    candidates = it == byName_.cend() ? &none : &*it;
+  }
+  const std::vector<PInfo>& c = *candidates;
+  auto argvOf = [this](qint32 pid) { return argv(pid); };
+  if (item.kind != WatchItem::Kind::process || !carryOver_) return item.roots(c, argvOf);
+
+  const QString key = item.process + QLatin1Char('\n') + item.args.value_or(QString());
+  auto memo = rootsMemo_.find(key);
+  if (memo == rootsMemo_.end()) {
+    RootsMemo m;
+    m.item = item;
+    bool unknown = false;
+    auto tracked = [this, &unknown](qint32 pid) {
+      QStringList v = argv(pid);
+      unknown = unknown || !cachedArgs(pid);
+      return v;
+    };
+    for (const PInfo& p : c) {
+      unknown = false;
+      if (item.matches(p, tracked))
+        m.kept.push_back(p);
+      else if (unknown)
+        m.unknown.push_back(p);
+    }
+    m.argvGeneration = argvGeneration_;
+    m.rootsStale = true;
+    memo = rootsMemo_.insert(key, std::move(m));
+  } else if (memo->argvGeneration != argvGeneration_) {
+    // Arguments came in: the processes that waited for theirs are matched again.
+    if (!ascendingPids(c)) {
+      rootsMemo_.erase(memo);
+      return itemRoots(item);
+    }
+    std::vector<PInfo> waiting = std::move(memo->unknown);
+    memo->unknown.clear();
+    for (const PInfo& p : waiting) sortIn(*memo, p);
+    memo->argvGeneration = argvGeneration_;
+  } else {
+    for (const PInfo& p : memo->unknown) argv(p.pid);  // asks for the reads again
+  }
+  memo->used = true;
+  if (memo->rootsStale) {
+    memo->roots = item.roots(memo->kept, argvOf);
+    memo->rootsStale = false;
+  }
+  return memo->roots;
 }
 
 QList<ProcessPass::Runner> ProcessPass::gitlabRunners() const {
