@@ -42,6 +42,17 @@ void BM_ProcScanFixture(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcScanFixture)->Unit(benchmark::kMillisecond);
 
+// The tick's read of the same tree once it has read it before: the folder listing, and the stat
+// files of the slow round's share only.
+void BM_ProcScanFixtureIncremental(benchmark::State& state) {
+  ProcScanner scanner(fakeProc()->path());
+  scanner.read();
+  size_t n = 0;
+  for (auto _ : state) n = scanner.read().size();
+  state.counters["processes"] = double(n);
+}
+BENCHMARK(BM_ProcScanFixtureIncremental)->Unit(benchmark::kMillisecond);
+
 // One tick's pass: the table, a few watched process items with their rows (each walking its
 // subtree for CPU), the busiest-tree walk from the top, and the bookkeeping at the end.
 void BM_ProcessPass(benchmark::State& state) {

@@ -83,13 +83,15 @@ void BM_LiveScanIncremental(benchmark::State& state) {
   ProcScanner scanner("/proc");
   scanner.read();
   size_t n = 0;
-  double statReads = 0;
+  double statReads = 0, listings = 0;
   for (auto _ : state) {
     n = scanner.read().size();
     statReads += scanner.statReads();
+    listings += scanner.listed() ? 1 : 0;
   }
   state.counters["processes"] = double(n);
   state.counters["stat_reads"] = statReads / double(state.iterations());
+  state.counters["listed"] = listings / double(state.iterations());
 }
 
 // The yardstick: wall time of the whole `ps` run; its own CPU time as a counter.

@@ -111,6 +111,21 @@ std::optional<QString> longerName(const QByteArray& comm, std::initializer_list<
   return std::nullopt;
 }
 
+// The last pid handed out and the number of threads, from the kernel's load line
+// ("0.00 0.01 0.05 1/123 4567"); nothing where the root has none (fixtures).
+std::optional<std::pair<int64_t, int64_t>> kernelCounters(const QByteArray& root) {
+  auto text = readSmall(root + "/loadavg");
+  if (!text) return std::nullopt;
+  const char* p = text->constData();
+  const char* end = p + text->size();
+  for (int f = 0; f < 3; ++f) skipField(p, end);
+  while (p < end && *p != '/') ++p;
+  if (p < end) ++p;
+  int64_t threads = 0, lastPid = 0;
+  if (!parseI64(p, end, threads) || !parseI64(p, end, lastPid)) return std::nullopt;
+  return std::make_pair(lastPid, threads);
+}
+
 // The pid a folder of the proc root names, or nothing for every other entry.
 std::optional<int32_t> pidOf(const char* n) {
   if (*n < '0' || *n > '9') return std::nullopt;
@@ -236,14 +251,24 @@ ProcScanner::ProcScanner(QString root) : root_(std::move(root)), rootBytes_(QFil
 
 const std::vector<PInfo>& ProcScanner::read() {
   statReads_ = 0;
-  listed_.clear();
+  // A new process takes a new pid, and one that ends lowers the thread count: with both as they
+  // were at the last listing, the listing still holds (read first, so that what happens while
+  // listing shows next time).
+  const auto counters = kernelCounters(rootBytes_);
+  listedNow_ = !counters || counters != counters_ || ++readsSinceListing_ >= kListEvery || table_.empty();
   DIR* dir = ::opendir(rootBytes_.constData());
   const int rootFd = dir ? ::dirfd(dir) : -1;
-  while (dir) {
+  if (listedNow_) {
+    listed_.clear();
+    counters_ = counters;
+    readsSinceListing_ = 0;
+  }
+  while (dir && listedNow_) {
     dirent* e = ::readdir(dir);
     if (!e) break;
     if (auto pid = pidOf(e->d_name)) listed_.push_back({*pid, uint64_t(e->d_ino)});
   }
+  if (!dir) listed_.clear();
   auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
   if (!std::is_sorted(listed_.begin(), listed_.end(), byPid))
     std::sort(listed_.begin(), listed_.end(), byPid);

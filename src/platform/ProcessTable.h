@@ -78,12 +78,12 @@ struct Proc {
 };
 
 // The process table read again and again at the cost of what changed. Each read lists the folder
-// once; a process's stat file (and executable link) is read when its pid is new or its folder entry
-// was made anew (a reused pid), and again while it is young (it may still exec), when its parent
-// left (it was handed to another), and in a slow round over the whole table (a late exec or a
-// renamed process). Processes are told apart by pid and start time. The table equals Proc::all's
-// but for names changed after a process's first seconds, which the round catches up with.
-// One thread at a time.
+// once (unless the kernel's counters say no process was made or ended since the last listing); a
+// process's stat file (and executable link) is read when its pid is new or its folder entry was
+// made anew (a reused pid), and again while it is young (it may still exec), when its parent left
+// (it was handed to another), and in a slow round over the whole table (a late exec or a renamed
+// process). Processes are told apart by pid and start time. The table equals Proc::all's but for
+// names changed after a process's first seconds, which the round catches up with. One thread.
 class ProcScanner {
  public:
   explicit ProcScanner(QString root = Proc::root());
@@ -93,13 +93,16 @@ class ProcScanner {
   const std::vector<PInfo>& read();
   // Changes whenever a read gives a table unlike the one before.
   quint64 generation() const { return generation_; }
-  // Stat files the last read opened (for tests and benchmarks).
+  // Stat files the last read opened, and whether it listed the folder (for tests and benchmarks).
   int statReads() const { return statReads_; }
+  bool listed() const { return listedNow_; }
 
   // A process stays young, and is read every time, for this long after its start.
-  static constexpr int kYoungSeconds = 5;
+  static constexpr int kYoungSeconds = 10;
   // The slow round visits every process within about this many reads.
-  static constexpr int kRoundReads = 60;
+  static constexpr int kRoundReads = 300;
+  // The folder is listed at least every this many reads, whatever the counters say.
+  static constexpr int kListEvery = 10;
 
  private:
   struct Listed {
@@ -124,6 +127,10 @@ class ProcScanner {
   quint64 generation_ = 0;
   int32_t roundPid_ = 0;  // the slow round goes on after this pid
   int statReads_ = 0;
+  bool listedNow_ = false;
+  // The last pid handed out and the number of threads, as of the last listing.
+  std::optional<std::pair<int64_t, int64_t>> counters_;
+  int readsSinceListing_ = 0;
   // Scratch of one read, kept for its capacity.
   std::vector<Listed> listed_;
   std::vector<int> old_;  // index into table_, or -1

@@ -199,3 +199,38 @@ TEST(IncrementalTick, ScannerReadsOnlyWhatChanged) {
     generation = scanner.generation();
   }
 }
+
+TEST(IncrementalTick, ScannerListsAgainWhenTheKernelCountersMove) {
+  QTemporaryDir dir;
+  FakeProcTree tree;
+  tree.processes = 20;
+  tree.names = {"bash"};
+  const QString root = writeFakeProc(dir.path(), tree);
+  auto counters = [&](const char* line) { writeFakeProcFile(root + "/loadavg", line); };
+  counters("0.10 0.20 0.30 1/300 4000\n");
+  ProcScanner scanner(root);
+  EXPECT_EQ(scanner.read().size(), 20u);
+  EXPECT_TRUE(scanner.listed());
+  // Counters as they were: no pid was handed out and no thread ended, so the listing holds.
+  putProcess(root, 21, 1, "node", 0, 5000);
+  EXPECT_EQ(scanner.read().size(), 20u);
+  EXPECT_FALSE(scanner.listed());
+  counters("0.10 0.20 0.30 2/301 4001\n");  // a pid handed out
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_TRUE(scanner.listed());
+  QDir(root + "/5").removeRecursively();
+  counters("0.10 0.20 0.30 2/300 4001\n");  // a thread ended
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  // Listed again after a while whatever the counters say; an unreadable load line lists every time.
+  for (int i = 1; i < ProcScanner::kListEvery; ++i) {
+    scanner.read();
+    EXPECT_FALSE(scanner.listed()) << i;
+  }
+  scanner.read();
+  EXPECT_TRUE(scanner.listed());
+  counters("garbage\n");
+  scanner.read();
+  EXPECT_TRUE(scanner.listed());
+  scanner.read();
+  EXPECT_TRUE(scanner.listed());
+}
