@@ -17,6 +17,31 @@ QByteArray baseName(const QString& path) {
   qsizetype slash = b.lastIndexOf('/');
   return slash < 0 ? b : b.mid(slash + 1);
 }
+bool ascendingPids(const std::vector<PInfo>& t) {
+  return std::adjacent_find(t.begin(), t.end(),
+                            [](const PInfo& a, const PInfo& b) { return a.pid >= b.pid; }) == t.end();
+}
+bool sameProcess(const PInfo& a, const PInfo& b) {
+  return a == b && a.nameCut == b.nameCut;
+}
+std::vector<PInfo>::iterator atPid(std::vector<PInfo>& list, qint32 pid) {
+  return std::lower_bound(list.begin(), list.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+}
+void dropPid(std::vector<PInfo>& list, qint32 pid) {
+  auto it = atPid(list, pid);
+  if (it != list.end() && it->pid == pid) list.erase(it);
+}
+void putInto(std::vector<PInfo>& list, const PInfo& p) {
+  list.insert(atPid(list, p.pid), p);
+}
+// Drops a process from a grouping, and the group once it is empty (as a grouping made anew has it).
+template <class Key>
+void dropFrom(QHash<Key, std::vector<PInfo>>& groups, const Key& key, qint32 pid) {
+  auto it = groups.find(key);
+  if (it == groups.end()) return;
+  dropPid(*it, pid);
+  if (it->empty()) groups.erase(it);
+}
 }  // namespace
 
 ProcessPass::ProcessPass(QObject* parent) : ProcessPass(Proc::root(), parent) {}
@@ -100,8 +125,6 @@ void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged
 void ProcessPass::build() {
   std::vector<PInfo> before = std::move(procs_);
   procs_ = raw_;
-  kids_.clear();
-  byName_.clear();
   alive_.clear();
   uncachedCut_.clear();
   alive_.reserve(qsizetype(procs_.size()));
@@ -109,11 +132,28 @@ void ProcessPass::build() {
     if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
   }
   completeCutNames();
-  for (const PInfo& p : procs_) {
-    kids_[p.ppid].push_back(p);
-    byName_[p.name].push_back(p);
+  // Tables in strict pid order (what the scanner reads) are carried over by what changed in them;
+  // any other table (handed in by tests) is grouped anew.
+  if (carryOver_ && built_ && ascendingPids(before) && ascendingPids(procs_)) {
+    const TableChange change = changeBetween(before, procs_);
+    for (const PInfo* p : change.gone) {
+      dropFrom(kids_, p->ppid, p->pid);
+      dropFrom(byName_, p->name, p->pid);
+    }
+    for (const PInfo* p : change.came) {
+      putInto(kids_[p->ppid], *p);
+      putInto(byName_[p->name], *p);
+    }
+    carryMemos(change);
+  } else {
+    kids_.clear();
+    byName_.clear();
+    for (const PInfo& p : procs_) {
+      kids_[p.ppid].push_back(p);
+      byName_[p.name].push_back(p);
+    }
+    rootsMemo_.clear();
   }
-  carryMemos(before);
   built_ = true;
   cachesDirty_ = true;
   ++generation_;
@@ -428,47 +468,33 @@ QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::option
   return rows;
 }
 
-namespace {
-bool ascendingPids(const std::vector<PInfo>& t) {
-  return std::adjacent_find(t.begin(), t.end(),
-                            [](const PInfo& a, const PInfo& b) { return a.pid >= b.pid; }) == t.end();
-}
-bool sameProcess(const PInfo& a, const PInfo& b) {
-  return a == b && a.nameCut == b.nameCut;
-}
-void dropPid(std::vector<PInfo>& list, qint32 pid) {
-  auto it =
-      std::lower_bound(list.begin(), list.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
-  if (it != list.end() && it->pid == pid) list.erase(it);
-}
-}  // namespace
-
 // Memos follow the table by what changed in it: processes gone leave them, new ones are matched.
 // A table not in strict pid order (only ever handed in by tests) starts them again.
-void ProcessPass::carryMemos(const std::vector<PInfo>& before) {
-  if (!carryOver_) rootsMemo_.clear();
-  rootsMemo_.removeIf([](const auto& it) { return !it.value().used; });
-  if (rootsMemo_.isEmpty()) return;
-  if (!ascendingPids(before) || !ascendingPids(procs_)) {
-    rootsMemo_.clear();
-    return;
-  }
-  std::vector<const PInfo*> gone, came;
+ProcessPass::TableChange ProcessPass::changeBetween(const std::vector<PInfo>& before,
+                                                    const std::vector<PInfo>& after) {
+  TableChange change;
   size_t i = 0, j = 0;
-  while (i < before.size() || j < procs_.size()) {
-    if (j == procs_.size() || (i < before.size() && before[i].pid < procs_[j].pid)) {
-      gone.push_back(&before[i++]);
-    } else if (i == before.size() || procs_[j].pid < before[i].pid) {
-      came.push_back(&procs_[j++]);
+  while (i < before.size() || j < after.size()) {
+    if (j == after.size() || (i < before.size() && before[i].pid < after[j].pid)) {
+      change.gone.push_back(&before[i++]);
+    } else if (i == before.size() || after[j].pid < before[i].pid) {
+      change.came.push_back(&after[j++]);
     } else {
-      if (!sameProcess(before[i], procs_[j])) {
-        gone.push_back(&before[i]);
-        came.push_back(&procs_[j]);
+      if (!sameProcess(before[i], after[j])) {
+        change.gone.push_back(&before[i]);
+        change.came.push_back(&after[j]);
       }
       ++i;
       ++j;
     }
   }
+  return change;
+}
+
+void ProcessPass::carryMemos(const TableChange& change) {
+  rootsMemo_.removeIf([](const auto& it) { return !it.value().used; });
+  const auto& gone = change.gone;
+  const auto& came = change.came;
   for (RootsMemo& memo : rootsMemo_) {
     memo.used = false;
     const QString& name = memo.item.process;
@@ -497,16 +523,11 @@ void ProcessPass::sortIn(RootsMemo& memo, const PInfo& p) {
     unknown = unknown || !cachedArgs(pid);
     return v;
   };
-  auto place = [&p](std::vector<PInfo>& list) {
-    list.insert(
-        std::lower_bound(list.begin(), list.end(), p.pid, [](const PInfo& q, qint32 v) { return q.pid < v; }),
-        p);
-  };
   if (memo.item.matches(p, tracked)) {
-    place(memo.kept);
+    putInto(memo.kept, p);
     memo.rootsStale = true;
   } else if (unknown) {
-    place(memo.unknown);
+    putInto(memo.unknown, p);
   }
 }
 

@@ -163,7 +163,12 @@ class ProcessPass : public QObject {
   std::vector<PInfo> itemRoots(const WatchItem& item);
   // Sorts one process into the memo's kept or unknown list, at its place by pid.
   void sortIn(RootsMemo& memo, const PInfo& p);
-  void carryMemos(const std::vector<PInfo>& before);
+  // What changed between two tables in strict pid order: processes gone (or changed), and new.
+  struct TableChange {
+    std::vector<const PInfo*> gone, came;
+  };
+  static TableChange changeBetween(const std::vector<PInfo>& before, const std::vector<PInfo>& after);
+  void carryMemos(const TableChange& change);
   void cacheArgs(qint32 pid, ArgvEntry entry);
   void build();
   void pruneCaches();

@@ -67,6 +67,11 @@ QStringList passOutcome(ProcessPass& pass, DevScanner& dev, std::optional<quint6
     for (const PInfo& k : *it) kids << QString::number(k.pid);
     out << QStringLiteral("kids %1: %2").arg(it.key()).arg(kids.join(' '));
   }
+  for (auto it = pass.byName().cbegin(); it != pass.byName().cend(); ++it) {
+    QStringList named;
+    for (const PInfo& k : *it) named << QString::number(k.pid);
+    out << QStringLiteral("named %1: %2").arg(it.key(), named.join(' '));
+  }
   out.sort();  // the groupings are hashes: their order says nothing
   for (const WatchItem& w : items) {
     for (const Job& j : pass.processItemRows(w))
