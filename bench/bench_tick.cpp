@@ -198,6 +198,16 @@ void BM_LiveTick(benchmark::State& state) {
   state.counters["main_thread_ms"] = mainThread * 1e3 / double(state.iterations());
   state.counters["processes"] = double(model->sources().processes->procs().size());
 }
+
+// Ticks one after the other: the table seldom changes between them (the kernel's counters mostly
+// hold), which is the steady state of a machine whose processes do not come and go.
+void BM_LiveTickSteady(benchmark::State& state) {
+  sleepers();
+  auto model = liveModel();
+  runEvents(3000);
+  for (auto _ : state) model->tick();
+  state.counters["processes"] = double(model->sources().processes->procs().size());
+}
 }  // namespace
 
 BENCHMARK(BM_LiveScanFull)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -205,6 +215,7 @@ BENCHMARK(BM_LiveScanIncremental)->Unit(benchmark::kMillisecond)->MeasureProcess
 BENCHMARK(BM_LivePs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LiveTickFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LiveTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LiveTickSteady)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
   return runBenchmarks(argc, argv);
