@@ -6,12 +6,12 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "notch/NotchView.h"
-#include "notch/ShellState.h"
 #include "notch/StoreFeed.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
@@ -70,7 +70,7 @@ void frame(QQuickWindow& window) {
 // The island hosted as the application hosts it.
 struct Island {
   QQmlEngine engine;
-  ShellState shell;
+  NotchState shell;
   NotchPanel panel;
   std::unique_ptr<QObject> root;
   explicit Island(NotchView& view) {
