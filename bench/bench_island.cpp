@@ -12,6 +12,7 @@
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "store/NotchState.h"
+#include "store/RealSources.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
@@ -167,10 +168,9 @@ void BM_AskFileToCardShown(benchmark::State& state) {
   Prefs::standard().set(QStringLiteral("addedAgents"), true);
   Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
   AppSettings::shared().setDisabled({});
-  StoreServices services;
-  services.playSound = [](SoundEvent) {};
-  services.postNotification = [](const Toast&) {};
-  Model model(std::move(services));
+  StoreSources sources = realSources();
+  sources.attention = std::make_shared<NoAttention>();
+  Model model(std::move(sources));
   StoreFeed feed(model);
   NotchView view(AppSettings::shared(), feed);
   feed.attach(view);
