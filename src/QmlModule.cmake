@@ -18,6 +18,9 @@ set(QM_QML_FILES
   notch/ChoiceButton.qml
   notch/PillButton.qml
   notch/ChipItem.qml
+  notch/ItemIcon.qml
+  notch/IslandTip.qml
+  notch/StatusDot.qml
   notch/BadgeItem.qml
   notch/ExtraItem.qml
   notch/Wings.qml

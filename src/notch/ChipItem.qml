@@ -10,6 +10,8 @@ Row {
     property int iconSize: 16
     property string part: "both"
     spacing: Design.chipInnerSpacing
+    HoverHandler { id: chipHover }
+    IslandTip { hovered: chipHover.hovered; text: c.chip.tooltip }
 
     Item {
         visible: c.part !== "trail"
@@ -18,10 +20,17 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         Symbol {
             anchors.centerIn: parent
-            visible: !c.chip.hasRing && c.chip.kind !== "sensor"
-            name: c.chip.symbol.length > 0 ? c.chip.symbol : c.chip.itemIcon
+            visible: !c.chip.hasRing && c.chip.kind !== "sensor" && c.chip.symbol.length > 0
+            name: c.chip.symbol
             color: c.chip.symbolColor
             size: c.iconSize * 0.8
+        }
+        ItemIcon {
+            objectName: "chipIcon-" + c.chip.kind + "-" + c.chip.icon.kind
+            anchors.centerIn: parent
+            visible: !c.chip.hasRing && c.chip.symbol.length === 0
+            icon: c.chip.icon
+            size: c.iconSize
         }
         Ring {
             anchors.centerIn: parent

@@ -225,6 +225,10 @@ std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchI
   return std::nullopt;
 }
 
+ItemIcons::IconLookups lookups(const FaceContext& c) {
+  return {c.hasApp, c.itemTint, c.toolIcons};
+}
+
 // Whole minutes up, as "n′".
 int minutesUp(double seconds) {
   return int(std::trunc(seconds / 60)) + 1;
@@ -293,8 +297,8 @@ Face face(const Chip& chip, const FaceContext& ctx) {
     }
     case Chip::Kind::agent: {
       const ItemState& s = *chip.state;
-      f.itemIcon = s.item.symbolName.value_or(QStringLiteral("sparkles"));
       f.symbolColor = f.textColor = agentTint(s, ctx);
+      f.icon = ItemIcons::agent(s, f.symbolColor, lookups(ctx));
       if (s.jobs.size() == 1 && s.jobs.first().progress)
         f.ring = s.jobs.first().progress;
       else
@@ -320,8 +324,8 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       break;
     case Chip::Kind::ask: {
       if (const auto item = askItem(chip.asks, ctx.items)) {
-        f.itemIcon = item->symbolName.value_or(QStringLiteral("sparkles"));
-        f.symbolColor = ctx.itemTint ? ctx.itemTint(*item) : kOrange;
+        f.icon = ItemIcons::item(*item, lookups(ctx));
+        f.symbolColor = ctx.itemTint ? f.icon.tint : kOrange;
       } else {
         f.symbol = QStringLiteral("hand.raised.fill");
         f.symbolColor = kOrange;

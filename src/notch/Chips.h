@@ -5,6 +5,7 @@
 #include "model/Choices.h"
 #include "model/ItemState.h"
 #include "notch/NotchInputs.h"
+#include "notch/cards/ItemIcons.h"
 #include "settings/ModuleID.h"
 
 #include <QColor>
@@ -83,7 +84,7 @@ Sides sides(const QList<Chip>& chips, const std::function<Placement(ModuleID)>& 
 struct Face {
   QString symbol;  // leading symbol; empty when an item icon or ring is drawn instead
   QColor symbolColor;
-  QString itemIcon;            // the item's own symbol, drawn when `symbol` is empty
+  ItemIcons::IconLook icon;    // the item's icon, drawn when `symbol` is empty
   std::optional<double> ring;  // event progress, 0.03…1, or a single job's progress
   QString text;                // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
   QColor textColor;
@@ -98,7 +99,9 @@ struct FaceContext {
   std::function<std::optional<QColor>(ModuleID)> moduleColor;
   std::optional<QColor> accent;
   std::function<QColor(const WatchItem&)> itemTint;
-  QList<WatchItem> items;  // to find an asking agent's item
+  QList<WatchItem> items;                      // to find an asking agent's item
+  std::function<bool(const QString&)> hasApp;  // an application icon is found for the id
+  QMap<QString, Badge> toolIcons;
   QDateTime now;
 };
 QColor agentTint(const ItemState& state, const FaceContext& ctx);

@@ -55,6 +55,8 @@ Item {
                     id: meter
                     required property var modelData
                     spacing: 5
+                    HoverHandler { id: meterHover }
+                    IslandTip { hovered: meterHover.hovered; text: meter.modelData.tooltip }
                     Ring {
                         size: Design.meterSize
                         value: meter.modelData.arc

@@ -8,6 +8,24 @@
 
 // Values the island's QML reads: each is a finished face worked out by the view-model.
 
+// An item's or job's picture: "badge" (a BadgeView), "app" (the application's icon by desktop-file
+// id), "tile" (white symbol on a tinted tile), "symbol" (tinted symbol) or "none".
+struct IconView {
+  Q_GADGET
+  QML_VALUE_TYPE(iconView)
+  Q_PROPERTY(QString kind MEMBER kind)
+  Q_PROPERTY(QString app MEMBER app)
+  Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(QColor tint MEMBER tint)
+  Q_PROPERTY(QVariant badge MEMBER badge)
+ public:
+  QString kind = QStringLiteral("none");
+  QString app, symbol;
+  QColor tint;
+  QVariant badge;
+  bool operator==(const IconView&) const = default;
+};
+
 struct ChipView {
   Q_GADGET
   QML_VALUE_TYPE(chipView)
@@ -15,7 +33,7 @@ struct ChipView {
   Q_PROPERTY(QString kind MEMBER kind)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(QColor symbolColor MEMBER symbolColor)
-  Q_PROPERTY(QString itemIcon MEMBER itemIcon)
+  Q_PROPERTY(QVariant icon MEMBER icon)
   Q_PROPERTY(bool hasRing MEMBER hasRing)
   Q_PROPERTY(double ring MEMBER ring)
   Q_PROPERTY(QString text MEMBER text)
@@ -29,7 +47,7 @@ struct ChipView {
  public:
   QString id, kind, symbol;
   QColor symbolColor;
-  QString itemIcon;
+  QVariant icon;  // IconView
   bool hasRing = false;
   double ring = 0;
   QString text;
@@ -67,7 +85,8 @@ struct ToastView {
   Q_PROPERTY(QString subtitle MEMBER subtitle)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(QColor tint MEMBER tint)
-  Q_PROPERTY(QString itemIcon MEMBER itemIcon)
+  Q_PROPERTY(QVariant icon MEMBER icon)
+  Q_PROPERTY(bool hasIcon MEMBER hasIcon)
   Q_PROPERTY(QString art MEMBER art)
   Q_PROPERTY(int artPercent MEMBER artPercent)
   Q_PROPERTY(bool artPlugged MEMBER artPlugged)
@@ -82,7 +101,8 @@ struct ToastView {
   bool rightTinted = false;
   QString tooltip, title, subtitle, symbol;
   QColor tint;
-  QString itemIcon;
+  QVariant icon;  // IconView of the toast's item
+  bool hasIcon = false;
   QString art;  // "", "charge", "device", "loading"
   int artPercent = 0;
   bool artPlugged = false;
@@ -100,6 +120,7 @@ struct JobRowView {
   Q_PROPERTY(QString detail MEMBER detail)
   Q_PROPERTY(bool working MEMBER working)
   Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(QVariant icon MEMBER icon)
   Q_PROPERTY(QString url MEMBER url)
   Q_PROPERTY(bool hasProgress MEMBER hasProgress)
   Q_PROPERTY(double progress MEMBER progress)
@@ -108,7 +129,9 @@ struct JobRowView {
  public:
   QString id, title, detail;
   bool working = false;
-  QString symbol, url;
+  QString symbol;
+  QVariant icon;  // IconView; kind "none" draws the status dot
+  QString url;
   bool hasProgress = false;
   double progress = 0;
   bool estimated = false;
@@ -197,6 +220,7 @@ struct CardView {
   Q_PROPERTY(bool flag2 MEMBER flag2)
   Q_PROPERTY(QStringList texts MEMBER texts)
   Q_PROPERTY(QVariant face MEMBER face)
+  Q_PROPERTY(QVariant icon MEMBER icon)
  public:
   QString kind;  // "ask", "item", "alert", "timer", "nowPlaying", "call", "sensors", "shelf", …
   QString module, id, title, subtitle, symbol;
@@ -217,6 +241,7 @@ struct CardView {
   bool flag = false, flag2 = false;
   QStringList texts;
   QVariant face;  // a card's own face (MediaFace, CallFace)
+  QVariant icon;  // IconView of an item card's item
   bool operator==(const CardView&) const = default;
 };
 

@@ -61,13 +61,37 @@ QString actionName(Toasts::Button::Action a) {
   return {};
 }
 
-QVariant chipView(const Chip& c, const Chips::Face& f) {
+QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size) {
+  // A picture counts only when it is a readable image file.
+  const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
+  const BadgeFace f = BadgeFace::of(b, accent, size, loads);
+  static const char* contents[] = {"symbol", "text", "picture", "animation"};
+  return QVariant::fromValue(
+      BadgeView{id, QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
+                f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
+                f.radius, f.symbolSize, f.fontSize, f.inset, f.border, f.frames, f.artSize, f.clipRect});
+}
+
+QVariant iconView(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size) {
+  using K = ItemIcons::IconLook::Kind;
+  static const char* kinds[] = {"none", "badge", "app", "tile", "symbol"};
+  IconView v;
+  v.kind = QString::fromLatin1(kinds[int(look.kind)]);
+  v.app = look.app;
+  v.symbol = look.symbol;
+  v.tint = look.tint.isValid() ? look.tint : QColor(Qt::white);
+  if (look.kind == K::badge && look.badge)
+    v.badge = badgeView(look.badge->id.toString(), *look.badge, accent, size);
+  return QVariant::fromValue(v);
+}
+
+QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColor>& accent, double size) {
   ChipView v;
   v.id = c.id();
   v.kind = kindName(c.kind);
   v.symbol = f.symbol;
   v.symbolColor = f.symbolColor;
-  v.itemIcon = f.itemIcon;
+  v.icon = iconView(f.icon, accent, size);
   v.hasRing = f.ring.has_value();
   v.ring = f.ring.value_or(0);
   v.text = f.text;
@@ -232,12 +256,19 @@ QColor NotchView::itemTint(const WatchItem& item) const {
   return Icons::tint(item, settings_.accentColor());
 }
 
+ItemIcons::IconLookups NotchView::iconLookups() const {
+  return {[](const QString& id) { return Icons::app(id).has_value(); },
+          [this](const WatchItem& i) { return itemTint(i); }, settings_.toolIcons()};
+}
+
 Chips::FaceContext NotchView::faceContext() const {
   Chips::FaceContext ctx;
   ctx.moduleColor = [this](ModuleID m) { return settings_.color(m); };
   ctx.accent = settings_.accentColor();
   ctx.itemTint = [this](const WatchItem& i) { return itemTint(i); };
   ctx.items = in_.items;
+  ctx.hasApp = [](const QString& id) { return Icons::app(id).has_value(); };
+  ctx.toolIcons = settings_.toolIcons();
   ctx.now = now();
   return ctx;
 }
@@ -266,13 +297,16 @@ void NotchView::refresh() {
   const Chips::FaceContext ctx = faceContext();
   auto views = [&](const QList<Chip>& list) {
     QVariantList out;
-    for (const Chip& c : list) out.append(chipView(c, Chips::face(c, ctx)));
+    for (const Chip& c : list)
+      out.append(chipView(c, Chips::face(c, ctx), settings_.accentColor(), iconSize()));
     return out;
   };
   QVariantList chips = views(chipList_);
   const Chips::Sides s = Chips::sides(chipList_, [this](ModuleID m) { return settings_.placement(m); });
   QVariantList left = views(s.left), right = views(s.right);
-  QVariant single = s.single ? chipView(*s.single, Chips::face(*s.single, ctx)) : QVariant();
+  QVariant single =
+      s.single ? chipView(*s.single, Chips::face(*s.single, ctx), settings_.accentColor(), iconSize())
+               : QVariant();
 
   ExtrasInput ei;
   ei.lockScreen = lockScreen_;
@@ -291,15 +325,8 @@ void NotchView::refresh() {
       x.id = e.id();
       if (e.kind == NotchExtra::Kind::badge) {
         const Badge& b = e.badge;
-        // A picture counts only when it is a readable image file.
-        const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
-        const BadgeFace f = BadgeFace::of(b, settings_.accentColor(), iconSize(), loads);
-        static const char* contents[] = {"symbol", "text", "picture", "animation"};
         x.kind = QStringLiteral("badge");
-        x.badge = QVariant::fromValue(BadgeView{
-            x.id, QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
-            f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
-            f.radius, f.symbolSize, f.fontSize, f.inset, f.border, f.frames, f.artSize, f.clipRect});
+        x.badge = badgeView(x.id, b, settings_.accentColor(), iconSize());
       } else if (e.kind == NotchExtra::Kind::lock) {
         const Extras::LockFace f = Extras::lock(in_.authFlash, iconSize());
         x.kind = QStringLiteral("lock");
@@ -394,10 +421,13 @@ void NotchView::refresh() {
   left_ = left;
   right_ = right;
   single_ = single;
+  if (single.isValid()) heldSingle_ = single;
   leftExtras_ = leftExtras;
   rightExtras_ = rightExtras;
   toast_ = toast;
   level_ = level;
+  if (toast.isValid()) heldToast_ = toast;
+  if (level.isValid()) heldLevel_ = level;
   cards_ = cards;
   emptyLine_ = empty;
   summary_ = sum;
@@ -449,7 +479,9 @@ QVariant NotchView::toastView(const Toast& t) const {
   v.subtitle = t.subtitle;
   v.symbol = t.symbol;
   v.tint = t.tint.isValid() ? t.tint : QColor(Qt::white);
-  if (t.icon) v.itemIcon = t.icon->symbolName.value_or(QStringLiteral("sparkles"));
+  v.hasIcon = t.icon.has_value();
+  v.icon = iconView(t.icon ? ItemIcons::item(*t.icon, iconLookups()) : ItemIcons::IconLook{},
+                    settings_.accentColor(), 20);
   if (t.art) {
     if (const auto* c = std::get_if<ToastArt::Charge>(&t.art->value)) {
       v.art = QStringLiteral("charge");
@@ -518,14 +550,19 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.title = c.name;
         v.symbol = c.symbol;
         v.tint = c.tint;
+        v.icon = iconView(ItemIcons::item(st.item, iconLookups()), settings_.accentColor(), 20);
         v.count = c.count;
         v.countTooltip = c.countTooltip;
         v.overflow = c.overflow;
         v.tappable = !build;
-        for (const Cards::JobRow& r : c.rows)
-          v.rows.append(QVariant::fromValue(
-              JobRowView{r.id, r.title, r.detail, r.working, r.symbol, r.url ? r.url->toString() : QString(),
-                         r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
+        for (qsizetype i = 0; i < c.rows.size(); ++i) {
+          const Cards::JobRow& r = c.rows[i];
+          const QVariant icon =
+              iconView(ItemIcons::job(st.jobs[i], c.tint, iconLookups()), settings_.accentColor(), 15);
+          v.rows.append(QVariant::fromValue(JobRowView{
+              r.id, r.title, r.detail, r.working, r.symbol, icon, r.url ? r.url->toString() : QString(),
+              r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
+        }
         if (!c.limits.isEmpty()) v.limits = limitRows(c.limits, t);
         return QVariant::fromValue(v);
       }
@@ -609,9 +646,9 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.detail = c.hint;
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
-        v.rows.append(
-            QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing, QString(),
-                                           t.url.toString(), false, 0, t.picked, t.tooltip}));
+        v.rows.append(QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing,
+                                                     QString(), QVariant::fromValue(IconView{}),
+                                                     t.url.toString(), false, 0, t.picked, t.tooltip}));
       break;
     }
     case Panel::CardRef::Kind::events: {

@@ -34,6 +34,8 @@ Item {
                 Text { text: q.view.tr("Gương"); textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.DemiBold }
             }
             MouseArea { anchors.fill: parent; onClicked: q.view.openMirror() }
+            HoverHandler { id: mirrorHover }
+            IslandTip { hovered: mirrorHover.hovered; text: q.view.tr("Xem nhanh camera") }
         }
     }
     Row {
@@ -53,12 +55,22 @@ Item {
                 Text { text: q.view.tr("Kéo thả hoặc chọn file"); textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 10 }
             }
             MouseArea { anchors.fill: parent; onClicked: q.view.pickShelf() }
+            HoverHandler { id: pickerHover }
+            IslandTip {
+                hovered: pickerHover.hovered
+                alignRight: true
+                text: q.view.tr("Kéo file lên notch, hoặc bấm để chọn file đưa vào khay")
+            }
         }
         Rectangle {
+            objectName: "settingsButton"
             width: Design.quickBarButton
             height: width
             radius: width / 2
             color: Qt.rgba(1, 1, 1, 0.12)
+            Accessible.name: q.view.tr("Bảng điều khiển")
+            HoverHandler { id: settingsHover }
+            IslandTip { hovered: settingsHover.hovered; alignRight: true; text: q.view.tr("Bảng điều khiển") }
             Symbol { anchors.centerIn: parent; name: "gearshape"; color: Design.islandGrey; size: 12 }
             Rectangle {
                 visible: q.view.updateDot
@@ -76,6 +88,9 @@ Item {
             height: width
             radius: width / 2
             color: Qt.rgba(1, 1, 1, 0.12)
+            Accessible.name: q.view.tr("Thoát Quillmaren")
+            HoverHandler { id: quitHover }
+            IslandTip { hovered: quitHover.hovered; alignRight: true; text: q.view.tr("Thoát Quillmaren") }
             Symbol { anchors.centerIn: parent; name: "power"; color: Design.islandGrey; size: 12 }
             MouseArea { anchors.fill: parent; onClicked: q.view.quit() }
         }

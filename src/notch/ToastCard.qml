@@ -33,7 +33,7 @@ Rectangle {
         Column {
             spacing: 2
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 26 - buttons.width - 36 - (c.toast.itemIcon.length > 0 ? 27 : 0)
+            width: row.width - 26 - buttons.width - 36 - (c.toast.hasIcon ? 27 : 0)
             Text {
                 width: parent.width
                 elide: Text.ElideRight
@@ -54,7 +54,7 @@ Rectangle {
             }
         }
         Symbol {
-            visible: c.toast.itemIcon.length > 0
+            visible: c.toast.hasIcon
             name: c.toast.symbol
             color: c.toast.tint
             size: 15

@@ -10,10 +10,16 @@ Item {
     height: size
     Symbol {
         anchors.centerIn: parent
-        visible: i.toast.art === ""
-        name: i.toast.itemIcon.length > 0 ? i.toast.itemIcon : i.toast.symbol
+        visible: i.toast.art === "" && !i.toast.hasIcon
+        name: i.toast.symbol
         color: i.toast.tint
         size: i.size * 0.75
+    }
+    ItemIcon {
+        anchors.centerIn: parent
+        visible: i.toast.art === "" && i.toast.hasIcon
+        icon: i.toast.icon
+        size: i.size
     }
     ToastArt {
         anchors.centerIn: parent

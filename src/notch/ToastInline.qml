@@ -5,6 +5,7 @@ import Quillmaren
 Item {
     id: t
     required property var toast
+
     required property NotchView view
     property size notch: Qt.size(200, 32)
     property bool noCamera: true
@@ -15,6 +16,8 @@ Item {
     implicitHeight: compact ? notch.height : notch.height + body.implicitHeight + (toast.banner ? 12 : 10) + 2
 
     MouseArea { anchors.fill: parent; onClicked: t.view.openToast() }
+    HoverHandler { id: toastHover }
+    IslandTip { hovered: toastHover.hovered && t.compact; text: t.toast.tooltip }
 
     // Compact: icon on the left, one text on the right.
     Item {
@@ -58,7 +61,7 @@ Item {
             }
         }
         Symbol {
-            visible: t.toast.itemIcon.length > 0
+            visible: t.toast.hasIcon
             name: t.toast.symbol
             color: t.toast.tint
             size: 14

@@ -1,5 +1,6 @@
 // Item tints: own colour, accent, Codex blue, palette by key, the icon's colour.
 #include "notch/cards/Icons.h"
+#include "notch/cards/ItemIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,97 @@ TEST_F(IconsTest, IconColour) {
   EXPECT_EQ(Icons::tint(item("none", {}, QString("2")), {}), Icons::palette()[1]);
   EXPECT_FALSE(Icons::app(QString("2")));
   EXPECT_FALSE(Icons::iconTint(filled(Qt::transparent)));
+}
+
+// Which picture stands for an item, a job and a running item's chip.
+TEST(ItemIconsTest, LookRules) {
+  using K = ItemIcons::IconLook::Kind;
+  Badge wrench;
+  wrench.symbol = "wrench.fill";
+  Badge own;
+  own.symbol = "star.fill";
+  ItemIcons::IconLookups l;
+  l.hasApp = [](const QString& id) { return id == "org.example.Editor"; };
+  l.tint = [](const WatchItem&) { return QColor(Qt::cyan); };
+  l.toolIcons = {{"cargo", wrench}};
+
+  WatchItem badged = item("b");
+  badged.icon = own;
+  struct ItemCase {
+    const char* name;
+    WatchItem item;
+    K kind;
+    QString value;  // the app id or the symbol
+  };
+  WatchItem symbolled = item("s");
+  symbolled.symbolName = "sparkles";
+  WatchItem badgedApp = item("b", {}, "org.example.Editor");
+  badgedApp.icon = own;
+  const ItemCase items[] = {
+      {"own badge", badged, K::badge, ""},
+      {"own badge beats the application", badgedApp, K::badge, ""},
+      {"installed application", item("e", {}, "org.example.Editor"), K::app, "org.example.Editor"},
+      {"missing application: tile", item("m", {}, "org.example.Gone"), K::tile, "terminal.fill"},
+      {"dev item tile", item("make", {}, {}, WatchItem::Kind::dev), K::tile, "hammer.fill"},
+      {"process item tile", item("python3"), K::tile, "terminal.fill"},
+      {"own symbol on the tile", symbolled, K::tile, "sparkles"},
+  };
+  for (const ItemCase& c : items) {
+    SCOPED_TRACE(c.name);
+    const ItemIcons::IconLook look = ItemIcons::item(c.item, l);
+    EXPECT_EQ(look.kind, c.kind);
+    EXPECT_EQ(look.kind == K::app ? look.app : look.symbol, c.value);
+    EXPECT_EQ(look.tint, QColor(Qt::cyan));
+    EXPECT_EQ(look.badge.has_value(), c.kind == K::badge);
+  }
+
+  struct JobCase {
+    const char* name;
+    std::optional<QString> tool, icon, symbol;
+    K kind;
+  };
+  const JobCase jobs[] = {
+      {"tool badge first", "cargo", "org.example.Editor", "bolt.fill", K::badge},
+      {"tool without a badge: application", "npm", "org.example.Editor", "bolt.fill", K::app},
+      {"missing application: symbol", {}, "org.example.Gone", "bolt.fill", K::symbol},
+      {"nothing at all takes no space", "npm", "org.example.Gone", {}, K::none},
+  };
+  for (const JobCase& c : jobs) {
+    SCOPED_TRACE(c.name);
+    Job j;
+    j.tool = c.tool;
+    j.icon = c.icon;
+    j.symbol = c.symbol;
+    const ItemIcons::IconLook look = ItemIcons::job(j, QColor(Qt::red), l);
+    EXPECT_EQ(look.kind, c.kind);
+    EXPECT_EQ(look.tint, QColor(Qt::red));
+    if (c.kind == K::badge) {
+      EXPECT_EQ(look.badge->symbol, "wrench.fill");
+    }
+  }
+
+  // A build's chip shows its first job's tool or application; otherwise the item's own icon.
+  auto chip = [&](WatchItem w, std::optional<QString> tool, std::optional<QString> app, bool withJob = true) {
+    ItemState s;
+    s.item = std::move(w);
+    if (withJob) {
+      Job j;
+      j.tool = std::move(tool);
+      j.icon = std::move(app);
+      j.symbol = "bolt.fill";
+      s.jobs = {j};
+    }
+    return ItemIcons::agent(s, QColor(Qt::green), l);
+  };
+  const WatchItem make = item("make", {}, {}, WatchItem::Kind::dev);
+  WatchItem badgedMake = make;
+  badgedMake.icon = own;
+  EXPECT_EQ(chip(make, "cargo", {}).badge->symbol, "wrench.fill");
+  EXPECT_EQ(chip(make, {}, "org.example.Editor").app, "org.example.Editor");
+  EXPECT_EQ(chip(make, {}, "org.example.Editor").tint, QColor(Qt::green));
+  EXPECT_EQ(chip(make, "npm", "org.example.Gone").symbol, "hammer.fill")
+      << "the job's symbol alone is not enough";
+  EXPECT_EQ(chip(make, "cargo", {}, false).symbol, "hammer.fill");
+  EXPECT_EQ(chip(badgedMake, "cargo", {}).badge->symbol, "star.fill");
+  EXPECT_EQ(chip(item("claude"), "cargo", {}).symbol, "terminal.fill") << "only build items show their tool";
 }

@@ -1,6 +1,7 @@
 // The island's QML drawn offscreen from fixture records: it loads without a warning in every
 // state, lays itself out from what it shows, and leaves screenshots under <build>/artifacts/.
 #include "IslandScreens.h"
+#include "notch/cards/Icons.h"
 
 TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   // Idle: the empty pill, nothing else.
@@ -220,5 +221,51 @@ TEST_F(IslandScreens, MotionArtLimitsAndLockScreen) {
   view->setLockScreen(false);
   AppSettings::shared().setBadges({});
   AppSettings::shared().setLockShows({LockContent::lock});
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
+
+TEST_F(IslandScreens, ApplicationIconsAndTooltips) {
+  // An installed application with a strongly coloured icon, found through its desktop entry.
+  QImage art(64, 64, QImage::Format_ARGB32);
+  art.fill(QColor(230, 40, 200));
+  const QString iconPath = home.path() + "/editor.png";
+  ASSERT_TRUE(art.save(iconPath));
+  home.write(".local/share/applications/org.example.Editor.desktop",
+             "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=" + iconPath.toUtf8() + "\n");
+  Icons::images().clear();
+  Icons::clearTints();
+
+  WatchItem editor = item("Editor", WatchItem::Kind::app);
+  editor.bundleID = "org.example.Editor";
+  WatchItem make = item("make", WatchItem::Kind::dev);
+  ItemState build = state(make, 2, 1);
+  build.jobs[0].icon = "org.example.Editor";  // the build's first job shows the editor's icon
+  build.jobs[0].title = "make -j8 release";
+  build.jobs[0].detail = "42%";
+  build.jobs[0].url = QUrl("https://ci.example.org/jobs/7");
+  view->edit().items = {editor, make};
+  view->edit().states = {state(editor, 1), build};
+  const QImage chips = shot("icons-chips");
+  EXPECT_TRUE(holds(chips, QColor(230, 40, 200))) << "no application icon among the chips";
+  QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
+  EXPECT_NE(findItem(top, "chipIcon-agent-app"), nullptr);
+
+  shell.setExpanded(true);
+  const QImage open = shot("icons-cards");
+  EXPECT_TRUE(holds(open, QColor(230, 40, 200))) << "no application icon in the cards";
+  EXPECT_NE(findItem(top, "itemCardIcon-app"), nullptr);
+  EXPECT_NE(findItem(top, "itemCardIcon-tile"), nullptr);  // make: no application, a tinted tile
+
+  // Hovering a job row shows its title and detail as a tooltip, inside the island's window.
+  QQuickItem* row = findItem(top, "jobRow-" + build.jobs[0].id);
+  ASSERT_NE(row, nullptr);
+  const QPoint at = row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint();
+  mouse(panel, QEvent::MouseMove, at - QPoint(0, 30));
+  settle(100);
+  mouse(panel, QEvent::MouseMove, at);
+  settle(1200);
+  const QImage tip = panel.grabWindow();
+  tip.save(artefacts() + "/island-icons-tooltip.png");
+  EXPECT_NE(tip, open) << "no tooltip drawn";
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }

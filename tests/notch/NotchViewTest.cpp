@@ -255,3 +255,24 @@ TEST_F(IslandView, LayoutKeyFollowsWhatChangesTheSize) {
   view.refresh();
   EXPECT_EQ(view.curve(), "open");
 }
+
+TEST_F(IslandView, PlayingMediaMakeAChipSoTheEmptyLineGoes) {
+  view.setExpanded(true);
+  PlayingNow np;
+  np.title = "Midnight City";
+  np.appName = "Music";
+  struct Case {
+    const char* name;
+    bool playing;
+    bool emptyLine;
+  };
+  // Only playing media give a chip; a paused player leaves nothing collapsed, so the line stays.
+  for (const Case& c : {Case{"playing", true, false}, Case{"paused", false, true}}) {
+    SCOPED_TRACE(c.name);
+    np.playing = c.playing;
+    view.edit().nowPlaying = np;
+    view.refresh();
+    EXPECT_EQ(view.hasCollapsed(), c.playing);
+    EXPECT_EQ(view.emptyLine(), c.emptyLine);
+  }
+}

@@ -11,6 +11,7 @@ Rectangle {
     color: Qt.rgba(1, 0.27, 0.23, 0.14)
     HoverHandler { id: hover }
     MouseArea { anchors.fill: parent; onClicked: c.view.openAlert(c.card.id) }
+    IslandTip { hovered: hover.hovered && !closeHover.hovered; text: c.card.tooltip }
     Symbol {
         id: icon
         x: 10
@@ -72,5 +73,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: 10 }
         MouseArea { anchors.fill: parent; onClicked: c.view.dismissAlert(c.card.id) }
+        HoverHandler { id: closeHover }
+        IslandTip { hovered: closeHover.hovered; alignRight: true; text: c.view.tr("Ẩn thông báo") }
     }
 }

@@ -167,6 +167,8 @@ Rectangle {
                 font.pixelSize: 11
                 font.underline: true
                 MouseArea { anchors.fill: parent; onClicked: c.view.reply(c.card.id, "pass") }
+                HoverHandler { id: passHover }
+                IslandTip { hovered: passHover.hovered; text: c.card.passTooltip }
             }
             Row {
                 anchors.right: parent.right

@@ -22,6 +22,8 @@ Rectangle {
         height: size + 8
         Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: close.size }
         MouseArea { anchors.fill: parent; onClicked: c.view.dismissEvent(close.eventId) }
+        HoverHandler { id: closeHover }
+        IslandTip { hovered: closeHover.hovered; alignRight: true; text: c.view.tr("Ẩn sự kiện này khỏi notch") }
     }
 
     Column {
@@ -131,6 +133,8 @@ Rectangle {
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                             MouseArea { anchors.fill: parent; onClicked: c.view.openEvent(r.modelData.id) }
+                            HoverHandler { id: titleHover0 }
+                            IslandTip { hovered: titleHover0.hovered; text: r.modelData.tooltip }
                         }
                         Row {
                             width: parent.width
@@ -229,6 +233,8 @@ Rectangle {
                             color: Qt.rgba(1, 1, 1, 0.9)
                             font.pixelSize: 12
                             MouseArea { anchors.fill: parent; onClicked: c.view.openEvent(r.modelData.id) }
+                            HoverHandler { id: titleHover1 }
+                            IslandTip { hovered: titleHover1.hovered; text: r.modelData.tooltip }
                         }
                     }
                     Text {
@@ -253,6 +259,8 @@ Rectangle {
                         height: 14
                         Symbol { anchors.centerIn: parent; name: "video.fill"; color: Design.islandGreen; size: 10 }
                         MouseArea { anchors.fill: parent; onClicked: c.view.joinMeeting(r.modelData.id) }
+                        HoverHandler { id: joinHover }
+                        IslandTip { hovered: joinHover.hovered; alignRight: true; text: "Tham gia" }
                     }
                     Close {
                         id: rowClose

@@ -1,4 +1,5 @@
 #include "notch/cards/FileThumbs.h"
+#include "notch/cards/Icons.h"
 
 #include "notch/SymbolImages.h"
 #include "platform/DesktopEntries.h"
@@ -213,7 +214,7 @@ AppIconItem::AppIconItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void AppIconItem::setApp(const QString& app) {
   if (app == app_) return;
   app_ = app;
-  image_ = FileThumbs::appIcon(app, 68);
+  image_ = Icons::app(app).value_or(QImage());
   Q_EMIT appChanged();
   update();
 }

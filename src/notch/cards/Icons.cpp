@@ -1,12 +1,10 @@
 #include "notch/cards/Icons.h"
 
 #include "notch/NotchLook.h"
-#include "platform/DesktopEntries.h"
-#include "platform/Files.h"
+#include "notch/cards/FileThumbs.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 
 const QList<QColor>& Icons::palette() {
   static const QList<QColor> colours{QColor(10, 132, 255), QColor(64, 200, 224), QColor(48, 209, 88),
@@ -27,13 +25,7 @@ std::optional<QImage> Icons::app(const std::optional<QString>& desktopId) {
     QImage image;
     // Icons come from the icon theme, which needs the GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-      if (const auto path = DesktopEntries::find(*desktopId))
-        if (const auto text = readRegularFile(*path, 256 * 1024))
-          if (const auto entry = DesktopEntries::parse(*text, *desktopId); entry && !entry->icon.isEmpty()) {
-            const QIcon icon =
-                entry->icon.startsWith(QLatin1Char('/')) ? QIcon(entry->icon) : QIcon::fromTheme(entry->icon);
-            image = icon.pixmap(64, 64).toImage();
-          }
+      image = FileThumbs::appIcon(*desktopId, kAppIconSide);
     it = images().insert(*desktopId, image);
   }
   if (it->isNull()) return std::nullopt;

@@ -14,6 +14,8 @@ class AppSettings;
 // only.
 class Icons {
  public:
+  // Pixels of a cached application icon: sharp at 64 points on a doubled scale.
+  static constexpr int kAppIconSide = 128;
   // The seven tints of items without a colour of their own: blue, teal, green, pink, purple,
   // yellow, orange (the dark-appearance system colours).
   static const QList<QColor>& palette();

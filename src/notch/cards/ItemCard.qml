@@ -24,7 +24,12 @@ Rectangle {
                 id: head
                 spacing: 8
                 anchors.verticalCenter: parent.verticalCenter
-                Symbol { name: c.card.symbol; color: c.card.tint; size: 18; anchors.verticalCenter: parent.verticalCenter }
+                ItemIcon {
+                    objectName: "itemCardIcon-" + c.card.icon.kind
+                    icon: c.card.icon
+                    size: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 Text {
                     text: c.card.title
                     textFormat: Text.PlainText
@@ -59,6 +64,9 @@ Rectangle {
                 }
                 Rectangle {
                     id: count
+                    objectName: "itemCardCount"
+                    HoverHandler { id: countHover }
+                    IslandTip { hovered: countHover.hovered; alignRight: true; text: c.card.countTooltip }
                     width: countText.implicitWidth + 12
                     height: 16
                     radius: 8
@@ -82,27 +90,27 @@ Rectangle {
                 width: col.width
                 spacing: 4
                 Item {
+                    objectName: "jobRow-" + row.modelData.id
                     width: parent.width
                     height: 16
                     MouseArea { anchors.fill: parent; enabled: row.modelData.url.length > 0; onClicked: c.view.openJob(row.modelData.url) }
+                    HoverHandler { id: rowHover }
+                    // The log mark has its own tip; the row's gives way while the pointer is on it.
+                    IslandTip { hovered: rowHover.hovered && !logHover.hovered; text: row.modelData.tooltip }
                     Item {
                         id: mark
                         width: 20
                         height: 16
-                        Symbol {
-                            visible: row.modelData.symbol.length > 0
+                        ItemIcon {
                             anchors.centerIn: parent
-                            name: row.modelData.symbol
-                            color: c.card.tint
-                            size: 14
+                            icon: row.modelData.icon
+                            size: 15
                         }
-                        Rectangle {
-                            visible: row.modelData.symbol.length === 0
+                        StatusDot {
+                            visible: row.modelData.icon.kind === "none"
                             anchors.centerIn: parent
-                            width: 7
-                            height: 7
-                            radius: 3.5
-                            color: row.modelData.working ? c.card.tint : Design.islandGrey
+                            working: row.modelData.working
+                            tint: c.card.tint
                         }
                     }
                     Text {
@@ -136,6 +144,8 @@ Rectangle {
                         name: "text.alignleft"
                         color: Design.islandGrey
                         size: 10
+                        HoverHandler { id: logHover }
+                        IslandTip { hovered: logHover.hovered; alignRight: true; text: c.view.tr("Mở log") }
                     }
                 }
                 Item {

@@ -55,5 +55,7 @@ Rectangle {
         color: Qt.rgba(0, 0, 0, 0.5)
         Symbol { anchors.centerIn: parent; name: "xmark"; size: 10 }
         MouseArea { anchors.fill: parent; onClicked: c.view.closeMirror() }
+        HoverHandler { id: closeHover }
+        IslandTip { hovered: closeHover.hovered; alignRight: true; text: camera.closeTip }
     }
 }

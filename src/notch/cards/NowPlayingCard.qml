@@ -37,6 +37,8 @@ Rectangle {
         }
         // A click brings the player forward (where it can be).
         MouseArea { anchors.fill: parent; onClicked: c.view.media("raise") }
+        HoverHandler { id: artHover }
+        IslandTip { hovered: artHover.hovered; text: c.face.artTip }
     }
     Column {
         id: info
@@ -88,6 +90,8 @@ Rectangle {
                     Symbol { name: "chevron.right"; color: "#000000"; size: 8; anchors.verticalCenter: parent.verticalCenter }
                 }
                 MouseArea { anchors.fill: parent; onClicked: c.view.media("enableControl") }
+                HoverHandler { id: enableHover }
+                IslandTip { hovered: enableHover.hovered; text: c.face.enableTip }
             }
         }
         SeekBar {

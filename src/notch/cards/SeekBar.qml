@@ -21,6 +21,7 @@ Column {
     Item {
         id: area
         objectName: "seekArea"
+        IslandTip { hovered: track.hover; text: track.tooltip }
         width: bar.width
         height: 12
         property real barHeight: track.active ? 6 : 4

@@ -46,6 +46,21 @@ Rectangle {
                         height: 20
                         anchors.verticalCenter: parent.verticalCenter
                         Symbol { anchors.centerIn: parent; name: tool.modelData[0]; color: Design.islandGrey; size: 11 }
+                        HoverHandler { id: toolHover }
+                        IslandTip {
+                            hovered: toolHover.hovered
+                            alignRight: true
+                            text: {
+                                const action = tool.modelData[1]
+                                if (action === "open")
+                                    return c.view.tr("Mở")
+                                if (action === "reveal")
+                                    return c.view.tr("Hiện trong Finder")
+                                if (action === "remove")
+                                    return c.card.tooltip
+                                return c.view.tr("Thêm file…")
+                            }
+                        }
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {

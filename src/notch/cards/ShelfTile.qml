@@ -59,6 +59,8 @@ Item {
         Symbol { anchors.centerIn: parent; name: "checkmark"; size: 9 }
     }
 
+    HoverHandler { id: tileHover }
+    IslandTip { hovered: tileHover.hovered; text: tile.modelData.tooltip }
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
     Drag.proposedAction: Qt.CopyAction

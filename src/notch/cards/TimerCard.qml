@@ -40,6 +40,8 @@ Rectangle {
             color: Qt.rgba(1, 0.27, 0.23, 0.25)
             Symbol { anchors.centerIn: parent; name: "stop.fill"; color: Design.islandRed; size: 10 }
             MouseArea { anchors.fill: parent; onClicked: c.view.stopTimer() }
+            HoverHandler { id: stopHover }
+            IslandTip { hovered: stopHover.hovered; alignRight: true; text: c.view.tr("Dừng hẹn giờ") }
         }
     }
 }
