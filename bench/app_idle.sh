@@ -22,7 +22,8 @@ pids=()
 outs=()
 for i in 0 1 2 3; do
   h="$(qm_home "p$i")"
-  bus="$(qm_bus)"
+  qm_bus
+  bus="$qm_bus_address"
   extra=""
   case $i in
     1) extra="QUILLMAREN_RENDERER=gl" ;;
@@ -30,9 +31,8 @@ for i in 0 1 2 3; do
   esac
   prog="$exe"
   [ "$i" -ge 2 ] && prog="$yard"
-  env $(qm_env "$h" "$bus") $extra "$prog" >"$h/out" 2>&1 &
-  pids+=($!)
-  qm_pids+=($!)
+  qm_launch "$h/out" $(qm_env "$h" "$bus") $extra -- "$prog"
+  pids+=($qm_launched)
   outs+=("$h/out")
 done
 
@@ -56,7 +56,7 @@ for _ in $(seq "$windows"); do
   done
 done
 
-echo "app_idle: $windows windows of $span s idle on one Xvfb; medians (goal: ≤ 0.1 % of one core, ≤ 60 MB)"
+echo "app_idle: $windows windows of $span s idle on one Xvfb (own PID namespace: $qm_own_proc); medians (goal: ≤ 0.1 % of one core, ≤ 60 MB)"
 for i in 0 1 2 3; do
   med=$(tr ' ' '\n' <<<"${cpu[$i]}" | grep . | qm_median)
   end_rss="$(qm_rss_kb "${pids[$i]}")"

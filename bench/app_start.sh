@@ -19,7 +19,8 @@ qm_start_x || { echo "app_start: Xvfb did not start"; exit 0; }
 once() {
   local h bus t0 t1 line pid
   h="$(qm_home "s$RANDOM$RANDOM")"
-  bus="$(qm_bus)"
+  qm_bus
+  bus="$qm_bus_address"
   t0=$(date +%s%N)
   coproc RUN { exec env $(qm_env "$h" "$bus") $2 "$1" 2>/dev/null; }
   pid=$RUN_PID
@@ -32,6 +33,7 @@ once() {
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  kill "${qm_pids[-1]}" 2>/dev/null  # this run's bus
 }
 
 report() {

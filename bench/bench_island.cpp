@@ -6,7 +6,7 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "notch/NotchView.h"
-#include "notch/ShellState.h"
+#include "store/NotchState.h"
 #include "notch/StoreFeed.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
@@ -70,7 +70,7 @@ void frame(QQuickWindow& window) {
 // The island hosted as the application hosts it.
 struct Island {
   QQmlEngine engine;
-  ShellState shell;
+  NotchState shell;
   NotchPanel panel;
   std::unique_ptr<QObject> root;
   explicit Island(NotchView& view) {
@@ -167,10 +167,7 @@ void BM_AskFileToCardShown(benchmark::State& state) {
   Prefs::standard().set(QStringLiteral("addedAgents"), true);
   Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
   AppSettings::shared().setDisabled({});
-  StoreServices services;
-  services.playSound = [](SoundEvent) {};
-  services.postNotification = [](const Toast&) {};
-  Model model(std::move(services));
+  Model model;  // no sounds or notifications: the default sources
   StoreFeed feed(model);
   NotchView view(AppSettings::shared(), feed);
   feed.attach(view);

@@ -3,7 +3,8 @@
 qm_pids=()
 qm_work="$(mktemp -d)"
 qm_cleanup() {
-  for p in "${qm_pids[@]}"; do kill "$p" 2>/dev/null; done
+  # A program that is the first of its PID namespace ignores a plain kill.
+  for p in "${qm_pids[@]}"; do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$qm_work"
 }
@@ -35,15 +36,14 @@ qm_env() {
     "QUILLMAREN_MARK_FIRST_FRAME=1"
 }
 
-# qm_bus: starts a private session bus; prints its address.
+# qm_bus: starts a private session bus; sets qm_bus_address.
 qm_bus() {
-  local fifo="$qm_work/bus.$RANDOM.$RANDOM" addr
+  local fifo="$qm_work/bus.$RANDOM.$RANDOM"
   mkfifo "$fifo"
-  dbus-daemon --session --nofork --print-address=1 >"$fifo" &
+  dbus-daemon --session --nofork --print-address=1 >"$fifo" 2>/dev/null &
   qm_pids+=($!)
-  read -r -t 10 addr <"$fifo"
+  read -r -t 10 qm_bus_address <"$fifo"
   rm -f "$fifo"
-  echo "$addr"
 }
 
 # CPU time of every thread of a process, in nanoseconds.
@@ -59,3 +59,35 @@ qm_rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 
 # Median of the numbers on standard input.
 qm_median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# The machine these benchmarks run on may be busy with other work (builds the application would
+# show and follow as watched items). With QM_BENCH_OWN_PROC=1 (the default where `unshare` works)
+# every program gets a PID namespace of its own, so it sees an idle machine.
+qm_own_proc=0
+if [ "${QM_BENCH_OWN_PROC:-1}" = 1 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then qm_own_proc=1; fi
+
+# qm_launch OUT ENV... -- PROGRAM: starts PROGRAM in the background with its output in OUT; sets
+# qm_launched to the pid to measure (the program itself, also inside a namespace).
+qm_launch() {
+  local out="$1"
+  shift
+  local envs=()
+  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
+  if [ "$qm_own_proc" = 1 ]; then
+    env "${envs[@]}" unshare --pid --fork --mount-proc --kill-child "$@" >"$out" 2>&1 &
+    local outer=$!
+    qm_pids+=($outer)
+    qm_launched=""
+    for _ in $(seq 100); do
+      qm_launched="$(pgrep -P "$outer" | head -1)"
+      [ -n "$qm_launched" ] && break
+      sleep 0.01
+    done
+    qm_pids+=($qm_launched)
+  else
+    env "${envs[@]}" "$@" >"$out" 2>&1 &
+    qm_launched=$!
+    qm_pids+=($qm_launched)
+  fi
+}
