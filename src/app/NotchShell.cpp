@@ -54,8 +54,8 @@ void NotchShell::watchPointer(double seconds) {
   }
   checkPointer();
   followPointer();
-  // Warps move the pointer without raw motion: a look once a second, on the one-second timer the
-  // tick already wakes the application with, sees those too.
+  // Warps move the pointer without raw motion (the window system may not report them at all): a
+  // look once a second, on the one-second timer the tick already wakes the application with.
   Scheduler::instance().repeat(1.0, this, [this] {
     if (!poll_ && checkPointer()) followPointer();
   });

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillmaren
 
 // Animated toast art: a battery filling or letting go, a device swinging in, or a spinner.
@@ -65,9 +64,20 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 450 } }
         Behavior on scale { SpringAnimation { spring: 3; damping: 0.35 } }
     }
-    BusyIndicator {
+    // A turning arc (the island loads no controls library for one spinner).
+    Ring {
+        id: spinner
         visible: a.toast.art === "loading"
-        running: visible
-        anchors.fill: parent
+        anchors.centerIn: parent
+        size: a.size * 0.8
+        value: 0.3
+        tint: a.toast.tint
+        RotationAnimation on rotation {
+            running: spinner.visible
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+        }
     }
 }

@@ -25,7 +25,8 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn->c, &xcb_input_id);
   if (!ext || !ext->present) return nullptr;
   conn->opcode = ext->major_opcode;
-  // Raw events of the master pointer reach the root window whatever window is under it (2.1 on).
+  // Raw events of the master pointer reach the root window whatever window is under it (2.1 on);
+  // warps make none, but their ordinary motion reaches the root where no window below takes it.
   std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
       xcb_input_xi_query_version_reply(conn->c, xcb_input_xi_query_version(conn->c, 2, 2), nullptr),
       &std::free);
@@ -37,7 +38,8 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
   struct {
     xcb_input_event_mask_t head;
     uint32_t bits;
-  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
   const xcb_void_cookie_t sel = xcb_input_xi_select_events_checked(conn->c, it.data->root, 1, &mask.head);
   if (xcb_generic_error_t* error = xcb_request_check(conn->c, sel)) {
     std::free(error);
@@ -58,7 +60,9 @@ void RawMotion::readEvents() {
   while (xcb_generic_event_t* e = xcb_poll_for_event(conn_->c)) {
     if ((e->response_type & 0x7f) == XCB_GE_GENERIC) {
       const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-      if (ge->extension == conn_->opcode && ge->event_type == XCB_INPUT_RAW_MOTION) any = true;
+      if (ge->extension == conn_->opcode &&
+          (ge->event_type == XCB_INPUT_RAW_MOTION || ge->event_type == XCB_INPUT_MOTION))
+        any = true;
     }
     std::free(e);
   }

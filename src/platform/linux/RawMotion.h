@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// The X server's raw pointer motion (XInput 2 on the root window) on a connection of its own, so
-// that the pointer can be followed without polling. moved() comes once per batch of events read.
+// The X server's raw pointer motion (XInput 2 on the root window, with the root's own motion for
+// warps) on a connection of its own, so that the pointer can be followed without polling. moved()
+// comes once per batch of events read.
 class RawMotion : public QObject {
   Q_OBJECT
  public:
