@@ -12,10 +12,14 @@ set(QM_QML_FILES
   app/OnboardingWindow.qml
   notch/Symbol.qml
   notch/Ring.qml
+  notch/Bars.qml
+  notch/Soften.qml
+  notch/Liquid.qml
   notch/ChoiceButton.qml
   notch/PillButton.qml
   notch/ChipItem.qml
   notch/BadgeItem.qml
+  notch/ExtraItem.qml
   notch/Wings.qml
   notch/LevelIndicator.qml
   notch/ToastIcon.qml
@@ -24,10 +28,12 @@ set(QM_QML_FILES
   notch/ToastInline.qml
   notch/ToastCard.qml
   notch/QuickBar.qml
+  notch/HeaderRight.qml
   notch/ExpandedPanel.qml
   notch/IslandContent.qml
   notch/cards/AskCard.qml
   notch/cards/ItemCard.qml
+  notch/cards/LimitRow.qml
   notch/cards/AlertCard.qml
   notch/cards/TimerCard.qml
   notch/cards/NowPlayingCard.qml
@@ -36,6 +42,7 @@ set(QM_QML_FILES
   notch/cards/ListCard.qml
   notch/cards/EventsCard.qml
   notch/cards/ShelfCard.qml
+  notch/cards/DevicesCard.qml
   notch/cards/CardLoader.qml
   ui/common/Card.qml
   ui/common/PaneText.qml

@@ -3,6 +3,7 @@
 #include "fans/FanStore.h"
 #include "platform/FilePicker.h"
 #include "platform/Launcher.h"
+#include "settings/Requirement.h"
 #include "store/SensorStore.h"
 #include "watchers/RunningApps.h"
 
@@ -12,6 +13,7 @@
 #include "analytics/Track.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/GeometryDump.h"
 #include "app/LinuxPermissions.h"
 #include "app/MediaWiring.h"
 #include "app/NotchPanel.h"
@@ -175,6 +177,7 @@ AppDelegate::~AppDelegate() {
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
   model_->showSettings = [] {};
+  if (options_.demo) Requirement::setFanBackendProbe({});
 }
 
 void AppDelegate::createPanel() {
@@ -191,6 +194,7 @@ void AppDelegate::createPanel() {
   feed_->attach(*island_);
   feed_->setMedia(&media_->media());
   feed_->setAudio(&media_->audio());
+  feed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
@@ -199,6 +203,7 @@ void AppDelegate::createPanel() {
     panel_->setContent(item);
   else
     appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
+  GeometryDump::attachIfAsked(panel_, this);
   shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
   shell_->playSound = [](const QString& e) {
     Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);
@@ -391,7 +396,9 @@ void AppDelegate::openFiles(const QStringList& paths) {
 }
 
 void AppDelegate::plugFans() {
-  // Hardware fans where hwmon has them; the simulated machine in the demonstration.
+  // Hardware fans where hwmon has them; the simulated machine in the demonstration, which then
+  // counts as the fan backend everywhere (the settings' fan page, the wizard).
+  if (options_.demo) Requirement::setFanBackendProbe([] { return true; });
   fans_ = FanStore::makeDefault(options_.demo, this);
   QPointer<FanStore> fans(fans_);
   connect(&systemStores_->sensors(), &SensorStore::thermalsRead, fans_,

@@ -19,7 +19,10 @@ Item {
                                         : Qt.size(Math.max(notchSize.width, 160), notchSize.height)
 
     readonly property bool expanded: state ? state.expanded : false
-    readonly property size shown: expanded ? openContent : closedContent
+    // Follows the view's copy of the open state, which it takes together with the curve to move by.
+    readonly property bool shownOpen: view ? view.expanded : expanded
+    readonly property size shown: shownOpen ? openContent : closedContent
+    readonly property bool openCurve: view ? view.curve === "open" : expanded
     // The card toast hangs below the outline: the panel makes room for it.
     readonly property real cardRoom: island ? island.cardHeight : 0
 
@@ -43,6 +46,7 @@ Item {
         id: look
         island: root.state ? root.state.island : true
         expanded: root.expanded
+        lockScreen: root.view !== null && root.view.lockScreen
         opened: root.expanded || (root.view !== null && root.view.inlineToast)
         hasCollapsed: root.view !== null && root.view.hasCollapsed
         idleIsland: root.view !== null && root.view.idleIsland
@@ -57,14 +61,29 @@ Item {
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }
 
+    // A failed unlock on the lock screen shakes the notch once (and again when the report goes).
+    property real shakeOffset: 0
+    readonly property string failedAt: view ? view.failedAt : ""
+    onFailedAtChanged: if (view && view.lockScreen) shake.restart()
+    SequentialAnimation {
+        id: shake
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[0]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[1]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[2]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[3]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[4]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[5]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+    }
+
     NotchOutline {
         id: outline
         objectName: "notchOutline"
         margin: Design.shadowRoom
-        x: (root.width - width) / 2
+        x: (root.width - width) / 2 + root.shakeOffset
         y: root.state ? root.state.islandTop : 4
         width: root.shown.width + 2 * margin
-        height: root.shown.height + margin
+        // The glow background reaches a strip lower than the content.
+        height: root.shown.height + look.glowDrop + margin
         island: look.island
         islandRadius: look.islandRadius
         topRadius: look.shapeTop
@@ -85,23 +104,23 @@ Item {
 
         Behavior on width {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
         Behavior on height {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
         Behavior on islandRadius {
             NumberAnimation {
-                duration: root.expanded ? look.openDuration : look.closeDuration
+                duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
-                easing.bezierCurve: root.expanded ? look.openCurve : look.closeCurve
+                easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
             }
         }
     }
@@ -135,7 +154,7 @@ Item {
     Loader {
         id: content
         active: root.view !== null
-        x: (root.width - root.shown.width) / 2
+        x: (root.width - root.shown.width) / 2 + root.shakeOffset
         y: root.state ? root.state.islandTop : 4
         width: root.shown.width
         height: root.shown.height + root.cardRoom
@@ -154,6 +173,7 @@ Item {
     Component.onCompleted: report()
     onShownChanged: report()
     onCardRoomChanged: report()
+    Connections { target: look; function onChanged() { root.report() } }
     function report() {
         if (!root.state)
             return
@@ -161,6 +181,6 @@ Item {
             root.state.openSize = root.openContent
         else
             root.state.closedSize = Qt.size(Math.max(root.closedContent.width, root.cardRoom > 0 ? Design.toastCardWidth : 0),
-                                            root.closedContent.height + root.cardRoom)
+                                            root.closedContent.height + look.glowDrop + root.cardRoom)
     }
 }

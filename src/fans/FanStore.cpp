@@ -2,6 +2,7 @@
 
 #include "fans/FanControl.h"
 #include "fans/FanNotch.h"
+#include "fans/SimulatedFanService.h"
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Clock.h"
@@ -22,8 +23,9 @@ FanStore::FanStore(FanControl* control, Reader reader, bool backendPresent, QObj
   connect(control_, &FanControl::commandAcknowledged, this, &FanStore::refreshFansAfterCommand);
 }
 
-FanStore::Reader FanStore::transportReader(std::shared_ptr<SmcTransport> transport) {
-  auto lock = std::make_shared<QMutex>();
+FanStore::Reader FanStore::transportReader(std::shared_ptr<SmcTransport> transport,
+                                           std::shared_ptr<QMutex> lock) {
+  if (!lock) lock = std::make_shared<QMutex>();
   return [transport, lock] {
     QMutexLocker locker(lock.get());
     return Fans::read(*transport);
@@ -32,14 +34,19 @@ FanStore::Reader FanStore::transportReader(std::shared_ptr<SmcTransport> transpo
 
 FanStore* FanStore::makeDefault(bool simulated, QObject* parent) {
   std::shared_ptr<SmcTransport> transport;
-  if (simulated)
+  auto lock = std::make_shared<QMutex>();
+  FanService* service = nullptr;
+  if (simulated) {
+    // The simulated machine answers the helper's commands too, so its fans can be set.
     transport.reset(SimulatedSmc::demo(true));
-  else
+    service = new SimulatedFanService(transport, lock);
+  } else {
     transport = std::make_shared<HwmonSmc>();
+    service = new SocketFanService(SocketFanService::defaultSocket());
+  }
   const bool present = simulated || Requirement::current().appleSilicon;
-  auto* service = new SocketFanService(SocketFanService::defaultSocket());
   auto* control = new FanControl(service, present);
-  auto* store = new FanStore(control, transportReader(transport), present, parent);
+  auto* store = new FanStore(control, transportReader(transport, lock), present, parent);
   control->setParent(store);
   QObject::connect(control, &QObject::destroyed, [service] { delete service; });
   return store;

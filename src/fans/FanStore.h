@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QMutex;
 class SmcTransport;
 struct Toast;
 
@@ -35,8 +36,8 @@ class FanStore : public QObject {
 
   // `reader` runs on the thread pool; a store without a fan backend never reads.
   FanStore(FanControl* control, Reader reader, bool backendPresent, QObject* parent = nullptr);
-  // A reader over a transport shared with nobody else.
-  static Reader transportReader(std::shared_ptr<SmcTransport> transport);
+  // A reader over a transport; `lock` is shared with whatever else uses it (none: a lock of its own).
+  static Reader transportReader(std::shared_ptr<SmcTransport> transport, std::shared_ptr<QMutex> lock = {});
   // The application's fan store: hwmon fans (or the simulated machine of the demonstration), the
   // installed helper's socket, and a controller; all owned by the returned store.
   static FanStore* makeDefault(bool simulated, QObject* parent);

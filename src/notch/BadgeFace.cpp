@@ -2,6 +2,8 @@
 
 #include "notch/NotchLook.h"
 
+#include <algorithm>
+
 namespace {
 std::optional<QColor> colour(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -27,7 +29,14 @@ BadgeFace BadgeFace::of(const Badge& b, const std::optional<QColor>& accent, dou
   f.symbol = b.symbol;
   f.symbolSize = (f.plain ? 0.75 : 0.55) * size;
   f.fontSize = 0.5 * size;
-  if (b.image && pictureLoads && !moving) {
+  const bool strip = b.frames && *b.frames > 0;
+  if (b.image && pictureLoads && (gif || strip)) {
+    f.content = Content::animation;
+    f.picture = *b.image;
+    f.frames = gif ? 0 : int(std::min<qint64>(*b.frames, 1000));
+    f.artSize = f.plain ? size : 0.78 * size;
+    f.clipRect = f.plain;
+  } else if (b.image && pictureLoads && !moving) {
     f.content = Content::picture;
     f.picture = *b.image;
   } else if (!b.image && b.text && !b.text->isEmpty()) {

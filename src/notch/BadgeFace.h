@@ -7,11 +7,14 @@
 
 // How one of the user's badges is drawn at a size: content, ink, plate, shape and border.
 struct BadgeFace {
-  enum class Content { symbol, text, picture };
+  enum class Content { symbol, text, picture, animation };
   Content content = Content::symbol;
   QString symbol;
   QString text;
-  QString picture;  // a local picture file
+  QString picture;        // a local picture file (also the animation's GIF or strip)
+  int frames = 0;         // frames of a picture strip; 0 for a GIF
+  double artSize = 0;     // the animation's side
+  bool clipRect = false;  // a plain animation is clipped by a plain rectangle
   bool plain = false;
   QColor ink;
   QColor plate;       // transparent for a plain badge
@@ -23,7 +26,8 @@ struct BadgeFace {
   bool border = false;
   bool operator==(const BadgeFace&) const = default;
 
-  // `pictureLoads` says whether the badge's picture file can be read as an image.
+  // `pictureLoads` says whether the badge's picture file can be read as an image. Built-in sprites
+  // are not shipped: a badge naming one falls back to its picture, text or symbol.
   static BadgeFace of(const Badge& badge, const std::optional<QColor>& accent, double size,
                       bool pictureLoads);
 };

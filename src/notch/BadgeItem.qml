@@ -1,7 +1,8 @@
 import QtQuick
 import Quillmaren
 
-// One of the user's badges: a symbol, a short text or a picture on its plate.
+// One of the user's badges: a symbol, a short text, a picture or an animation (a GIF, or a strip of
+// frames side by side) on its plate.
 Rectangle {
     id: b
     required property var badge
@@ -39,5 +40,32 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         cache: false
         asynchronous: false
+    }
+    AnimatedImage {
+        readonly property bool on: b.badge.content === "animation" && b.badge.frames === 0
+        visible: on
+        anchors.centerIn: parent
+        width: b.badge.artSize
+        height: b.badge.artSize
+        source: on ? b.badge.picture : ""
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        playing: on && b.visible
+    }
+    Image { id: sheet; visible: false; source: strip.on ? b.badge.picture : ""; cache: false }
+    AnimatedSprite {
+        id: strip
+        readonly property bool on: b.badge.content === "animation" && b.badge.frames > 0
+        visible: on
+        anchors.centerIn: parent
+        width: b.badge.artSize
+        height: b.badge.artSize
+        source: on ? b.badge.picture : ""
+        frameCount: Math.max(1, b.badge.frames)
+        frameWidth: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.frames)))
+        frameHeight: Math.max(1, sheet.implicitHeight)
+        frameDuration: 100
+        interpolate: false
+        running: on && b.visible && sheet.status === Image.Ready
     }
 }

@@ -57,6 +57,11 @@ Row {
             NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
         }
     }
+    Bars {
+        visible: c.part !== "lead" && c.chip.kind === "media"
+        color: c.chip.textColor
+        anchors.verticalCenter: parent.verticalCenter
+    }
     Text {
         visible: c.part !== "lead" && text.length > 0
         anchors.verticalCenter: parent.verticalCenter

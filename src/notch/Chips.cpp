@@ -248,7 +248,19 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       break;
     case Chip::Kind::media:
       f.symbol = QStringLiteral("music.note");
-      f.symbolColor = f.textColor = moduleOr(ctx, ModuleID::media, kGreen);
+      f.symbolColor = moduleOr(ctx, ModuleID::media, kGreen);
+      // The bars take the player's tint, worked out as for an application item of the player.
+      if (const auto c = ctx.moduleColor ? ctx.moduleColor(ModuleID::media) : std::nullopt) {
+        f.textColor = *c;
+      } else if (ctx.itemTint && chip.media) {
+        WatchItem player;
+        player.kind = WatchItem::Kind::app;
+        player.name = chip.media->appName;
+        player.bundleID = chip.media->source;
+        f.textColor = ctx.itemTint(player);
+      } else {
+        f.textColor = kGreen;
+      }
       break;
     case Chip::Kind::timer:
       f.symbol = QStringLiteral("timer");

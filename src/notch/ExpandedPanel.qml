@@ -11,7 +11,8 @@ Item {
     property bool noCamera: true
     property real maxHeight: 800
     readonly property real topInset: view.island ? 8 : 0
-    readonly property real fixedHeight: topInset + header.height + Design.panelRowSpacing + quick.implicitHeight
+    readonly property real fanRowHeight: fanRow.active ? fanRow.height + Design.panelRowSpacing : 0
+    readonly property real fixedHeight: topInset + header.height + Design.panelRowSpacing + fanRowHeight + quick.implicitHeight
                                         + Design.panelBottom + (empty.visible ? empty.height + Design.panelRowSpacing : 0)
     readonly property real cardsHeight: cards.implicitHeight > 0 ? cards.implicitHeight + Design.panelRowSpacing : 0
 
@@ -24,10 +25,18 @@ Item {
         y: p.topInset
         width: p.width - 2 * Design.panelSide
         height: p.notch.height
+        // Both columns are as wide as the wider of them; a wide left side widens the panel.
+        readonly property real column: (width - (p.noCamera ? 0 : p.notch.width)) / 2
+        Binding {
+            target: p.view.system
+            property: "topLeftWidth"
+            value: p.view.meters.length > 0 ? meters.implicitWidth : summary.implicitWidth
+        }
         Text {
+            id: summary
             visible: p.view.meters.length === 0
             anchors.verticalCenter: parent.verticalCenter
-            width: p.noCamera ? parent.width : (parent.width - p.notch.width) / 2
+            width: header.column
             elide: Text.ElideRight
             text: p.view.summary
             textFormat: Text.PlainText
@@ -36,6 +45,7 @@ Item {
             font.weight: Font.DemiBold
         }
         Row {
+            id: meters
             visible: p.view.meters.length > 0
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
@@ -70,10 +80,35 @@ Item {
         }
     }
 
+    HeaderRight {
+        visible: p.view.system.right
+        system: p.view.system
+        x: header.x + header.width - width
+        y: header.y
+        height: header.height
+    }
+
+    // The fans the user opened from the header's fans button.
+    Column {
+        id: fanRow
+        readonly property bool active: p.view.system.fanPanel && p.view.system.fanStore !== null
+        x: Design.panelSide
+        y: header.y + header.height + Design.panelRowSpacing
+        width: p.width - 2 * Design.panelSide
+        Repeater {
+            model: fanRow.active ? 1 : 0
+            delegate: NotchFanPanel {
+                width: fanRow.width
+                store: p.view.system.fanStore
+                accent: p.view.system.accent
+            }
+        }
+    }
+
     Flickable {
         id: scroller
         x: Design.panelSide
-        y: header.y + header.height + Design.panelRowSpacing
+        y: header.y + header.height + Design.panelRowSpacing + p.fanRowHeight
         width: p.width - 2 * Design.panelSide
         height: Math.max(0, p.height - p.fixedHeight)
         contentHeight: cards.implicitHeight

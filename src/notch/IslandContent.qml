@@ -64,6 +64,13 @@ Item {
         width: c.width
         height: c.notch.height
     }
+    // Each state enters with the liquid transition; the card toast also slides down from under
+    // the notch.
+    Liquid { target: panel; shown: c.expanded; motion: c.view.motion }
+    Liquid { target: level; shown: c.showLevel; motion: c.view.motion }
+    Liquid { target: toast; shown: c.showToast; motion: c.view.motion }
+    Liquid { target: wings; shown: c.showWings; motion: c.view.motion }
+    Liquid { target: card; shown: c.showCard; motion: c.view.motion; fromY: -12 }
     Loader {
         id: card
         active: c.showCard

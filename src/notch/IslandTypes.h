@@ -120,13 +120,31 @@ struct LimitBadgeView {
   Q_GADGET
   QML_VALUE_TYPE(limitBadgeView)
   Q_PROPERTY(QString label MEMBER label)
-  Q_PROPERTY(int used MEMBER used)
+  Q_PROPERTY(QString detail MEMBER detail)
+  Q_PROPERTY(double fraction MEMBER fraction)
   Q_PROPERTY(QColor color MEMBER color)
+  Q_PROPERTY(QString tooltip MEMBER tooltip)
  public:
-  QString label;
-  int used = 0;
+  QString label;   // empty: shown without its name
+  QString detail;  // empty: the ring alone
+  double fraction = 0;
   QColor color;
+  QString tooltip;
   bool operator==(const LimitBadgeView&) const = default;
+};
+
+// One candidate limit row of an item card; the card lays out the widest that fits.
+struct LimitRowView {
+  Q_GADGET
+  QML_VALUE_TYPE(limitRowView)
+  Q_PROPERTY(QVariantList badges MEMBER badges)
+  Q_PROPERTY(QString more MEMBER more)
+  Q_PROPERTY(QString moreTooltip MEMBER moreTooltip)
+ public:
+  QVariantList badges;
+  QString more;  // "+N" hidden windows, or empty
+  QString moreTooltip;
+  bool operator==(const LimitRowView&) const = default;
 };
 
 struct QuestionView {
@@ -273,10 +291,16 @@ struct BadgeView {
   Q_PROPERTY(double fontSize MEMBER fontSize)
   Q_PROPERTY(double inset MEMBER inset)
   Q_PROPERTY(bool border MEMBER border)
+  Q_PROPERTY(int frames MEMBER frames)
+  Q_PROPERTY(double artSize MEMBER artSize)
+  Q_PROPERTY(bool clipRect MEMBER clipRect)
  public:
   QString id, content, symbol, text, picture;
   QColor ink, plate;
   double radius = 0, symbolSize = 0, fontSize = 0, inset = 0;
   bool border = false;
+  int frames = 0;
+  double artSize = 0;
+  bool clipRect = false;
   bool operator==(const BadgeView&) const = default;
 };

@@ -1,11 +1,18 @@
 #include "notch/NotchView.h"
 
+#include "notch/IslandMotion.h"
+#include "notch/cards/Icons.h"
+#include "notch/cards/LimitCard.h"
+
 #include "l10n/L10n.h"
 #include "notch/BadgeFace.h"
 #include "notch/NotchLook.h"
+#include "notch/cards/DeviceChips.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include "l10n/Duration.h"
 #include "notch/Toasts.h"
 #include "platform/Json.h"
@@ -72,23 +79,32 @@ QVariant chipView(const Chip& c, const Chips::Face& f) {
   return QVariant::fromValue(v);
 }
 
-QColor limitColour(double used) {
-  return used >= 95 ? QColor(255, 69, 58) : (used >= 80 ? QColor(255, 159, 10) : QColor(48, 209, 88));
+// The item card's limit row at each narrow level.
+QVariantList limitRows(const QList<LimitWindow>& windows, const QDateTime& now) {
+  QVariantList rows;
+  for (int level = 0; level < LimitCard::kLevels; ++level) {
+    const LimitCard::Result r = LimitCard::badges(windows, level, now);
+    LimitRowView row;
+    for (const LimitCard::Badge& b : r.shown)
+      row.badges.append(QVariant::fromValue(
+          LimitBadgeView{b.label.value_or(QString()), b.detail.value_or(QString()),
+                         std::isfinite(b.window.used) ? std::clamp(b.window.used, 0.0, 100.0) / 100 : 0.0,
+                         LimitCard::colour(b.window.used), LimitCard::tooltip(b.window, now)}));
+    if (!r.hidden.isEmpty()) {
+      row.more = QStringLiteral("+") + QString::number(r.hidden.size());
+      row.moreTooltip = LimitCard::hiddenTooltip(r.hidden, now);
+    }
+    rows.append(QVariant::fromValue(row));
+  }
+  return rows;
 }
 
-// A stable tint per item: its own badge colour, else one of a few calm colours by its name.
-QColor fallbackTint(const WatchItem& item) {
-  if (item.icon && item.icon->color)
-    if (const QColor c = colorFromHex(*item.icon->color); c.isValid()) return c;
-  static const QColor palette[] = {QColor(255, 159, 10), QColor(100, 210, 255), QColor(48, 209, 88),
-                                   QColor(191, 90, 242), QColor(255, 214, 10),  QColor(94, 92, 230)};
-  return palette[qHash(item.name) % (sizeof(palette) / sizeof(palette[0]))];
-}
 }  // namespace
 
 NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function<QDateTime()> now,
                      QObject* parent)
     : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
+  connect(&system_, &IslandSystem::widthChanged, this, &NotchView::checkWidth);
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] {
     refresh();
@@ -144,9 +160,66 @@ void NotchView::setIsland(bool v) {
 void NotchView::setExpanded(bool v) {
   if (v == expanded_) return;
   expanded_ = v;
+  // The outline starts moving before the next refresh: its curve is known now.
+  const QString curve = curveName(v ? IslandMoves::Curve::open : IslandMoves::Curve::close);
+  if (curve != curve_) {
+    curve_ = curve;
+    Q_EMIT curveChanged();
+  }
+  system_.setShowFans(false);  // every opening starts with the fan panel closed
   Q_EMIT geometryChanged();
   schedule();
 }
+
+QString NotchView::curveName(IslandMoves::Curve c) {
+  return c == IslandMoves::Curve::open ? QStringLiteral("open") : QStringLiteral("close");
+}
+
+IslandMoves::Curve NotchView::curveFallback() const {
+  return curve_ == QLatin1String("open") ? IslandMoves::Curve::open : IslandMoves::Curve::close;
+}
+
+IslandMoves::ChangeState NotchView::changeState(const QDateTime& now) const {
+  IslandMoves::ChangeState c;
+  c.flashAt = lockScreen_ && in_.authFlash ? in_.authFlashAt.toString(Qt::ISODateWithMs) : QString();
+  c.expanded = expanded_ && !lockScreen_;
+  c.toast = in_.toast ? in_.toast->id.toString() : QString();
+  c.layoutKey = layoutKey(now);
+  if (in_.level && !settings_.disabled().contains(ModuleID::levels))
+    c.levelKind =
+        in_.level->kind == LevelInput::Kind::volume ? QStringLiteral("volume") : QStringLiteral("brightness");
+  return c;
+}
+
+QStringList NotchView::layoutKey(const QDateTime& now) const {
+  IslandMoves::LayoutInputs li;
+  for (const ItemState& st : Chips::running(in_.states))
+    li.running.append({uuidText(st.item.id), int(st.jobs.size())});
+  for (const JobAlert& a : in_.alerts) li.alerts << a.id;
+  if (const auto np = Chips::playingNow(in_.nowPlaying)) li.playing = np->source;
+  li.timer = in_.timerEnd.has_value();
+  if (const auto e = Chips::soonEvent(in_.events, now)) li.event = e->id;
+  li.shelf = int(in_.shelf.size());
+  li.call = in_.call ? in_.call->app : QString();
+  li.mic = !in_.sensors.micApps.isEmpty();
+  li.camera = in_.sensors.camera;
+  for (const Badge& b : settings_.badges()) li.badges << uuidText(b.id);
+  return IslandMoves::layoutKey(li);
+}
+
+void NotchView::setLockScreen(bool v) {
+  if (v == lockScreen_) return;
+  lockScreen_ = v;
+  Q_EMIT geometryChanged();
+  schedule();
+}
+
+bool NotchView::hasCollapsed() const {
+  // The lock screen counts its extras (its badges follow its own settings); other copies count
+  // the badges set.
+  return !chips_.isEmpty() || (lockScreen_ ? extrasSet_ : badgesSet_);
+}
+
 void NotchView::setDropTargeted(bool v) {
   if (v == dropTargeted_) return;
   dropTargeted_ = v;
@@ -154,7 +227,7 @@ void NotchView::setDropTargeted(bool v) {
 }
 
 QColor NotchView::itemTint(const WatchItem& item) const {
-  return fallbackTint(item);
+  return Icons::tint(item, settings_.accentColor());
 }
 
 Chips::FaceContext NotchView::faceContext() const {
@@ -199,18 +272,53 @@ void NotchView::refresh() {
   QVariantList left = views(s.left), right = views(s.right);
   QVariant single = s.single ? chipView(*s.single, Chips::face(*s.single, ctx)) : QVariant();
 
-  QVariantList leftExtras, rightExtras;
-  for (const Badge& b : settings_.badges()) {
-    // A picture counts only when it is a readable image file.
-    const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
-    const BadgeFace f = BadgeFace::of(b, settings_.accentColor(), iconSize(), loads);
-    static const char* contents[] = {"symbol", "text", "picture"};
-    const QVariant v = QVariant::fromValue(
-        BadgeView{uuidText(b.id), QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
-                  f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
-                  f.radius, f.symbolSize, f.fontSize, f.inset, f.border});
-    (b.right ? rightExtras : leftExtras).append(v);
-  }
+  ExtrasInput ei;
+  ei.lockScreen = lockScreen_;
+  ei.badges = settings_.badges();
+  ei.lockOwnBadges = settings_.lockOwnBadges();
+  ei.lockBadges = settings_.lockBadges();
+  ei.lockShows = settings_.lockShows();
+  ei.lockIconRight = settings_.lockIconRight();
+  ei.lockBatteryLeft = settings_.lockBatteryLeft();
+  ei.flash = in_.authFlash;
+  ei.battery = in_.battery;
+  auto extraViews = [&](const QList<NotchExtra>& extras) {
+    QVariantList out;
+    for (const NotchExtra& e : extras) {
+      ExtraView x;
+      x.id = e.id();
+      if (e.kind == NotchExtra::Kind::badge) {
+        const Badge& b = e.badge;
+        // A picture counts only when it is a readable image file.
+        const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
+        const BadgeFace f = BadgeFace::of(b, settings_.accentColor(), iconSize(), loads);
+        static const char* contents[] = {"symbol", "text", "picture", "animation"};
+        x.kind = QStringLiteral("badge");
+        x.badge = QVariant::fromValue(BadgeView{
+            x.id, QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
+            f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
+            f.radius, f.symbolSize, f.fontSize, f.inset, f.border, f.frames, f.artSize, f.clipRect});
+      } else if (e.kind == NotchExtra::Kind::lock) {
+        const Extras::LockFace f = Extras::lock(in_.authFlash, iconSize());
+        x.kind = QStringLiteral("lock");
+        x.symbol = f.symbol;
+        x.color = f.color;
+        x.text = f.text;
+        x.symbolSize = f.symbolSize;
+      } else if (in_.battery) {
+        const Extras::BatteryFace f = Extras::battery(*in_.battery);
+        x.kind = QStringLiteral("battery");
+        x.symbol = f.symbol;
+        x.color = f.color;
+        x.text = f.text;
+        x.symbolSize = 10;
+      }
+      out.append(QVariant::fromValue(x));
+    }
+    return out;
+  };
+  const QVariantList leftExtras = extraViews(Extras::left(ei)), rightExtras = extraViews(Extras::right(ei));
+  extrasSet_ = !leftExtras.isEmpty() || !rightExtras.isEmpty();
 
   QVariant toast = in_.toast ? toastView(*in_.toast) : QVariant();
 
@@ -231,7 +339,7 @@ void NotchView::refresh() {
   si.events = !in_.events.isEmpty();
   si.shelf = !in_.shelf.isEmpty();
   si.dropTargeted = dropTargeted_;
-  si.devices = in_.devices;
+  si.devices = in_.devices || !in_.deviceList.isEmpty();
   si.call = in_.call.has_value();
   si.sensorsInUse = !in_.sensors.micApps.isEmpty() || in_.sensors.camera;
   si.mirrorOn = in_.mirrorOn;
@@ -266,10 +374,20 @@ void NotchView::refresh() {
                                                 in_.shelf.isEmpty(), dropTargeted_, in_.updatePending);
 
   // Views are woken only when something they draw changed.
+  // Which curve the size changes of this update take.
+  const IslandMoves::ChangeState motion = changeState(t);
+  const QString curve = curveName(IslandMoves::curveFor(lastChange_, motion, curveFallback()));
+  lastChange_ = motion;
+
+  if (curve != curve_) {
+    curve_ = curve;
+    Q_EMIT curveChanged();
+  }
   const bool same = chips == chips_ && left == left_ && right == right_ && single == single_ &&
                     toast == toast_ && leftExtras == leftExtras_ && rightExtras == rightExtras_ &&
                     level == level_ && cards == cards_ && empty == emptyLine_ && sum == summary_ &&
-                    meters == meters_ && quick == quick_ && looks == looks_;
+                    meters == meters_ && quick == quick_ && looks == looks_ && failedAt() == failedSeen_;
+  failedSeen_ = failedAt();
   chips_ = chips;
   left_ = left;
   right_ = right;
@@ -297,6 +415,8 @@ void NotchView::refresh() {
   leftModel_.set(left_, keyed(left_, chipKey));
   rightModel_.set(right_, keyed(right_, chipKey));
   updateTicker();
+  system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor(), expanded_);
+  checkWidth();
   if (!same) Q_EMIT changed();
 }
 
@@ -404,9 +524,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
           v.rows.append(QVariant::fromValue(
               JobRowView{r.id, r.title, r.detail, r.working, r.symbol, r.url ? r.url->toString() : QString(),
                          r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
-        for (const LimitWindow& w : c.limits)
-          v.limits.append(
-              QVariant::fromValue(LimitBadgeView{w.label, int(std::lround(w.used)), limitColour(w.used)}));
+        if (!c.limits.isEmpty()) v.limits = limitRows(c.limits, t);
         return QVariant::fromValue(v);
       }
       return {};
@@ -501,6 +619,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
     }
     case Panel::CardRef::Kind::devices:
       v.kind = QStringLiteral("devices");
+      v.rows = IslandSystem::deviceChips(in_.deviceList);
+      v.tint = DeviceChips::tint(settings_.color(ModuleID::devices));
       break;
     case Panel::CardRef::Kind::mirror:
       v.kind = QStringLiteral("mirror");
@@ -514,15 +634,23 @@ bool NotchView::idleIsland() const {
 }
 
 bool NotchView::inlineToast() const {
-  return toast_.isValid() && !expanded_ && settings_.toastStyle() != ToastStyle::card;
+  return toast_.isValid() && !lockScreen_ && !expanded_ && settings_.toastStyle() != ToastStyle::card;
 }
 
 bool NotchView::cardToast() const {
-  return toast_.isValid() && !expanded_ && settings_.toastStyle() == ToastStyle::card;
+  return toast_.isValid() && !lockScreen_ && !expanded_ && settings_.toastStyle() == ToastStyle::card;
+}
+
+void NotchView::checkWidth() {
+  const double w = panelWidth();
+  if (w == shownWidth_) return;
+  shownWidth_ = w;
+  Q_EMIT panelWidthChanged();
 }
 
 double NotchView::panelWidth() const {
-  return Panel::width(settings_.size(), 120, 120, island_ ? 0 : notchWidth_);
+  return Panel::width(settings_.size(), system_.topLeftWidth(), IslandHeader::kRightWidth,
+                      island_ ? 0 : notchWidth_);
 }
 
 QVariantList NotchView::presetMinutes() const {

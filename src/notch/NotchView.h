@@ -1,6 +1,9 @@
 #pragma once
 #include "model/Toast.h"
 #include "notch/Chips.h"
+#include "notch/Extras.h"
+#include "notch/IslandMotion.h"
+#include "notch/IslandSystem.h"
 #include "notch/IslandTypes.h"
 #include "notch/NotchActions.h"
 #include "notch/Panel.h"
@@ -40,6 +43,12 @@ struct IslandInputs {
   std::optional<LevelInput> level;
   std::optional<QPair<double, double>> load;  // cpu, memory
   bool devices = false;
+  // The lock screen's own inputs: the unlock attempt being reported, the battery.
+  std::optional<AuthEvent> authFlash;
+  QDateTime authFlashAt;
+  std::optional<BatteryState> battery;
+  QList<Device> deviceList;
+  IslandMachine machine;
 };
 
 // The view-model of the island: chips and wings, the toast, the expanded panel's cards, the quick
@@ -53,12 +62,19 @@ class NotchView : public QObject {
   Q_PROPERTY(bool island READ island WRITE setIsland NOTIFY geometryChanged)
   Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY geometryChanged)
   Q_PROPERTY(bool dropTargeted READ dropTargeted WRITE setDropTargeted NOTIFY changed)
+  // This copy stands on the lock screen: extras follow the lock-screen settings.
+  Q_PROPERTY(bool lockScreen READ lockScreen WRITE setLockScreen NOTIFY geometryChanged)
+  // The time of the failed unlock attempt shown on the lock screen; each change shakes the notch.
+  Q_PROPERTY(QString failedAt READ failedAt NOTIFY changed)
+  // The curve the latest change moves the outline with: "open" or "close".
+  Q_PROPERTY(QString curve READ curve NOTIFY curveChanged)
 
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   Q_PROPERTY(QVariantList leftChips READ leftChips NOTIFY changed)
   Q_PROPERTY(QVariantList rightChips READ rightChips NOTIFY changed)
   Q_PROPERTY(QVariant single READ single NOTIFY changed)
-  // The user's badges beside the island, from the outer end of each wing inwards.
+  // The extras beside the island (badges; the padlock and battery on the lock screen), from the
+  // outer end of each wing inwards.
   Q_PROPERTY(QVariantList leftExtras READ leftExtras NOTIFY changed)
   Q_PROPERTY(QVariantList rightExtras READ rightExtras NOTIFY changed)
   Q_PROPERTY(bool hasCollapsed READ hasCollapsed NOTIFY changed)
@@ -75,12 +91,14 @@ class NotchView : public QObject {
   Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
-  Q_PROPERTY(double panelWidth READ panelWidth NOTIFY changed)
+  Q_PROPERTY(double panelWidth READ panelWidth NOTIFY panelWidthChanged)
   Q_PROPERTY(bool presets READ presets NOTIFY changed)
   Q_PROPERTY(bool mirrorButton READ mirrorButton NOTIFY changed)
   Q_PROPERTY(bool picker READ picker NOTIFY changed)
   Q_PROPERTY(bool updateDot READ updateDot NOTIFY changed)
   Q_PROPERTY(QVariantList presetMinutes READ presetMinutes CONSTANT)
+  // The header's temperature and fans, and the fan panel.
+  Q_PROPERTY(IslandSystem* system READ system CONSTANT)
   // Looks chosen in the settings.
   Q_PROPERTY(QString background READ background NOTIFY changed)
   Q_PROPERTY(QString motion READ motion NOTIFY changed)
@@ -111,6 +129,12 @@ class NotchView : public QObject {
   void setExpanded(bool v);
   bool dropTargeted() const { return dropTargeted_; }
   void setDropTargeted(bool v);
+  bool lockScreen() const { return lockScreen_; }
+  QString failedAt() const { return Extras::failedAt(lockScreen_, in_.authFlash, in_.authFlashAt); }
+  QString curve() const { return curve_; }
+  // The list whose changes animate the notch's size.
+  QStringList layoutKey(const QDateTime& now) const;
+  void setLockScreen(bool v);
 
   QVariantList chips() const { return chips_; }
   QVariantList leftChips() const { return left_; }
@@ -118,7 +142,7 @@ class NotchView : public QObject {
   QVariant single() const { return single_; }
   QVariantList leftExtras() const { return leftExtras_; }
   QVariantList rightExtras() const { return rightExtras_; }
-  bool hasCollapsed() const { return !chips_.isEmpty() || badgesSet_; }
+  bool hasCollapsed() const;
   bool idleIsland() const;
   QVariant toast() const { return toast_; }
   bool inlineToast() const;
@@ -137,6 +161,7 @@ class NotchView : public QObject {
   bool picker() const { return quick_.picker; }
   bool updateDot() const { return quick_.updateDot; }
   QVariantList presetMinutes() const;
+  IslandSystem* system() { return &system_; }
   QString background() const;
   QString motion() const;
   QString gradientA() const;
@@ -195,6 +220,8 @@ class NotchView : public QObject {
   void changed();
   void geometryChanged();
   void nowChanged();
+  void curveChanged();
+  void panelWidthChanged();
 
  private Q_SLOTS:
   void settingsChanged();
@@ -207,6 +234,9 @@ class NotchView : public QObject {
   QColor itemTint(const WatchItem& item) const;
   const AgentAsk* askById(const QString& id) const;
   void updateTicker();
+  static QString curveName(IslandMoves::Curve c);
+  IslandMoves::Curve curveFallback() const;
+  IslandMoves::ChangeState changeState(const QDateTime& now) const;
 
   AppSettings& settings_;
   NotchActions& actions_;
@@ -216,8 +246,13 @@ class NotchView : public QObject {
   bool island_ = true;
   bool expanded_ = false;
   bool dropTargeted_ = false;
+  bool lockScreen_ = false;
   bool pending_ = false;
   bool badgesSet_ = false;
+  bool extrasSet_ = false;
+  QString failedSeen_;
+  QString curve_ = QStringLiteral("close");
+  IslandMoves::ChangeState lastChange_;
 
   QList<Chip> chipList_;
   QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;
@@ -230,4 +265,7 @@ class NotchView : public QObject {
   QSet<QUrl> shelfPicked_;
   QTimer ticker_;
   ViewList cardModel_, leftModel_, rightModel_;
+  IslandSystem system_;
+  double shownWidth_ = 0;  // the panel width last announced
+  void checkWidth();
 };

@@ -9,12 +9,13 @@ Item {
     property color tint: "white"
     property real line: 2.5
     property real trackOpacity: 0.25
+    property color trackColor: Qt.rgba(tint.r, tint.g, tint.b, trackOpacity)
     width: size
     height: size
     Shape {
         anchors.fill: parent
         ShapePath {
-            strokeColor: Qt.rgba(r.tint.r, r.tint.g, r.tint.b, r.trackOpacity)
+            strokeColor: r.trackColor
             strokeWidth: r.line
             fillColor: "transparent"
             PathAngleArc {

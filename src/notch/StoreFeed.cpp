@@ -1,10 +1,13 @@
 #include "notch/StoreFeed.h"
 
+#include "fans/FanStore.h"
 #include "notch/NotchView.h"
 #include "platform/Workspace.h"
 #include "store/AudioStore.h"
+#include "store/DeviceStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
+#include "store/SensorStore.h"
 #include "store/ShelfStore.h"
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@ void StoreFeed::attach(NotchView& view) {
   for (auto signal :
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
     connect(m->shelfStore(), signal, this, &StoreFeed::copy);
+  view.system()->setFanStore(fans_);
   copy();
 }
 
@@ -68,6 +72,18 @@ void StoreFeed::copy() {
     if (audio_->hasCall())
       in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince()};
     in.sensors = SensorInput{audio_->micApps(), audio_->camera(), audio_->micMuted()};
+  }
+  in.deviceList = devices_ ? devices_->devices() : QList<Device>();
+  in.devices = !in.deviceList.isEmpty();
+  in.machine = {};
+  if (sensors_) {
+    in.machine.thermals = sensors_->thermals();
+    in.machine.thermalState = sensors_->thermalState();
+  }
+  if (fans_) {
+    in.machine.fans = fans_->fans();
+    in.machine.fanUnavailable = fans_->fanUnavailable();
+    in.machine.fanBackend = fans_->backendPresent();
   }
 }
 
@@ -153,5 +169,23 @@ void StoreFeed::setAudio(AudioStore* audio) {
     for (auto signal : {&AudioStore::levelChanged, &AudioStore::sensorsChanged, &AudioStore::callChanged})
       connect(audio_, signal, this, &StoreFeed::copy);
   }
+  copy();
+}
+
+void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {
+  for (QObject* old :
+       {static_cast<QObject*>(devices_), static_cast<QObject*>(sensors_), static_cast<QObject*>(fans_)})
+    if (old) old->disconnect(this);
+  devices_ = devices;
+  sensors_ = sensors;
+  fans_ = fans;
+  if (devices_) connect(devices_, &DeviceStore::devicesChanged, this, &StoreFeed::copy);
+  if (sensors_)
+    for (auto signal : {&SensorStore::thermalsChanged, &SensorStore::thermalStateChanged})
+      connect(sensors_, signal, this, &StoreFeed::copy);
+  if (fans_)
+    for (auto signal : {&FanStore::fansChanged, &FanStore::fanUnavailableChanged})
+      connect(fans_, signal, this, &StoreFeed::copy);
+  if (view_) view_->system()->setFanStore(fans_);
   copy();
 }

@@ -12,6 +12,9 @@ class NotchView;
 // view's inputs on every change, and carries the view's actions back to them.
 class MediaStore;
 class AudioStore;
+class DeviceStore;
+class SensorStore;
+class FanStore;
 
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
@@ -45,10 +48,15 @@ class StoreFeed final : public QObject, public NotchActions {
   void setMedia(MediaStore* media);
   // Levels, microphone, camera and calls, from the audio store.
   void setAudio(AudioStore* audio);
+  // Connected devices, temperatures and the thermal state, and the fans.
+  void setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans);
 
  private:
   QPointer<MediaStore> media_;
   QPointer<AudioStore> audio_;
+  QPointer<DeviceStore> devices_;
+  QPointer<SensorStore> sensors_;
+  QPointer<FanStore> fans_;
   void copy();
 
   QPointer<Model> model_;

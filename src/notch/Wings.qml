@@ -32,7 +32,14 @@ Item {
         x: w.noCamera ? w.inset : Design.wingInset
         Repeater {
             model: w.view.leftExtras
-            delegate: BadgeItem { required property var modelData; badge: modelData; size: w.iconSize; anchors.verticalCenter: parent.verticalCenter }
+            delegate: ExtraItem {
+                id: le
+                required property var modelData
+                extra: modelData
+                size: w.iconSize
+                anchors.verticalCenter: parent.verticalCenter
+                Liquid { target: le; motion: w.view.motion; housingEdge: "trailing" }
+            }
         }
         Loader {
             active: w.hasSingle
@@ -41,7 +48,14 @@ Item {
         }
         Repeater {
             model: w.hasSingle ? null : w.view.leftModel
-            delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
+            delegate: ChipItem {
+                id: lc
+                required property var modelData
+                chip: modelData
+                view: w.view
+                iconSize: w.iconSize
+                Liquid { target: lc; motion: w.view.motion; housingEdge: "trailing" }
+            }
         }
     }
     Row {
@@ -58,11 +72,25 @@ Item {
         }
         Repeater {
             model: w.hasSingle ? null : w.view.rightModel
-            delegate: ChipItem { required property var modelData; chip: modelData; view: w.view; iconSize: w.iconSize }
+            delegate: ChipItem {
+                id: rc
+                required property var modelData
+                chip: modelData
+                view: w.view
+                iconSize: w.iconSize
+                Liquid { target: rc; motion: w.view.motion; housingEdge: "leading" }
+            }
         }
         Repeater {
             model: w.view.rightExtras
-            delegate: BadgeItem { required property var modelData; badge: modelData; size: w.iconSize; anchors.verticalCenter: parent.verticalCenter }
+            delegate: ExtraItem {
+                id: re
+                required property var modelData
+                extra: modelData
+                size: w.iconSize
+                anchors.verticalCenter: parent.verticalCenter
+                Liquid { target: re; motion: w.view.motion; housingEdge: "leading" }
+            }
         }
     }
 }

@@ -83,10 +83,17 @@ const HwmonSmc::Fan* HwmonSmc::fanFor(const QByteArray& key, QByteArray* suffix)
   return &fans_[i];
 }
 
-std::optional<int> HwmonSmc::maximum(const Fan& f) const {
-  const auto v = readNumber(f.file("fan", "_max"));
-  if (!v || *v <= 0 || *v > 100000) return std::nullopt;
-  return int(*v);
+std::optional<HwmonSmc::Range> HwmonSmc::range(const Fan& f) const {
+  const auto low = readNumber(f.file("fan", "_min"));
+  if (const auto v = readNumber(f.file("fan", "_max")); v && *v > 0 && *v <= 100000) {
+    const int max = int(*v);
+    return Range{low && *low > 0 ? int(*low) : int(std::lround(max * kFloor)), max, false};
+  }
+  const auto pwm = readNumber(f.file("pwm", ""));
+  if (!pwm || *pwm < 0 || *pwm > 255) return std::nullopt;
+  // fanN_min is an alarm limit in rpm here, not on the duty scale: never below half duty.
+  const int floor = int(std::lround(kNominalMax * kDutyFloor));
+  return Range{floor, kNominalMax, true};
 }
 
 std::optional<SmcValue> HwmonSmc::readKey(const QByteArray& key) {
@@ -103,19 +110,16 @@ std::optional<SmcValue> HwmonSmc::readKey(const QByteArray& key) {
     return SmcValue{flt, SMC::floatBytes(float(*v))};
   };
   if (suffix == "Ac") return rpmValue(readNumber(f->file("fan", "_input")));
-  if (suffix == "Mx") return rpmValue(maximum(*f));
-  if (suffix == "Mn") {
-    const auto max = maximum(*f);
-    if (!max) return std::nullopt;
-    const auto min = readNumber(f->file("fan", "_min"));
-    return rpmValue(min && *min > 0 ? *min : std::llround(*max * kFloor));
-  }
+  const auto r = range(*f);
+  if (suffix == "Mx") return r ? rpmValue(r->maximum) : std::nullopt;
+  if (suffix == "Mn") return r ? rpmValue(r->minimum) : std::nullopt;
   if (suffix == "Tg") {
-    if (const auto target = readNumber(f->file("fan", "_target"))) return rpmValue(target);
-    const auto max = maximum(*f);
+    if (!r) return std::nullopt;
+    if (!r->nominal)
+      if (const auto target = readNumber(f->file("fan", "_target"))) return rpmValue(target);
     const auto pwm = readNumber(f->file("pwm", ""));
-    if (!max || !pwm || *pwm < 0 || *pwm > 255) return std::nullopt;
-    return rpmValue(std::llround(double(*pwm) * *max / 255.0));
+    if (!pwm || *pwm < 0 || *pwm > 255) return std::nullopt;
+    return rpmValue(std::llround(double(*pwm) * r->maximum / 255.0));
   }
   if (suffix == "Md") {
     const auto enable = readNumber(f->file("pwm", "_enable"));
@@ -139,11 +143,14 @@ bool HwmonSmc::writeKey(const QByteArray& key, const QByteArray& bytes) {
   if (suffix == "Tg") {
     const auto rpm = bytes.size() == 4 ? SMC::floatValue(bytes) : std::nullopt;
     if (!rpm || !std::isfinite(*rpm) || *rpm < 0) return false;
+    const auto r = range(*f);
     const QString target = f->file("fan", "_target");
-    if (QFileInfo::exists(target)) return writeNumber(target, std::llround(*rpm));
-    const auto max = maximum(*f);
-    if (!max) return false;
-    return writeNumber(f->file("pwm", ""), std::clamp<qint64>(std::llround(*rpm * 255.0 / *max), 0, 255));
+    if (r && !r->nominal && QFileInfo::exists(target)) return writeNumber(target, std::llround(*rpm));
+    if (!r) return false;
+    // A fan of unknown range is never driven below half duty, whatever asks.
+    const qint64 lowest = r->nominal ? qint64(std::ceil(255 * kDutyFloor)) : 0;
+    return writeNumber(f->file("pwm", ""),
+                       std::clamp<qint64>(std::llround(*rpm * 255.0 / r->maximum), lowest, 255));
   }
   return false;
 }

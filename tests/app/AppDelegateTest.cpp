@@ -2,13 +2,16 @@
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
 #include "app/SingleInstance.h"
+#include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
 #include "store/Model.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -130,4 +133,27 @@ TEST(AppDelegate, DemonstrationChannelIsDeafWithoutOptIn) {
   EXPECT_TRUE(delegate.model().expanded());
   delegate.runScenario(QString("close"));
   EXPECT_FALSE(delegate.model().expanded());
+}
+
+// The demonstration runs a simulated machine: it counts as the fan backend everywhere, its fans
+// read, and the island's header gets the fans button.
+TEST(AppDelegate, DemonstrationFansAreTheFanBackend) {
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  AppSettings::shared().setSystemLoad(true);
+  AppDelegate::Options options;
+  options.systemServices = false;
+  options.demo = true;
+  {
+    AppDelegate delegate(options);
+    delegate.launch();
+    ASSERT_NE(delegate.fans(), nullptr);
+    EXPECT_TRUE(delegate.fans()->backendPresent());
+    EXPECT_TRUE(Requirement::current().appleSilicon) << "the settings' fan page and the wizard see fans";
+    delegate.fans()->updateFans(QDateTime::currentDateTimeUtc(), true);
+    QDeadlineTimer deadline(20000);
+    while (delegate.fans()->fans().size() != 2 && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(delegate.fans()->fans().size(), 2);
+  }
 }

@@ -26,6 +26,7 @@ bool notASymbol(const QString& s) {
   static const QStringList keys{"analytics.off",    "app.language",  "calendar.folders",  "items.unreadable",
                                 "permission.ask",   "py.test",       "quillmaren.sounds", "quillmaren.app",
                                 "quillmaren.media", "application.id"};
+  if (s.startsWith(QLatin1String("layer."))) return true;  // Qt Quick item properties named in bindings
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }
 

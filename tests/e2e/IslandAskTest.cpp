@@ -1,10 +1,12 @@
 // The real application on a virtual X server answers a real agent hook from the island: the
 // prompt shows as a toast and its allow button is clicked; a second prompt's deny button is
-// clicked. The hook's standard output is the agent's answer.
+// clicked; then the island is opened by a click and the ask card's allow and deny buttons answer
+// two more prompts. The hook's standard output is the agent's answer.
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <optional>
@@ -31,44 +34,9 @@ QString artefacts() {
   return dir;
 }
 
-// Starts a program that prints one line (a display number, a bus address) and keeps running.
-QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.start(program, args);
-  if (!p.waitForStarted(5000)) return {};
-  QByteArray out;
-  QDeadlineTimer deadline(10000);
-  while (!out.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
-    p.waitForReadyRead(200);
-    out += p.readAllStandardOutput();
-  }
-  return out.trimmed();
-}
-
-void stop(QProcess& p) {
-  if (p.state() == QProcess::NotRunning) return;
-  p.terminate();
-  if (!p.waitForFinished(5000)) {
-    p.kill();
-    p.waitForFinished(2000);
-  }
-}
-
-bool xdotool(const QStringList& args) {
-  QProcess x;
-  x.start("xdotool", args);
-  return x.waitForFinished(10000) && x.exitCode() == 0;
-}
-
-void pause(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QImage grab() {
-  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using XSession::grab;
+using XSession::pause;
+using XSession::xdotool;
 
 bool white(QRgb p) {
   return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
@@ -118,6 +86,71 @@ std::optional<QPoint> buttonLeftOf(const QImage& image, const QRect& primary) {
   return QPoint((x + right) / 2, primary.center().y());
 }
 
+// Where the application reports its named controls (it writes the file under
+// QUILLMAREN_TEST_GEOMETRY): "name x y width height" per visible, fully opaque control.
+std::optional<QRect> control(const QString& dump, const QString& name) {
+  QFile f(dump);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> w = line.split(' ');
+    if (w.size() == 5 && QString::fromUtf8(w[0]) == name)
+      return QRect(w[1].toInt(), w[2].toInt(), w[3].toInt(), w[4].toInt());
+  }
+  return std::nullopt;
+}
+
+bool takesClicks(const QString& dump) {
+  QFile f(dump);
+  return f.open(QIODevice::ReadOnly) && f.readLine().trimmed().endsWith("clicks");
+}
+
+// A control at rest: reported at the same place twice in a row, a few reports apart.
+std::optional<QRect> waitForControl(const QString& dump, const QString& name, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  std::optional<QRect> last;
+  while (t.elapsed() < ms) {
+    const auto now = control(dump, name);
+    if (now && last && *now == *last && !now->isEmpty()) return now;
+    last = now;
+    pause(350);
+  }
+  return std::nullopt;
+}
+
+bool waitUntilGone(const QString& dump, const QString& name, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (!control(dump, name)) return true;
+    pause(200);
+  }
+  return false;
+}
+
+// Moves the pointer there, waits until the panel takes clicks, clicks.
+bool clickAt(const QString& dump, QPoint p) {
+  if (!xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())})) return false;
+  QElapsedTimer t;
+  t.start();
+  while (!takesClicks(dump) && t.elapsed() < 30000) pause(100);
+  return takesClicks(dump) && xdotool({"click", "1"});
+}
+
+// Opens the island on the prompt's toast (a tap on its top row, away from the buttons) unless the
+// open panel already shows the ask card; gives the card's button `name`.
+std::optional<QRect> askCardButton(const QString& dump, const QString& name, int ms = 90000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (const auto button = waitForControl(dump, name, 1500)) return button;
+    const auto toast = control(dump, "toastButton-allow");
+    const auto island = control(dump, "notchOutline");
+    if (toast && island) clickAt(dump, QPoint(island->center().x(), island->top() + 14));
+  }
+  return std::nullopt;
+}
+
 struct Hook {
   QProcess process;
   void start(const QByteArray& payload) {
@@ -126,7 +159,7 @@ struct Hook {
     process.write(payload);
     process.closeWriteChannel();
   }
-  ~Hook() { stop(process); }
+  ~Hook() { XSession::stop(process); }
 };
 
 QString permissionOutput(const QString& behaviour) {
@@ -160,39 +193,17 @@ std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 3
 }  // namespace
 
 TEST(IslandAsk, AnswersTheHookFromTheIsland) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-  if (xvfb.isEmpty() || daemon.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    std::printf("SKIPPED: Xvfb, dbus-daemon or xdotool is not installed\n");
-    GTEST_SKIP() << "Xvfb, dbus-daemon or xdotool is not installed";
-  }
   ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
-  QProcess server, bus;
-  const QByteArray display =
-      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
-  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
-  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
-
   // This same program again, on the X server: it drives the application from there.
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("QUILLMAREN_DEMO");
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=IslandAskOnX.*", "--gtest_color=no"});
-  ASSERT_TRUE(child.waitForFinished(240000)) << "the child did not finish";
-  const QByteArray out = child.readAll();
-  std::printf("%s\n", out.constData());
-  EXPECT_EQ(child.exitCode(), 0);
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << "the child ran no test";
-  stop(bus);
-  stop(server);
+  const XSession::ChildRun run = XSession::runOnX("IslandAskOnX.*");
+  if (!run.skipped.isEmpty()) {
+    std::printf("SKIPPED: %s\n", qPrintable(run.skipped));
+    GTEST_SKIP() << run.skipped.toStdString();
+  }
+  std::printf("%s\n", run.output.constData());
+  ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test";
 }
 
 TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
@@ -205,6 +216,10 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     if (m != ModuleID::agents) others.insert(m);
   AppSettings::shared().setDisabled(others);
 
+  QTemporaryDir reports;
+  ASSERT_TRUE(reports.isValid());
+  const QString dump = reports.filePath("geometry");
+  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
   QProcess app;
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start(binary(), {});
@@ -245,5 +260,23 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
     EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
   }
-  stop(app);
+
+  // The ask card of the open island: allow, then deny a prompt that arrives while it is open.
+  ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
+  for (const QString& answer : {QStringLiteral("allow"), QStringLiteral("deny")}) {
+    SCOPED_TRACE(answer.toStdString());
+    Hook hook;
+    hook.start(payload);
+    const QString name = answer == "allow" ? "askAllow" : "askDeny";
+    const auto button = askCardButton(dump, name);
+    grab().save(artefacts() + "/e2e-ask-card-" + answer + ".png");
+    ASSERT_TRUE(button) << "no ask card with its " << answer.toStdString()
+                        << " button; app said: " << app.readAll().toStdString();
+    ASSERT_TRUE(clickAt(dump, button->center()));
+    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput(answer));
+    EXPECT_EQ(hook.process.exitCode(), 0);
+    EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
+  }
+  XSession::stop(app);
 }

@@ -56,7 +56,7 @@ TEST(BadgeFace, InkPlateAndSizes) {
          b.plain = true;
          b.image = "/p/a.GIF";
        }),
-       kAccent, true, C::symbol, true, kAccent, Qt::transparent, 15},
+       kAccent, true, C::animation, true, kAccent, Qt::transparent, 15},
       {"an unreadable picture shows the symbol, never the text", badge([](Badge& b) {
          b.image = "/p/gone.png";
          b.text = "hi";
@@ -74,6 +74,48 @@ TEST(BadgeFace, InkPlateAndSizes) {
       EXPECT_EQ(f.plate.rgb(), c.plate.rgb());
     }
     EXPECT_DOUBLE_EQ(f.symbolSize, c.symbolSize);
+  }
+}
+
+TEST(BadgeFace, Animations) {
+  struct Case {
+    const char* name;
+    Badge badge;
+    bool loads;
+    BadgeFace::Content content;
+    int frames;
+    double artSize;
+    bool clipRect;
+  };
+  using C = BadgeFace::Content;
+  const Case cases[] = {
+      {"plain gif at full size, clipped by a rectangle", badge([](Badge& b) {
+         b.plain = true;
+         b.image = "/p/a.gif";
+       }),
+       true, C::animation, 0, 20, true},
+      {"gif on a plate at 0.78", badge([](Badge& b) { b.image = "/p/a.gif"; }), true, C::animation, 0, 15.6,
+       false},
+      {"a strip of frames", badge([](Badge& b) {
+         b.image = "/p/strip.png";
+         b.frames = 8;
+       }),
+       true, C::animation, 8, 15.6, false},
+      {"an unreadable animation shows the symbol", badge([](Badge& b) { b.image = "/p/gone.gif"; }), false,
+       C::symbol, 0, 0, false},
+      {"a built-in sprite is not shipped: its symbol", badge([](Badge& b) {
+         b.plain = true;
+         b.sprite = "cat";
+       }),
+       false, C::symbol, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BadgeFace f = BadgeFace::of(c.badge, kAccent, 20, c.loads);
+    EXPECT_EQ(f.content, c.content);
+    EXPECT_EQ(f.frames, c.frames);
+    EXPECT_DOUBLE_EQ(f.artSize, c.artSize);
+    EXPECT_EQ(f.clipRect, c.clipRect);
   }
 }
 

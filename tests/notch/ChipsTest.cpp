@@ -283,6 +283,22 @@ TEST(Chips, FacesReadTheirValues) {
   EXPECT_EQ(full.symbol, "hourglass");
   EXPECT_TRUE(full.text.startsWith(L("Chờ ")));
   EXPECT_EQ(full.textColor, QColor(255, 69, 58));
+  // The equaliser bars take the media colour, else the tint of the player as an application item.
+  const PlayingNow np{.source = "org.example.Player", .appName = "Player", .playing = true};
+  WatchItem seen;
+  Chips::FaceContext tinted = ctx;
+  tinted.itemTint = [&seen](const WatchItem& w) {
+    seen = w;
+    return QColor(Qt::magenta);
+  };
+  EXPECT_EQ(Chips::face({.kind = Chip::Kind::media, .media = np}, tinted).textColor, QColor(Qt::magenta));
+  EXPECT_EQ(seen.kind, WatchItem::Kind::app);
+  EXPECT_EQ(seen.bundleID, QString("org.example.Player"));
+  EXPECT_EQ(seen.name, "Player");
+  tinted.moduleColor = [](ModuleID m) {
+    return m == ModuleID::media ? std::optional<QColor>(Qt::yellow) : std::nullopt;
+  };
+  EXPECT_EQ(Chips::face({.kind = Chip::Kind::media, .media = np}, tinted).textColor, QColor(Qt::yellow));
   // A just-started event still shows a short arc.
   EXPECT_DOUBLE_EQ(*Chips::face({.kind = Chip::Kind::event, .event = event("e", 0, 3600)}, ctx).ring, 0.03);
 }

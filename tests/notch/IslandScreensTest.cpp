@@ -27,7 +27,8 @@ QString artefacts() {
   return dir;
 }
 
-void settle(int ms = 700) {
+// Long enough for the slowest opening spring and the entrance fades to end.
+void settle(int ms = 1600) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
@@ -235,5 +236,124 @@ TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
   shot("toast-card");
   EXPECT_GT(shell.closedSize().height(), 60);  // the card hangs below the pill
   AppSettings::shared().setToastStyle(ToastStyle::island);
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
+
+TEST_F(IslandScreens, MotionArtLimitsAndLockScreen) {
+  // What plays: the media chip's equaliser bars, on a glowing outline.
+  AppSettings::shared().setBackground(NotchBackground::glow);
+  PlayingNow np;
+  np.title = "Song";
+  np.appName = "mpv";
+  np.source = "mpv";
+  np.playing = true;
+  view->edit().nowPlaying = np;
+  const QImage bars = shot("bars-glow");
+  EXPECT_EQ(view->chips().size(), 1);
+  EXPECT_GT(shell.closedSize().height(), 32);  // the glow strip
+  // Caught part-way through a chip's entrance: squeezed and softened.
+  view->edit().timerEnd = QDateTime::currentDateTimeUtc().addSecs(300);
+  view->refresh();
+  settle(120);
+  panel.grabWindow().save(artefacts() + "/island-ooze-mid.png");
+  view->edit().timerEnd.reset();
+  view->edit().nowPlaying.reset();
+  AppSettings::shared().setBackground(NotchBackground::black);
+
+  // An agent's card with its usage limits, wide and narrow.
+  const WatchItem claude = item("Claude");
+  view->edit().items = {claude};
+  view->edit().states = {state(claude, 2)};
+  ProviderLimits limits;
+  limits.kind = WatchItem::Kind::claude;
+  limits.name = "Claude";
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  limits.windows = {{"5h", 94, now.addSecs(3600)},
+                    {"7d", 76, now.addSecs(86400)},
+                    {"Opus", 12, now.addSecs(86400)},
+                    {"Sonnet", 3, now.addSecs(86400)}};
+  view->edit().limits = {limits};
+  shell.setExpanded(true);
+  shot("limits");
+  ASSERT_GE(view->cards().size(), 1);
+  shell.setExpanded(false);
+  view->edit().states.clear();
+  view->edit().limits.clear();
+
+  // Toast art: a battery being plugged in, a device connecting.
+  Toast charge;
+  charge.symbol = "bolt.fill";
+  charge.tint = QColor(48, 209, 88);
+  charge.title = "Đang sạc";
+  charge.subtitle = "80%";
+  charge.art = ToastArt::charge(80, true);
+  view->edit().toast = charge;
+  shot("toast-charge");
+  Toast low = charge;
+  low.art = ToastArt::charge(15, false);
+  view->edit().toast = low;
+  shot("toast-unplugged");
+  Toast device;
+  device.symbol = "headphones";
+  device.tint = QColor(10, 132, 255);
+  device.title = "AirPods";
+  device.subtitle = "Đã kết nối";
+  device.art = ToastArt::device(std::nullopt, "headphones", true);
+  view->edit().toast = device;
+  shot("toast-device");
+  Toast loading = device;
+  loading.title = "Đang tải";
+  loading.subtitle.clear();
+  loading.art = ToastArt::loading();
+  view->edit().toast = loading;
+  shot("toast-loading");
+  view->edit().toast.reset();
+
+  // A badge animated from a strip of four frames, beside the island.
+  QImage strip(64, 16, QImage::Format_ARGB32);
+  const QColor frames[] = {Qt::red, Qt::yellow, Qt::green, Qt::cyan};
+  for (int i = 0; i < 4; ++i)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) strip.setPixelColor(16 * i + x, y, frames[i]);
+  const QString stripPath = home.path() + "/strip.png";
+  ASSERT_TRUE(strip.save(stripPath));
+  Badge animated;
+  animated.image = stripPath;
+  animated.frames = 4;
+  animated.plain = true;
+  AppSettings::shared().setBadges({animated});
+  shot("badge-animated");
+  ASSERT_EQ(view->leftExtras().size(), 1);
+  EXPECT_EQ(view->leftExtras()[0].value<ExtraView>().badge.value<BadgeView>().content, "animation");
+  AppSettings::shared().setBadges({});
+
+  // The lock-screen copy: padlock reporting a failed fingerprint, the battery, a badge; it shakes.
+  Badge star;
+  star.symbol = "star.fill";
+  star.color = "#5E5CE6";
+  AppSettings::shared().setBadges({star});
+  AppSettings::shared().setLockShows({LockContent::lock, LockContent::badge, LockContent::battery});
+  view->setLockScreen(true);
+  view->edit().battery = BatteryState{64, false, false};
+  view->edit().authFlash = AuthEvent::failed(true);
+  view->edit().authFlashAt = QDateTime::currentDateTimeUtc();
+  view->refresh();
+  EXPECT_FALSE(view->failedAt().isEmpty());
+  QVariant offset;
+  QElapsedTimer t;
+  t.start();
+  bool moved = false;
+  while (!moved && t.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    moved = root->property("shakeOffset").toDouble() != 0;
+  }
+  EXPECT_TRUE(moved) << "the lock-screen notch did not shake";
+  shot("lock-screen");
+  EXPECT_EQ(root->property("shakeOffset").toDouble(), 0);  // back in place
+  ASSERT_EQ(view->leftExtras().size(), 2);                 // padlock, badge
+  ASSERT_EQ(view->rightExtras().size(), 1);                // battery
+  view->setLockScreen(false);
+  AppSettings::shared().setBadges({});
+  AppSettings::shared().setLockShows({LockContent::lock});
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }

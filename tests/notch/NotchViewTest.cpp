@@ -192,3 +192,66 @@ TEST_F(IslandView, DropsAndShelfChoices) {
   EXPECT_EQ(actions.calls, QStringList({"reveal " + b.toString(), "shelf 1", "reveal " + a.toString(),
                                         "reveal " + b.toString()}));
 }
+
+TEST_F(IslandView, LockScreenCopyShowsItsExtrasAndShakesOnFailure) {
+  Toast t;
+  t.title = "Build xong";
+  view.edit().toast = t;
+  view.edit().battery = BatteryState{64, false, false};
+  view.setLockScreen(true);
+  view.refresh();
+  // No toast on the lock screen; the padlock alone counts as something to show.
+  EXPECT_FALSE(view.inlineToast());
+  EXPECT_FALSE(view.cardToast());
+  ASSERT_EQ(view.leftExtras().size(), 1);
+  EXPECT_EQ(view.leftExtras()[0].value<ExtraView>().kind, "lock");
+  EXPECT_TRUE(view.hasCollapsed());
+  EXPECT_TRUE(view.failedAt().isEmpty());
+
+  // A failed attempt: the red padlock with its text, and a time that shakes the notch.
+  view.edit().authFlash = AuthEvent::failed(false);
+  view.edit().authFlashAt = clock;
+  view.refresh();
+  const ExtraView lock = view.leftExtras()[0].value<ExtraView>();
+  EXPECT_EQ(lock.text, L("Sai mật khẩu"));
+  EXPECT_EQ(lock.color, QColor(255, 69, 58));
+  EXPECT_FALSE(view.failedAt().isEmpty());
+  // A success shakes nothing; outside the lock screen there is no padlock and no shake.
+  view.edit().authFlash = AuthEvent::success();
+  view.refresh();
+  EXPECT_TRUE(view.failedAt().isEmpty());
+  view.edit().authFlash = AuthEvent::failed(true);
+  view.setLockScreen(false);
+  view.refresh();
+  EXPECT_TRUE(view.failedAt().isEmpty());
+  EXPECT_TRUE(view.leftExtras().isEmpty());
+  EXPECT_TRUE(view.inlineToast());
+}
+
+TEST_F(IslandView, LayoutKeyFollowsWhatChangesTheSize) {
+  const WatchItem claude = item("Claude");
+  view.edit().states = {state(claude, 2)};
+  view.refresh();
+  const QStringList before = view.layoutKey(clock);
+  EXPECT_EQ(before.first(), uuidText(claude.id) + "2");
+  // A job's progress or title does not change it; a new working job does.
+  view.edit().states[0].jobs[0].title = "renamed";
+  view.edit().states[0].jobs[0].progress = 0.5;
+  EXPECT_EQ(view.layoutKey(clock), before);
+  view.edit().states = {state(claude, 3)};
+  EXPECT_NE(view.layoutKey(clock), before);
+
+  // A toast arriving moves the outline with the opening curve, its going with the closing one.
+  Toast t;
+  t.title = "Build xong";
+  view.edit().toast = t;
+  view.refresh();
+  EXPECT_EQ(view.curve(), "open");
+  view.edit().toast.reset();
+  view.refresh();
+  EXPECT_EQ(view.curve(), "close");
+  view.setExpanded(true);
+  EXPECT_EQ(view.curve(), "open");  // known before the next refresh
+  view.refresh();
+  EXPECT_EQ(view.curve(), "open");
+}

@@ -36,7 +36,7 @@ TEST(HwmonSmc, FansAcrossDevicesInNameOrder) {
   t.put("hwmon2/fan2_max", "5000");
   t.put("hwmon2/fan2_target", "2600");
   t.put("hwmon2/pwm2_enable", "1");
-  t.put("hwmon2/fan1_input", "1500");  // no maximum: range unknown, not listed
+  t.put("hwmon2/fan1_input", "1500");  // no maximum and no duty: nothing to control, not listed
   t.put("hwmon2/temp1_input", "45500");
   t.put("hwmon10/temp3_input", "61000");
   HwmonSmc smc(t.dir.path());
@@ -71,6 +71,49 @@ TEST(HwmonSmc, ForcingWritesEnableAndDutyAndReleasingRestoresTheStartMode) {
   ASSERT_TRUE(SMC::writeMode(smc, 1, false));
   EXPECT_EQ(t.get("hwmon0/pwm2_enable"), "2") << "manual at start: automatic is 2";
   EXPECT_FALSE(SMC::read(smc, "Ftst")) << "no test key on hwmon";
+}
+
+// thinkpad_acpi and nct6775 give a duty but no rpm range: the fan is listed on a nominal range that
+// stands for duty, and nothing (a command, a read of the helper's own clamp) drives it below half.
+TEST(HwmonSmc, FansWithoutARangeRunOnDutyAndNeverBelowHalf) {
+  HwmonTree t;
+  t.put("hwmon3/name", "thinkpad");
+  t.put("hwmon3/fan1_input", "3100");
+  t.put("hwmon3/pwm1", "255");
+  t.put("hwmon3/pwm1_enable", "2");
+  t.put("hwmon4/name", "nct6775");
+  t.put("hwmon4/fan2_input", "700");
+  t.put("hwmon4/fan2_min", "300");  // an alarm limit in rpm, not a control floor
+  t.put("hwmon4/pwm2", "51");
+  t.put("hwmon4/pwm2_enable", "5");
+  HwmonSmc smc(t.dir.path());
+  const int max = HwmonSmc::kNominalMax, floor = max / 2;
+  const auto fans = Fans::read(smc);
+  ASSERT_EQ(fans.size(), 2);
+  EXPECT_EQ(fans[0], (FanReading{0, 3100, floor, max, max, false})) << "measured rpm, duty 255 = maximum";
+  EXPECT_EQ(fans[1], (FanReading{1, 700, floor, max, 800, false})) << "duty 51 of 255 on the nominal range";
+
+  struct Case {
+    int fan;
+    int rpm;
+    const char* file;
+    const char* duty;
+  } cases[] = {
+      {0, max, "hwmon3/pwm1", "255"},    // the maximum is full duty
+      {0, 3000, "hwmon3/pwm1", "191"},   // three quarters
+      {0, floor, "hwmon3/pwm1", "128"},  // the floor is half duty
+      {1, 400, "hwmon4/pwm2", "128"},    // below the floor: held at half duty
+      {1, 0, "hwmon4/pwm2", "128"},      // a stop is never written
+      {1, 90000, "hwmon4/pwm2", "255"},  // above the range: full duty
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SMC::writeRPM(smc, c.fan, c.rpm)) << c.rpm;
+    EXPECT_EQ(t.get(c.file), c.duty) << "fan " << c.fan << " at " << c.rpm;
+  }
+  ASSERT_TRUE(SMC::writeMode(smc, 1, true));
+  EXPECT_EQ(t.get("hwmon4/pwm2_enable"), "1");
+  ASSERT_TRUE(SMC::writeMode(smc, 1, false));
+  EXPECT_EQ(t.get("hwmon4/pwm2_enable"), "5") << "the board's own automatic mode comes back";
 }
 
 TEST(HwmonSmc, OddFilesNeitherBlockNorPass) {

@@ -1,7 +1,13 @@
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +35,71 @@ inline void stop(QProcess& p) {
     p.kill();
     p.waitForFinished(2000);
   }
+}
+
+// One xdotool command; true when it ran and succeeded.
+inline bool xdotool(const QStringList& args) {
+  QProcess x;
+  x.start("xdotool", args);
+  return x.waitForFinished(10000) && x.exitCode() == 0;
+}
+
+// Lets the event loop run for that long.
+inline void pause(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The whole screen as it shows now.
+inline QImage grab() {
+  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// This test program run again on a virtual X server and a private bus of its own, with only the
+// tests `filter` selects; `skipped` names what is missing instead.
+struct ChildRun {
+  QString skipped;
+  QString failure;  // the server, the bus or the child did not come up or end
+  QByteArray output;
+  int exitCode = -1;
+};
+inline ChildRun runOnX(const QString& filter) {
+  ChildRun run;
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+  if (xvfb.isEmpty() || daemon.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    run.skipped = QStringLiteral("Xvfb, dbus-daemon or xdotool is not installed");
+    return run;
+  }
+  QProcess server, bus, child;
+  const QByteArray display =
+      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  const QByteArray address =
+      display.isEmpty() ? QByteArray()
+                        : startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
+  if (display.isEmpty() || address.isEmpty()) {
+    run.failure = display.isEmpty() ? QStringLiteral("Xvfb did not report its display")
+                                    : QStringLiteral("dbus-daemon did not report its address");
+  } else {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QUILLMAREN_DEMO");
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter, "--gtest_color=no"});
+    if (!child.waitForFinished(480000)) {
+      run.failure = QStringLiteral("the child did not finish");
+      stop(child);
+    }
+    run.output = child.readAll();
+    run.exitCode = child.exitCode();
+  }
+  stop(bus);
+  stop(server);
+  return run;
 }
 }  // namespace XSession

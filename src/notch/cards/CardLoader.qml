@@ -17,7 +17,8 @@ Loader {
         : card.kind === "call" ? call
         : card.kind === "sensors" ? sensors
         : card.kind === "events" ? events
-        : card.kind === "shelf" ? shelf : list
+        : card.kind === "shelf" ? shelf
+        : card.kind === "devices" ? devices : list
     Component { id: ask; AskCard { card: l.card; view: l.view } }
     Component { id: item; ItemCard { card: l.card; view: l.view } }
     Component { id: alert; AlertCard { card: l.card; view: l.view } }
@@ -27,5 +28,6 @@ Loader {
     Component { id: sensors; SensorRow { card: l.card; view: l.view } }
     Component { id: events; EventsCard { card: l.card; view: l.view } }
     Component { id: shelf; ShelfCard { card: l.card; view: l.view } }
+    Component { id: devices; DevicesCard { card: l.card; view: l.view } }
     Component { id: list; ListCard { card: l.card; view: l.view } }
 }

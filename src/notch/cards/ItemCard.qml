@@ -21,6 +21,7 @@ Rectangle {
             height: 20
             MouseArea { anchors.fill: parent; enabled: c.card.tappable; onClicked: c.view.openItem(c.card.id) }
             Row {
+                id: head
                 spacing: 8
                 anchors.verticalCenter: parent.verticalCenter
                 Symbol { name: c.card.symbol; color: c.card.tint; size: 18; anchors.verticalCenter: parent.verticalCenter }
@@ -33,23 +34,31 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
+            // The widest limit row that fits beside the full name; none when even the narrowest does not.
+            Repeater {
+                id: candidates
+                model: c.card.limits
+                delegate: LimitRow { required property var modelData; row: modelData; opacity: 0; enabled: false }
+            }
             Row {
+                id: right
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                Repeater {
-                    model: c.card.limits
-                    delegate: Text {
-                        required property var modelData
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.label + " " + modelData.used + "%"
-                        textFormat: Text.PlainText
-                        color: modelData.color
-                        font.pixelSize: 10
-                        font.weight: Font.DemiBold
-                    }
+                readonly property real room: parent.width - head.implicitWidth - 6 - count.width - spacing
+                readonly property int level: {
+                    const widths = []
+                    for (let i = 0; i < candidates.count; ++i)
+                        widths.push((candidates.itemAt(i) as Item)?.implicitWidth ?? 0)
+                    return IslandMotion.fit(widths, room)
+                }
+                LimitRow {
+                    visible: right.level >= 0
+                    row: right.level >= 0 ? c.card.limits[right.level] : { badges: [], more: "", moreTooltip: "" }
+                    anchors.verticalCenter: parent.verticalCenter
                 }
                 Rectangle {
+                    id: count
                     width: countText.implicitWidth + 12
                     height: 16
                     radius: 8

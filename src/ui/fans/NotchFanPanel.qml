@@ -17,14 +17,6 @@ Item {
     implicitWidth: 320
     clip: true
 
-    FanPanelModel {
-        id: panel
-        store: root.store
-        pane: root.pane
-        accent: root.accent
-        reducedMotion: root.reducedMotion
-    }
-
     component PresetButton: AbstractButton {
         id: preset
         property string key
@@ -125,6 +117,8 @@ Item {
             compact: true
             footer: false
             Layout.fillWidth: true
+            // Only what it shows: with every part hidden it takes no room.
+            Layout.preferredHeight: implicitHeight
         }
 
         Text {
@@ -137,5 +131,14 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 4
         }
+    }
+
+    // Last, so it goes after the rows that read it when the panel is torn down.
+    FanPanelModel {
+        id: panel
+        store: root.store
+        pane: root.pane
+        accent: root.accent
+        reducedMotion: root.reducedMotion
     }
 }

@@ -1,0 +1,66 @@
+#include "notch/IslandSystem.h"
+
+#include "notch/cards/DeviceChips.h"
+
+void IslandSystem::update(const IslandMachine& machine, bool systemLoad, const std::optional<QColor>& accent,
+                          bool expanded) {
+  machine_ = machine;
+  systemLoad_ = systemLoad;
+  accentChoice_ = accent;
+  expanded_ = expanded;
+  apply();
+}
+
+void IslandSystem::setFanStore(FanStore* store) {
+  fanStore_ = store;
+  apply();
+}
+
+void IslandSystem::setShowFans(bool v) {
+  if (v == showFans_) return;
+  showFans_ = v;
+  apply();
+}
+
+void IslandSystem::setTopLeftWidth(double w) {
+  if (w == topLeftWidth_) return;
+  topLeftWidth_ = w;
+  Q_EMIT widthChanged();
+}
+
+void IslandSystem::apply() {
+  const bool right = IslandHeader::rightContent(machine_.fanBackend, systemLoad_);
+  const IslandHeader::Temperature t = IslandHeader::temperature(machine_.thermals, machine_.thermalState);
+  const QVariant temperature =
+      right ? QVariant::fromValue(TemperatureView{t.reading, t.symbol, t.text, t.color, t.tooltip})
+            : QVariant();
+  QVariant button;
+  if (right)
+    if (const auto b = IslandHeader::fansButton(machine_.fans, machine_.fanUnavailable, accentChoice_))
+      button = QVariant::fromValue(FansButtonView{b->rotorRpm, b->rotorMinimum, b->rotorMaximum,
+                                                  b->speedShown, b->speedText, b->speedSecondary, b->tint,
+                                                  b->tooltip, b->accessibility});
+  const bool panel =
+      IslandHeader::fanPanel(machine_.fanBackend, systemLoad_, showFans_, !machine_.fans.isEmpty()) &&
+      fanStore_;
+  const QColor accent = accentChoice_.value_or(QColor(Qt::cyan));
+  // The store reads fans faster while their panel is open.
+  if (fanStore_) fanStore_->setFanPanelOpen(panel && expanded_);
+  if (right == right_ && temperature == temperature_ && button == fansButton_ && panel == fanPanel_ &&
+      accent == accent_ && showFans_ == shownFans_)
+    return;
+  shownFans_ = showFans_;
+  right_ = right;
+  temperature_ = temperature;
+  fansButton_ = button;
+  fanPanel_ = panel;
+  accent_ = accent;
+  Q_EMIT changed();
+}
+
+QVariantList IslandSystem::deviceChips(const QList<Device>& devices) {
+  QVariantList out;
+  for (const DeviceChips::Chip& c : DeviceChips::chips(devices))
+    out.append(QVariant::fromValue(DeviceChipView{c.id, c.symbol, c.text, c.name, c.low, c.tooltip}));
+  return out;
+}

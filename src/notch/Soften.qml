@@ -1,0 +1,20 @@
+import QtQuick
+
+// Softens `target` by `radius` points while it is above zero: the item is drawn into a smaller
+// texture that is stretched back smoothly. No shader, so the software renderer draws it too, and
+// at radius 0 the layer is gone and costs nothing.
+QtObject {
+    id: s
+    required property Item target
+    property real radius: 0
+    readonly property bool on: radius > 0.05
+    readonly property real factor: 1 + radius / 2
+    property Binding layerOn: Binding { target: s.target; property: "layer.enabled"; value: s.on }
+    property Binding layerSmooth: Binding { target: s.target; property: "layer.smooth"; value: true }
+    property Binding layerSize: Binding {
+        target: s.target
+        property: "layer.textureSize"
+        value: Qt.size(Math.max(1, Math.ceil(s.target.width / s.factor)), Math.max(1, Math.ceil(s.target.height / s.factor)))
+        when: s.on
+    }
+}
