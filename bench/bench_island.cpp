@@ -6,12 +6,12 @@
 #include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "notch/NotchView.h"
-#include "store/NotchState.h"
 #include "notch/StoreFeed.h"
 #include "platform/Json.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
