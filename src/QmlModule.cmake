@@ -42,6 +42,9 @@ set(QM_QML_FILES
   notch/cards/ListCard.qml
   notch/cards/EventsCard.qml
   notch/cards/ShelfCard.qml
+  notch/cards/ShelfTile.qml
+  notch/cards/SeekBar.qml
+  notch/cards/MirrorCard.qml
   notch/cards/DevicesCard.qml
   notch/cards/CardLoader.qml
   ui/common/Card.qml
@@ -94,7 +97,7 @@ qt_add_qml_module(qm_views
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/qml/Quillmaren
   NO_PLUGIN
-  DEPENDENCIES QtQuick QtQml QtQml.Models
+  DEPENDENCIES QtQuick QtQml QtQml.Models QtMultimedia
   QML_FILES ${QM_QML_FILES})
 
 # The module adds the whole source folder to the views' include path; take it back out, so that the

@@ -140,6 +140,7 @@ Item {
     DropArea {
         anchors.fill: parent
         enabled: root.view !== null
+        keys: ["text/uri-list"]
         onEntered: drag => {
             if (drag.hasUrls)
                 root.view.dropTargeted = true

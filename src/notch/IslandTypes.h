@@ -196,6 +196,7 @@ struct CardView {
   Q_PROPERTY(bool flag MEMBER flag)
   Q_PROPERTY(bool flag2 MEMBER flag2)
   Q_PROPERTY(QStringList texts MEMBER texts)
+  Q_PROPERTY(QVariant face MEMBER face)
  public:
   QString kind;  // "ask", "item", "alert", "timer", "nowPlaying", "call", "sensors", "shelf", …
   QString module, id, title, subtitle, symbol;
@@ -215,6 +216,7 @@ struct CardView {
   QString value, detail;
   bool flag = false, flag2 = false;
   QStringList texts;
+  QVariant face;  // a card's own face (MediaFace, CallFace)
   bool operator==(const CardView&) const = default;
 };
 

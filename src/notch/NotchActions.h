@@ -32,6 +32,17 @@ class NotchActions {
   // Files dropped on the island go to the shelf; the shelf's new list after a removal.
   virtual void receiveDrop(const QList<QUrl>& urls) = 0;
   virtual void setShelf(const QList<QUrl>& urls) = 0;
-  // "toggle", "next" or "previous" for what plays; nothing where no player is followed.
+  // "toggle", "next", "previous", "raise" (the player forward) or "enableControl" (the browser
+  // guide) for what plays; nothing where no player is followed.
   virtual void media(const QString& command) { (void)command; }
+  // Moves what plays to a position in seconds.
+  virtual void seek(double seconds) { (void)seconds; }
+  // A local file opened with its default application (never run: see Workspace::openFile).
+  virtual void openFile(const QUrl& file) { reveal(file); }
+  // A file drag out of the island began; a tile's menu opened or closed. Both keep it open.
+  virtual void setDragging(bool on) { (void)on; }
+  virtual void setPresenting(bool on) { (void)on; }
+  // The call card: microphone on or off, the call application brought forward.
+  virtual void toggleMute() {}
+  virtual void openCallApp() {}
 };

@@ -16,8 +16,9 @@ struct PlayingNow {
   QString source;   // the player's desktop-file id (or MPRIS bus name)
   QString appName;  // the player's display name
   bool playing = false;
-  double position = 0;  // seconds
-  double duration = 0;  // seconds; 0 when unknown
+  double position = 0;   // seconds; negative when unknown
+  double duration = 0;   // seconds; 0 when unknown
+  bool canSeek = false;  // the player takes a position
   std::optional<QUrl> artwork;
   bool operator==(const PlayingNow&) const = default;
 };
@@ -28,6 +29,7 @@ struct CallInput {
   bool muted = false;
   bool video = false;
   QDateTime since;
+  QString name;  // the application's display name; empty: `app` is shown
   bool operator==(const CallInput&) const = default;
 };
 

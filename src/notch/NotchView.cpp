@@ -15,6 +15,8 @@
 #include <cmath>
 #include "l10n/Duration.h"
 #include "notch/Toasts.h"
+#include "notch/cards/CardFaces.h"
+#include "notch/cards/FileThumbs.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
@@ -565,6 +567,13 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.position;
       v.fraction = c.fraction;
       v.flag2 = c.enableControl;
+      WatchItem source;  // stands for the player: its tint only
+      source.name = c.app;
+      source.bundleID = in_.nowPlaying->source;
+      v.face = QVariant::fromValue(
+          MediaFace{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
+                    in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
+                    c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))});
       break;
     }
     case Panel::CardRef::Kind::call: {
@@ -575,6 +584,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.flag = c.muted;
       v.symbol = c.micSymbol;
       v.detail = c.micCaption;
+      v.face = QVariant::fromValue(
+          CallFace{c.muted, c.micSymbol, c.micCaption, c.badge, L(QStringLiteral("Mở")), in_.call->app});
       break;
     }
     case Panel::CardRef::Kind::sensors: {
@@ -831,11 +842,9 @@ void NotchView::dismissEvent(const QString& eventId) {
 }
 
 void NotchView::dropFiles(const QList<QUrl>& urls) {
-  QList<QUrl> files;
-  for (const QUrl& u : urls)
-    if (u.isLocalFile()) files << u;  // only files of this machine go on the shelf
+  const QList<QUrl> files = Cards::acceptedDrops(urls);
   setDropTargeted(false);
-  if (!files.isEmpty()) actions_.receiveDrop(files);
+  if (!files.isEmpty() && !settings_.disabled().contains(ModuleID::shelf)) actions_.receiveDrop(files);
 }
 
 void NotchView::shelfToggle(const QString& url) {
@@ -904,4 +913,50 @@ double NotchView::maxPanelHeight(double availableHeight, double islandTop) const
 
 void NotchView::media(const QString& command) {
   actions_.media(command);
+}
+
+void NotchView::seek(double seconds) {
+  actions_.seek(seconds);
+}
+
+void NotchView::shelfOpen() {
+  QList<QUrl> picked;
+  for (const QUrl& u : in_.shelf)
+    if (shelfPicked_.contains(u)) picked << u;
+  for (const QUrl& u : picked) actions_.openFile(u);
+}
+
+void NotchView::openFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.openFile(u);
+}
+
+void NotchView::removeFile(const QString& url) {
+  QList<QUrl> kept = in_.shelf;
+  kept.removeAll(QUrl(url));
+  actions_.setShelf(kept);
+}
+
+QString NotchView::shelfDrag(const QString& url) const {
+  return Cards::uriList(Cards::dragFiles(in_.shelf, shelfPicked_, QUrl(url)));
+}
+
+QString NotchView::shelfDragImage(const QString& url) const {
+  return FileThumbs::dragImage(Cards::dragFiles(in_.shelf, shelfPicked_, QUrl(url)), 40);
+}
+
+void NotchView::dragBegan() {
+  actions_.setDragging(true);
+}
+
+void NotchView::setPresenting(bool on) {
+  actions_.setPresenting(on);
+}
+
+void NotchView::callMute() {
+  actions_.toggleMute();
+}
+
+void NotchView::callOpen() {
+  actions_.openCallApp();
 }

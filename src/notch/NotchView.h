@@ -205,10 +205,24 @@ class NotchView : public QObject {
   Q_INVOKABLE void shelfReveal();
   Q_INVOKABLE void shelfRemove();
   Q_INVOKABLE void revealFile(const QString& url);
+  // Opens the picked files, or one file (a double click, a tile's menu); never runs one.
+  Q_INVOKABLE void shelfOpen();
+  Q_INVOKABLE void openFile(const QString& url);
+  // Takes one file off the shelf (a tile's menu); the file itself stays where it is.
+  Q_INVOKABLE void removeFile(const QString& url);
+  // The text/uri-list a drag from this tile carries: the picked files when it is picked.
+  Q_INVOKABLE QString shelfDrag(const QString& url) const;
+  // The drag's picture: the carried files' icons, fanned out.
+  Q_INVOKABLE QString shelfDragImage(const QString& url) const;
+  Q_INVOKABLE void dragBegan();
+  Q_INVOKABLE void setPresenting(bool on);
+  Q_INVOKABLE void callMute();
+  Q_INVOKABLE void callOpen();
+  Q_INVOKABLE void seek(double seconds);
   Q_INVOKABLE void startTimer(int minutes);
   Q_INVOKABLE void extendTimer(int minutes);
   Q_INVOKABLE void stopTimer();
-  // "toggle", "next" or "previous" on what plays.
+  // "toggle", "next", "previous", "raise" or "enableControl" on what plays.
   Q_INVOKABLE void media(const QString& command);
   Q_INVOKABLE void openMirror();
   Q_INVOKABLE void closeMirror();

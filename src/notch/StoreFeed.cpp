@@ -7,6 +7,7 @@
 #include "store/DeviceStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
 #include "store/SensorStore.h"
 #include "store/ShelfStore.h"
 
@@ -24,6 +25,10 @@ void StoreFeed::attach(NotchView& view) {
   for (auto signal :
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
     connect(m->shelfStore(), signal, this, &StoreFeed::copy);
+  // Closing the island puts the mirror away.
+  connect(m->notchState(), &NotchState::expandedChanged, this, [this](bool open) {
+    if (!open) setMirrorOn(false);
+  });
   view.system()->setFanStore(fans_);
   copy();
 }
@@ -54,8 +59,10 @@ void StoreFeed::copy() {
     np.source = media_->source();
     np.appName = media_->appName();
     np.playing = media_->playing();
-    np.position = std::max(0.0, media_->position());
+    np.position = media_->position();  // -1: unknown
     np.duration = std::max(0.0, media_->duration());
+    np.canSeek = media_->canSeek();
+    if (!media_->artwork().isEmpty()) np.artwork = media_->artwork();
     in.nowPlaying = np;
   }
   in.level.reset();
@@ -70,7 +77,8 @@ void StoreFeed::copy() {
       in.level = level;
     }
     if (audio_->hasCall())
-      in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince()};
+      in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince(),
+                          audio_->callName()};
     in.sensors = SensorInput{audio_->micApps(), audio_->camera(), audio_->micMuted()};
   }
   in.deviceList = devices_ ? devices_->devices() : QList<Device>();
@@ -118,6 +126,7 @@ void StoreFeed::stopTimer() {
 }
 void StoreFeed::setMirrorOn(bool on) {
   if (model_) model_->setMirrorOn(on);
+  if (audio_) audio_->setMirrorOn(on);  // the mirror's own camera use is not reported
 }
 void StoreFeed::pickShelfFiles() {
   if (model_) model_->pickShelfFiles();
@@ -148,7 +157,10 @@ void StoreFeed::dismissEvent(const QString& eventId) {
 void StoreFeed::setMedia(MediaStore* media) {
   if (media_) media_->disconnect(this);
   media_ = media;
-  if (media_) connect(media_, &MediaStore::nowPlayingChanged, this, &StoreFeed::copy);
+  if (media_) {
+    connect(media_, &MediaStore::nowPlayingChanged, this, &StoreFeed::copy);
+    connect(media_, &MediaStore::artworkChanged, this, &StoreFeed::copy);
+  }
   copy();
 }
 
@@ -160,6 +172,10 @@ void StoreFeed::media(const QString& command) {
     media_->next();
   else if (command == u"previous")
     media_->previous();
+  else if (command == u"raise")
+    media_->raise();
+  else if (command == u"enableControl")
+    media_->enableBrowserControl(media_->source());
 }
 
 void StoreFeed::setAudio(AudioStore* audio) {
@@ -170,6 +186,33 @@ void StoreFeed::setAudio(AudioStore* audio) {
       connect(audio_, signal, this, &StoreFeed::copy);
   }
   copy();
+}
+
+void StoreFeed::seek(double seconds) {
+  if (media_) media_->seek(seconds);
+}
+
+void StoreFeed::openFile(const QUrl& file) {
+  Workspace::system().openFile(file);
+}
+
+void StoreFeed::setDragging(bool on) {
+  if (model_) model_->notchState()->setDragging(on);
+}
+
+void StoreFeed::setPresenting(bool on) {
+  if (!model_) return;
+  const bool was = model_->notchState()->presenting();
+  model_->notchState()->setPresenting(on);
+  if (was && !on && model_->presentingEnded) model_->presentingEnded();
+}
+
+void StoreFeed::toggleMute() {
+  if (audio_) audio_->toggleMute();
+}
+
+void StoreFeed::openCallApp() {
+  if (audio_) audio_->openCallApp();
 }
 
 void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {

@@ -44,6 +44,12 @@ class StoreFeed final : public QObject, public NotchActions {
   void receiveDrop(const QList<QUrl>& urls) override;
   void setShelf(const QList<QUrl>& urls) override;
   void media(const QString& command) override;
+  void seek(double seconds) override;
+  void openFile(const QUrl& file) override;
+  void setDragging(bool on) override;
+  void setPresenting(bool on) override;
+  void toggleMute() override;
+  void openCallApp() override;
   // What plays, from the media store (made with the panel, after the feed).
   void setMedia(MediaStore* media);
   // Levels, microphone, camera and calls, from the audio store.

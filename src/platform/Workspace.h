@@ -11,10 +11,16 @@ class Workspace {
   virtual bool openLink(const QUrl& url) = 0;
   // Selects the file in the file manager, or opens its folder when none answers.
   virtual bool reveal(const QUrl& file) = 0;
+  // Opens a local file or folder with its default application; anything that could run (programs,
+  // scripts, launchers, files marked executable) is revealed instead.
+  virtual bool openFile(const QUrl& file) = 0;
   // Shows an event in the desktop calendar: only our own "calendar:" links.
   virtual bool openCalendar(const QUrl& url) = 0;
 
   static bool isWebLink(const QUrl& url);
+  // A local file or folder that opening cannot run: not executable, not a program, script or
+  // desktop launcher by its content type.
+  static bool safeToOpen(const QString& path);
   // The desktop's own: QDesktopServices and org.freedesktop.FileManager1.
   static Workspace& system();
 };

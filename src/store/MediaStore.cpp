@@ -165,6 +165,11 @@ void MediaStore::seek(double seconds) {
   Q_EMIT nowPlayingChanged();
 }
 
+void MediaStore::raise() {
+  if (!nowPlaying_ || nowPlaying_->session.isEmpty() || !sessions_) return;
+  sessions_->send(nowPlaying_->session, PlayerAction::raise, 0, this, [](bool) {});
+}
+
 void MediaStore::enableBrowserControl(const QString& bid) {
   const auto browser = MediaSources::browser(bid);
   if (!browser) return;

@@ -53,6 +53,8 @@ class MediaStore : public QObject {
   Q_INVOKABLE void next() { control({MediaCommand::next}); }
   Q_INVOKABLE void previous() { control({MediaCommand::previous}); }
   Q_INVOKABLE void seek(double seconds);
+  // Brings the playing application forward, when its session can do so; otherwise nothing.
+  Q_INVOKABLE void raise();
   // Asks for the guide that shows how the browser publishes its media session.
   Q_INVOKABLE void enableBrowserControl(const QString& bid);
   // The guide's completion: the browser now publishes its media.

@@ -92,6 +92,12 @@ class RecordingActions : public NotchActions {
   void dismissEvent(const QString& id) override { calls << QStringLiteral("dismiss event ") + id; }
   void receiveDrop(const QList<QUrl>& urls) override { calls << QStringLiteral("drop %1").arg(urls.size()); }
   void setShelf(const QList<QUrl>& urls) override { calls << QStringLiteral("shelf %1").arg(urls.size()); }
+  void seek(double s) override { calls << QStringLiteral("seek %1").arg(s); }
+  void openFile(const QUrl& u) override { calls << QStringLiteral("open file ") + u.fileName(); }
+  void setDragging(bool on) override { calls << QStringLiteral("dragging %1").arg(on); }
+  void setPresenting(bool on) override { calls << QStringLiteral("presenting %1").arg(on); }
+  void toggleMute() override { calls << QStringLiteral("mute"); }
+  void openCallApp() override { calls << QStringLiteral("open call app"); }
 };
 
 }  // namespace island

@@ -3,6 +3,7 @@
 #include "notch/NotchView.h"
 #include "notch/StoreFeed.h"
 #include "settings/AppSettings.h"
+#include "store/AudioStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
 #include "support/FakeMedia.h"
@@ -39,11 +40,31 @@ TEST(MediaFeed, NowPlayingCardShowsTheTitleAndItsButtonsCommandThePlayer) {
     PlayerAction action;
   } cases[] = {{"toggle", PlayerAction::playPause},
                {"next", PlayerAction::next},
-               {"previous", PlayerAction::previous}};
+               {"previous", PlayerAction::previous},
+               {"raise", PlayerAction::raise}};
   for (const Case& c : cases) {
     sessions.sent.clear();
     view.media(c.button);
     ASSERT_TRUE(spinUntil([&] { return !sessions.sent.isEmpty(); })) << c.button;
     EXPECT_EQ(sessions.sent.first().action, c.action) << c.button;
   }
+}
+
+// The mirror goes away when the island closes, and its own camera use is never reported.
+TEST(MediaFeed, MirrorFollowsTheIslandAndHidesItsOwnCamera) {
+  TempHome home;
+  Model model;
+  FakeAudioSystem audio;
+  AudioStore sensors(&audio, AppSettings::shared());
+  StoreFeed feed(model);
+  NotchView view(AppSettings::shared(), feed, {});
+  feed.attach(view);
+  feed.setAudio(&sensors);
+  model.setExpanded(true);
+  view.openMirror();
+  EXPECT_TRUE(model.mirrorOn());
+  EXPECT_TRUE(sensors.mirrorOn());
+  model.setExpanded(false);
+  EXPECT_FALSE(model.mirrorOn());
+  EXPECT_FALSE(sensors.mirrorOn());
 }

@@ -8,6 +8,7 @@
 #include "store/AudioStore.h"
 #include "store/MediaStore.h"
 #include "support/FakeMedia.h"
+#include "support/MpvPlayer.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,6 @@
 #include <cmath>
 
 namespace {
-const QString kMprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
-
-// A mono 16-bit WAV of a quiet tone.
-void writeWav(const QString& path, int seconds) {
-  const int rate = 8000;
-  const quint32 samples = quint32(rate * seconds);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  QDataStream out(&f);
-  out.setByteOrder(QDataStream::LittleEndian);
-  out.writeRawData("RIFF", 4);
-  out << quint32(36 + samples * 2);
-  out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
-      << quint16(16);
-  out.writeRawData("data", 4);
-  out << quint32(samples * 2);
-  for (quint32 i = 0; i < samples; ++i) out << qint16(2000 * std::sin(i * 2 * M_PI * 440 / rate));
-}
-
 // Ends a child started by the test, whatever happens to the test.
 struct Child {
   QProcess process;
@@ -74,21 +55,13 @@ QString pactl(const QStringList& args) {
 }  // namespace
 
 TEST(MprisPlayer, StoreShowsAndPausesARealPlayer) {
-  if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() || !QFile::exists(kMprisPlugin))
-    GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
+  if (!MpvPlayer::available()) GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   TempHome home;
   const QString wav = home.path() + QStringLiteral("/tone.wav");
-  writeWav(wav, 30);
-
-  Child mpv;
-  mpv.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  mpv.process.start(
-      QStringLiteral("mpv"),
-      {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--ao=null"),
-       QStringLiteral("--no-video"), QStringLiteral("--idle=no"), QStringLiteral("--loop-file=inf"),
-       QStringLiteral("--script=") + kMprisPlugin, QStringLiteral("--force-media-title=Test Song"), wav});
-  ASSERT_TRUE(mpv.process.waitForStarted(10000));
+  ASSERT_TRUE(MpvPlayer::writeWav(wav, 30));
+  MpvPlayer mpv;
+  ASSERT_TRUE(mpv.start(wav, QStringLiteral("Test Song")));
 
   MprisSessions sessions;
   auto settings = AppSettings::makeDetached();
@@ -118,8 +91,7 @@ TEST(MprisPlayer, StoreShowsAndPausesARealPlayer) {
   }));
 
   // The player quits: the next refresh shows nothing.
-  mpv.process.kill();
-  mpv.process.waitForFinished(5000);
+  mpv.kill();
   ASSERT_TRUE(spinUntil(
       [&] {
         if (!store.busy()) store.refreshNowPlaying();

@@ -18,6 +18,7 @@ Loader {
         : card.kind === "sensors" ? sensors
         : card.kind === "events" ? events
         : card.kind === "shelf" ? shelf
+        : card.kind === "mirror" ? mirror
         : card.kind === "devices" ? devices : list
     Component { id: ask; AskCard { card: l.card; view: l.view } }
     Component { id: item; ItemCard { card: l.card; view: l.view } }
@@ -28,6 +29,7 @@ Loader {
     Component { id: sensors; SensorRow { card: l.card; view: l.view } }
     Component { id: events; EventsCard { card: l.card; view: l.view } }
     Component { id: shelf; ShelfCard { card: l.card; view: l.view } }
+    Component { id: mirror; MirrorCard { card: l.card; view: l.view } }
     Component { id: devices; DevicesCard { card: l.card; view: l.view } }
     Component { id: list; ListCard { card: l.card; view: l.view } }
 }

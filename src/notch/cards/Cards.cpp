@@ -113,31 +113,42 @@ TimerCard timerCard(const std::optional<QDateTime>& end, double total, const QDa
 
 NowPlayingCard nowPlayingCard(const PlayingNow& np, const QStringList& browsers, const QStringList& blocked) {
   NowPlayingCard c;
-  c.title = np.title;
+  c.app = np.appName.isEmpty() ? np.source : np.appName;
+  c.title = np.title.isEmpty() ? L(QStringLiteral("Đang phát âm thanh")) : np.title;
   QStringList sub;
   if (!np.artist.isEmpty()) sub << np.artist;
-  if (!np.album.isEmpty()) sub << np.album;
+  sub << c.app;
   c.subtitle = sub.join(QStringLiteral(" · "));
-  c.app = np.appName;
+  c.artTip = L(QStringLiteral("Mở {0}"), c.app);
   c.playing = np.playing;
+  c.playSymbol = np.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
   c.position = mmss(np.position);
   c.duration = np.duration > 0 ? mmss(np.duration) : QString();
   c.fraction = np.duration > 0 ? std::clamp(np.position / np.duration, 0.0, 1.0) : 0;
+  c.seekBar = np.duration > 0 && np.position >= 0;
   const bool browser = browsers.contains(np.source);
   c.browserSeek = browser && !blocked.contains(np.source);
   c.enableControl = blocked.contains(np.source);
+  // Every followed player takes a position; a browser only while it is not blocked.
+  c.seek = c.seekBar && np.canSeek && (!browser || c.browserSeek);
+  c.enableText = L(QStringLiteral("Bật điều khiển trong {0}"), c.app);
+  c.enableTip =
+      L(QStringLiteral("Để dừng, phát và chuyển bài ngay trong tab, không làm ứng dụng nhạc khác tự phát"));
+  c.artwork = np.artwork;
   return c;
 }
 
 CallCard callCard(const CallInput& call, const QDateTime& now) {
   CallCard c;
-  c.title = call.video ? L(QStringLiteral("Gọi video · {0}"), call.app)
-                       : L(QStringLiteral("Đang gọi · {0}"), call.app);
+  const QString name = call.name.isEmpty() ? call.app : call.name;
+  c.title =
+      call.video ? L(QStringLiteral("Gọi video · {0}"), name) : L(QStringLiteral("Đang gọi · {0}"), name);
   c.duration = mmss(double(call.since.msecsTo(now)) / 1000.0);
   if (call.muted) c.duration += L(QStringLiteral(" · Mic đang tắt"));
   c.muted = call.muted;
   c.micSymbol = call.muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill");
   c.micCaption = call.muted ? L(QStringLiteral("Bật mic")) : L(QStringLiteral("Tắt mic"));
+  c.badge = call.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill");
   return c;
 }
 
@@ -216,6 +227,29 @@ QList<QUrl> shelfTargets(const QList<QUrl>& shelf, const QSet<QUrl>& selected) {
   for (const QUrl& u : shelf)
     if (selected.contains(u)) picked << u;
   return picked.isEmpty() ? shelf : picked;
+}
+
+QList<QUrl> dragFiles(const QList<QUrl>& shelf, const QSet<QUrl>& selected, const QUrl& tile) {
+  if (!selected.contains(tile)) return {tile};
+  QList<QUrl> picked;
+  for (const QUrl& u : shelf)
+    if (selected.contains(u)) picked << u;
+  return picked;
+}
+
+QString uriList(const QList<QUrl>& urls) {
+  QString out;
+  for (const QUrl& u : urls) out += QString::fromLatin1(u.toEncoded()) + QStringLiteral("\r\n");
+  return out;
+}
+
+QList<QUrl> acceptedDrops(const QList<QUrl>& urls) {
+  QList<QUrl> files;
+  for (const QUrl& u : urls)
+    if (u.isLocalFile() && (u.host().isEmpty() || u.host() == QLatin1String("localhost")) &&
+        !u.toLocalFile().isEmpty())
+      files << u;
+  return files;
 }
 
 ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool targeted,

@@ -94,15 +94,22 @@ struct TimerCard {
 TimerCard timerCard(const std::optional<QDateTime>& end, double total, const QDateTime& now);
 
 struct NowPlayingCard {
-  QString title;
-  QString subtitle;  // artist · album
+  QString title;     // the title, or "Đang phát âm thanh"
+  QString subtitle;  // artist · app name
   QString app;
+  QString artTip;  // "Mở {0}"
   bool playing = false;
-  QString position;  // mmss
-  QString duration;  // mmss, empty when unknown
+  QString playSymbol;  // "pause.fill" / "play.fill"
+  QString position;    // mmss
+  QString duration;    // mmss, empty when unknown
   double fraction = 0;
+  bool seekBar = false;  // a length and a position are known
+  bool seek = false;     // the bar may move the player
   bool browserSeek = false;
   bool enableControl = false;
+  QString enableText;  // "Bật điều khiển trong {0}"
+  QString enableTip;
+  std::optional<QUrl> artwork;
   bool operator==(const NowPlayingCard&) const = default;
 };
 NowPlayingCard nowPlayingCard(const PlayingNow& np, const QStringList& browsers, const QStringList& blocked);
@@ -113,6 +120,7 @@ struct CallCard {
   bool muted = false;
   QString micSymbol;
   QString micCaption;
+  QString badge;  // "video.fill" / "phone.fill"
   bool operator==(const CallCard&) const = default;
 };
 CallCard callCard(const CallInput& call, const QDateTime& now);
@@ -168,6 +176,12 @@ ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool t
                     const std::function<bool(const QString&)>& exists);
 // The files a header action acts on: the picked ones, else the whole shelf, in shelf order.
 QList<QUrl> shelfTargets(const QList<QUrl>& shelf, const QSet<QUrl>& selected);
+// The files a drag from a tile carries: every picked file when the tile is picked, else the tile's.
+QList<QUrl> dragFiles(const QList<QUrl>& shelf, const QSet<QUrl>& selected, const QUrl& tile);
+// URLs as a text/uri-list: one encoded address a line, each ended by CR LF.
+QString uriList(const QList<QUrl>& urls);
+// Only files of this machine reach the shelf.
+QList<QUrl> acceptedDrops(const QList<QUrl>& urls);
 
 struct SensorRow {
   QString micText;     // "Micro: a, b", empty without microphone use

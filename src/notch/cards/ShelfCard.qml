@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Shapes
 import Quillmaren
 
-// The file shelf: its files as tiles to pick, reveal or take off the shelf; an empty drop box.
+// The file shelf: its files as tiles to pick, open, reveal, drag out or take off the shelf (the
+// files themselves stay where they are); an empty drop box.
 Rectangle {
     id: c
     required property var card
@@ -24,8 +26,8 @@ Rectangle {
                 spacing: 6
                 anchors.verticalCenter: parent.verticalCenter
                 Symbol { visible: !c.card.flag2; name: "tray.full.fill"; size: 12; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: c.card.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12; font.weight: Font.DemiBold }
-                Text { visible: !c.card.flag2; text: c.card.count; color: Design.islandGrey; font.pixelSize: 11 }
+                Text { objectName: "shelfTitle"; text: c.card.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12; font.weight: Font.DemiBold }
+                Text { visible: !c.card.flag2; text: c.card.count; color: Design.islandGrey; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
             }
             Row {
                 anchors.right: parent.right
@@ -33,61 +35,66 @@ Rectangle {
                 spacing: 6
                 PillButton { visible: c.card.count > 0; title: c.card.value; onClicked: c.view.shelfSelectAll() }
                 Repeater {
-                    model: c.card.count > 0 ? [["folder", "reveal"], [c.card.symbol, "remove"], ["plus.circle.fill", "add"]]
-                                            : [["plus.circle.fill", "add"]]
-                    delegate: Rectangle {
+                    model: (c.card.count > 0 && c.card.flag2 ? [["arrow.up.forward.app", "open"]] : [])
+                           .concat(c.card.count > 0 ? [["folder", "reveal"], [c.card.symbol, "remove"]] : [])
+                           .concat([["plus.circle.fill", "add"]])
+                    delegate: Item {
                         id: tool
                         required property var modelData
-                        width: 22
-                        height: 22
-                        radius: 11
-                        color: Qt.rgba(1, 1, 1, 0.12)
+                        objectName: "shelf-" + tool.modelData[1]
+                        width: 20
+                        height: 20
+                        anchors.verticalCenter: parent.verticalCenter
                         Symbol { anchors.centerIn: parent; name: tool.modelData[0]; color: Design.islandGrey; size: 11 }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: tool.modelData[1] === "reveal" ? c.view.shelfReveal()
-                                     : tool.modelData[1] === "remove" ? c.view.shelfRemove() : c.view.pickShelf()
+                            onClicked: {
+                                const action = tool.modelData[1]
+                                if (action === "open")
+                                    c.view.shelfOpen()
+                                else if (action === "reveal")
+                                    c.view.shelfReveal()
+                                else if (action === "remove")
+                                    c.view.shelfRemove()
+                                else
+                                    c.view.pickShelf()
+                            }
                         }
                     }
                 }
             }
         }
-        Flow {
+        Flickable {
+            id: files
             visible: c.card.count > 0
             width: parent.width
-            spacing: 6
-            Repeater {
-                model: c.card.rows
-                delegate: Rectangle {
-                    id: tile
-                    required property var modelData
-                    width: 92
-                    height: 52
-                    radius: 8
-                    color: modelData.estimated ? Qt.rgba(0.04, 0.52, 1, 0.35) : Qt.rgba(1, 1, 1, 0.08)
-                    opacity: modelData.working ? 1 : 0.4
-                    Symbol { anchors.horizontalCenter: parent.horizontalCenter; y: 6; name: "doc.fill"; color: Design.islandGrey; size: 20 }
-                    Text {
-                        x: 4
-                        width: parent.width - 8
-                        y: 32
-                        horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideMiddle
-                        text: tile.modelData.title
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: 10
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: c.view.shelfToggle(tile.modelData.id)
-                        onDoubleClicked: c.view.revealFile(tile.modelData.id)
-                    }
+            height: 84
+            contentWidth: tiles.width + 4
+            contentHeight: height
+            clip: true
+            // Dragging a tile carries its files out; the row moves with the wheel only.
+            interactive: false
+            Row {
+                id: tiles
+                x: 2
+                y: 2
+                spacing: 8
+                Repeater {
+                    model: c.card.rows
+                    delegate: ShelfTile { view: c.view; menu: tileMenu }
+                }
+            }
+            WheelHandler {
+                onWheel: event => {
+                    const step = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+                    files.contentX = Math.max(0, Math.min(files.contentWidth - files.width, files.contentX - step / 2))
                 }
             }
         }
         Text {
             visible: c.card.count > 0
+            width: parent.width
+            elide: Text.ElideRight
             text: c.card.detail
             textFormat: Text.PlainText
             color: Design.islandGrey
@@ -124,5 +131,17 @@ Rectangle {
                 font.pixelSize: 11
             }
         }
+    }
+
+    // One tile's menu: open, reveal or take off the shelf that one file, whatever is picked. While
+    // it is open the island stays open.
+    Menu {
+        id: tileMenu
+        property string url
+        onAboutToShow: c.view.setPresenting(true)
+        onClosed: c.view.setPresenting(false)
+        MenuItem { text: c.view.tr("Mở"); onTriggered: c.view.openFile(tileMenu.url) }
+        MenuItem { text: c.view.tr("Hiện trong Finder"); onTriggered: c.view.revealFile(tileMenu.url) }
+        MenuItem { text: c.view.tr("Bỏ khỏi khay"); onTriggered: c.view.removeFile(tileMenu.url) }
     }
 }

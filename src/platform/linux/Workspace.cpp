@@ -5,11 +5,34 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 bool Workspace::isWebLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
          !url.host().isEmpty();
+}
+
+bool Workspace::safeToOpen(const QString& path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.exists()) return false;
+  if (info.isDir()) return true;
+  if (info.isExecutable()) return false;
+  // Scripts are kinds of executables in the shared MIME database; launchers and images of
+  // applications run when opened.
+  static const char* const running[] = {"application/x-executable",   "application/x-sharedlib",
+                                        "application/x-shellscript",  "application/x-desktop",
+                                        "application/vnd.appimage",   "application/x-ms-dos-executable",
+                                        "application/x-msdownload",   "application/x-msi",
+                                        "application/x-java-archive", "application/vnd.flatpak.ref",
+                                        "application/x-deb",          "application/x-rpm",
+                                        "application/vnd.snap",       "application/x-iso9660-appimage"};
+  QMimeDatabase db;
+  for (const QMimeType& type : {db.mimeTypeForFile(info, QMimeDatabase::MatchExtension),
+                                db.mimeTypeForFile(info, QMimeDatabase::MatchContent)})
+    for (const char* r : running)
+      if (type.inherits(QLatin1String(r))) return false;
+  return true;
 }
 
 namespace {
@@ -36,6 +59,12 @@ class DesktopWorkspace final : public Workspace {
       watcher->deleteLater();
     });
     return true;
+  }
+
+  bool openFile(const QUrl& file) override {
+    if (!file.isLocalFile()) return false;
+    if (!safeToOpen(file.toLocalFile())) return reveal(file);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.toLocalFile()));
   }
 
   bool openCalendar(const QUrl& url) override {

@@ -1,0 +1,100 @@
+#include "notch/cards/MirrorCamera.h"
+
+#include "l10n/L10n.h"
+
+#include <unistd.h>
+#include <QCamera>
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <algorithm>
+
+MirrorCamera::MirrorCamera(QObject* parent) : QObject(parent) {
+  refresh();
+}
+
+MirrorCamera::~MirrorCamera() {
+  stop();
+}
+
+QString MirrorCamera::firstDevice(const QString& devRoot) {
+  QStringList nodes = QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+  QCollator numbers;
+  numbers.setNumericMode(true);
+  std::sort(nodes.begin(), nodes.end(), numbers);
+  return nodes.isEmpty() ? QString() : QDir(devRoot).filePath(nodes.first());
+}
+
+QString MirrorCamera::statusOf(const QString& device, const std::function<bool(const QString&)>& canOpen) {
+  if (device.isEmpty()) return QStringLiteral("none");
+  return canOpen(device) ? QStringLiteral("live") : QStringLiteral("denied");
+}
+
+void MirrorCamera::setDevRoot(const QString& root) {
+  if (root == devRoot_) return;
+  devRoot_ = root;
+  refresh();
+  Q_EMIT statusChanged();
+}
+
+void MirrorCamera::refresh() {
+  device_ = firstDevice(devRoot_);
+  const QString status = statusOf(device_, [](const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+  });
+  if (status != status_) {
+    status_ = status;
+    Q_EMIT statusChanged();
+  }
+  apply();
+}
+
+void MirrorCamera::setVideoOutput(QObject* output) {
+  if (output == output_) return;
+  output_ = output;
+  apply();
+  Q_EMIT runningChanged();
+}
+
+void MirrorCamera::setRunning(bool on) {
+  if (on == running_) return;
+  running_ = on;
+  apply();
+  Q_EMIT runningChanged();
+}
+
+void MirrorCamera::apply() {
+  if (!running_ || !output_ || status_ != QLatin1String("live")) return stop();
+  if (camera_) return;
+  // The device Qt Multimedia lists for that node, else its default one.
+  QCameraDevice chosen = QMediaDevices::defaultVideoInput();
+  for (const QCameraDevice& d : QMediaDevices::videoInputs())
+    if (QString::fromUtf8(d.id()) == device_) chosen = d;
+  if (chosen.isNull()) return;  // nothing Qt can capture from: the picture stays empty
+  session_ = std::make_unique<QMediaCaptureSession>();
+  camera_ = std::make_unique<QCamera>(chosen);
+  session_->setCamera(camera_.get());
+  session_->setVideoOutput(output_);
+  camera_->start();
+}
+
+void MirrorCamera::stop() {
+  if (camera_) camera_->stop();
+  if (session_) session_->setVideoOutput(nullptr);
+  session_.reset();
+  camera_.reset();
+}
+
+QString MirrorCamera::noCameraText() const {
+  return L(QStringLiteral("Không tìm thấy camera"));
+}
+
+QString MirrorCamera::deniedText() const {
+  return L(QStringLiteral("Quillmaren chưa được dùng camera"));
+}
+
+QString MirrorCamera::closeTip() const {
+  return L(QStringLiteral("Tắt gương"));
+}
