@@ -12,6 +12,7 @@ struct GraphicsFacts {
   bool softwareGlForced = false;  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER a software one
   bool gpuDevice = false;         // a DRM render node or the proprietary NVIDIA device
   bool nvidia = false;
+  bool camera = false;  // a video device: the camera mirror draws video only through the GPU renderer
   std::optional<bool> serverDirect;  // the X server offers direct rendering (DRI3 or DRI2); none: not X
 };
 

@@ -49,6 +49,18 @@ TEST(Renderer, SoftwareWhereOpenGlWouldBeDrawnByTheCpu) {
          f.qtChosen = true;
        },
        SceneRenderer::qtDefault},
+      {"a camera, whose mirror draws only with OpenGL",
+       [](GraphicsFacts& f) {
+         f.gpuDevice = false;
+         f.camera = true;
+       },
+       SceneRenderer::qtDefault},
+      {"asked for software with a camera",
+       [](GraphicsFacts& f) {
+         f.camera = true;
+         f.choice = "software";
+       },
+       SceneRenderer::software},
       {"an unknown choice is ignored",
        [](GraphicsFacts& f) {
          f.gpuDevice = false;
@@ -77,15 +89,20 @@ TEST(Renderer, ProbeFindsRenderNodesAndTheEnvironment) {
     EnvVar choice("QUILLMAREN_RENDERER", "software");
     f = Renderer::probe(dev);
     EXPECT_FALSE(f.gpuDevice);
+    EXPECT_FALSE(f.camera);
     EXPECT_EQ(f.choice, "software");
   }
 
   QFile node(dev + "/dri/renderD128");
   ASSERT_TRUE(node.open(QIODevice::WriteOnly));
   node.close();
+  QFile camera(dev + "/video0");
+  ASSERT_TRUE(camera.open(QIODevice::WriteOnly));
+  camera.close();
   EnvVar forced("LIBGL_ALWAYS_SOFTWARE", "1");
   f = Renderer::probe(dev);
   EXPECT_TRUE(f.gpuDevice);
+  EXPECT_TRUE(f.camera);
   EXPECT_TRUE(f.softwareGlForced);
-  EXPECT_EQ(Renderer::choose(f).renderer, SceneRenderer::software);
+  EXPECT_EQ(Renderer::choose(f).renderer, SceneRenderer::qtDefault);
 }

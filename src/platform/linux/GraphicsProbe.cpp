@@ -49,6 +49,8 @@ RendererChoice choose(const GraphicsFacts& f) {
   if (choice == QLatin1String("gl") || choice == QLatin1String("opengl"))
     return {SceneRenderer::qtDefault, QStringLiteral("asked for")};
   if (f.qtChosen) return {SceneRenderer::qtDefault, QStringLiteral("Qt's own setting")};
+  // Qt Quick's software renderer draws no video: where the camera mirror can show, keep OpenGL.
+  if (f.camera) return {SceneRenderer::qtDefault, QStringLiteral("a camera for the mirror")};
   if (f.softwareGlForced) return {SceneRenderer::software, QStringLiteral("OpenGL is forced to software")};
   if (!f.gpuDevice) return {SceneRenderer::software, QStringLiteral("no GPU device")};
   if (f.serverDirect == false && !f.nvidia)
@@ -65,6 +67,7 @@ GraphicsFacts probe(const QString& devRoot) {
   f.softwareGlForced = truthy(qgetenv("LIBGL_ALWAYS_SOFTWARE")) || gallium == "llvmpipe" ||
                        gallium == "softpipe" || gallium == "swrast";
   f.nvidia = QFileInfo::exists(devRoot + QStringLiteral("/nvidiactl"));
+  f.camera = !QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files).isEmpty();
   f.gpuDevice = f.nvidia || !QDir(devRoot + QStringLiteral("/dri"))
                                  .entryList({QStringLiteral("renderD*")},
                                             QDir::System | QDir::Files | QDir::NoDotAndDotDot)
