@@ -1,5 +1,5 @@
-// Cost of reading the process table (a 2,000-process tree written to a temporary folder, and this
-// machine's own) and of the tick's process pass over that tree.
+// Cost of reading the process table (a 2,000-process tree written to a temporary folder; the live
+// table is measured by bench_tick) and of the tick's process pass over that tree.
 #include "BenchSupport.h"
 #include "l10n/L10n.h"
 #include "model/WatchItem.h"
@@ -42,16 +42,16 @@ void BM_ProcScanFixture(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcScanFixture)->Unit(benchmark::kMillisecond);
 
-void BM_ProcScanLive(benchmark::State& state) {
+// The tick's read of the same tree once it has read it before: the folder listing, and the stat
+// files of the slow round's share only.
+void BM_ProcScanFixtureIncremental(benchmark::State& state) {
+  ProcScanner scanner(fakeProc()->path());
+  scanner.read();
   size_t n = 0;
-  for (auto _ : state) {
-    auto all = Proc::all("/proc");
-    n = all.size();
-    benchmark::DoNotOptimize(all);
-  }
+  for (auto _ : state) n = scanner.read().size();
   state.counters["processes"] = double(n);
 }
-BENCHMARK(BM_ProcScanLive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcScanFixtureIncremental)->Unit(benchmark::kMillisecond);
 
 // One tick's pass: the table, a few watched process items with their rows (each walking its
 // subtree for CPU), the busiest-tree walk from the top, and the bookkeeping at the end.

@@ -7,6 +7,7 @@
 #include "agents/HookAnswers.h"
 #include "agents/Transcripts.h"
 #include "platform/AppLock.h"
+#include "platform/FileWait.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -218,6 +219,8 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   ensureDir();
   const QString askPath = askFile(id);
   const QString replyPath = replyFile(id);
+  // Watched before the ask exists, so that no reply can come unseen; the poll stays as the fallback.
+  FileWait replyWritten(dir(), QFileInfo(replyPath).fileName());
   if (!writeFileAtomic(askPath, ask.encode())) return answerLine(std::nullopt, input, kind);
 
   AskNoticeSender notice;
@@ -238,7 +241,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const auto& s = options.services;
   for (;;) {
     if (clock.elapsed() >= deadlineMs) break;
-    ::usleep(useconds_t(options.pollMs) * 1000);
+    replyWritten.wait(options.pollMs);  // returns at once when the reply is written
     std::optional<AskReply> thisPoll;
     if (auto bytes = readRegularFile(replyPath, kReplyLimit)) thisPoll = AskReply::decode(*bytes);
     ++polls;

@@ -76,6 +76,10 @@ QQmlEngine& appEngine() {
 // the file picker of the shelf. The pet's pose has no sprite to show it yet.
 class AppDesktop final : public Desktop {
  public:
+  // Matches against the table the store's tick reads, once it has read one.
+  void followTable(const std::shared_ptr<ProcessPass>& pass) {
+    apps_ = RunningApps::Reader({}, {}, passTable(pass));
+  }
   QList<RunningApp> runningApps() override { return apps_.read(Clock::instance().now()); }
   bool openApp(const QString& desktopId) override { return Launcher::openApp(desktopId); }
   void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
@@ -115,7 +119,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       options_(std::move(options)),
       sync_(SyncStore::forApp()),
       model_(std::make_unique<Model>([this] {
-        StoreSources sources = realSources({}, std::make_shared<AppDesktop>());
+        auto desktop = std::make_shared<AppDesktop>();
+        StoreSources sources = realSources({}, desktop);
+        desktop->followTable(sources.processes);
         sources.sync = sync_->port();
         return sources;
       }())),

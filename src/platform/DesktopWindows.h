@@ -7,6 +7,7 @@ struct DesktopWindow {
   qint32 pid = 0;
   QString instance;
   QString wmClass;
+  bool operator==(const DesktopWindow&) const = default;
 };
 
 // The windows the window manager lists (_NET_CLIENT_LIST of the X display, XWayland included);

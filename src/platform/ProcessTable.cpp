@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace {
 QString& rootSlot() {
@@ -109,6 +110,68 @@ std::optional<QString> longerName(const QByteArray& comm, std::initializer_list<
   }
   return std::nullopt;
 }
+
+// The last pid handed out and the number of threads, from the kernel's load line
+// ("0.00 0.01 0.05 1/123 4567"); nothing where the root has none (fixtures).
+std::optional<std::pair<int64_t, int64_t>> kernelCounters(const QByteArray& root) {
+  auto text = readSmall(root + "/loadavg");
+  if (!text) return std::nullopt;
+  const char* p = text->constData();
+  const char* end = p + text->size();
+  for (int f = 0; f < 3; ++f) skipField(p, end);
+  while (p < end && *p != '/') ++p;
+  if (p < end) ++p;
+  int64_t threads = 0, lastPid = 0;
+  if (!parseI64(p, end, threads) || !parseI64(p, end, lastPid)) return std::nullopt;
+  return std::make_pair(lastPid, threads);
+}
+
+// The pid a folder of the proc root names, or nothing for every other entry.
+std::optional<int32_t> pidOf(const char* n) {
+  if (*n < '0' || *n > '9') return std::nullopt;
+  int64_t v = 0;
+  const char* p = n;
+  const char* end = n + strlen(n);
+  if (!parseI64(p, end, v) || p != end || v < 1 || v > INT32_MAX) return std::nullopt;
+  return int32_t(v);
+}
+
+// One process from its stat file, plus the executable link for a 15-byte name (and with readArgv0
+// the arguments of names still cut after that). Nothing when it is gone or its record is not one.
+std::optional<PInfo> readProcess(int rootFd, const QString& root, int32_t pid,
+                                 const std::optional<int64_t>& boot, bool readArgv0,
+                                 uint64_t* startTicks = nullptr) {
+  const QByteArray dirName = QByteArray::number(pid);
+  auto text = readSmall(dirName + "/stat", rootFd);
+  if (!text) return std::nullopt;
+  auto st = Proc::parseStat(*text);
+  if (!st || st->pid != pid) return std::nullopt;
+  const long hz = clockTicks();
+  PInfo info;
+  info.pid = pid;
+  info.ppid = st->ppid;
+  if (startTicks) *startTicks = st->startTicks;
+  if (boot) {
+    qint64 ms = qint64(*boot) * 1000 + qint64(st->startTicks * 1000 / uint64_t(hz));
+    info.start = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+  }
+  std::optional<QString> longer;
+  if (st->comm.size() == kCommMax) {
+    if (auto exe = readLink(dirName + "/exe", rootFd)) longer = longerName(st->comm, {baseName(*exe)});
+    if (!longer && readArgv0) {
+      auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "cmdline")), kAreaLimit);
+      if (area) {
+        QList<QByteArray> pieces = nonEmptyPieces(*area);
+        QByteArray a0 = pieces.size() > 0 ? baseName(pieces[0]) : QByteArray();
+        QByteArray a1 = pieces.size() > 1 ? baseName(pieces[1]) : QByteArray();
+        longer = longerName(st->comm, {a0, a1});
+      }
+    }
+    info.nameCut = !longer && !readArgv0;
+  }
+  info.name = longer ? *longer : QString::fromUtf8(st->comm);
+  return info;
+}
 }  // namespace
 
 QDateTime PInfo::distantPast() {
@@ -171,53 +234,155 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
   const int rootFd = ::dirfd(dir);
   std::vector<int32_t> pids;
   while (dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (*n < '0' || *n > '9') continue;
-    int64_t v = 0;
-    const char* p = n;
-    const char* end = n + strlen(n);
-    if (!parseI64(p, end, v) || p != end || v < 1 || v > INT32_MAX) continue;
-    pids.push_back(int32_t(v));
+    if (auto pid = pidOf(e->d_name)) pids.push_back(*pid);
   }
   std::sort(pids.begin(), pids.end());
 
-  // Without a boot time, start times stay in the distant past: still equal from tick to tick.
   const std::optional<int64_t> boot = bootTime(root);
-  const long hz = clockTicks();
   out.reserve(pids.size());
   for (int32_t pid : pids) {
-    const QByteArray dirName = QByteArray::number(pid);
-    auto text = readSmall(dirName + "/stat", rootFd);
-    if (!text) continue;
-    auto st = parseStat(*text);
-    if (!st || st->pid != pid) continue;
-    PInfo info;
-    info.pid = pid;
-    info.ppid = st->ppid;
-    info.cpuNs = double(st->utime + st->stime) * (1e9 / double(hz));
-    if (boot) {
-      qint64 ms = qint64(*boot) * 1000 + qint64(st->startTicks * 1000 / uint64_t(hz));
-      info.start = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    }
-    std::optional<QString> longer;
-    if (st->comm.size() == kCommMax) {
-      if (auto exe = readLink(dirName + "/exe", rootFd)) longer = longerName(st->comm, {baseName(*exe)});
-      if (!longer && readArgv0) {
-        auto area = readRegularFile(QFile::decodeName(pidPath(root, pid, "cmdline")), kAreaLimit);
-        if (area) {
-          QList<QByteArray> pieces = nonEmptyPieces(*area);
-          QByteArray a0 = pieces.size() > 0 ? baseName(pieces[0]) : QByteArray();
-          QByteArray a1 = pieces.size() > 1 ? baseName(pieces[1]) : QByteArray();
-          longer = longerName(st->comm, {a0, a1});
-        }
-      }
-      info.nameCut = !longer && !readArgv0;
-    }
-    info.name = longer ? *longer : QString::fromUtf8(st->comm);
-    out.push_back(std::move(info));
+    if (auto info = readProcess(rootFd, root, pid, boot, readArgv0)) out.push_back(std::move(*info));
   }
   ::closedir(dir);
   return out;
+}
+
+ProcScanner::ProcScanner(QString root) : root_(std::move(root)), rootBytes_(QFile::encodeName(root_)) {}
+
+const std::vector<PInfo>& ProcScanner::read() {
+  statReads_ = 0;
+  // A new process takes a new pid, and one that ends lowers the thread count: with both as they
+  // were at the last listing, the listing still holds (read first, so that what happens while
+  // listing shows next time).
+  const auto counters = kernelCounters(rootBytes_);
+  listedNow_ = !counters || counters != counters_ || ++readsSinceListing_ >= kListEvery || table_.empty();
+  DIR* dir = ::opendir(rootBytes_.constData());
+  const int rootFd = dir ? ::dirfd(dir) : -1;
+  if (listedNow_) {
+    listed_.clear();
+    counters_ = counters;
+    readsSinceListing_ = 0;
+  }
+  while (dir && listedNow_) {
+    dirent* e = ::readdir(dir);
+    if (!e) break;
+    if (auto pid = pidOf(e->d_name)) listed_.push_back({*pid, uint64_t(e->d_ino)});
+  }
+  if (!dir) listed_.clear();
+  auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
+  if (!std::is_sorted(listed_.begin(), listed_.end(), byPid))
+    std::sort(listed_.begin(), listed_.end(), byPid);
+  // Without a boot time, start times stay in the distant past (read once: new processes and old
+  // ones then agree on it).
+  if (dir && !boot_) boot_ = Proc::bootTime(root_);
+
+  // Line the listing up with the last table, both in pid order: which pids are new or were made
+  // anew, and which left.
+  const size_t n = listed_.size();
+  old_.assign(n, -1);
+  renewed_.assign(n, 0);
+  reread_.assign(n, 0);
+  bool changed = false;
+  size_t j = 0;
+  for (size_t i = 0; i < n; ++i) {
+    while (j < table_.size() && table_[j].pid < listed_[i].pid) {
+      changed = true;  // gone
+      ++j;
+    }
+    if (j < table_.size() && table_[j].pid == listed_[i].pid) {
+      old_[i] = int(j);
+      renewed_[i] = meta_[j].ino != listed_[i].ino;
+      ++j;
+    } else {
+      renewed_[i] = 1;
+    }
+  }
+  if (j < table_.size()) changed = true;
+
+  // Known processes read again: the young, those whose parent left or was replaced, and a slice of
+  // the slow round.
+  const long hz = clockTicks();
+  uint64_t youngFrom = 0;
+  timespec up{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &up) == 0) {
+    const uint64_t nowTicks =
+        uint64_t(up.tv_sec) * uint64_t(hz) + uint64_t(up.tv_nsec) * uint64_t(hz) / 1'000'000'000u;
+    const uint64_t young = uint64_t(kYoungSeconds) * uint64_t(hz);
+    youngFrom = nowTicks > young ? nowTicks - young : 0;
+  }
+  auto listedAt = [this](int32_t pid) -> std::optional<size_t> {
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), Listed{pid, 0},
+                               [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
+    if (it == listed_.end() || it->pid != pid) return std::nullopt;
+    return size_t(it - listed_.begin());
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (renewed_[i]) {
+      reread_[i] = 1;
+      continue;
+    }
+    const PInfo& was = table_[size_t(old_[i])];
+    if (meta_[size_t(old_[i])].startTicks >= youngFrom) {
+      reread_[i] = 1;
+    } else if (was.ppid > 0) {
+      const auto parent = listedAt(was.ppid);
+      reread_[i] = !parent || renewed_[*parent];
+    }
+  }
+  if (n > 0) {
+    size_t at = size_t(std::upper_bound(listed_.begin(), listed_.end(), Listed{roundPid_, 0}, byPid) -
+                       listed_.begin());
+    for (size_t k = 0, slice = n / kRoundReads + 1; k < slice && k < n; ++k, ++at) {
+      if (at >= n) at = 0;
+      reread_[at] = 1;
+      roundPid_ = listed_[at].pid;
+    }
+  }
+
+  fresh_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    if (!reread_[i]) continue;
+    Fresh f{i, std::nullopt, 0};
+    ++statReads_;
+    f.info = readProcess(rootFd, root_, listed_[i].pid, boot_ ? *boot_ : std::nullopt, false, &f.startTicks);
+    if (old_[i] < 0) {
+      changed = changed || f.info.has_value();
+    } else {
+      const PInfo& was = table_[size_t(old_[i])];
+      changed = changed || !f.info || f.startTicks != meta_[size_t(old_[i])].startTicks ||
+                !(*f.info == was) || f.info->nameCut != was.nameCut;
+    }
+    fresh_.push_back(std::move(f));
+  }
+  if (dir) ::closedir(dir);
+
+  if (!changed) {
+    // The same processes: only folder entries made anew are remembered.
+    for (const Fresh& f : fresh_)
+      if (old_[f.listed] >= 0) meta_[size_t(old_[f.listed])].ino = listed_[f.listed].ino;
+    return table_;
+  }
+  std::vector<PInfo> table;
+  std::vector<Meta> meta;
+  table.reserve(n);
+  meta.reserve(n);
+  auto f = fresh_.begin();
+  for (size_t i = 0; i < n; ++i) {
+    if (f != fresh_.end() && f->listed == i) {
+      if (f->info) {
+        table.push_back(std::move(*f->info));
+        meta.push_back({listed_[i].ino, f->startTicks});
+      }
+      ++f;
+    } else {
+      table.push_back(table_[size_t(old_[i])]);
+      meta.push_back(meta_[size_t(old_[i])]);
+    }
+  }
+  table_ = std::move(table);
+  meta_ = std::move(meta);
+  ++generation_;
+  return table_;
 }
 
 std::optional<QString> Proc::cwd(int32_t pid, const QString& root) {

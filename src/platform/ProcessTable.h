@@ -16,9 +16,6 @@ struct PInfo {
   // The kernel keeps only 15 bytes of a name; true when the name is that long and neither the
   // executable nor the arguments confirmed a longer one (the arguments were not read).
   bool nameCut = false;
-  // User plus system CPU time in nanoseconds as read with the table (the same record holds it);
-  // negative when unknown. Saves the pass a second read per process.
-  double cpuNs = -1;
 
   static QDateTime distantPast();
   bool operator==(const PInfo& o) const {
@@ -78,4 +75,65 @@ struct Proc {
   };
   static std::optional<Stat> parseStat(const QByteArray& text);
   static std::optional<int64_t> bootTime(const QString& root = Proc::root());
+};
+
+// The process table read again and again at the cost of what changed. Each read lists the folder
+// once (unless the kernel's counters say no process was made or ended since the last listing); a
+// process's stat file (and executable link) is read when its pid is new or its folder entry was
+// made anew (a reused pid), and again while it is young (it may still exec), when its parent left
+// (it was handed to another), and in a slow round over the whole table (a late exec or a renamed
+// process). Processes are told apart by pid and start time. The table equals Proc::all's but for
+// names changed after a process's first seconds, which the round catches up with. One thread.
+class ProcScanner {
+ public:
+  explicit ProcScanner(QString root = Proc::root());
+
+  const QString& root() const { return root_; }
+  // The table now, in ascending pid order (valid until the next read).
+  const std::vector<PInfo>& read();
+  // Changes whenever a read gives a table unlike the one before.
+  quint64 generation() const { return generation_; }
+  // Stat files the last read opened, and whether it listed the folder (for tests and benchmarks).
+  int statReads() const { return statReads_; }
+  bool listed() const { return listedNow_; }
+
+  // A process stays young, and is read every time, for this long after its start.
+  static constexpr int kYoungSeconds = 10;
+  // The slow round visits every process within about this many reads.
+  static constexpr int kRoundReads = 300;
+  // The folder is listed at least every this many reads, whatever the counters say.
+  static constexpr int kListEvery = 10;
+
+ private:
+  struct Listed {
+    int32_t pid;
+    uint64_t ino;
+  };
+  struct Meta {
+    uint64_t ino = 0;
+    uint64_t startTicks = 0;
+  };
+  struct Fresh {
+    size_t listed;
+    std::optional<PInfo> info;
+    uint64_t startTicks = 0;
+  };
+
+  QString root_;
+  QByteArray rootBytes_;
+  std::optional<std::optional<int64_t>> boot_;
+  std::vector<PInfo> table_;
+  std::vector<Meta> meta_;  // beside table_
+  quint64 generation_ = 0;
+  int32_t roundPid_ = 0;  // the slow round goes on after this pid
+  int statReads_ = 0;
+  bool listedNow_ = false;
+  // The last pid handed out and the number of threads, as of the last listing.
+  std::optional<std::pair<int64_t, int64_t>> counters_;
+  int readsSinceListing_ = 0;
+  // Scratch of one read, kept for its capacity.
+  std::vector<Listed> listed_;
+  std::vector<int> old_;  // index into table_, or -1
+  std::vector<char> renewed_, reread_;
+  std::vector<Fresh> fresh_;
 };

@@ -17,12 +17,38 @@ QByteArray baseName(const QString& path) {
   qsizetype slash = b.lastIndexOf('/');
   return slash < 0 ? b : b.mid(slash + 1);
 }
+bool ascendingPids(const std::vector<PInfo>& t) {
+  return std::adjacent_find(t.begin(), t.end(),
+                            [](const PInfo& a, const PInfo& b) { return a.pid >= b.pid; }) == t.end();
+}
+bool sameProcess(const PInfo& a, const PInfo& b) {
+  return a == b && a.nameCut == b.nameCut;
+}
+std::vector<PInfo>::iterator atPid(std::vector<PInfo>& list, qint32 pid) {
+  return std::lower_bound(list.begin(), list.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+}
+void dropPid(std::vector<PInfo>& list, qint32 pid) {
+  auto it = atPid(list, pid);
+  if (it != list.end() && it->pid == pid) list.erase(it);
+}
+void putInto(std::vector<PInfo>& list, const PInfo& p) {
+  list.insert(atPid(list, p.pid), p);
+}
+// Drops a process from a grouping, and the group once it is empty (as a grouping made anew has it).
+template <class Key>
+void dropFrom(QHash<Key, std::vector<PInfo>>& groups, const Key& key, qint32 pid) {
+  auto it = groups.find(key);
+  if (it == groups.end()) return;
+  dropPid(*it, pid);
+  if (it->empty()) groups.erase(it);
+}
 }  // namespace
 
 ProcessPass::ProcessPass(QObject* parent) : ProcessPass(Proc::root(), parent) {}
 ProcessPass::~ProcessPass() = default;
 
-ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(parent), root_(procRoot) {
+ProcessPass::ProcessPass(const QString& procRoot, QObject* parent)
+    : QObject(parent), root_(procRoot), scanner_(procRoot) {
   const QString root = root_;
   readers_.cpuTime = [root](qint32 pid) { return Proc::cpuTime(pid, root); };
   readers_.args = [root](qint32 pid) { return Proc::procArgs(pid, root); };
@@ -31,10 +57,7 @@ ProcessPass::ProcessPass(const QString& procRoot, QObject* parent) : QObject(par
 }
 
 void ProcessPass::setReaders(Readers readers) {
-  if (readers.cpuTime) {
-    readers_.cpuTime = std::move(readers.cpuTime);
-    cpuFromTable_ = false;
-  }
+  if (readers.cpuTime) readers_.cpuTime = std::move(readers.cpuTime);
   if (readers.args) readers_.args = std::move(readers.args);
   if (readers.ciEnv) readers_.ciEnv = std::move(readers.ciEnv);
   if (readers.cwd) readers_.cwd = std::move(readers.cwd);
@@ -42,10 +65,33 @@ void ProcessPass::setReaders(Readers readers) {
 
 void ProcessPass::begin(const QDateTime& now) {
   const double up = Clock::instance().uptime();
-  begin(Proc::all(root_), up > 0 ? quint64(up * 1e9) : 0, now);
+  const std::vector<PInfo>& table = scanner_.read();
+  const bool same = built_ && rawFromScanner_ && rawGeneration_ == scanner_.generation();
+  if (!same) {
+    raw_ = table;
+    rawFromScanner_ = true;
+    rawGeneration_ = scanner_.generation();
+  }
+  open(up > 0 ? quint64(up * 1e9) : 0, now, !same);
 }
 
+namespace {
+bool sameTable(const std::vector<PInfo>& a, const std::vector<PInfo>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const PInfo& x, const PInfo& y) { return x == y && x.nameCut == y.nameCut; });
+}
+}  // namespace
+
 void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now) {
+  const bool same = built_ && !rawFromScanner_ && sameTable(procs, raw_);
+  if (!same) {
+    raw_ = std::move(procs);
+    rawFromScanner_ = false;
+  }
+  open(uptimeNs, now, !same);
+}
+
+void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged) {
   // Sampling clock. The uptime never runs backwards; a clock that did is treated as no time passed.
   const quint64 diff = uptimeNs > lastTick_ ? uptimeNs - lastTick_ : 0;
   if (diff < 2) {
@@ -57,26 +103,60 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
     if (sample_) lastTick_ = uptimeNs;
   }
   now_ = now;
-  procs_ = std::move(procs);
-  kids_.clear();
-  byName_.clear();
-  alive_.clear();
   nextCPU_.clear();
   nextPct_.clear();
   nextBusy_.clear();
   wantArgs_.clear();
   wantEnv_.clear();
-  alive_.reserve(qsizetype(procs_.size()));
-  for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid))
-      alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}, p.cpuNs});
+  // The same table gives the same groupings, unless a cut name can now be completed.
+  bool rebuild = tableChanged || !built_ || !carryOver_;
+  if (!rebuild && !uncachedCut_.empty()) {
+    rebuild = synchronous_ || std::any_of(uncachedCut_.begin(), uncachedCut_.end(),
+                                          [this](qint32 pid) { return cachedArgs(pid) != nullptr; });
   }
-  completeCutNames();
-  for (const PInfo& p : procs_) {
-    kids_[p.ppid].push_back(p);
-    byName_[p.name].push_back(p);
+  if (rebuild) {
+    build();
+  } else {
+    for (qint32 pid : uncachedCut_) wantArgs_.insert(pid, alive_.value(pid));
   }
   open_ = true;
+}
+
+void ProcessPass::build() {
+  std::vector<PInfo> before = std::move(procs_);
+  procs_ = raw_;
+  alive_.clear();
+  uncachedCut_.clear();
+  alive_.reserve(qsizetype(procs_.size()));
+  for (const PInfo& p : procs_) {
+    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
+  }
+  completeCutNames();
+  // Tables in strict pid order (what the scanner reads) are carried over by what changed in them;
+  // any other table (handed in by tests) is grouped anew.
+  if (carryOver_ && built_ && ascendingPids(before) && ascendingPids(procs_)) {
+    const TableChange change = changeBetween(before, procs_);
+    for (const PInfo* p : change.gone) {
+      dropFrom(kids_, p->ppid, p->pid);
+      dropFrom(byName_, p->name, p->pid);
+    }
+    for (const PInfo* p : change.came) {
+      putInto(kids_[p->ppid], *p);
+      putInto(byName_[p->name], *p);
+    }
+    carryMemos(change);
+  } else {
+    kids_.clear();
+    byName_.clear();
+    for (const PInfo& p : procs_) {
+      kids_[p.ppid].push_back(p);
+      byName_[p.name].push_back(p);
+    }
+    rootsMemo_.clear();
+  }
+  built_ = true;
+  cachesDirty_ = true;
+  ++generation_;
 }
 
 void ProcessPass::completeCutNames() {
@@ -90,6 +170,7 @@ void ProcessPass::completeCutNames() {
       args = argv(p.pid);
     } else {
       wantArgs_.insert(p.pid, alive_.value(p.pid));
+      uncachedCut_.push_back(p.pid);
       continue;
     }
     const QByteArray comm = p.name.toUtf8();
@@ -114,11 +195,18 @@ void ProcessPass::end() {
   nextCPU_.clear();
   nextPct_.clear();
   nextBusy_.clear();
-  // Caches keep only processes still in the table, and only the process they were read for.
+  if (cachesDirty_) pruneCaches();
+  startReads();
+}
+
+// Caches keep only processes still in the table, and only the process they were read for.
+void ProcessPass::pruneCaches() {
+  cachesDirty_ = false;
   for (auto it = argvCache_.begin(); it != argvCache_.end();) {
     auto a = alive_.constFind(it.key());
     if (a == alive_.cend() || a->start != it->start) {
       it = argvCache_.erase(it);
+      ++argvGeneration_;
     } else {
       ++it;
     }
@@ -131,7 +219,6 @@ void ProcessPass::end() {
       ++it;
     }
   }
-  startReads();
 }
 
 void ProcessPass::startReads() {
@@ -156,8 +243,9 @@ void ProcessPass::startReads() {
         return r;
       },
       [this](ReadResults r) {
-        for (auto it = r.args.begin(); it != r.args.end(); ++it) argvCache_.insert(it.key(), std::move(*it));
+        for (auto it = r.args.begin(); it != r.args.end(); ++it) cacheArgs(it.key(), std::move(*it));
         for (auto it = r.envs.begin(); it != r.envs.end(); ++it) envCache_.insert(it.key(), std::move(*it));
+        cachesDirty_ = true;  // the processes read may have left meanwhile
         Q_EMIT readsFinished();
       });
 }
@@ -187,13 +275,7 @@ double ProcessPass::cpu(qint32 pid) {
   } else if (nextCPU_.contains(pid)) {
     return lastPct_.value(pid, 0.0);
   }
-  std::optional<double> time;
-  auto known = cpuFromTable_ ? alive_.constFind(pid) : alive_.cend();
-  if (known != alive_.cend() && known->cpuNs >= 0) {
-    time = known->cpuNs;
-  } else {
-    time = readers_.cpuTime(pid);
-  }
+  const std::optional<double> time = readers_.cpuTime(pid);
   if (!time) return 0;
   const double ns = *time * Proc::timebase();
   if (sample_) {
@@ -289,7 +371,7 @@ QStringList ProcessPass::argv(qint32 pid) {
     return {};
   }
   QStringList v = readArgv(pid);
-  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
   return v;
 }
 
@@ -298,8 +380,13 @@ QStringList ProcessPass::argvNow(qint32 pid) {
   auto a = alive_.constFind(pid);
   if (a == alive_.cend()) return {};
   QStringList v = readArgv(pid);
-  argvCache_.insert(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
   return v;
+}
+
+void ProcessPass::cacheArgs(qint32 pid, ArgvEntry entry) {
+  argvCache_.insert(pid, std::move(entry));
+  ++argvGeneration_;
 }
 
 std::optional<QStringList> ProcessPass::knownArgv(qint32 pid) {
@@ -357,13 +444,7 @@ std::optional<QString> ProcessPass::buildsProject(qint32 under) {
 QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::optional<QString>& modelTitle,
                                         const std::optional<QString>& modelLine,
                                         const std::optional<QString>& modelBusy) {
-  static const std::vector<PInfo> none;
-  const std::vector<PInfo>* candidates = &procs_;
-  if (!item.process.isEmpty()) {
-    auto it = byName_.constFind(item.process);
-    candidates = it == byName_.cend() ? &none : &*it;
-  }
-  const std::vector<PInfo> roots = item.roots(*candidates, [this](qint32 pid) { return argv(pid); });
+  const std::vector<PInfo> roots = itemRoots(item);
   const QString waiting = L(QStringLiteral("Đang chờ"));
   QList<Job> rows;
   for (const PInfo& root : roots) {
@@ -385,6 +466,124 @@ QList<Job> ProcessPass::processItemRows(const WatchItem& item, const std::option
     rows << job(root.pid, title, item.threshold.value_or(1.5), modelLine.value_or(waiting), modelBusy);
   }
   return rows;
+}
+
+// Memos follow the table by what changed in it: processes gone leave them, new ones are matched.
+// A table not in strict pid order (only ever handed in by tests) starts them again.
+ProcessPass::TableChange ProcessPass::changeBetween(const std::vector<PInfo>& before,
+                                                    const std::vector<PInfo>& after) {
+  TableChange change;
+  size_t i = 0, j = 0;
+  while (i < before.size() || j < after.size()) {
+    if (j == after.size() || (i < before.size() && before[i].pid < after[j].pid)) {
+      change.gone.push_back(&before[i++]);
+    } else if (i == before.size() || after[j].pid < before[i].pid) {
+      change.came.push_back(&after[j++]);
+    } else {
+      if (!sameProcess(before[i], after[j])) {
+        change.gone.push_back(&before[i]);
+        change.came.push_back(&after[j]);
+      }
+      ++i;
+      ++j;
+    }
+  }
+  return change;
+}
+
+void ProcessPass::carryMemos(const TableChange& change) {
+  rootsMemo_.removeIf([](const auto& it) { return !it.value().used; });
+  const auto& gone = change.gone;
+  const auto& came = change.came;
+  for (RootsMemo& memo : rootsMemo_) {
+    memo.used = false;
+    const QString& name = memo.item.process;
+    for (const PInfo* p : gone) {
+      if (!name.isEmpty() && p->name != name) continue;
+      const size_t kept = memo.kept.size();
+      dropPid(memo.kept, p->pid);
+      dropPid(memo.unknown, p->pid);
+      memo.rootsStale = memo.rootsStale || memo.kept.size() != kept;
+    }
+    if (memo.argvGeneration != argvGeneration_) {
+      std::vector<PInfo> waiting = std::move(memo.unknown);
+      memo.unknown.clear();
+      for (const PInfo& p : waiting) sortIn(memo, p);
+    }
+    for (const PInfo* p : came)
+      if (name.isEmpty() || p->name == name) sortIn(memo, *p);
+    memo.argvGeneration = argvGeneration_;
+  }
+}
+
+void ProcessPass::sortIn(RootsMemo& memo, const PInfo& p) {
+  bool unknown = false;
+  auto tracked = [this, &unknown](qint32 pid) {
+    QStringList v = argv(pid);
+    unknown = unknown || !cachedArgs(pid);
+    return v;
+  };
+  if (memo.item.matches(p, tracked)) {
+    putInto(memo.kept, p);
+    memo.rootsStale = true;
+  } else if (unknown) {
+    putInto(memo.unknown, p);
+  }
+}
+
+// An item matched on its arguments looks at every process: what it matched is kept with the table,
+// and a pass looks again only at processes whose arguments came in since.
+std::vector<PInfo> ProcessPass::itemRoots(const WatchItem& item) {
+  static const std::vector<PInfo> none;
+  const std::vector<PInfo>* candidates = &procs_;
+  if (!item.process.isEmpty()) {
+    auto it = byName_.constFind(item.process);
+    candidates = it == byName_.cend() ? &none : &*it;
+  }
+  const std::vector<PInfo>& c = *candidates;
+  auto argvOf = [this](qint32 pid) { return argv(pid); };
+  if (item.kind != WatchItem::Kind::process || !carryOver_) return item.roots(c, argvOf);
+
+  const QString key = item.process + QLatin1Char('\n') + item.args.value_or(QString());
+  auto memo = rootsMemo_.find(key);
+  if (memo == rootsMemo_.end()) {
+    RootsMemo m;
+    m.item = item;
+    bool unknown = false;
+    auto tracked = [this, &unknown](qint32 pid) {
+      QStringList v = argv(pid);
+      unknown = unknown || !cachedArgs(pid);
+      return v;
+    };
+    for (const PInfo& p : c) {
+      unknown = false;
+      if (item.matches(p, tracked))
+        m.kept.push_back(p);
+      else if (unknown)
+        m.unknown.push_back(p);
+    }
+    m.argvGeneration = argvGeneration_;
+    m.rootsStale = true;
+    memo = rootsMemo_.insert(key, std::move(m));
+  } else if (memo->argvGeneration != argvGeneration_) {
+    // Arguments came in: the processes that waited for theirs are matched again.
+    if (!ascendingPids(c)) {
+      rootsMemo_.erase(memo);
+      return itemRoots(item);
+    }
+    std::vector<PInfo> waiting = std::move(memo->unknown);
+    memo->unknown.clear();
+    for (const PInfo& p : waiting) sortIn(*memo, p);
+    memo->argvGeneration = argvGeneration_;
+  } else {
+    for (const PInfo& p : memo->unknown) argv(p.pid);  // asks for the reads again
+  }
+  memo->used = true;
+  if (memo->rootsStale) {
+    memo->roots = item.roots(memo->kept, argvOf);
+    memo->rootsStale = false;
+  }
+  return memo->roots;
 }
 
 QList<ProcessPass::Runner> ProcessPass::gitlabRunners() const {

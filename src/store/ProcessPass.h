@@ -17,7 +17,7 @@
 // builder, the argument and CI-environment caches, and the groupings of the process table.
 //
 // Use, once per tick on the main thread:
-//   pass.begin(now);                  // reads the table, opens the sampling clock
+//   pass.begin(now);                  // reads what changed in the table, opens the sampling clock
 //   ... pass.job(...), pass.processItemRows(...), pass.cpu(...), pass.ciEnv(...) ...
 //   pass.end();                       // carries the bookkeeping, prunes, starts pending reads
 //
@@ -28,8 +28,8 @@
 class ProcessPass : public QObject {
   Q_OBJECT
  public:
-  // Where the per-process facts come from; the defaults read the proc root given to the pass,
-  // and CPU times come from the table itself when it carries them.
+  // Where the per-process facts come from; the defaults read the proc root given to the pass.
+  // CPU times are read only for the processes asked about (the watched items and their trees).
   struct Readers {
     std::function<std::optional<double>(qint32)> cpuTime;  // nanoseconds of user plus system time
     std::function<Proc::Args(qint32)> args;
@@ -59,12 +59,21 @@ class ProcessPass : public QObject {
   // Reads arguments and environments at once instead of on the thread pool (tests, benchmarks and
   // callers that already run off the main thread).
   void setSynchronousReads(bool on) { synchronous_ = on; }
+  // Off: every pass builds everything from its table anew and keeps nothing it worked out (the
+  // reference the carried-over results are checked against).
+  void setCarryOver(bool on) { carryOver_ = on; }
 
   // Opens a pass over the table read from the proc root, with the clock's uptime.
   void begin(const QDateTime& now);
   // Opens a pass over a given table; uptime in nanoseconds, monotonic.
   void begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now);
   void end();
+
+  // The table as read, before cut names were completed (kept between passes).
+  const std::vector<PInfo>& table() const { return raw_; }
+  // Changes whenever procs(), kids() and byName() were made anew; the same number means the same
+  // table, so readers of it may keep what they worked out from it.
+  quint64 generation() const { return generation_; }
 
   // Values of the open pass.
   const std::vector<PInfo>& procs() const { return procs_; }
@@ -123,7 +132,6 @@ class ProcessPass : public QObject {
     QString name;  // as the table read it: what cache entries are checked against
     qint64 start = 0;
     QString shown;  // the completed name, when a cut one was completed from the arguments
-    double cpuNs = -1;
   };
   struct ArgvEntry {
     QString name;
@@ -138,7 +146,32 @@ class ProcessPass : public QObject {
     QHash<qint32, ArgvEntry> args;
     QHash<qint32, EnvEntry> envs;
   };
+  // What a process item matched in the table, carried from table to table by the processes that
+  // came and went, so that an item matched on arguments does not look at every process every tick.
+  // Only a process whose arguments were not known yet can change its answer otherwise. Entries
+  // are in table order.
+  struct RootsMemo {
+    WatchItem item;
+    quint64 argvGeneration = 0;
+    std::vector<PInfo> kept, unknown;
+    std::vector<PInfo> roots;
+    bool rootsStale = false;
+    bool used = true;
+  };
 
+  void open(quint64 uptimeNs, const QDateTime& now, bool tableChanged);
+  std::vector<PInfo> itemRoots(const WatchItem& item);
+  // Sorts one process into the memo's kept or unknown list, at its place by pid.
+  void sortIn(RootsMemo& memo, const PInfo& p);
+  // What changed between two tables in strict pid order: processes gone (or changed), and new.
+  struct TableChange {
+    std::vector<const PInfo*> gone, came;
+  };
+  static TableChange changeBetween(const std::vector<PInfo>& before, const std::vector<PInfo>& after);
+  void carryMemos(const TableChange& change);
+  void cacheArgs(qint32 pid, ArgvEntry entry);
+  void build();
+  void pruneCaches();
   const ArgvEntry* cachedArgs(qint32 pid) const;
   const EnvEntry* cachedEnv(qint32 pid) const;
   QStringList readArgv(qint32 pid) const;
@@ -147,16 +180,28 @@ class ProcessPass : public QObject {
   void startReads();
 
   QString root_;
+  ProcScanner scanner_;
   Readers readers_;
   bool synchronous_ = false;
-  bool cpuFromTable_ = true;
+  bool carryOver_ = true;
+
+  // The table and what was built from it, kept while it does not change.
+  std::vector<PInfo> raw_;
+  bool rawFromScanner_ = false;
+  quint64 rawGeneration_ = 0;
+  bool built_ = false;
+  quint64 generation_ = 0;
+  std::vector<qint32> uncachedCut_;  // cut names whose arguments were not read yet
+  bool cachesDirty_ = false;         // entries may belong to processes gone
 
   // Kept from pass to pass.
   quint64 lastTick_ = 0;
   QHash<qint32, double> lastCPU_, lastPct_;
   QHash<QString, QDateTime> lastBusy_;
   QHash<qint32, ArgvEntry> argvCache_;
+  quint64 argvGeneration_ = 0;  // changes with every entry of argvCache_ added or dropped
   QHash<qint32, EnvEntry> envCache_;
+  QHash<QString, RootsMemo> rootsMemo_;  // by the item's process name and argument text
 
   // One pass.
   bool open_ = false;

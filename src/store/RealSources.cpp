@@ -81,7 +81,7 @@ class BuildSources final : public BuildSource {
   QList<Job> buildTools(const QDateTime& now) override {
     ProcessPass* pass = pass_;
     return dev_->scan(
-        pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now);
+        pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now, pass->generation());
   }
   QList<Job> transfers(bool on) override {
     if (!on) {
@@ -160,6 +160,15 @@ std::shared_ptr<LimitsSource> realLimits() {
 
 std::shared_ptr<Attention> realAttention() {
   return std::make_shared<SystemAttention>();
+}
+
+RunningApps::Reader::TableSource passTable(const std::shared_ptr<ProcessPass>& pass) {
+  std::weak_ptr<ProcessPass> weak = pass;
+  return [weak]() -> RunningApps::Reader::Table {
+    auto p = weak.lock();
+    if (!p || p->generation() == 0) return {};
+    return {&p->table(), p->generation()};
+  };
 }
 
 StoreSources realSources(const QString& procRoot, std::shared_ptr<Desktop> desktop) {

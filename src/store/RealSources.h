@@ -1,5 +1,6 @@
 #pragma once
 #include "store/Sources.h"
+#include "watchers/RunningApps.h"
 
 // The sources this system has today, for the composition roots (the application and `--dump`): the
 // process table under `procRoot` (the platform's when empty) and every reader and effect that
@@ -12,3 +13,6 @@ std::shared_ptr<AgentSessionSource> realAgentSessions();
 std::shared_ptr<BuildSource> realBuildSource(ProcessPass& pass, std::shared_ptr<Desktop> desktop);
 std::shared_ptr<LimitsSource> realLimits();
 std::shared_ptr<Attention> realAttention();
+
+// The table the tick's pass read, for a running-applications reader; none before the first pass.
+RunningApps::Reader::TableSource passTable(const std::shared_ptr<ProcessPass>& pass);

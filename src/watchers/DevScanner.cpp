@@ -251,28 +251,36 @@ void DevScanner::busyApps(Scan& s) {
 }
 
 QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu,
-                            const QDateTime& now) {
+                            const QDateTime& now, std::optional<quint64> generation) {
   Scan s{procs, kids, cpu, now, {}, {}};
-  // 1. The pid map (first entry wins); forget what belonged to processes gone or replaced.
-  s.byPid.reserve(qsizetype(procs.size()));
-  for (const PInfo& p : procs)
-    if (!s.byPid.contains(p.pid)) s.byPid.insert(p.pid, &p);
-  for (auto it = argvCache_.begin(); it != argvCache_.end();) {
-    const PInfo* p = s.byPid.value(it.key());
-    if (p && p->name == it->name && p->start == it->start)
-      ++it;
-    else
-      it = argvCache_.erase(it);
-  }
-  for (auto it = seenGit_.begin(); it != seenGit_.end();) {
-    if (s.byPid.contains(*it))
-      ++it;
-    else
-      it = seenGit_.erase(it);
+  const bool sameTable = generation && generation_ == generation;
+  if (sameTable) {
+    s.byPid = byPid_;
+  } else {
+    // 1. The pid map (first entry wins); forget what belonged to processes gone or replaced.
+    s.byPid.reserve(qsizetype(procs.size()));
+    for (const PInfo& p : procs)
+      if (!s.byPid.contains(p.pid)) s.byPid.insert(p.pid, &p);
+    for (auto it = argvCache_.begin(); it != argvCache_.end();) {
+      const PInfo* p = s.byPid.value(it.key());
+      if (p && p->name == it->name && p->start == it->start)
+        ++it;
+      else
+        it = argvCache_.erase(it);
+    }
+    for (auto it = seenGit_.begin(); it != seenGit_.end();) {
+      if (s.byPid.contains(*it))
+        ++it;
+      else
+        it = seenGit_.erase(it);
+    }
   }
 
-  // 2. Pushes, build services and tool runs.
-  for (const PInfo& p : procs) {
+  // 2. Pushes, build services and tool runs. With the same table, a process that was passed over
+  // (no run of its own, arguments known, not a git still to look at) is passed over again.
+  std::vector<size_t> watched;
+  auto visit = [&](size_t i) {
+    const PInfo& p = procs[i];
     if (p.name == QLatin1String("git") && !seenGit_.contains(p.pid)) {
       const std::optional<QStringList> argv = sources_.argsNow ? sources_.argsNow(p)
                                               : sources_.args  ? sources_.args(p)
@@ -281,24 +289,37 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
         seenGit_.insert(p.pid);
         if (argv->size() >= 2 && argv->at(1) == QLatin1String("push"))
           if (auto dir = sources_.cwd ? sources_.cwd(p.pid) : std::nullopt) onPush(*dir);
+      } else {
+        watched.push_back(i);
       }
     }
     if (p.name == QLatin1String("SWBBuildService") || p.name == QLatin1String("XCBBuildService")) {
+      watched.push_back(i);
       xcode(s, p);
-      continue;
+      return;
     }
     const Lookup lk = match(p);
-    if (!lk.match) continue;
+    if (!lk.known || lk.match) watched.push_back(i);
+    if (!lk.match) return;
     const Ancestry anc = ancestry(s, p);
-    if (anc == Ancestry::blocked) continue;
+    if (anc == Ancestry::blocked) return;
     if (anc == Ancestry::unknown) {
       // An ancestor's arguments are still being read: keep what we had, start nothing yet.
       const QString key = QStringLiteral("dev:") + QString::number(p.pid);
       if (auto old = running_.constFind(key); old != running_.cend()) s.next.insert(key, *old);
-      continue;
+      return;
     }
     toolRun(s, p, *lk.match);
+  };
+  if (sameTable) {
+    for (size_t i : watched_) visit(i);
+  } else {
+    for (size_t i = 0; i < procs.size(); ++i) visit(i);
   }
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  watched_ = std::move(watched);
+  generation_ = generation;
+  if (!sameTable) byPid_ = s.byPid;
 
   // 3. A Gradle command hides the busy Gradle daemons it drives.
   bool gradleCommand = false;

@@ -47,8 +47,11 @@ class DevScanner {
   // Loads the history from the preferences (nullptr: in memory only).
   explicit DevScanner(Sources sources, Prefs* prefs);
 
-  // The jobs of the runs in progress, sorted by id.
-  QList<Job> scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu, const QDateTime& now);
+  // The jobs of the runs in progress, sorted by id. A caller that hands the same table again (the
+  // same `procs` and `kids`, unchanged) may say so with the same `generation`: the scan then looks
+  // only at the processes that can make or keep a run, instead of the whole table.
+  QList<Job> scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu, const QDateTime& now,
+                  std::optional<quint64> generation = std::nullopt);
 
   // Told of every new "git push" with the folder it runs in.
   std::function<void(const QString&)> onPush = [](const QString&) {};
@@ -82,6 +85,10 @@ class DevScanner {
   double treeCPU(const Scan& s, qint32 pid) const;
 
   Sources sources_;
+  // Kept from the last scan of a table told by its generation.
+  std::optional<quint64> generation_;
+  QHash<qint32, const PInfo*> byPid_;
+  std::vector<size_t> watched_;  // positions of processes the last scan could not pass over
   QHash<qint32, Cached> argvCache_;
   QMap<QString, Running> running_;
   TaskHistory history_;

@@ -62,24 +62,46 @@ QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& 
   return out;
 }
 
-Reader::Reader(Windows windows, Entries entries)
+Reader::Reader(Windows windows, Entries entries, TableSource table)
     : windowsSource_(windows ? std::move(windows) : Windows(&desktopWindows)),
-      entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })) {}
+      entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })),
+      tableSource_(std::move(table)) {}
 
 QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, const QDateTime& now) {
+  return read(procs, std::nullopt, now);
+}
+
+QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, std::optional<quint64> generation,
+                               const QDateTime& now) {
   if (!entriesAt_.isValid() || entriesAt_.secsTo(now) >= 60 || now < entriesAt_) {
-    entries_ = entriesSource_();
+    QList<DesktopEntries::Entry> entries = entriesSource_();
+    inputsChanged_ = inputsChanged_ || entries != entries_;
+    entries_ = std::move(entries);
     entriesAt_ = now;
   }
   if (!windowsAt_.isValid() || windowsAt_.secsTo(now) >= 2 || now < windowsAt_) {
-    windows_ = windowsSource_();
+    QList<Window> windows = windowsSource_();
+    inputsChanged_ = inputsChanged_ || windows != windows_;
+    windows_ = std::move(windows);
     windowsAt_ = now;
   }
-  return match(windows_, procs, entries_);
+  // The same table, windows and entries give the same answer.
+  if (generation && matchedGeneration_ == generation && !inputsChanged_) return apps_;
+  apps_ = match(windows_, procs, entries_);
+  matchedGeneration_ = generation;
+  inputsChanged_ = false;
+  return apps_;
 }
+
 QList<RunningApp> Reader::read(const QDateTime& now) {
   if (!appsAt_.isValid() || appsAt_.secsTo(now) >= 2 || now < appsAt_) {
-    apps_ = read(Proc::all(), now);
+    const Table table = tableSource_ ? tableSource_() : Table{};
+    if (table.procs) {
+      read(*table.procs, table.generation, now);
+    } else {
+      if (!scanner_) scanner_ = std::make_unique<ProcScanner>();
+      read(scanner_->read(), std::nullopt, now);
+    }
     appsAt_ = now;
   }
   return apps_;

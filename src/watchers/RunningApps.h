@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // Which installed applications run now, known by their desktop-file ids.
@@ -21,22 +23,38 @@ QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& 
                         const QList<DesktopEntries::Entry>& entries);
 
 // Keeps the installed entries (read again every minute) and the window list (every two seconds),
-// so that the one-second tick pays only for the matching. Main thread.
+// so that the one-second tick pays only for the matching, and for that only when the table, the
+// windows or the entries changed. Main thread.
 class Reader {
  public:
   using Windows = std::function<QList<Window>()>;
   using Entries = std::function<QList<DesktopEntries::Entry>()>;
-  explicit Reader(Windows windows = {}, Entries entries = {});
+  // A process table kept elsewhere and the number that changes with it; no table: the reader
+  // reads its own.
+  struct Table {
+    const std::vector<PInfo>* procs = nullptr;
+    quint64 generation = 0;
+  };
+  using TableSource = std::function<Table()>;
+  explicit Reader(Windows windows = {}, Entries entries = {}, TableSource table = {});
   QList<RunningApp> read(const std::vector<PInfo>& procs, const QDateTime& now);
-  // The same over the process table read here, at most every two seconds (the answer is kept).
+  // The same over the process table, at most every two seconds (the answer is kept).
   QList<RunningApp> read(const QDateTime& now);
 
  private:
+  QList<RunningApp> read(const std::vector<PInfo>& procs, std::optional<quint64> generation,
+                         const QDateTime& now);
+
   Windows windowsSource_;
   Entries entriesSource_;
+  TableSource tableSource_;
+  std::unique_ptr<ProcScanner> scanner_;
   QList<Window> windows_;
   QList<DesktopEntries::Entry> entries_;
   QDateTime windowsAt_, entriesAt_, appsAt_;
   QList<RunningApp> apps_;
+  // What the last match was made from.
+  std::optional<quint64> matchedGeneration_;
+  bool inputsChanged_ = true;
 };
 }  // namespace RunningApps
