@@ -18,6 +18,7 @@ constexpr double kLevelStep = 0.004 + 1e-9;  // a change of exactly 0.004 is no 
 constexpr double kCallGrace = 8;             // seconds without the call application before the call ends
 constexpr double kLevelShown = 1.5;          // seconds an indicator stays
 constexpr double kRescanAgain = 2;
+constexpr double kLevelEvery = 0.15;
 }  // namespace
 
 AudioStore::AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot,
@@ -34,11 +35,37 @@ void AudioStore::outputMoved() {
   });
 }
 
-void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightness) {
+void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightness, LevelPoll poll) {
   if (std::exchange(levelTimerStarted_, true)) return;
-  Scheduler::instance().repeat(0.15, this, [this, brightness = std::move(brightness)]() {
-    sampleLevels(brightness ? brightness() : std::nullopt);
-  });
+  brightness_ = std::move(brightness);
+  levelPoll_ = poll;
+  if (poll == LevelPoll::onChange && audio_)
+    connect(audio_, &AudioSystem::changed, this,
+            [this] { sampleLevels(brightness_ ? brightness_() : std::nullopt); });
+  connect(&settings_, &AppSettings::modulesChanged, this, &AudioStore::followLevelModule);
+  followLevelModule();
+}
+
+// The level poll runs only while the levels module is on; with the sound server's change events
+// it is left to the brightness, which has no events, and only where the display has one.
+void AudioStore::followLevelModule() {
+  const bool on = settings_.on(ModuleID::levels);
+  bool poll = on;
+  if (on && levelPoll_ == LevelPoll::onChange) {
+    const std::optional<double> level = brightness_ ? brightness_() : std::nullopt;
+    poll = level.has_value();
+    // The first sample only seeds: take it now, so the first change shows.
+    if (!lastLevels_) sampleLevels(level);
+  }
+  if (!on) lastLevels_.reset();
+  if (poll == levelTimer_.has_value()) return;
+  if (!poll) {
+    Scheduler::instance().cancel(*levelTimer_);
+    levelTimer_.reset();
+    return;
+  }
+  levelTimer_ = Scheduler::instance().repeat(
+      kLevelEvery, this, [this]() { sampleLevels(brightness_ ? brightness_() : std::nullopt); });
 }
 
 void AudioStore::sampleLevels(std::optional<double> brightness) {

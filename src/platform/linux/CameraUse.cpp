@@ -1,6 +1,7 @@
 #include "platform/CameraUse.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <algorithm>
 
@@ -8,12 +9,19 @@ namespace CameraUse {
 std::optional<QList<qint32>> holders(const QString& procRoot, qint32 ownPid, const QString& devRoot) {
   QDir proc(procRoot);
   if (!proc.exists()) return std::nullopt;
-  const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  if (entries.isEmpty()) return std::nullopt;  // a readable process table is never empty
+  // A readable process table is never empty (one entry tells; the whole list is read only below).
+  if (!QDirIterator(procRoot, QDir::Dirs | QDir::NoDotAndDotDot).hasNext()) return std::nullopt;
   QList<qint32> out;
   // Every descriptor of every process is a lot of reading: only worth it when a camera exists.
-  if (QDir(devRoot).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::Dirs).isEmpty())
-    return out;
+  // Asked every second, so without a pattern (which would be compiled each time).
+  bool camera = false;
+  for (QDirIterator dev(devRoot, QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+       !camera && dev.hasNext();) {
+    dev.next();
+    camera = dev.fileName().startsWith(QLatin1String("video"));
+  }
+  if (!camera) return out;
+  const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
   for (const QString& name : entries) {
     bool ok = false;
     const qint32 pid = name.toInt(&ok);
