@@ -23,7 +23,12 @@ constexpr double kLevelEvery = 0.15;
 
 AudioStore::AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot,
                        const QString& devRoot, QObject* parent)
-    : QObject(parent), audio_(audio), settings_(settings), procRoot_(procRoot), devRoot_(devRoot) {
+    : QObject(parent),
+      audio_(audio),
+      settings_(settings),
+      procRoot_(procRoot),
+      devRoot_(devRoot),
+      videoNodes_(std::make_shared<VideoNodeWatch>(devRoot)) {
   if (audio_) connect(audio_, &AudioSystem::defaultOutputChanged, this, &AudioStore::outputMoved);
 }
 
@@ -132,13 +137,13 @@ void AudioStore::sampleSensors() {
   if (reader_.busy()) return;
   const std::optional<SensorState> debug = debugSensors_;
   const QString root = procRoot_;
-  const QString dev = devRoot_;
+  const std::shared_ptr<VideoNodeWatch> nodes = videoNodes_;
   const qint32 self = qint32(::getpid());
   reader_.start(
       this,
-      [debug, root, dev, self]() {
+      [debug, root, nodes, self]() {
         Reading r;
-        if (!debug) r.cameraHolders = CameraUse::holders(root, self, dev);
+        if (!debug) r.cameraHolders = CameraUse::holders(root, self, *nodes);
         return r;
       },
       [this, debug](Reading r) {

@@ -2,6 +2,7 @@
 #include "model/Toast.h"
 #include "platform/AudioSystem.h"
 #include "platform/Background.h"
+#include "platform/CameraUse.h"
 #include "sensors/Levels.h"
 #include "sensors/Sensors.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -120,6 +122,8 @@ class AudioStore : public QObject {
   AppSettings& settings_;
   QString procRoot_;
   QString devRoot_;
+  // Shared with the background reads, which may outlive a read started just before destruction.
+  std::shared_ptr<VideoNodeWatch> videoNodes_;
   std::optional<LevelSample> lastLevels_;
   std::optional<LevelHUD> level_;
   SensorState sensors_;
