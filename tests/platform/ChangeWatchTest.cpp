@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #ifdef QM_TEST_HAVE_XCB
@@ -77,6 +78,41 @@ TEST(VideoNodeWatch, ListsEachTimeWithoutAWatchAndAfterTheSafetyTime) {
 
   // The same answer as one listing, through the holders search.
   EXPECT_EQ(CameraUse::holders(base.path(), 0, slow), CameraUse::holders(base.path(), 0, dev));
+}
+
+TEST(CameraUse, AProcessTableWithoutFoldersIsUnreadable) {
+  QTemporaryDir base;
+  const QString dev = base.filePath("dev");
+  ASSERT_TRUE(QDir().mkpath(dev));
+  touch(dev + "/video0");
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    bool answers;  // a list, not "cannot tell"
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const QString&) {}, false},
+      {"empty", [](const QString& p) { QDir().mkpath(p); }, false},
+      {"files only",
+       [](const QString& p) {
+         QDir().mkpath(p);
+         touch(p + "/stat");
+         touch(p + "/uptime");
+       },
+       false},
+      {"a link to a folder",
+       [&](const QString& p) {
+         QDir().mkpath(p);
+         QFile::link(dev, p + "/self");
+       },
+       true},
+      {"a process", [](const QString& p) { QDir().mkpath(p + "/42/fd"); }, true},
+  };
+  for (const Case& c : cases) {
+    const QString root = base.filePath(c.name);
+    c.make(root);
+    EXPECT_EQ(CameraUse::holders(root, 0, dev).has_value(), c.answers) << c.name;
+  }
 }
 
 namespace {

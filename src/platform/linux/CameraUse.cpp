@@ -1,6 +1,9 @@
 #include "platform/CameraUse.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
@@ -72,12 +75,33 @@ bool hasVideoNode(const QString& devRoot) {
 }
 
 namespace {
+// Whether `root` lists at least one folder besides . and .. (a link to one counts), reading only
+// the first few entries: the process table is asked every second and can hold thousands.
+bool listsAFolder(const QString& root) {
+  const QByteArray path = QFile::encodeName(root);
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(8) char buf[2048];
+  bool found = false;
+  for (ssize_t n; !found && (n = ::getdents64(fd, buf, sizeof buf)) > 0;) {
+    for (ssize_t at = 0; !found && at < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+      at += d->d_reclen;
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      struct stat st {};
+      found = d->d_type == DT_DIR || ((d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) &&
+                                      ::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    }
+  }
+  ::close(fd);
+  return found;
+}
+
 std::optional<QList<qint32>> holdersIf(const QString& procRoot, qint32 ownPid,
                                        const std::function<bool()>& camera) {
   QDir proc(procRoot);
-  if (!proc.exists()) return std::nullopt;
   // A readable process table is never empty (one entry tells; the whole list is read only below).
-  if (!QDirIterator(procRoot, QDir::Dirs | QDir::NoDotAndDotDot).hasNext()) return std::nullopt;
+  if (!listsAFolder(procRoot)) return std::nullopt;
   QList<qint32> out;
   // Every descriptor of every process is a lot of reading: only worth it when a camera exists.
   if (!camera()) return out;
