@@ -1,52 +1,66 @@
 #!/usr/bin/env bash
-# Starts the real application on a virtual X server with its own session bus and a fresh home,
-# then reports its resident memory after start and its CPU use over one idle minute.
-# $1: the build folder holding src/quillmaren.
+# Resident memory after start and CPU while idle of the real application on a virtual X server,
+# side by side with a minimal Qt Quick window on the same server in the same run, each with the
+# renderer chosen for a machine without GPU drivers and with OpenGL (Mesa's software rasteriser).
+# The idle time is cut into windows; medians are printed. $1: the build folder.
 set -uo pipefail
 dir="${1:-build/bench}"
 exe="$dir/src/quillmaren"
+yard="$dir/bench/quick_window_yardstick"
 idle="${QM_IDLE_SECONDS:-60}"
-if [ ! -x "$exe" ]; then echo "app_idle: $exe not built; skipped"; exit 0; fi
+windows="${QM_IDLE_WINDOWS:-6}"
+if [ ! -x "$exe" ] || [ ! -x "$yard" ]; then echo "app_idle: $exe or $yard not built; skipped"; exit 0; fi
 for tool in Xvfb dbus-daemon; do
   if ! command -v "$tool" >/dev/null; then echo "app_idle: $tool not installed; skipped"; exit 0; fi
 done
+source "$(dirname "$0")/support/desktop_common.sh"
+qm_start_x || { echo "app_idle: Xvfb did not start"; exit 0; }
 
-work="$(mktemp -d)"
+names=("quillmaren (renderer chosen)" "quillmaren (QUILLMAREN_RENDERER=gl)" "minimal Qt Quick window (software)"
+  "minimal Qt Quick window (GL)")
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+outs=()
+for i in 0 1 2 3; do
+  h="$(qm_home "p$i")"
+  qm_bus
+  bus="$qm_bus_address"
+  extra=""
+  case $i in
+    1) extra="QUILLMAREN_RENDERER=gl" ;;
+    2) extra="QT_QUICK_BACKEND=software" ;;
+  esac
+  prog="$exe"
+  [ "$i" -ge 2 ] && prog="$yard"
+  qm_launch "$h/out" $(qm_env "$h" "$bus") $extra -- "$prog"
+  pids+=($qm_launched)
+  outs+=("$h/out")
+done
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 display <&3 || { echo "app_idle: Xvfb did not start"; exit 0; }
-exec 4< <(dbus-daemon --session --nofork --print-address=1)
-pids+=($!)
-read -r -t 10 bus <&4 || { echo "app_idle: dbus-daemon did not start"; exit 0; }
-
-export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# Onboarding is done, so only the island shows.
-mkdir -p "$XDG_CONFIG_HOME/quillmaren"
-DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" QT_QPA_PLATFORM=xcb "$exe" >"$work/app.out" 2>&1 &
-app=$!
-pids+=($app)
-
+# Every program has drawn its first frame, then settles.
+for i in 0 1 2 3; do
+  for _ in $(seq 200); do grep -q "first island frame" "${outs[$i]}" && break; sleep 0.1; done
+  if ! kill -0 "${pids[$i]}" 2>/dev/null; then echo "app_idle: ${names[$i]} exited:"; cat "${outs[$i]}"; exit 1; fi
+done
 sleep 5
-if ! kill -0 "$app" 2>/dev/null; then echo "app_idle: the application exited:"; cat "$work/app.out"; exit 1; fi
-tick=$(getconf CLK_TCK)
-rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$app/status")
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-before=$(cpu_ticks)
-sleep "$idle"
-after=$(cpu_ticks)
-rss_end_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$app/status")
-awk -v b="$before" -v a="$after" -v t="$tick" -v s="$idle" -v r="$rss_kb" -v e="$rss_end_kb" 'BEGIN {
-  cpu = (a - b) / t;
-  printf "app_idle: RSS after start %.1f MiB, after %d s idle %.1f MiB\n", r / 1024, s, e / 1024;
-  printf "app_idle: CPU over %d s idle %.2f s (%.2f %% of one core)\n", s, cpu, 100 * cpu / s;
-}'
+
+declare -A cpu rss
+span=$(awk -v a="$idle" -v b="$windows" 'BEGIN {printf "%.3f", a / b}')
+for i in 0 1 2 3; do rss[$i]="$(qm_rss_kb "${pids[$i]}")"; done
+for _ in $(seq "$windows"); do
+  before=()
+  for i in 0 1 2 3; do before[$i]=$(qm_cpu_ns "${pids[$i]}"); done
+  sleep "$span"
+  for i in 0 1 2 3; do
+    after=$(qm_cpu_ns "${pids[$i]}")
+    cpu[$i]+="$(awk -v a="$after" -v b="${before[$i]}" -v s="$span" 'BEGIN {printf "%.4f", 100 * (a - b) / 1e9 / s}') "
+  done
+done
+
+echo "app_idle: $windows windows of $span s idle on one Xvfb (own PID namespace: $qm_own_proc); medians (goal: ≤ 0.1 % of one core, ≤ 60 MB)"
+for i in 0 1 2 3; do
+  med=$(tr ' ' '\n' <<<"${cpu[$i]}" | grep . | qm_median)
+  end_rss="$(qm_rss_kb "${pids[$i]}")"
+  printf "app_idle: %-40s RSS after start %6.1f MiB (%6.1f MiB after idle), idle CPU %.3f %% of one core [%s]\n" \
+    "${names[$i]}" "$(awk -v r="${rss[$i]}" 'BEGIN {print r / 1024}')" "$(awk -v r="$end_rss" 'BEGIN {print r / 1024}')" \
+    "$med" "${cpu[$i]% }"
+done

@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
+#include "platform/Renderer.h"
 #include "platform/Screens.h"
 #include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
@@ -54,6 +55,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
@@ -268,6 +270,15 @@ void AppDelegate::launch() {
   createSettingsViews();
 
   layout();
+  // For measuring the start: one line on standard output once the island is first drawn.
+  if (qEnvironmentVariableIsSet("QUILLMAREN_MARK_FIRST_FRAME")) {
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(panel_, &QQuickWindow::frameSwapped, this, [once] {
+      QObject::disconnect(*once);
+      std::fputs("quillmaren: first island frame\n", stdout);
+      std::fflush(stdout);
+    });
+  }
   panel_->show();
 
   if (!options_.executable.isEmpty()) {
@@ -445,6 +456,16 @@ int run(int argc, char** argv) {
     appLog(QStringLiteral("app.log"),
            QStringLiteral("could not take the application lock: agent hooks will not see the application"));
 
+  // Without a GPU driver OpenGL would be drawn by a software rasteriser that costs several times the
+  // memory of Qt Quick's own software renderer.
+  const RendererChoice renderer = Renderer::choose(Renderer::probe());
+  if (renderer.renderer == SceneRenderer::software)
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  appLog(QStringLiteral("app.log"),
+         QStringLiteral("renderer: %1 (%2)")
+             .arg(renderer.renderer == SceneRenderer::software ? QStringLiteral("software")
+                                                               : QStringLiteral("default"),
+                  renderer.reason));
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
   options.executable = AgentAsks::executablePath();

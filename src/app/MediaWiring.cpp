@@ -26,9 +26,10 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, std::function<std::op
       new AudioStore(sound_, AppSettings::shared(), QStringLiteral("/proc"), QStringLiteral("/dev"), this);
 
   // The store's tick reads what plays through the application's module steps.
-  // The sensor sample follows the main tick every second; the level sample runs every 0.15 s.
+  // The sensor sample follows the main tick every second (the scheduler runs one-second repeats
+  // on one timer); the volume follows the sound server's events, a display brightness is polled.
   Scheduler::instance().repeat(1.0, audio_, [a = audio_] { a->sampleSensors(); });
-  audio_->startLevelTimer(std::move(brightness));
+  audio_->startLevelTimer(std::move(brightness), AudioStore::LevelPoll::onChange);
   if (scanDevices) connect(audio_, &AudioStore::devicesRescanRequested, this, std::move(scanDevices));
 
   connect(media_, &MediaStore::announce, this, [this](const Toast& t, bool notify) {

@@ -46,10 +46,63 @@ std::optional<QRectF> NotchShell::notchRect() const {
 }
 
 void NotchShell::watchPointer(double seconds) {
-  Scheduler::instance().repeat(seconds, this, [this] {
-    const QPointF p = pointer_.position();
-    if (lastPointer_ == p) return;
-    lastPointer_ = p;
-    hover_->trackMouse(HoverController::Mouse::Moved);
+  pollEvery_ = seconds;
+  events_ = pointer_.watchMotion(this, [this] { pointerMoved(); });
+  if (!events_) {
+    poll_ = Scheduler::instance().repeat(seconds, this, [this] { checkPointer(); });
+    return;
+  }
+  checkPointer();
+  followPointer();
+  // Warps move the pointer without raw motion (the window system may not report them at all): a
+  // look once a second, on the one-second timer the tick already wakes the application with.
+  Scheduler::instance().repeat(1.0, this, [this] {
+    if (!poll_ && checkPointer()) followPointer();
+  });
+}
+
+bool NotchShell::checkPointer() {
+  const QPointF p = pointer_.position();
+  if (lastPointer_ == p) return false;
+  lastPointer_ = p;
+  hover_->trackMouse(HoverController::Mouse::Moved);
+  return true;
+}
+
+// A burst of motion is read at once and then at most every pollEvery_, so a fast mouse costs no
+// more than the poll did.
+void NotchShell::pointerMoved() {
+  ++motionBatches_;
+  if (throttle_) {
+    motionPending_ = true;
+    return;
+  }
+  checkPointer();
+  followPointer();
+  throttle_ = Scheduler::instance().after(pollEvery_, this, [this] {
+    throttle_.reset();
+    if (std::exchange(motionPending_, false)) pointerMoved();
+  });
+}
+
+bool NotchShell::nearIsland() const {
+  const std::optional<QRectF> rect = notchRect();
+  return rect && lastPointer_ && rect->adjusted(-kReach, -kReach, kReach, kReach).contains(*lastPointer_);
+}
+
+void NotchShell::stopPolling() {
+  if (poll_) Scheduler::instance().cancel(*poll_);
+  poll_.reset();
+}
+
+// Polls while the pointer is within reach of the island (moves the raw stream does not report,
+// such as warps, are still seen there) until it rests, and sleeps elsewhere.
+void NotchShell::followPointer() {
+  stillFor_ = 0;
+  if (!nearIsland()) return stopPolling();
+  if (poll_) return;
+  poll_ = Scheduler::instance().repeat(pollEvery_, this, [this] {
+    stillFor_ = checkPointer() ? 0 : stillFor_ + pollEvery_;
+    if (!nearIsland() || stillFor_ >= kSettle - 1e-9) stopPolling();
   });
 }

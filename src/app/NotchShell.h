@@ -1,5 +1,6 @@
 #pragma once
 #include "app/HoverController.h"
+#include "platform/Scheduler.h"
 #include "platform/Screens.h"
 
 #include <QObject>
@@ -22,7 +23,10 @@ class PanelSurface {
 };
 
 // Places the notch panel on the chosen screen, tells the store the notch geometry and drives hover
-// expansion from the pointer position (polled, as X11 offers no global pointer events).
+// expansion from the pointer position. Where the window system reports pointer motion, the position
+// is read on motion, polled while the pointer is within reach of the island and otherwise looked at
+// only with the one-second tick (for warps, which report no motion); without such reports it is
+// polled all the time.
 class NotchShell : public QObject {
   Q_OBJECT
  public:
@@ -37,8 +41,17 @@ class NotchShell : public QObject {
   std::optional<ScreenInfo> screen() const { return screen_; }
 
   HoverController& hover() { return *hover_; }
-  // Checks the pointer every `seconds` and reports a move when it changed.
+  // Follows the pointer, reading it at most every `seconds`, and reports a move when it changed.
   void watchPointer(double seconds = 0.05);
+  // The position is polled right now (always without motion events; near the island with them).
+  bool pointerPolling() const { return poll_.has_value(); }
+  bool pointerEvents() const { return events_; }
+  // How many reports of motion came from the window system.
+  int motionBatches() const { return motionBatches_; }
+  // How far around the island the pointer counts as within reach.
+  static constexpr double kReach = 48;
+  // Near the island, polling stops after the pointer rested this long (the next motion restarts it).
+  static constexpr double kSettle = 2;
   // Events of the panel's own window (button release, drag over the notch).
   void localMouse(HoverController::Mouse type) { hover_->trackMouse(type); }
 
@@ -52,6 +65,19 @@ class NotchShell : public QObject {
   PointerSource& pointer_;
   std::optional<ScreenInfo> screen_;
   HoverController* hover_ = nullptr;
+  bool checkPointer();
+  void pointerMoved();
+  void followPointer();
+  bool nearIsland() const;
+  void stopPolling();
+
   std::optional<QPointF> lastPointer_;
+  double pollEvery_ = 0.05;
+  bool events_ = false;
+  bool motionPending_ = false;
+  int motionBatches_ = 0;
+  double stillFor_ = 0;
+  std::optional<Scheduler::Handle> poll_;
+  std::optional<Scheduler::Handle> throttle_;
   double islandTop_ = 4;
 };

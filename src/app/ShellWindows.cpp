@@ -16,6 +16,25 @@ ShellWindows::ShellWindows(QQmlEngine& engine, NotchState& store, QObject* paren
 ShellWindows::~ShellWindows() {
   delete settings_.data();
   delete onboarding_.data();
+  delete guide_.data();
+}
+
+void ShellWindows::releaseWhenHidden(QPointer<QWindow>& slot) {
+  QWindow* w = slot;
+  if (!w) return;
+  auto pending = std::make_shared<std::optional<Scheduler::Handle>>();
+  connect(w, &QWindow::visibleChanged, this, [this, w, &slot, pending](bool visible) {
+    if (*pending) Scheduler::instance().cancel(**pending);
+    pending->reset();
+    if (visible) return;
+    *pending = Scheduler::instance().after(kReleaseAfter, w, [this, w, &slot] {
+      if (slot != w || w->isVisible()) return;
+      slot = nullptr;
+      w->deleteLater();
+      // The compiled views nothing uses any more go as well.
+      connect(w, &QObject::destroyed, this, [this] { engine_.trimComponentCache(); });
+    });
+  });
 }
 
 QWindow* ShellWindows::create(const QString& file, const QVariantMap& properties) {
@@ -46,6 +65,7 @@ void ShellWindows::showSettings() {
       connect(this, &ShellWindows::openPane, settings_, [w = settings_](const QString& pane) {
         QMetaObject::invokeMethod(w, "openPane", Q_ARG(QString, pane));
       });
+      releaseWhenHidden(settings_);
     }
   }
   bringForward(settings_);
@@ -53,16 +73,19 @@ void ShellWindows::showSettings() {
 
 void ShellWindows::showOnboarding() {
   if (!onboarding_) {
-    QObject* guide = makeGuide ? makeGuide() : nullptr;
+    // A wizard released while closed comes back with the same view-model.
+    const bool fresh = !guide_;
+    if (fresh && makeGuide) guide_ = makeGuide();
     QVariantMap properties;
-    if (guide) properties.insert(QStringLiteral("guide"), QVariant::fromValue(guide));
+    if (guide_) properties.insert(QStringLiteral("guide"), QVariant::fromValue(guide_.data()));
     onboarding_ = create(QStringLiteral("OnboardingWindow.qml"), properties);
-    if (guide) {
-      guide->setParent(onboarding_ ? static_cast<QObject*>(onboarding_.data()) : this);
-      connect(guide, SIGNAL(openPane(QString)), this, SLOT(onGuidePane(QString)));
+    if (guide_) {
+      guide_->setParent(this);
+      if (fresh) connect(guide_, SIGNAL(openPane(QString)), this, SLOT(onGuidePane(QString)));
     }
     if (onboarding_) {
       connect(onboarding_, SIGNAL(finished(QString)), this, SLOT(onOnboardingFinished(QString)));
+      releaseWhenHidden(onboarding_);
     }
   }
   bringForward(onboarding_);
@@ -78,6 +101,10 @@ void ShellWindows::finishOnboarding(const QString& exit) {
     onboarding_->close();
     onboarding_->deleteLater();
     onboarding_ = nullptr;
+  }
+  if (guide_) {
+    guide_->deleteLater();
+    guide_ = nullptr;
   }
   if (exit == QLatin1String("phone")) {
     showSettings();

@@ -5,11 +5,14 @@
 #include <QVariantMap>
 #include <QWindow>
 #include <functional>
+#include <optional>
 
 class NotchState;
 class QQmlEngine;
 
-// The settings and onboarding windows: each made once and brought forward on every request.
+// The settings and onboarding windows: each made when first asked for and brought forward on every
+// request. A window left closed for kReleaseAfter seconds is released with its QML and made again
+// when next asked for (the wizard keeps its view-model, so it comes back on the same page).
 // Their panes come from the settings subsystem and fill each window's content slot.
 class ShellWindows : public QObject {
   Q_OBJECT
@@ -21,6 +24,8 @@ class ShellWindows : public QObject {
   void showOnboarding();
   // The wizard was left: "close", "phone" (settings on the phone pane) or "notch" (open the notch).
   void finishOnboarding(const QString& exit);
+
+  static constexpr double kReleaseAfter = 60;
 
   QWindow* settingsWindow() const { return settings_; }
   QWindow* onboardingWindow() const { return onboarding_; }
@@ -44,9 +49,12 @@ class ShellWindows : public QObject {
  private:
   QWindow* create(const QString& file, const QVariantMap& properties);
   static void bringForward(QWindow* w);
+  // Releases `w` once it has stayed hidden for kReleaseAfter seconds.
+  void releaseWhenHidden(QPointer<QWindow>& slot);
 
   QQmlEngine& engine_;
   NotchState& store_;
   QPointer<QWindow> settings_;
   QPointer<QWindow> onboarding_;
+  QPointer<QObject> guide_;
 };

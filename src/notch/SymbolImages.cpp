@@ -2,20 +2,25 @@
 
 #include "badges/SymbolLibrary.h"
 
+#include <QCache>
 #include <QColor>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 
 namespace {
-// The symbol's vector text, read once per name (main thread only).
+// The symbol's vector text, kept for the names drawn lately (main thread only). Bounded, so that a
+// long run through many symbols does not keep them all.
+constexpr qsizetype kSvgCacheBytes = 256 * 1024;
+
 QByteArray svgOf(const QString& name) {
-  static QHash<QString, QByteArray> cache;
-  if (const auto it = cache.constFind(name); it != cache.constEnd()) return *it;
+  static QCache<QString, QByteArray> cache(kSvgCacheBytes);
+  if (const QByteArray* hit = cache.object(name)) return *hit;
   const QString path = SymbolLibrary::iconPath(name);
   QFile f(path);
   const QByteArray bytes = !path.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  cache.insert(name, bytes);
+  cache.insert(name, new QByteArray(bytes), std::max<qsizetype>(1, bytes.size()));
   return bytes;
 }
 

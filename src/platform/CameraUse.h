@@ -1,7 +1,32 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <chrono>
+#include <mutex>
 #include <optional>
+
+// Whether a directory standing for /dev holds a video capture node ("video*"), listed again only
+// when inotify reports such a name coming or going (or lost events), and at the latest after
+// `safetySeconds`; without inotify every question lists it. Any thread.
+class VideoNodeWatch {
+ public:
+  explicit VideoNodeWatch(QString devRoot = QStringLiteral("/dev"), int safetySeconds = 60);
+  ~VideoNodeWatch();
+  VideoNodeWatch(const VideoNodeWatch&) = delete;
+  VideoNodeWatch& operator=(const VideoNodeWatch&) = delete;
+  bool present();
+  // How often the directory was listed.
+  int listings();
+
+ private:
+  const QString root_;
+  const std::chrono::seconds safety_;
+  int fd_ = -1;
+  std::mutex mutex_;
+  std::optional<bool> present_;
+  std::chrono::steady_clock::time_point listedAt_;
+  int listings_ = 0;
+};
 
 // Who holds a video capture device open, found in the process table's open files.
 namespace CameraUse {
@@ -10,4 +35,8 @@ namespace CameraUse {
 // no video node is not searched at all. Blocking: off the main thread.
 std::optional<QList<qint32>> holders(const QString& procRoot = QStringLiteral("/proc"), qint32 ownPid = 0,
                                      const QString& devRoot = QStringLiteral("/dev"));
+// The same, asking `nodes` whether a video node exists.
+std::optional<QList<qint32>> holders(const QString& procRoot, qint32 ownPid, VideoNodeWatch& nodes);
+// Whether `devRoot` holds a node named "video*" (one listing).
+bool hasVideoNode(const QString& devRoot);
 }  // namespace CameraUse

@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 
 // A top-level window of the desktop: its process and its WM_CLASS (instance and class).
 struct DesktopWindow {
@@ -13,3 +15,25 @@ struct DesktopWindow {
 // The windows the window manager lists (_NET_CLIENT_LIST of the X display, XWayland included);
 // none without a display. Opens its own connection: any thread.
 QList<DesktopWindow> desktopWindows();
+
+// The same list over one kept connection, read again only after the root window says the list
+// changed (PropertyNotify); the first read and every read after a lost connection read it in full.
+// Without a display it answers like desktopWindows(). One thread at a time.
+class DesktopWindowList {
+ public:
+  // `display`: an X display name; empty means $DISPLAY.
+  explicit DesktopWindowList(QByteArray display = {});
+  ~DesktopWindowList();
+  DesktopWindowList(const DesktopWindowList&) = delete;
+  DesktopWindowList& operator=(const DesktopWindowList&) = delete;
+  QList<DesktopWindow> read();
+  // How often the list was fetched from the server.
+  int fetches() const { return fetches_; }
+
+ private:
+  struct Conn;
+  QByteArray display_;
+  std::unique_ptr<Conn> conn_;
+  QList<DesktopWindow> windows_;
+  int fetches_ = 0;
+};

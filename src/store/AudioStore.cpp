@@ -18,11 +18,17 @@ constexpr double kLevelStep = 0.004 + 1e-9;  // a change of exactly 0.004 is no 
 constexpr double kCallGrace = 8;             // seconds without the call application before the call ends
 constexpr double kLevelShown = 1.5;          // seconds an indicator stays
 constexpr double kRescanAgain = 2;
+constexpr double kLevelEvery = 0.15;
 }  // namespace
 
 AudioStore::AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot,
                        const QString& devRoot, QObject* parent)
-    : QObject(parent), audio_(audio), settings_(settings), procRoot_(procRoot), devRoot_(devRoot) {
+    : QObject(parent),
+      audio_(audio),
+      settings_(settings),
+      procRoot_(procRoot),
+      devRoot_(devRoot),
+      videoNodes_(std::make_shared<VideoNodeWatch>(devRoot)) {
   if (audio_) connect(audio_, &AudioSystem::defaultOutputChanged, this, &AudioStore::outputMoved);
 }
 
@@ -34,11 +40,37 @@ void AudioStore::outputMoved() {
   });
 }
 
-void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightness) {
+void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightness, LevelPoll poll) {
   if (std::exchange(levelTimerStarted_, true)) return;
-  Scheduler::instance().repeat(0.15, this, [this, brightness = std::move(brightness)]() {
-    sampleLevels(brightness ? brightness() : std::nullopt);
-  });
+  brightness_ = std::move(brightness);
+  levelPoll_ = poll;
+  if (poll == LevelPoll::onChange && audio_)
+    connect(audio_, &AudioSystem::changed, this,
+            [this] { sampleLevels(brightness_ ? brightness_() : std::nullopt); });
+  connect(&settings_, &AppSettings::modulesChanged, this, &AudioStore::followLevelModule);
+  followLevelModule();
+}
+
+// The level poll runs only while the levels module is on; with the sound server's change events
+// it is left to the brightness, which has no events, and only where the display has one.
+void AudioStore::followLevelModule() {
+  const bool on = settings_.on(ModuleID::levels);
+  bool poll = on;
+  if (on && levelPoll_ == LevelPoll::onChange) {
+    const std::optional<double> level = brightness_ ? brightness_() : std::nullopt;
+    poll = level.has_value();
+    // The first sample only seeds: take it now, so the first change shows.
+    if (!lastLevels_) sampleLevels(level);
+  }
+  if (!on) lastLevels_.reset();
+  if (poll == levelTimer_.has_value()) return;
+  if (!poll) {
+    Scheduler::instance().cancel(*levelTimer_);
+    levelTimer_.reset();
+    return;
+  }
+  levelTimer_ = Scheduler::instance().repeat(
+      kLevelEvery, this, [this]() { sampleLevels(brightness_ ? brightness_() : std::nullopt); });
 }
 
 void AudioStore::sampleLevels(std::optional<double> brightness) {
@@ -105,13 +137,13 @@ void AudioStore::sampleSensors() {
   if (reader_.busy()) return;
   const std::optional<SensorState> debug = debugSensors_;
   const QString root = procRoot_;
-  const QString dev = devRoot_;
+  const std::shared_ptr<VideoNodeWatch> nodes = videoNodes_;
   const qint32 self = qint32(::getpid());
   reader_.start(
       this,
-      [debug, root, dev, self]() {
+      [debug, root, nodes, self]() {
         Reading r;
-        if (!debug) r.cameraHolders = CameraUse::holders(root, self, dev);
+        if (!debug) r.cameraHolders = CameraUse::holders(root, self, *nodes);
         return r;
       },
       [this, debug](Reading r) {

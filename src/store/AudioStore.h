@@ -2,6 +2,7 @@
 #include "model/Toast.h"
 #include "platform/AudioSystem.h"
 #include "platform/Background.h"
+#include "platform/CameraUse.h"
 #include "sensors/Levels.h"
 #include "sensors/Sensors.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -41,9 +43,14 @@ class AudioStore : public QObject {
   AudioStore(AudioSystem* audio, AppSettings& settings, const QString& procRoot = QStringLiteral("/proc"),
              const QString& devRoot = QStringLiteral("/dev"), QObject* parent = nullptr);
 
-  // Repeats sampleLevels() every 0.15 s through the scheduler, with the display's brightness from
-  // `brightness` when given.
-  void startLevelTimer(std::function<std::optional<double>()> brightness = {});
+  // How levels are followed: `poll` samples every 0.15 s; `onChange` samples on the sound server's
+  // change events and polls only for a display brightness that can be read.
+  enum class LevelPoll { poll, onChange };
+  // Repeats sampleLevels() every 0.15 s through the scheduler while the levels module is on, with
+  // the display's brightness from `brightness` when given.
+  void startLevelTimer(std::function<std::optional<double>()> brightness = {},
+                       LevelPoll poll = LevelPoll::poll);
+  bool levelPolling() const { return levelTimer_.has_value(); }
   // One level sample; `brightness` is the display's level when it could be read.
   void sampleLevels(std::optional<double> brightness = std::nullopt);
   void sampleSensors();
@@ -109,11 +116,14 @@ class AudioStore : public QObject {
   void toast(const QString& symbol, const QColor& tint, const QString& title, const QString& subtitle,
              std::optional<SoundEvent> event);
   void outputMoved();
+  void followLevelModule();
 
   QPointer<AudioSystem> audio_;
   AppSettings& settings_;
   QString procRoot_;
   QString devRoot_;
+  // Shared with the background reads, which may outlive a read started just before destruction.
+  std::shared_ptr<VideoNodeWatch> videoNodes_;
   std::optional<LevelSample> lastLevels_;
   std::optional<LevelHUD> level_;
   SensorState sensors_;
@@ -123,5 +133,8 @@ class AudioStore : public QObject {
   std::optional<QDateTime> lastCallStart_;
   bool mirrorOn_ = false;
   bool levelTimerStarted_ = false;
+  std::function<std::optional<double>()> brightness_;
+  LevelPoll levelPoll_ = LevelPoll::poll;
+  std::optional<quint64> levelTimer_;
   BackgroundReader<Reading> reader_;
 };

@@ -14,7 +14,7 @@
 
 bool LiveSystemProbes::vpnUp() {
   if (network_ && network_->vpnActive()) return true;
-  const auto interfaces = NetInterfaces::read();
+  const auto interfaces = interfaces_.read();
   return interfaces && NetInfo::vpnUp(*interfaces);
 }
 

@@ -7,6 +7,7 @@
 
 #include "model/BatteryState.h"
 #include "platform/DownloadsFolder.h"
+#include "platform/NetInterfaces.h"
 #include "platform/Network.h"
 #include "platform/PowerSource.h"
 #include "store/Tints.h"
@@ -31,6 +32,7 @@ class LiveSystemProbes : public SystemProbes {
 
  private:
   const NetworkMonitor* network_;
+  NetInterfaceWatch interfaces_;
 };
 
 // Battery, network and VPN changes, finished downloads and free disk space.

@@ -63,7 +63,9 @@ QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& 
 }
 
 Reader::Reader(Windows windows, Entries entries, TableSource table)
-    : windowsSource_(windows ? std::move(windows) : Windows(&desktopWindows)),
+    : windowsSource_(windows ? std::move(windows) : Windows([list = std::make_shared<DesktopWindowList>()] {
+        return list->read();
+      })),
       entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })),
       tableSource_(std::move(table)) {}
 

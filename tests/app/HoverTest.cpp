@@ -252,3 +252,97 @@ TEST_F(Hover, PointerWatchReportsMovesOnly) {
   scheduler.advance(0.4);
   EXPECT_FALSE(state.expanded());
 }
+
+namespace {
+// A pointer whose window system reports motion, as the X server's raw events do.
+class MotionPointer : public PointerSource {
+ public:
+  QPointF position() const override {
+    ++reads;
+    return at;
+  }
+  bool watchMotion(QObject*, std::function<void()> moved) override {
+    motion = std::move(moved);
+    return true;
+  }
+  void moveTo(double x, double y) {
+    at = QPointF(x, y);
+    motion();
+  }
+  QPointF at{500, 400};
+  mutable int reads = 0;
+  std::function<void()> motion;
+};
+
+class HoverEvents : public Hover {
+ protected:
+  HoverEvents() {
+    QObject::connect(&state, &NotchState::layoutNeeded, &evShell, [this] { evShell.layout(); });
+    QObject::connect(&state, &NotchState::expandedChanged, &evShell,
+                     [this](bool v) { evShell.hover().expandedChanged(v); });
+    evShell.layout();
+    evShell.watchPointer(0.05);
+  }
+  MotionPointer motion;
+  NotchShell evShell{state, panel, screens, motion};
+};
+}  // namespace
+
+TEST_F(HoverEvents, FarAwayNothingPollsAndMotionOpensAndClosesAsBefore) {
+  ASSERT_TRUE(evShell.pointerEvents());
+  EXPECT_FALSE(evShell.pointerPolling());
+  // Far away the pointer is only looked at with the one-second tick (for warps).
+  const int reads = motion.reads;
+  scheduler.advance(10);
+  EXPECT_LE(motion.reads, reads + 10);
+  EXPECT_EQ(scheduler.pending(), 1);
+
+  motion.moveTo(500, 10);
+  EXPECT_TRUE(evShell.hover().expandPending());
+  EXPECT_TRUE(evShell.pointerPolling()) << "within reach of the island the position is polled";
+  scheduler.advance(0.2);
+  EXPECT_TRUE(state.expanded());
+
+  motion.moveTo(500, 700);
+  scheduler.advance(0.4);
+  EXPECT_FALSE(state.expanded());
+  EXPECT_FALSE(evShell.pointerPolling());
+}
+
+TEST_F(HoverEvents, NearTheIslandPollingSeesWarpsAndStopsOnceThePointerRests) {
+  motion.moveTo(400, 60);  // just outside the island, within reach
+  ASSERT_TRUE(evShell.pointerPolling());
+  motion.at = QPointF(500, 10);  // moved without a motion event
+  scheduler.advance(0.3);
+  EXPECT_TRUE(state.expanded());
+  scheduler.advance(NotchShell::kSettle + 0.1);
+  EXPECT_FALSE(evShell.pointerPolling());
+  EXPECT_TRUE(state.expanded());
+  const int reads = motion.reads;
+  scheduler.advance(5);
+  EXPECT_LE(motion.reads, reads + 5);  // the one-second look only
+}
+
+TEST_F(HoverEvents, ABurstOfMotionIsReadAtMostOncePerInterval) {
+  const int start = motion.reads;
+  motion.moveTo(100, 700);
+  const int one = motion.reads - start;  // what a single move costs
+  scheduler.advance(0.5);
+  const int before = motion.reads;
+  for (int i = 1; i <= 100; ++i) motion.moveTo(100 + i, 700);
+  EXPECT_LE(motion.reads - before, one);
+  const int burst = motion.reads;
+  scheduler.advance(0.05);  // the burst's last position is still read
+  EXPECT_GT(motion.reads, burst);
+  EXPECT_EQ(motion.at, QPointF(200, 700));
+  EXPECT_FALSE(evShell.pointerPolling());
+}
+
+TEST_F(HoverEvents, AWarpOntoTheIslandIsSeenWithTheTick) {
+  motion.at = QPointF(500, 10);  // no motion reported
+  scheduler.advance(1.2);
+  EXPECT_TRUE(evShell.hover().expandPending() || state.expanded());
+  scheduler.advance(0.3);
+  EXPECT_TRUE(state.expanded());
+  EXPECT_TRUE(evShell.pointerPolling());
+}

@@ -93,7 +93,8 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
   // One child per view: the software GL driver does not survive a second context being torn
   // down in the same process under the address sanitizer.
-  for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore"}) {
+  for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
+                           "PanelX11Child.PointerFollowedByMotionEvents"}) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -211,4 +212,45 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   ASSERT_TRUE(waitFor([&] { return !delegate.model().expanded(); }, 3000)) << "did not close";
   pause(300);
   EXPECT_TRUE(panel->passThrough());
+}
+
+// The pointer followed by the X server's raw motion: far from the island nothing polls, and a move
+// onto it (which only a motion event can report then) opens the notch as before.
+TEST(PanelX11Child, PointerFollowedByMotionEvents) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  NotchState state;
+  NotchPanel panel;
+  QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
+  ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+  panel.setContent(qobject_cast<QQuickItem*>(view.get()));
+  NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
+  QObject::connect(&state, &NotchState::layoutNeeded, &shell, [&] { shell.layout(); });
+  QObject::connect(&state, &NotchState::expandedChanged, &shell,
+                   [&](bool v) { shell.hover().expandedChanged(v); });
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  shell.layout();
+  panel.show();
+  shell.watchPointer();
+  ASSERT_TRUE(shell.pointerEvents()) << "no raw pointer motion from the X server";
+  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 3000))
+      << "polls while the pointer is far away";
+
+  // A move by the pointer device (not a warp) reaches the shell as motion.
+  const int batches = shell.motionBatches();
+  ASSERT_TRUE(xdotool({"mousemove_relative", "--", "-40", "100"}));
+  EXPECT_TRUE(waitFor([&] { return shell.motionBatches() > batches; }, 3000)) << "no raw motion arrived";
+  EXPECT_FALSE(shell.pointerPolling());
+  ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
+  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 3000)) << "did not open on hover";
+  EXPECT_TRUE(waitFor([&] { return !panel.passThrough(); }, 3000));
+
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 3000)) << "did not close";
+  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 3000)) << "still polls after the pointer left";
+  EXPECT_TRUE(waitFor([&] { return panel.passThrough(); }, 3000));
 }

@@ -71,3 +71,33 @@ TEST_F(Windows, LeavingOnboardingByEachExit) {
   EXPECT_EQ(windows.onboardingWindow(), nullptr);
   EXPECT_EQ(panes.count(), 1);
 }
+
+TEST_F(Windows, AWindowLeftClosedIsReleasedAndMadeAgainWhenAskedFor) {
+  windows.showSettings();
+  QPointer<QWindow> settings = windows.settingsWindow();
+  windows.showOnboarding();
+  QPointer<QWindow> wizard = windows.onboardingWindow();
+  ASSERT_TRUE(settings && wizard);
+  settings->close();
+  scheduler.advance(ShellWindows::kReleaseAfter / 2);
+  windows.showSettings();  // back in time: the same window, and its release is called off
+  scheduler.advance(ShellWindows::kReleaseAfter);
+  EXPECT_EQ(windows.settingsWindow(), settings.data());
+  EXPECT_NE(windows.onboardingWindow(), nullptr);  // still open
+
+  settings->close();
+  wizard->close();
+  scheduler.advance(ShellWindows::kReleaseAfter + 1);
+  EXPECT_EQ(windows.settingsWindow(), nullptr);
+  EXPECT_EQ(windows.onboardingWindow(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(settings.isNull());
+  EXPECT_TRUE(wizard.isNull());
+
+  windows.showSettings();
+  ASSERT_NE(windows.settingsWindow(), nullptr);
+  EXPECT_TRUE(windows.settingsWindow()->isVisible());
+  windows.showOnboarding();
+  ASSERT_NE(windows.onboardingWindow(), nullptr);
+  EXPECT_TRUE(windows.onboardingWindow()->isVisible());
+}

@@ -4,10 +4,15 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QMap>
+#include <cerrno>
 
 namespace NetInterfaces {
 QString kindOf(const QString& root, const QString& name) {
@@ -46,7 +51,86 @@ std::optional<QList<NetInterface>> read(const QString& sysNetRoot) {
   }
   return out;
 }
+
+bool isChange(const char* data, size_t length) {
+  auto* h = reinterpret_cast<const nlmsghdr*>(data);
+  auto left = static_cast<unsigned int>(length);
+  for (; NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    switch (h->nlmsg_type) {
+      case RTM_NEWLINK:
+      case RTM_DELLINK:
+      case RTM_NEWADDR:
+      case RTM_DELADDR:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
 }  // namespace NetInterfaces
+
+namespace {
+int openRouteSocket() {
+  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return -1;
+  sockaddr_nl addr{};
+  addr.nl_family = AF_NETLINK;
+  addr.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+NetInterfaceWatch::NetInterfaceWatch(Reader reader, int safetySeconds)
+    : NetInterfaceWatch(openRouteSocket(), std::move(reader), safetySeconds) {}
+
+NetInterfaceWatch::NetInterfaceWatch(int fd, Reader reader, int safetySeconds)
+    : fd_(fd),
+      reader_(reader ? std::move(reader) : Reader([] { return NetInterfaces::read(); })),
+      safety_(safetySeconds) {}
+
+NetInterfaceWatch::~NetInterfaceWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool NetInterfaceWatch::drain() {
+  bool changed = false;
+  alignas(nlmsghdr) char buf[8192];
+  while (fd_ >= 0) {
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      changed = NetInterfaces::isChange(buf, size_t(n)) || changed;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    // Announcements were dropped: something may have changed.
+    if (n < 0 && errno == ENOBUFS) {
+      changed = true;
+      continue;
+    }
+    // The socket broke: reading each time from now on.
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return changed;
+}
+
+std::optional<QList<NetInterface>> NetInterfaceWatch::read() {
+  const auto now = std::chrono::steady_clock::now();
+  const bool changed = drain();
+  if (fresh_ && fd_ >= 0 && !changed && now - readAt_ < safety_) return last_;
+  last_ = reader_();
+  // A failed read is asked again next time.
+  fresh_ = last_.has_value();
+  readAt_ = now;
+  ++reads_;
+  return last_;
+}
 
 namespace Disk {
 std::optional<qint64> freeBytes(const QString& path) {

@@ -1,5 +1,6 @@
 #include "platform/Screens.h"
 #include "platform/Pointer.h"
+#include "platform/linux/RawMotion.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -31,6 +32,13 @@ class QtScreens final : public ScreenSource {
 class QtPointer final : public PointerSource {
  public:
   QPointF position() const override { return QPointF(QCursor::pos()); }
+  bool watchMotion(QObject* context, std::function<void()> moved) override {
+    if (!context || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    std::unique_ptr<RawMotion> raw = RawMotion::open(context);
+    if (!raw) return false;
+    QObject::connect(raw.release(), &RawMotion::moved, context, std::move(moved));
+    return true;
+  }
 };
 }  // namespace
 

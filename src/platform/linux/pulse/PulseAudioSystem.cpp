@@ -16,6 +16,7 @@
 namespace {
 constexpr int kAnswerMs = 3000;  // a query unanswered this long means the server hangs
 constexpr int kRedialMs = 4000;
+constexpr qint64 kRedialMaxMs = 60000;
 
 QString prop(const pa_proplist* p, const char* key) {
   const char* v = p ? pa_proplist_gets(p, key) : nullptr;
@@ -75,6 +76,7 @@ struct PulseAudioSystem::Impl {
 
   QTimer watchdog;
   QElapsedTimer dialClock;  // main thread: since the last dial
+  int failedDials = 0;      // main thread: dials in a row that found no server
 
   void connectContext();
   void dropContext();
@@ -286,7 +288,10 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
       ready = d_->contextReady;
       hung = d_->queryClock.isValid() && d_->queryClock.elapsed() > kAnswerMs;
     }
-    if (ready && !hung) return;
+    if (ready && !hung) {
+      d_->failedDials = 0;
+      return;
+    }
     pa_threaded_mainloop_lock(d_->loop);
     // A dial that is still shaking hands gets the same time as a query.
     const bool connecting = d_->ctx && !hung && d_->dialClock.elapsed() <= kAnswerMs &&
@@ -294,6 +299,12 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
                             pa_context_get_state(d_->ctx) != PA_CONTEXT_READY;
     pa_threaded_mainloop_unlock(d_->loop);
     if (connecting) return;
+    // Without a server, dial less often the longer it stays away (up to once a minute), so a
+    // machine without sound costs nothing while idle; a hung server is dialled again at once.
+    if (!hung && d_->dialClock.elapsed() <
+                     std::min<qint64>(qint64(kRedialMs) << std::min(d_->failedDials, 4), kRedialMaxMs))
+      return;
+    if (!hung) ++d_->failedDials;
     d_->dropContext();
     d_->connectContext();
   });

@@ -1,0 +1,83 @@
+#include "platform/linux/RawMotion.h"
+
+#include <QSocketNotifier>
+
+#ifdef QM_HAVE_XINPUT
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+
+struct RawMotion::Conn {
+  xcb_connection_t* c = nullptr;
+  uint8_t opcode = 0;
+  ~Conn() {
+    if (c) xcb_disconnect(c);
+  }
+};
+
+std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return nullptr;
+  auto conn = std::make_unique<Conn>();
+  int screenNumber = 0;
+  conn->c = xcb_connect(nullptr, &screenNumber);
+  if (!conn->c || xcb_connection_has_error(conn->c)) return nullptr;
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn->c, &xcb_input_id);
+  if (!ext || !ext->present) return nullptr;
+  conn->opcode = ext->major_opcode;
+  // Raw events of the master pointer reach the root window whatever window is under it (2.1 on);
+  // warps make none, but their ordinary motion reaches the root where no window below takes it.
+  std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
+      xcb_input_xi_query_version_reply(conn->c, xcb_input_xi_query_version(conn->c, 2, 2), nullptr),
+      &std::free);
+  if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
+    return nullptr;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return nullptr;
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
+  const xcb_void_cookie_t sel = xcb_input_xi_select_events_checked(conn->c, it.data->root, 1, &mask.head);
+  if (xcb_generic_error_t* error = xcb_request_check(conn->c, sel)) {
+    std::free(error);
+    return nullptr;
+  }
+  return std::unique_ptr<RawMotion>(new RawMotion(std::move(conn), parent));
+}
+
+RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(parent), conn_(std::move(conn)) {
+  notifier_ = new QSocketNotifier(xcb_get_file_descriptor(conn_->c), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &RawMotion::readEvents);
+  // Events read while the set-up waited for replies sit in the queue, not on the socket.
+  QMetaObject::invokeMethod(this, &RawMotion::readEvents, Qt::QueuedConnection);
+}
+
+void RawMotion::readEvents() {
+  bool any = false;
+  while (xcb_generic_event_t* e = xcb_poll_for_event(conn_->c)) {
+    if ((e->response_type & 0x7f) == XCB_GE_GENERIC) {
+      const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+      if (ge->extension == conn_->opcode &&
+          (ge->event_type == XCB_INPUT_RAW_MOTION || ge->event_type == XCB_INPUT_MOTION))
+        any = true;
+    }
+    std::free(e);
+  }
+  // The server went away: stay quiet instead of spinning on a dead socket.
+  if (xcb_connection_has_error(conn_->c)) notifier_->setEnabled(false);
+  if (any) Q_EMIT moved();
+}
+
+#else
+struct RawMotion::Conn {};
+std::unique_ptr<RawMotion> RawMotion::open(QObject*) {
+  return nullptr;
+}
+RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(parent), conn_(std::move(conn)) {}
+void RawMotion::readEvents() {}
+#endif
+
+RawMotion::~RawMotion() = default;

@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+// The X server's raw pointer motion (XInput 2 on the root window, with the root's own motion for
+// warps) on a connection of its own, so that the pointer can be followed without polling. moved()
+// comes once per batch of events read.
+class RawMotion : public QObject {
+  Q_OBJECT
+ public:
+  // Nothing without an X display or without XInput 2.
+  static std::unique_ptr<RawMotion> open(QObject* parent = nullptr);
+  ~RawMotion() override;
+
+ Q_SIGNALS:
+  void moved();
+
+ private:
+  struct Conn;
+  RawMotion(std::unique_ptr<Conn> conn, QObject* parent);
+  void readEvents();
+
+  std::unique_ptr<Conn> conn_;
+  QSocketNotifier* notifier_ = nullptr;
+};

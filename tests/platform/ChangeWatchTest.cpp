@@ -1,0 +1,288 @@
+#include "platform/CameraUse.h"
+#include "platform/DesktopWindows.h"
+#include "platform/NetInterfaces.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#ifdef QM_TEST_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+// Calls `probe` until it holds or ten seconds passed.
+template <typename F>
+bool eventually(F probe) {
+  QDeadlineTimer deadline(10000);
+  while (!probe()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+void touch(const QString& path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+}  // namespace
+
+TEST(VideoNodeWatch, ListsAgainOnlyWhenAVideoNameComesOrGoes) {
+  QTemporaryDir dev;
+  VideoNodeWatch watch(dev.path(), 3600);
+  EXPECT_FALSE(watch.present());
+  EXPECT_EQ(watch.listings(), 1);
+  touch(dev.filePath("null"));
+  touch(dev.filePath("tty0"));
+  EXPECT_FALSE(watch.present());
+  EXPECT_FALSE(watch.present());
+  EXPECT_EQ(watch.listings(), 1);  // other nodes do not count
+  touch(dev.filePath("video0"));
+  EXPECT_TRUE(eventually([&] { return watch.present(); }));
+  EXPECT_EQ(watch.listings(), 2);
+  ASSERT_TRUE(QFile::rename(dev.filePath("video0"), dev.filePath("media0")));
+  EXPECT_TRUE(eventually([&] { return !watch.present(); }));
+  touch(dev.filePath("video2"));
+  ASSERT_TRUE(QFile::remove(dev.filePath("video2")));
+  EXPECT_FALSE(watch.present());
+  EXPECT_GE(watch.listings(), 4);
+}
+
+TEST(VideoNodeWatch, ListsEachTimeWithoutAWatchAndAfterTheSafetyTime) {
+  QTemporaryDir base;
+  const QString dev = base.filePath("dev");
+  VideoNodeWatch missing(dev, 3600);
+  EXPECT_FALSE(missing.present());
+  ASSERT_TRUE(QDir().mkpath(dev));
+  touch(dev + "/video0");
+  EXPECT_TRUE(missing.present());  // nothing to watch: listed again
+  EXPECT_EQ(missing.listings(), 2);
+
+  VideoNodeWatch slow(dev, 1);
+  EXPECT_TRUE(slow.present());
+  EXPECT_TRUE(eventually([&] { return slow.present() && slow.listings() >= 2; }));
+
+  // The same answer as one listing, through the holders search.
+  EXPECT_EQ(CameraUse::holders(base.path(), 0, slow), CameraUse::holders(base.path(), 0, dev));
+}
+
+TEST(CameraUse, AProcessTableWithoutFoldersIsUnreadable) {
+  QTemporaryDir base;
+  const QString dev = base.filePath("dev");
+  ASSERT_TRUE(QDir().mkpath(dev));
+  touch(dev + "/video0");
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    bool answers;  // a list, not "cannot tell"
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const QString&) {}, false},
+      {"empty", [](const QString& p) { QDir().mkpath(p); }, false},
+      {"files only",
+       [](const QString& p) {
+         QDir().mkpath(p);
+         touch(p + "/stat");
+         touch(p + "/uptime");
+       },
+       false},
+      {"a link to a folder",
+       [&](const QString& p) {
+         QDir().mkpath(p);
+         QFile::link(dev, p + "/self");
+       },
+       true},
+      {"a process", [](const QString& p) { QDir().mkpath(p + "/42/fd"); }, true},
+  };
+  for (const Case& c : cases) {
+    const QString root = base.filePath(c.name);
+    c.make(root);
+    EXPECT_EQ(CameraUse::holders(root, 0, dev).has_value(), c.answers) << c.name;
+  }
+}
+
+namespace {
+std::vector<char> message(quint16 type) {
+  std::vector<char> out(NLMSG_SPACE(sizeof(ifinfomsg)), 0);
+  auto* h = reinterpret_cast<nlmsghdr*>(out.data());
+  h->nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+  h->nlmsg_type = type;
+  return out;
+}
+
+std::vector<char> joined(std::initializer_list<quint16> types) {
+  std::vector<char> out;
+  for (quint16 t : types) {
+    const std::vector<char> m = message(t);
+    out.insert(out.end(), m.begin(), m.end());
+  }
+  return out;
+}
+}  // namespace
+
+TEST(NetInterfaceWatch, DecodesLinkAndAddressAnnouncements) {
+  struct Case {
+    std::vector<char> data;
+    bool change;
+  };
+  std::vector<char> cut = message(RTM_NEWLINK);
+  cut.resize(8);  // shorter than a header
+  std::vector<char> lying = message(RTM_NEWADDR);
+  reinterpret_cast<nlmsghdr*>(lying.data())->nlmsg_len = 4096;  // claims more than there is
+  const std::vector<Case> cases = {
+      {joined({RTM_NEWLINK}), true},
+      {joined({RTM_DELLINK}), true},
+      {joined({RTM_NEWADDR}), true},
+      {joined({RTM_DELADDR}), true},
+      {joined({RTM_NEWROUTE}), false},
+      {joined({NLMSG_NOOP, NLMSG_DONE}), false},
+      {joined({NLMSG_DONE, RTM_DELADDR}), true},
+      {{}, false},
+      {cut, false},
+      {lying, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(NetInterfaces::isChange(cases[i].data.data(), cases[i].data.size()), cases[i].change) << i;
+}
+
+TEST(NetInterfaceWatch, ReadsAgainOnlyAfterAnAnnouncedChange) {
+  int pair[2];
+  // Datagrams like netlink's, and an end once the other side closes.
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  int calls = 0;
+  bool fail = false;
+  NetInterfaceWatch watch(
+      pair[0],
+      [&]() -> std::optional<QList<NetInterface>> {
+        ++calls;
+        if (fail) return std::nullopt;
+        return QList<NetInterface>{{QStringLiteral("tun%1").arg(calls), true, true, QStringLiteral("tun")}};
+      },
+      3600);
+  auto send = [&](const std::vector<char>& m) {
+    ASSERT_EQ(::send(pair[1], m.data(), m.size(), 0), ssize_t(m.size()));
+  };
+
+  EXPECT_EQ(watch.read()->value(0).name, "tun1");
+  EXPECT_EQ(watch.read()->value(0).name, "tun1");
+  send(joined({RTM_NEWROUTE}));
+  EXPECT_EQ(watch.read()->value(0).name, "tun1");  // routes say nothing of interfaces
+  send(joined({RTM_NEWADDR}));
+  send(joined({RTM_NEWLINK}));
+  EXPECT_EQ(watch.read()->value(0).name, "tun2");  // two announcements, one read
+  EXPECT_EQ(watch.reads(), 2);
+
+  // A failed read is no answer to keep.
+  fail = true;
+  send(joined({RTM_DELLINK}));
+  EXPECT_FALSE(watch.read());
+  fail = false;
+  EXPECT_EQ(watch.read()->value(0).name, "tun4");
+  EXPECT_EQ(watch.read()->value(0).name, "tun4");
+
+  // A socket that ends: read each time.
+  ::close(pair[1]);
+  EXPECT_EQ(watch.read()->value(0).name, "tun5");
+  EXPECT_EQ(watch.read()->value(0).name, "tun6");
+}
+
+TEST(NetInterfaceWatch, ReadsAgainAfterTheSafetyTime) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+  int calls = 0;
+  NetInterfaceWatch watch(
+      pair[0], [&]() -> std::optional<QList<NetInterface>> { return QList<NetInterface>(++calls); }, 1);
+  watch.read();
+  EXPECT_TRUE(eventually([&] { return watch.read()->size() >= 2; }));
+  ::close(pair[1]);
+}
+
+TEST(NetInterfaceWatch, TheRealSocketAnswersLikeOneRead) {
+  NetInterfaceWatch watch;
+  const auto direct = NetInterfaces::read();
+  ASSERT_TRUE(direct);
+  const auto watched = watch.read();
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(watched->size(), direct->size());
+}
+
+#ifdef QM_TEST_HAVE_XCB
+namespace {
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return a;
+}
+
+void sync(xcb_connection_t* c) {
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+}  // namespace
+
+TEST(DesktopWindowList, FetchesTheListOnlyAfterTheRootSaysItChanged) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  QProcess server;
+  const QByteArray display = XSession::startAndReadLine(
+      server, xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty());
+  const QByteArray name = ":" + display;
+  xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t clients = internAtom(c, "_NET_CLIENT_LIST"), pid = internAtom(c, "_NET_WM_PID"),
+                   active = internAtom(c, "_NET_ACTIVE_WINDOW");
+  auto window = [&](uint32_t processId, const char* cls, size_t clsLength) {
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pid, XCB_ATOM_CARDINAL, 32, 1, &processId);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(clsLength), cls);
+    return w;
+  };
+  const xcb_window_t one = window(4242, "term\0Term", 10), two = window(77, "mail\0Mail", 10);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, clients, XCB_ATOM_WINDOW, 32, 1, &one);
+  sync(c);
+
+  DesktopWindowList list(name);
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}}));
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}}));
+  EXPECT_EQ(list.fetches(), 1);
+
+  // Another root property changes: no fetch.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, active, XCB_ATOM_WINDOW, 32, 1, &one);
+  sync(c);
+  XSession::pause(200);
+  list.read();
+  EXPECT_EQ(list.fetches(), 1);
+
+  const xcb_window_t both[] = {one, two};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, clients, XCB_ATOM_WINDOW, 32, 2, both);
+  sync(c);
+  EXPECT_TRUE(eventually([&] { return list.read().size() == 2; }));
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}, {77, "mail", "Mail"}}));
+  EXPECT_EQ(list.fetches(), 2);
+
+  // The server goes away: no windows, as without a display.
+  xcb_disconnect(c);
+  XSession::stop(server);
+  EXPECT_TRUE(eventually([&] { return list.read().isEmpty(); }));
+  EXPECT_TRUE(DesktopWindowList(":" + display).read().isEmpty());
+}
+#endif
