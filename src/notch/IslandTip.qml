@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Quillmaren
 
 // A tooltip for the item it is declared in, shown while `hovered`: below the item, lined up with
 // its left edge or (`alignRight`) its right edge, so it opens inside the island rather than past

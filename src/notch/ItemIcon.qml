@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmaren
 
@@ -31,7 +32,7 @@ Item {
         color: i.icon ? i.icon.tint : "white"
         Symbol {
             anchors.centerIn: parent
-            name: i.kind === "tile" ? i.icon.symbol : ""
+            name: i.icon ? i.icon.symbol : ""
             color: "white"
             size: i.size * 0.5
         }
@@ -39,7 +40,7 @@ Item {
     Symbol {
         visible: i.kind === "symbol"
         anchors.centerIn: parent
-        name: i.kind === "symbol" ? i.icon.symbol : ""
+        name: i.icon ? i.icon.symbol : ""
         color: i.icon ? i.icon.tint : "white"
         size: i.size * 0.72
     }

@@ -421,13 +421,10 @@ void NotchView::refresh() {
   left_ = left;
   right_ = right;
   single_ = single;
-  if (single.isValid()) heldSingle_ = single;
   leftExtras_ = leftExtras;
   rightExtras_ = rightExtras;
   toast_ = toast;
   level_ = level;
-  if (toast.isValid()) heldToast_ = toast;
-  if (level.isValid()) heldLevel_ = level;
   cards_ = cards;
   emptyLine_ = empty;
   summary_ = sum;

@@ -73,8 +73,6 @@ class NotchView : public QObject {
   Q_PROPERTY(QVariantList leftChips READ leftChips NOTIFY changed)
   Q_PROPERTY(QVariantList rightChips READ rightChips NOTIFY changed)
   Q_PROPERTY(QVariant single READ single NOTIFY changed)
-  // The lone chip last split across the housing, kept while its halves leave.
-  Q_PROPERTY(QVariant heldSingle READ heldSingle NOTIFY changed)
   // The extras beside the island (badges; the padlock and battery on the lock screen), from the
   // outer end of each wing inwards.
   Q_PROPERTY(QVariantList leftExtras READ leftExtras NOTIFY changed)
@@ -84,8 +82,6 @@ class NotchView : public QObject {
   Q_PROPERTY(QVariant toast READ toast NOTIFY changed)
   Q_PROPERTY(bool inlineToast READ inlineToast NOTIFY changed)
   Q_PROPERTY(bool cardToast READ cardToast NOTIFY changed)
-  Q_PROPERTY(QVariant heldToast READ heldToast NOTIFY changed)
-  Q_PROPERTY(QVariant heldLevel READ heldLevel NOTIFY changed)
   Q_PROPERTY(QVariant level READ level NOTIFY changed)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
   // The same lists as models that keep a row's view while only its face changes.
@@ -144,15 +140,11 @@ class NotchView : public QObject {
   QVariantList leftChips() const { return left_; }
   QVariantList rightChips() const { return right_; }
   QVariant single() const { return single_; }
-  QVariant heldSingle() const { return heldSingle_; }
   QVariantList leftExtras() const { return leftExtras_; }
   QVariantList rightExtras() const { return rightExtras_; }
   bool hasCollapsed() const;
   bool idleIsland() const;
   QVariant toast() const { return toast_; }
-  // The toast and level last shown, kept after they go so their views can play their exit.
-  QVariant heldToast() const { return heldToast_; }
-  QVariant heldLevel() const { return heldLevel_; }
   bool inlineToast() const;
   bool cardToast() const;
   QVariant level() const { return expanded_ ? QVariant() : level_; }
@@ -280,9 +272,6 @@ class NotchView : public QObject {
   QList<Chip> chipList_;
   QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;
   QVariant single_, toast_, level_;
-  QVariant heldSingle_ = QVariant::fromValue(
-      ChipView{QString(), QString(), QString(), QColor(), QVariant::fromValue(IconView{})});
-  QVariant heldToast_ = QVariant::fromValue(ToastView{}), heldLevel_ = QVariant::fromValue(LevelView{});
   bool emptyLine_ = true;
   QString summary_;
   Panel::QuickBar quick_;
