@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 // Every test binary runs with a throw-away home, so nothing touches the real user's files.
 int main(int argc, char** argv) {
@@ -9,5 +10,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   TempHome home;
   QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // Pool threads that expire while the leak checker stops the world can crash it: let them end first.
+  QThreadPool::globalInstance()->waitForDone(30000);
+  return failed;
 }
