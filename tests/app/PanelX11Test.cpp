@@ -28,6 +28,24 @@
 #include <cstdio>
 
 namespace {
+
+// The island as the application hosts it: state, panel, the QML view and the shell that places it.
+struct HostedIsland {
+  NotchState state;
+  NotchPanel panel;
+  std::unique_ptr<QObject> view;
+  std::unique_ptr<NotchShell> shell;
+  explicit HostedIsland(QQmlEngine& engine) {
+    QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
+    view.reset(component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
+    if (!view) std::printf("%s\n", qPrintable(component.errorString()));
+    panel.setContent(qobject_cast<QQuickItem*>(view.get()));
+    shell = std::make_unique<NotchShell>(state, panel, ScreenSource::system(), PointerSource::system());
+    NotchShell* s = shell.get();
+    QObject::connect(&state, &NotchState::layoutNeeded, s, [s] { s->layout(); });
+    QObject::connect(&state, &NotchState::expandedChanged, s, [s](bool v) { s->hover().expandedChanged(v); });
+  }
+};
 const char* const kChildFlag = "QM_PANEL_X11_CHILD";
 
 QString artefacts() {
@@ -124,18 +142,11 @@ TEST(PanelX11Child, IslandOnXvfb) {
   desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
   desktopView.show();
 
-  NotchState state;
-  NotchPanel panel;
-  QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
-  ASSERT_NE(view, nullptr) << component.errorString().toStdString();
-  panel.setContent(qobject_cast<QQuickItem*>(view.get()));
-
-  NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
-  QObject::connect(&state, &NotchState::layoutNeeded, &shell, [&] { shell.layout(); });
-  QObject::connect(&state, &NotchState::expandedChanged, &shell,
-                   [&](bool v) { shell.hover().expandedChanged(v); });
+  HostedIsland island(engine);
+  ASSERT_NE(island.view, nullptr);
+  NotchState& state = island.state;
+  NotchPanel& panel = island.panel;
+  NotchShell& shell = *island.shell;
   panel.onLocalMouse = [&](HoverController::Mouse m) { shell.localMouse(m); };
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   shell.layout();
@@ -220,17 +231,11 @@ TEST(PanelX11Child, PointerFollowedByMotionEvents) {
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   QQmlEngine engine;
   QmlModule::prepare(engine);
-  NotchState state;
-  NotchPanel panel;
-  QQmlComponent component(&engine, QmlModule::url("NotchPlaceholder.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
-  ASSERT_NE(view, nullptr) << component.errorString().toStdString();
-  panel.setContent(qobject_cast<QQuickItem*>(view.get()));
-  NotchShell shell(state, panel, ScreenSource::system(), PointerSource::system());
-  QObject::connect(&state, &NotchState::layoutNeeded, &shell, [&] { shell.layout(); });
-  QObject::connect(&state, &NotchState::expandedChanged, &shell,
-                   [&](bool v) { shell.hover().expandedChanged(v); });
+  HostedIsland island(engine);
+  ASSERT_NE(island.view, nullptr);
+  NotchState& state = island.state;
+  NotchPanel& panel = island.panel;
+  NotchShell& shell = *island.shell;
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   shell.layout();
   panel.show();

@@ -195,15 +195,7 @@ std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 3
 TEST(IslandAsk, AnswersTheHookFromTheIsland) {
   ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
   // This same program again, on the X server: it drives the application from there.
-  const XSession::ChildRun run = XSession::runOnX("IslandAskOnX.*");
-  if (!run.skipped.isEmpty()) {
-    std::printf("SKIPPED: %s\n", qPrintable(run.skipped));
-    GTEST_SKIP() << run.skipped.toStdString();
-  }
-  std::printf("%s\n", run.output.constData());
-  ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test";
+  QM_EXPECT_CHILD_ON_X("IslandAskOnX.*");
 }
 
 TEST(IslandAskOnX, AllowAndDenyOnTheToast) {

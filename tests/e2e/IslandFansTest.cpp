@@ -82,15 +82,7 @@ int plateHeight(const QImage& image, int top) {
 
 TEST(IslandFans, DemonstrationFansOpenFromTheIsland) {
   ASSERT_TRUE(QFile::exists(app())) << app().toStdString();
-  const XSession::ChildRun run = XSession::runOnX("IslandFansOnX.*");
-  if (!run.skipped.isEmpty()) {
-    std::printf("SKIPPED: %s\n", qPrintable(run.skipped));
-    GTEST_SKIP() << run.skipped.toStdString();
-  }
-  std::printf("%s\n", run.output.constData());
-  ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test";
+  QM_EXPECT_CHILD_ON_X("IslandFansOnX.*");
 }
 
 TEST(IslandFansOnX, ClickTheFansButton) {

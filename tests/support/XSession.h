@@ -103,3 +103,18 @@ inline ChildRun runOnX(const QString& filter) {
   return run;
 }
 }  // namespace XSession
+
+// Runs the tests matching `filter` on their own X server and session bus and reports the child's
+// result as this test's (skipped without Xvfb or xdotool).
+#define QM_EXPECT_CHILD_ON_X(filter)                                                    \
+  do {                                                                                  \
+    const XSession::ChildRun run = XSession::runOnX(filter);                            \
+    if (!run.skipped.isEmpty()) {                                                       \
+      std::printf("SKIPPED: %s\n", qPrintable(run.skipped));                            \
+      GTEST_SKIP() << run.skipped.toStdString();                                        \
+    }                                                                                   \
+    std::printf("%s\n", run.output.constData());                                        \
+    ASSERT_TRUE(run.failure.isEmpty()) << run.failure.toStdString();                    \
+    EXPECT_EQ(run.exitCode, 0);                                                         \
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test"; \
+  } while (0)
