@@ -12,13 +12,10 @@ struct DesktopWindow {
   bool operator==(const DesktopWindow&) const = default;
 };
 
-// The windows the window manager lists (_NET_CLIENT_LIST of the X display, XWayland included);
-// none without a display. Opens its own connection: any thread.
-QList<DesktopWindow> desktopWindows();
-
-// The same list over one kept connection, read again only after the root window says the list
-// changed (PropertyNotify); the first read and every read after a lost connection read it in full.
-// Without a display it answers like desktopWindows(). One thread at a time.
+// The windows the window manager lists (_NET_CLIENT_LIST of the X display, XWayland included),
+// over one kept connection, read again only after the root window says the list changed
+// (PropertyNotify); the first read and every read after a lost connection read it in full. None
+// without a display. One thread at a time.
 class DesktopWindowList {
  public:
   // `display`: an X display name; empty means $DISPLAY.

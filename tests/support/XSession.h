@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 // Child programs of the tests that run a real desktop session: a virtual X server and a bus, each
 // started on a free display or address that the program reports itself.

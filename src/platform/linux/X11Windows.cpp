@@ -62,15 +62,6 @@ xcb_window_t rootOf(xcb_connection_t* c) {
 }
 }  // namespace
 
-QList<DesktopWindow> desktopWindows() {
-  xcb_connection_t* c = connectTo({});
-  if (!c) return {};
-  const QList<DesktopWindow> out =
-      listWindows(c, rootOf(c), atom(c, "_NET_CLIENT_LIST"), atom(c, "_NET_WM_PID"));
-  xcb_disconnect(c);
-  return out;
-}
-
 struct DesktopWindowList::Conn {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = 0;
@@ -118,9 +109,6 @@ QList<DesktopWindow> DesktopWindowList::read() {
   return windows_;
 }
 #else
-QList<DesktopWindow> desktopWindows() {
-  return {};
-}
 struct DesktopWindowList::Conn {};
 DesktopWindowList::DesktopWindowList(QByteArray display) : display_(std::move(display)) {}
 DesktopWindowList::~DesktopWindowList() = default;
