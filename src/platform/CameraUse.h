@@ -15,13 +15,20 @@ class VideoNodeWatch {
   VideoNodeWatch(const VideoNodeWatch&) = delete;
   VideoNodeWatch& operator=(const VideoNodeWatch&) = delete;
   bool present();
+  // The answer present() would give when it needs no listing for it (nothing came or went, not
+  // yet due again); nothing otherwise. Never lists, so it may be asked on the main thread.
+  std::optional<bool> known();
   // How often the directory was listed.
   int listings();
 
  private:
   const QString root_;
   const std::chrono::seconds safety_;
+  // Reads what inotify reported and marks the answer stale where it matters. Holds mutex_.
+  void drain();
+
   int fd_ = -1;
+  bool stale_ = true;
   std::mutex mutex_;
   std::optional<bool> present_;
   std::chrono::steady_clock::time_point listedAt_;
@@ -39,4 +46,7 @@ std::optional<QList<qint32>> holders(const QString& procRoot = QStringLiteral("/
 std::optional<QList<qint32>> holders(const QString& procRoot, qint32 ownPid, VideoNodeWatch& nodes);
 // Whether `devRoot` holds a node named "video*" (one listing).
 bool hasVideoNode(const QString& devRoot);
+// What holders() answers on a machine without a video node: nothing in use when the process table
+// can be listed (its first entries are read), nothing known otherwise.
+std::optional<QList<qint32>> withoutVideoNode(const QString& procRoot = QStringLiteral("/proc"));
 }  // namespace CameraUse

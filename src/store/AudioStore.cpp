@@ -136,29 +136,34 @@ void AudioStore::sampleSensors() {
   }
   if (reader_.busy()) return;
   const std::optional<SensorState> debug = debugSensors_;
+  if (debug) return applySensors(*debug);
+  // Without a video node there is no descriptor to search for: answered here, without waking a
+  // worker thread every second.
+  if (videoNodes_->known() == false) return applyReading(Reading{CameraUse::withoutVideoNode(procRoot_)});
   const QString root = procRoot_;
   const std::shared_ptr<VideoNodeWatch> nodes = videoNodes_;
   const qint32 self = qint32(::getpid());
   reader_.start(
       this,
-      [debug, root, nodes, self]() {
+      [root, nodes, self]() {
         Reading r;
-        if (!debug) r.cameraHolders = CameraUse::holders(root, self, *nodes);
+        r.cameraHolders = CameraUse::holders(root, self, *nodes);
         return r;
       },
-      [this, debug](Reading r) {
-        if (debug) return applySensors(*debug);
-        // What could not be read keeps its last value: a failed read is not "nothing in use".
-        SensorState reading = sensors_;
-        if (r.cameraHolders) reading.camera = !r.cameraHolders->isEmpty();
-        const AudioSnapshot audio = audio_ ? audio_->snapshot() : AudioSnapshot{};
-        if (audio.connected) {
-          const SensorState mic = Sensors::state(audio.recording, audio.inputMuted.value_or(false), false);
-          reading.micApps = mic.micApps;
-          reading.micMuted = mic.micMuted;
-        }
-        applySensors(reading);
-      });
+      [this](Reading r) { applyReading(r); });
+}
+
+void AudioStore::applyReading(const Reading& r) {
+  // What could not be read keeps its last value: a failed read is not "nothing in use".
+  SensorState reading = sensors_;
+  if (r.cameraHolders) reading.camera = !r.cameraHolders->isEmpty();
+  const AudioSnapshot audio = audio_ ? audio_->snapshot() : AudioSnapshot{};
+  if (audio.connected) {
+    const SensorState mic = Sensors::state(audio.recording, audio.inputMuted.value_or(false), false);
+    reading.micApps = mic.micApps;
+    reading.micMuted = mic.micMuted;
+  }
+  applySensors(reading);
 }
 
 void AudioStore::applySensors(const SensorState& r) {

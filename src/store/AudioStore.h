@@ -110,6 +110,7 @@ class AudioStore : public QObject {
     std::optional<QList<qint32>> cameraHolders;  // nothing: the scan failed
   };
 
+  void applyReading(const Reading& r);
   void showLevel(const LevelHUD& hud);
   void setSensors(const SensorState& s);
   void setCall(const std::optional<CallInfo>& c);

@@ -62,6 +62,27 @@ TEST(VideoNodeWatch, ListsAgainOnlyWhenAVideoNameComesOrGoes) {
   EXPECT_GE(watch.listings(), 4);
 }
 
+TEST(VideoNodeWatch, KnownAnswersOnlyWhatNeedsNoListing) {
+  QTemporaryDir dev;
+  VideoNodeWatch watch(dev.path(), 3600);
+  EXPECT_EQ(watch.known(), std::nullopt);  // never listed
+  EXPECT_FALSE(watch.present());
+  EXPECT_EQ(watch.known(), false);
+  touch(dev.filePath("tty1"));
+  EXPECT_EQ(watch.known(), false);
+  touch(dev.filePath("video0"));
+  EXPECT_EQ(watch.known(), std::nullopt);  // a video name came: only a listing tells
+  EXPECT_EQ(watch.known(), std::nullopt);
+  EXPECT_EQ(watch.listings(), 1);
+  EXPECT_TRUE(watch.present());
+  EXPECT_EQ(watch.known(), true);
+
+  // Without a watch nothing is known without a listing.
+  VideoNodeWatch missing(dev.filePath("none"), 3600);
+  EXPECT_FALSE(missing.present());
+  EXPECT_EQ(missing.known(), std::nullopt);
+}
+
 TEST(VideoNodeWatch, ListsEachTimeWithoutAWatchAndAfterTheSafetyTime) {
   QTemporaryDir base;
   const QString dev = base.filePath("dev");
@@ -112,6 +133,9 @@ TEST(CameraUse, AProcessTableWithoutFoldersIsUnreadable) {
     const QString root = base.filePath(c.name);
     c.make(root);
     EXPECT_EQ(CameraUse::holders(root, 0, dev).has_value(), c.answers) << c.name;
+    // Without a camera the same table gives the same answer, and nothing is in use.
+    EXPECT_EQ(CameraUse::withoutVideoNode(root), c.answers ? std::optional(QList<qint32>{}) : std::nullopt)
+        << c.name;
   }
 }
 

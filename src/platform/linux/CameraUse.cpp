@@ -27,10 +27,7 @@ VideoNodeWatch::~VideoNodeWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VideoNodeWatch::present() {
-  std::lock_guard lock(mutex_);
-  const auto now = std::chrono::steady_clock::now();
-  bool again = !present_ || fd_ < 0 || now - listedAt_ >= safety_;
+void VideoNodeWatch::drain() {
   // Other nodes come and go too (terminals, disks); only video names matter.
   alignas(inotify_event) char buf[4096];
   while (fd_ >= 0) {
@@ -39,8 +36,8 @@ bool VideoNodeWatch::present() {
     if (n <= 0) break;
     for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) again = true;
-      if (e->len > 0 && std::strncmp(e->name, "video", 5) == 0) again = true;
+      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) stale_ = true;
+      if (e->len > 0 && std::strncmp(e->name, "video", 5) == 0) stale_ = true;
       // The folder itself went away: listing each time from now on.
       if (e->mask & IN_IGNORED) {
         ::close(fd_);
@@ -50,12 +47,26 @@ bool VideoNodeWatch::present() {
       at += ssize_t(sizeof(inotify_event) + e->len);
     }
   }
-  if (again) {
+  if (fd_ < 0 || !present_ || std::chrono::steady_clock::now() - listedAt_ >= safety_) stale_ = true;
+}
+
+bool VideoNodeWatch::present() {
+  std::lock_guard lock(mutex_);
+  drain();
+  if (stale_) {
     present_ = CameraUse::hasVideoNode(root_);
-    listedAt_ = now;
+    listedAt_ = std::chrono::steady_clock::now();
+    stale_ = false;
     ++listings_;
   }
   return *present_;
+}
+
+std::optional<bool> VideoNodeWatch::known() {
+  std::lock_guard lock(mutex_);
+  drain();
+  if (stale_) return std::nullopt;
+  return present_;
 }
 
 int VideoNodeWatch::listings() {
@@ -124,6 +135,10 @@ std::optional<QList<qint32>> holdersIf(const QString& procRoot, qint32 ownPid,
   return out;
 }
 }  // namespace
+
+std::optional<QList<qint32>> withoutVideoNode(const QString& procRoot) {
+  return holdersIf(procRoot, 0, [] { return false; });
+}
 
 std::optional<QList<qint32>> holders(const QString& procRoot, qint32 ownPid, const QString& devRoot) {
   return holdersIf(procRoot, ownPid, [&devRoot] { return hasVideoNode(devRoot); });
