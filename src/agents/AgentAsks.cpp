@@ -99,15 +99,19 @@ bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot,
   return startedMs <= askTime.toMSecsSinceEpoch() + kStartSlackMs;
 }
 
-QList<AgentAsk> pending() {
-  const QDir folder(dir());
-  if (!folder.exists()) return {};
+namespace {
+// The asks waiting in `folder`; `anyFile` tells whether it held a file named as an ask at all.
+QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
+  anyFile = false;
+  const QDir dir(folder);
+  if (!dir.exists()) return {};
   QList<AgentAsk> asks;
-  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(".json"))) continue;
     const QString stem = name.chopped(5);
     if (!isUpperUuidText(stem)) continue;  // not a file a hook wrote
+    anyFile = true;
     const QString path = askFile(stem);
     auto bytes = readRegularFile(path, kAskFileLimit);
     if (!bytes) continue;
@@ -124,6 +128,31 @@ QList<AgentAsk> pending() {
   }
   std::stable_sort(asks.begin(), asks.end(),
                    [](const AgentAsk& a, const AgentAsk& b) { return a.at < b.at; });
+  return asks;
+}
+}  // namespace
+
+QList<AgentAsk> pending() {
+  bool anyFile = false;
+  return pendingIn(dir(), anyFile);
+}
+
+PendingAsks::PendingAsks() = default;
+PendingAsks::~PendingAsks() = default;
+
+QList<AgentAsk> PendingAsks::read() {
+  const QString folder = dir();
+  if (!changes_ || changes_->folder() != folder) {
+    changes_ = std::make_unique<FolderChanges>(folder);
+    empty_ = false;
+  }
+  // Asks that are there are read each time (their hooks may end without a word); an empty folder
+  // stays empty until a name comes into it.
+  if (!changes_->changed() && empty_) return {};
+  ++listings_;
+  bool anyFile = false;
+  QList<AgentAsk> asks = pendingIn(folder, anyFile);
+  empty_ = !anyFile;
   return asks;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include "model/AgentAsk.h"
+#include "platform/FolderChanges.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The ask store: a folder through which hook processes and the running application exchange
 // prompts (<id>.json) and answers (<id>.reply). Only upper-case UUID ids are ever joined into a path.
@@ -17,6 +19,24 @@ QString replyFile(const QString& id);  // likewise
 // The asks that wait, oldest first. Files of asks whose hook process is gone (or whose pid now
 // belongs to another process) are removed on the way; unreadable files stay and are skipped.
 QList<AgentAsk> pending();
+
+// pending() for a caller that asks every second: while the folder holds no ask file it is not
+// listed again until a name comes into it (or it is replaced, or cannot be watched).
+class PendingAsks {
+ public:
+  PendingAsks();
+  ~PendingAsks();
+  PendingAsks(const PendingAsks&) = delete;
+  PendingAsks& operator=(const PendingAsks&) = delete;
+  QList<AgentAsk> read();
+  // How often the folder was listed.
+  int listings() const { return listings_; }
+
+ private:
+  std::unique_ptr<FolderChanges> changes_;
+  bool empty_ = false;
+  int listings_ = 0;
+};
 
 // Writes the reply file of the ask atomically; errors are ignored, the folder is not created.
 void send(const AskReply& reply, const AgentAsk& ask);

@@ -71,7 +71,7 @@ QList<AgentAsk> AskStore::codexQuestions(const QDateTime& now) {
 }
 
 void AskStore::refresh() {
-  const QList<AgentAsk> hookAsks = AgentAsks::pending();
+  const QList<AgentAsk> hookAsks = hookAsks_.read();
   QList<AgentAsk> pending = hookAsks;
   pending += codexQuestions(Clock::instance().now());
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <memory>
 
+#include "agents/AgentAsks.h"
 #include "model/AgentAsk.h"
 #include "model/WatchItem.h"
 #include "store/RecordList.h"
@@ -50,4 +51,5 @@ class AskStore final : public QObject {
   std::shared_ptr<AgentSessionSource> agents_;
   RecordList<AgentAsk> list_;
   QSet<QString> answeredCodex_;
+  AgentAsks::PendingAsks hookAsks_;
 };

@@ -170,6 +170,51 @@ TEST_F(AgentAsksTest, SendDoesNotCreateTheFolder) {
   EXPECT_FALSE(QFileInfo::exists(AgentAsks::dir()));
 }
 
+TEST_F(AgentAsksTest, AnEmptyFolderIsListedAgainOnlyOnceANameComes) {
+  AgentAsks::PendingAsks reader;
+  EXPECT_TRUE(reader.read().isEmpty());  // no folder yet: looked for each time
+  EXPECT_TRUE(reader.read().isEmpty());
+  ASSERT_TRUE(AgentAsks::ensureDir());
+  EXPECT_TRUE(reader.read().isEmpty());
+  const int listed = reader.listings();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(reader.read().isEmpty());
+  EXPECT_EQ(reader.listings(), listed);
+
+  // An ask written now is seen on the next read, and read each time while it waits.
+  FakeHook hook;
+  const AgentAsk a = makeAsk(hook.pid(), soon);
+  const QString path = writeAsk(a);
+  EXPECT_EQ(ids(reader.read()), QStringList{a.id});
+  EXPECT_EQ(ids(reader.read()), QStringList{a.id});
+  EXPECT_EQ(reader.listings(), listed + 2);
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_TRUE(reader.read().isEmpty());
+
+  // A folder put in its place (the old one renamed away) is listed too.
+  const int before = reader.listings();
+  EXPECT_TRUE(reader.read().isEmpty());
+  EXPECT_EQ(reader.listings(), before);
+  ASSERT_TRUE(QDir().rename(AgentAsks::dir(), AgentAsks::dir() + ".old"));
+  ASSERT_TRUE(AgentAsks::ensureDir());
+  const AgentAsk b = makeAsk(hook.pid(), soon);
+  writeAsk(b);
+  EXPECT_EQ(ids(reader.read()), QStringList{b.id});
+
+  // And so is one whose parent folder was replaced.
+  ASSERT_TRUE(QFile::remove(AgentAsks::askFile(b.id)));
+  EXPECT_TRUE(reader.read().isEmpty());
+  const int idle = reader.listings();
+  EXPECT_TRUE(reader.read().isEmpty());
+  EXPECT_EQ(reader.listings(), idle);
+  const QString data = QFileInfo(AgentAsks::dir()).absolutePath();
+  ASSERT_TRUE(QDir().rename(data, data + ".old"));
+  ASSERT_TRUE(AgentAsks::ensureDir());
+  EXPECT_TRUE(reader.read().isEmpty());
+  const AgentAsk c = makeAsk(hook.pid(), soon);
+  writeAsk(c);
+  EXPECT_EQ(ids(reader.read()), QStringList{c.id});
+}
+
 TEST(AgentAsksFocus, WalksUpToTheFirstRegularApplication) {
   const QMap<qint32, qint32> parents{{100, 50}, {50, 10}, {10, 1}};
   const auto parentOf = [&](qint32 p) { return parents.value(p, 0); };

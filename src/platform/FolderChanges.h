@@ -1,0 +1,29 @@
+#pragma once
+#include <sys/types.h>
+#include <QString>
+
+// Whether the entries of one folder may have changed since the last question, told by inotify
+// (names coming, going or renamed, the folder itself moved or removed, lost events) and by the
+// folder's identity at its path. Where no watch can be set (no folder yet, no inotify) every
+// question answers yes and the watch is tried again. Cheap enough to ask every second. One thread.
+class FolderChanges {
+ public:
+  explicit FolderChanges(QString folder);
+  ~FolderChanges();
+  FolderChanges(const FolderChanges&) = delete;
+  FolderChanges& operator=(const FolderChanges&) = delete;
+
+  // True on the first call, and when entries may have come or gone since the previous call.
+  bool changed();
+  bool watching() const { return fd_ >= 0; }
+  const QString& folder() const { return folder_; }
+
+ private:
+  void arm();
+  void disarm();
+
+  QString folder_;
+  int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
