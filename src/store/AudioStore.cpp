@@ -138,8 +138,10 @@ void AudioStore::sampleSensors() {
   const std::optional<SensorState> debug = debugSensors_;
   if (debug) return applySensors(*debug);
   // Without a video node there is no descriptor to search for: answered here, without waking a
-  // worker thread every second.
-  if (videoNodes_->known() == false) return applyReading(Reading{CameraUse::withoutVideoNode(procRoot_)});
+  // worker thread every second. Whether the table can be read only matters to a camera shown in use.
+  if (videoNodes_->known() == false)
+    return applyReading(
+        Reading{sensors_.camera ? CameraUse::withoutVideoNode(procRoot_) : std::optional(QList<qint32>{})});
   const QString root = procRoot_;
   const std::shared_ptr<VideoNodeWatch> nodes = videoNodes_;
   const qint32 self = qint32(::getpid());
