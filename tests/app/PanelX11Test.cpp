@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -112,7 +113,8 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   // One child per view: the software GL driver does not survive a second context being torn
   // down in the same process under the address sanitizer.
   for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
-                           "PanelX11Child.PointerFollowedByMotionEvents"}) {
+                           "PanelX11Child.PointerFollowedByMotionEvents",
+                           "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -258,4 +260,29 @@ TEST(PanelX11Child, PointerFollowedByMotionEvents) {
   ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 3000)) << "did not close";
   EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 3000)) << "still polls after the pointer left";
   EXPECT_TRUE(waitFor([&] { return panel.passThrough(); }, 3000));
+}
+
+// Where the pointer is comes from the motion connection once it is open, and agrees with Qt's own
+// answer, after device moves and warps alike; motion read while that answer was awaited still
+// reaches the watcher.
+TEST(PanelX11Child, PointerPositionAskedOnTheMotionConnection) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  QObject context;
+  PointerSource& pointer = PointerSource::system();
+  int moves = 0;
+  ASSERT_TRUE(pointer.watchMotion(&context, [&] { ++moves; })) << "no raw pointer motion from the X server";
+  for (const QPoint p : {QPoint(300, 200), QPoint(1000, 700)}) {
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
+    EXPECT_TRUE(waitFor([&] { return pointer.position() == QPointF(p); }, 3000)) << p.x() << "," << p.y();
+    EXPECT_EQ(pointer.position(), QPointF(QCursor::pos()));
+  }
+  const int before = moves;
+  ASSERT_TRUE(xdotool({"mousemove_relative", "--", "5", "5"}));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        pointer.position();
+        return moves > before;
+      },
+      3000));
+  EXPECT_EQ(pointer.position(), QPointF(1005, 705));
 }

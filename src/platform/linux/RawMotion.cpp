@@ -11,6 +11,7 @@
 struct RawMotion::Conn {
   xcb_connection_t* c = nullptr;
   uint8_t opcode = 0;
+  xcb_window_t root = 0;
   ~Conn() {
     if (c) xcb_disconnect(c);
   }
@@ -35,6 +36,7 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
   for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
   if (!it.rem) return nullptr;
+  conn->root = it.data->root;
   struct {
     xcb_input_event_mask_t head;
     uint32_t bits;
@@ -55,20 +57,43 @@ RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(pare
   QMetaObject::invokeMethod(this, &RawMotion::readEvents, Qt::QueuedConnection);
 }
 
-void RawMotion::readEvents() {
+namespace {
+// Takes the events read so far (with `fromSocket`, also what waits on the socket); true when one
+// was pointer motion.
+bool takeEvents(xcb_connection_t* c, uint8_t opcode, bool fromSocket) {
   bool any = false;
-  while (xcb_generic_event_t* e = xcb_poll_for_event(conn_->c)) {
+  while (xcb_generic_event_t* e = fromSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
     if ((e->response_type & 0x7f) == XCB_GE_GENERIC) {
       const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-      if (ge->extension == conn_->opcode &&
+      if (ge->extension == opcode &&
           (ge->event_type == XCB_INPUT_RAW_MOTION || ge->event_type == XCB_INPUT_MOTION))
         any = true;
     }
     std::free(e);
   }
+  return any;
+}
+}  // namespace
+
+void RawMotion::readEvents() {
+  const bool any = takeEvents(conn_->c, conn_->opcode, true);
   // The server went away: stay quiet instead of spinning on a dead socket.
   if (xcb_connection_has_error(conn_->c)) notifier_->setEnabled(false);
   if (any) Q_EMIT moved();
+}
+
+std::optional<QPoint> RawMotion::position() {
+  xcb_connection_t* c = conn_->c;
+  if (xcb_connection_has_error(c)) return std::nullopt;
+  std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root), nullptr), &std::free);
+  // Events read while waiting for the answer sit in the queue, where the socket's notifier does not
+  // see them: they are reported from the event loop.
+  if (takeEvents(c, conn_->opcode, false))
+    QMetaObject::invokeMethod(this, &RawMotion::moved, Qt::QueuedConnection);
+  // On another X screen the position is not one on this root.
+  if (!reply || !reply->same_screen) return std::nullopt;
+  return QPoint(reply->root_x, reply->root_y);
 }
 
 #else
@@ -78,6 +103,9 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject*) {
 }
 RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(parent), conn_(std::move(conn)) {}
 void RawMotion::readEvents() {}
+std::optional<QPoint> RawMotion::position() {
+  return std::nullopt;
+}
 #endif
 
 RawMotion::~RawMotion() = default;

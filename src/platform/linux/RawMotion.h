@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QPoint>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -13,6 +15,9 @@ class RawMotion : public QObject {
   // Nothing without an X display or without XInput 2.
   static std::unique_ptr<RawMotion> open(QObject* parent = nullptr);
   ~RawMotion() override;
+  // Where the pointer is on the root window, asked on this connection: no other thread of the
+  // application wakes for it. Nothing when the server did not answer.
+  std::optional<QPoint> position();
 
  Q_SIGNALS:
   void moved();

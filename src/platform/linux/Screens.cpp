@@ -4,7 +4,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 class QtScreens final : public ScreenSource {
@@ -31,14 +33,28 @@ class QtScreens final : public ScreenSource {
 
 class QtPointer final : public PointerSource {
  public:
-  QPointF position() const override { return QPointF(QCursor::pos()); }
+  QPointF position() const override {
+    // The motion connection answers in device pixels, which are desktop coordinates only unscaled.
+    if (raw_ && unscaled())
+      if (const std::optional<QPoint> p = raw_->position()) return QPointF(*p);
+    return QPointF(QCursor::pos());
+  }
   bool watchMotion(QObject* context, std::function<void()> moved) override {
     if (!context || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     std::unique_ptr<RawMotion> raw = RawMotion::open(context);
     if (!raw) return false;
+    raw_ = raw.get();
     QObject::connect(raw.release(), &RawMotion::moved, context, std::move(moved));
     return true;
   }
+
+ private:
+  static bool unscaled() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::all_of(screens.begin(), screens.end(),
+                       [](QScreen* s) { return s->devicePixelRatio() == 1.0; });
+  }
+  QPointer<RawMotion> raw_;
 };
 }  // namespace
 
