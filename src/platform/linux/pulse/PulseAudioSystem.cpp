@@ -1,5 +1,7 @@
 #include "platform/linux/pulse/PulseAudioSystem.h"
 
+#include "platform/Scheduler.h"
+
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
@@ -74,7 +76,8 @@ struct PulseAudioSystem::Impl {
   QElapsedTimer queryClock;  // running while a query is unanswered
   bool contextReady = false;
 
-  QTimer watchdog;
+  Scheduler* watchScheduler = nullptr;  // main thread: the watchdog's repeat
+  Scheduler::Handle watchdog = 0;
   QElapsedTimer dialClock;  // main thread: since the last dial
   int failedDials = 0;      // main thread: dials in a row that found no server
 
@@ -279,9 +282,10 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
   d_->loop = pa_threaded_mainloop_new();
   if (!d_->loop || pa_threaded_mainloop_start(d_->loop) < 0) return;
   d_->connectContext();
-  // Watches for a server that went away or hangs, and dials again.
-  d_->watchdog.setInterval(kRedialMs / 2);
-  QObject::connect(&d_->watchdog, &QTimer::timeout, this, [this]() {
+  // Watches for a server that went away or hangs, and dials again; on the shared one-second timer,
+  // so that it never wakes the application by itself.
+  d_->watchScheduler = &Scheduler::instance();
+  d_->watchdog = d_->watchScheduler->repeat(1.0, this, [this]() {
     bool ready = false, hung = false;
     {
       QMutexLocker lock(&d_->mutex);
@@ -308,12 +312,11 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
     d_->dropContext();
     d_->connectContext();
   });
-  d_->watchdog.start();
 }
 
 PulseAudioSystem::~PulseAudioSystem() {
   if (!d_->loop) return;
-  d_->watchdog.stop();
+  if (d_->watchScheduler) d_->watchScheduler->cancel(d_->watchdog);
   pa_threaded_mainloop_lock(d_->loop);
   if (d_->ctx) {
     pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
