@@ -29,18 +29,18 @@ Item {
                                                  panel.item ? (panel.item as Item).implicitHeight : 180)
     readonly property real cardHeight: showCard && card.item ? (card.item as Item).implicitHeight + Design.toastCardGap : 0
 
+    // By address, so that the open panel and every card are compiled when it first opens, not with
+    // the closed island.
     Loader {
         id: panel
         active: c.expanded
         width: c.width
         height: c.openOutline.height
-        sourceComponent: ExpandedPanel {
-            view: c.view
-            notch: c.notch
-            noCamera: c.noCamera
-            maxHeight: c.maxHeight
-        }
+        Component.onCompleted: setSource("ExpandedPanel.qml", { view: c.view })
     }
+    Binding { target: panel.item; property: "notch"; value: c.notch; when: panel.item !== null }
+    Binding { target: panel.item; property: "noCamera"; value: c.noCamera; when: panel.item !== null }
+    Binding { target: panel.item; property: "maxHeight"; value: c.maxHeight; when: panel.item !== null }
     Loader {
         id: level
         active: c.showLevel

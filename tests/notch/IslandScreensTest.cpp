@@ -74,6 +74,16 @@ TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
   // The panel window (700 high here) bounds the open island; the cards scroll inside it.
   EXPECT_LE(shell.openSize().height(), 700 - 4);
   EXPECT_GT(shell.openSize().height(), 200);
+  // The open panel is made when the island opens: closed and opened again, it comes back whole and
+  // with the same bound.
+  shell.setExpanded(false);
+  shot("expanded-closed-again");
+  EXPECT_EQ(findItem(qobject_cast<QQuickItem*>(root.get()), "askCard-ASK0"), nullptr);
+  shell.setExpanded(true);
+  shot("expanded-again");
+  EXPECT_NE(findItem(qobject_cast<QQuickItem*>(root.get()), "askCard-ASK0"), nullptr);
+  EXPECT_LE(shell.openSize().height(), 700 - 4);
+  EXPECT_GT(shell.openSize().height(), 200);
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
