@@ -20,6 +20,7 @@ set(QM_QML_FILES
   notch/ChipItem.qml
   notch/ItemIcon.qml
   notch/IslandTip.qml
+  notch/LazyTip.qml
   notch/StatusDot.qml
   notch/BadgeItem.qml
   notch/ExtraItem.qml

@@ -54,7 +54,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
@@ -426,9 +425,10 @@ namespace AppDelegateRun {
 
 int run(int argc, char** argv) {
   NotchPanel::preferX11();
+  // The windows' controls draw from the palette the views set (light or dark, as the desktop says):
+  // the Fusion style, named in resources/qtquickcontrols2.conf rather than through QQuickStyle, so
+  // that the controls library loads with the first control shown, not at start.
   QApplication app(argc, argv);
-  // The windows' controls draw from the palette the views set (light or dark, as the desktop says).
-  QQuickStyle::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
   QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));

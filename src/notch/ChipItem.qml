@@ -11,7 +11,7 @@ Row {
     property string part: "both"
     spacing: Design.chipInnerSpacing
     HoverHandler { id: chipHover }
-    IslandTip { hovered: chipHover.hovered; text: c.chip.tooltip }
+    LazyTip { target: c; hovered: chipHover.hovered; text: c.chip.tooltip }
 
     Item {
         visible: c.part !== "trail"

@@ -17,7 +17,7 @@ Item {
 
     MouseArea { anchors.fill: parent; onClicked: t.view.openToast() }
     HoverHandler { id: toastHover }
-    IslandTip { hovered: toastHover.hovered && t.compact; text: t.toast.tooltip }
+    LazyTip { target: t; hovered: toastHover.hovered && t.compact; text: t.toast.tooltip }
 
     // Compact: icon on the left, one text on the right.
     Item {

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QQmlEngine>
 
 namespace {
@@ -100,4 +101,14 @@ TEST_F(Windows, AWindowLeftClosedIsReleasedAndMadeAgainWhenAskedFor) {
   windows.showOnboarding();
   ASSERT_NE(windows.onboardingWindow(), nullptr);
   EXPECT_TRUE(windows.onboardingWindow()->isVisible());
+}
+
+// Nothing sets the controls' style at start: the first window with controls loads it, and it is
+// the Fusion style the views' palette is made for.
+TEST_F(Windows, TheFirstWindowWithControlsDrawsInTheFusionStyle) {
+  windows.showSettings();
+  ASSERT_NE(windows.settingsWindow(), nullptr);
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("fusionstyleplugin"));
 }

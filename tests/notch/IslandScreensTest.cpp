@@ -279,3 +279,31 @@ TEST_F(IslandScreens, ApplicationIconsAndTooltips) {
   EXPECT_NE(tip, open) << "no tooltip drawn";
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
+
+// A chip's or toast's tip is made the first time the pointer is on its item, once, and follows its
+// texts from then on.
+TEST_F(IslandScreens, ALazyTipIsMadeWhenFirstHovered) {
+  QQmlComponent component(&engine);
+  component.setData(
+      "import QtQuick\nimport Quillmaren\nItem {\n  id: host\n  width: 80\n  height: 20\n"
+      "  property QtObject lazy: LazyTip { target: host; text: \"Saved 2 min ago\" }\n}\n",
+      QUrl("qrc:/lazy-tip-host.qml"));
+  std::unique_ptr<QObject> host(component.create());
+  ASSERT_NE(host, nullptr) << component.errorString().toStdString();
+  QObject* lazy = host->property("lazy").value<QObject*>();
+  ASSERT_NE(lazy, nullptr);
+  EXPECT_EQ(lazy->property("tip").value<QObject*>(), nullptr);
+  lazy->setProperty("hovered", true);
+  QObject* tip = lazy->property("tip").value<QObject*>();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->parent(), host.get());
+  EXPECT_EQ(tip->property("text").toString(), "Saved 2 min ago");
+  EXPECT_TRUE(tip->property("hovered").toBool());
+  lazy->setProperty("text", "Saved now");
+  EXPECT_EQ(tip->property("text").toString(), "Saved now");
+  lazy->setProperty("hovered", false);
+  EXPECT_FALSE(tip->property("hovered").toBool());
+  lazy->setProperty("hovered", true);
+  EXPECT_EQ(lazy->property("tip").value<QObject*>(), tip);
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
