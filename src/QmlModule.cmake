@@ -21,9 +21,11 @@ set(QM_QML_FILES
   notch/ItemIcon.qml
   notch/IslandTip.qml
   notch/StatusDot.qml
+  notch/Ripple.qml
   notch/BadgeItem.qml
   notch/ExtraItem.qml
   notch/Wings.qml
+  notch/WingHalf.qml
   notch/LevelIndicator.qml
   notch/ToastIcon.qml
   notch/ToastArt.qml
