@@ -22,9 +22,17 @@ void ViewList::setLeaving(int row, bool leaving) {
   Q_EMIT dataChanged(at, at, {kLeaving});
 }
 
-void ViewList::set(const QVariantList& items, const QStringList& keys) {
-  Q_ASSERT(items.size() == keys.size());
-  const QSet<QString> wanted(keys.cbegin(), keys.cend());
+void ViewList::set(const QVariantList& items, const QStringList& given) {
+  Q_ASSERT(items.size() == given.size());
+  // A repeated key names its later items apart, so every row still has one identity.
+  QStringList keys;
+  QSet<QString> wanted;
+  for (const QString& k : given) {
+    QString key = k;
+    for (int n = 2; wanted.contains(key); ++n) key = k + QLatin1Char('#') + QString::number(n);
+    wanted.insert(key);
+    keys << key;
+  }
 
   // Items no longer wanted leave: at once, or marked for their exit.
   for (int i = int(rows_.size()) - 1; i >= 0; --i) {

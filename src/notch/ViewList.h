@@ -19,7 +19,7 @@ class ViewList : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  // `keys` names each item's identity, in the same order; keys are unique.
+  // `keys` names each item's identity, in the same order.
   void set(const QVariantList& items, const QStringList& keys);
   void setLinger(int ms) { lingerMs_ = qMax(0, ms); }
   // The present items, in order (leaving ones left out).

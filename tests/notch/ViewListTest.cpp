@@ -79,8 +79,8 @@ TEST(ViewList, KeyedChangesKeepTheViewsOfItemsThatStay) {
     const char* before;
     const char* after;
   } cases[] = {
-      {"", "a b c"},      {"a b c", ""},        {"a b c", "a c"},     {"a b c", "b c d"},
-      {"a b c", "c b a"}, {"a b c d", "d a x"}, {"a b", "x a y b z"}, {"a b c", "b a c"},
+      {"", "a b c"},        {"a b c", ""},        {"a b c", "a c"},   {"a b c", "b c d"}, {"a b c", "c b a"},
+      {"a b c d", "d a x"}, {"a b", "x a y b z"}, {"a b c", "b a c"}, {"a b", "a a b"},   {"a a b", "b a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
@@ -88,7 +88,8 @@ TEST(ViewList, KeyedChangesKeepTheViewsOfItemsThatStay) {
     put(list, c.before);
     Mirror m(list);
     QMap<QString, int> views;
-    for (const auto& s : m.rows) views[s.key] = s.view;
+    for (const auto& s : m.rows)
+      if (!views.contains(s.key)) views[s.key] = s.view;
     put(list, c.after);
     EXPECT_EQ(m.text(), QString(c.after));
     EXPECT_EQ(list.count(), QString(c.after).split(' ', Qt::SkipEmptyParts).size());
