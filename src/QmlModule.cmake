@@ -22,9 +22,11 @@ set(QM_QML_FILES
   notch/IslandTip.qml
   notch/LazyTip.qml
   notch/StatusDot.qml
+  notch/Ripple.qml
   notch/BadgeItem.qml
   notch/ExtraItem.qml
   notch/Wings.qml
+  notch/WingHalf.qml
   notch/LevelIndicator.qml
   notch/ToastIcon.qml
   notch/ToastArt.qml

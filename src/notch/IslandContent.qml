@@ -33,8 +33,11 @@ Item {
     // the closed island.
     Loader {
         id: panel
-        active: c.expanded
-        width: c.width
+        active: panelMotion.present
+        enabled: c.expanded
+        // A leaving state keeps its own width, centred, while the new one takes the island's.
+        width: c.expanded || !item ? c.width : (item as Item).implicitWidth
+        x: (c.width - width) / 2
         height: c.openOutline.height
         Component.onCompleted: setSource("ExpandedPanel.qml", { view: c.view })
     }
@@ -43,39 +46,46 @@ Item {
     Binding { target: panel.item; property: "maxHeight"; value: c.maxHeight; when: panel.item !== null }
     Loader {
         id: level
-        active: c.showLevel
-        width: c.width
+        active: levelMotion.present
+        width: c.showLevel || !item ? c.width : (item as Item).implicitWidth
+        x: (c.width - width) / 2
         height: c.notch.height
-        sourceComponent: LevelIndicator { level: c.view.level; notch: c.notch; noCamera: c.noCamera }
+        sourceComponent: LevelIndicator { level: c.view.heldLevel; notch: c.notch; noCamera: c.noCamera }
     }
     Loader {
         id: toast
-        active: c.showToast
-        width: c.width
+        objectName: "inlineToast"
+        active: toastMotion.present
+        enabled: c.showToast
+        width: c.showToast || !item ? c.width : (item as Item).implicitWidth
+        x: (c.width - width) / 2
         height: item ? (item as Item).implicitHeight : 0
-        sourceComponent: ToastInline { toast: c.view.toast; view: c.view; notch: c.notch; noCamera: c.noCamera }
+        sourceComponent: ToastInline { toast: c.view.heldToast; view: c.view; notch: c.notch; noCamera: c.noCamera }
     }
     Wings {
         id: wings
-        visible: c.showWings
+        visible: wingsMotion.present
+        enabled: c.showWings
         view: c.view
         notch: c.notch
         noCamera: c.noCamera
-        width: c.width
+        width: c.showWings ? c.width : implicitWidth
+        x: (c.width - width) / 2
         height: c.notch.height
     }
-    // Each state enters with the liquid transition; the card toast also slides down from under
-    // the notch.
-    Liquid { target: panel; shown: c.expanded; motion: c.view.motion }
-    Liquid { target: level; shown: c.showLevel; motion: c.view.motion }
-    Liquid { target: toast; shown: c.showToast; motion: c.view.motion }
-    Liquid { target: wings; shown: c.showWings; motion: c.view.motion }
-    Liquid { target: card; shown: c.showCard; motion: c.view.motion; fromY: -12 }
+    // Each state enters and leaves with the liquid transition; the card toast also slides down
+    // from under the notch and back up.
+    Liquid { id: panelMotion; target: panel; shown: c.expanded; motion: c.view.motion }
+    Liquid { id: levelMotion; target: level; shown: c.showLevel; motion: c.view.motion }
+    Liquid { id: toastMotion; target: toast; shown: c.showToast; motion: c.view.motion }
+    Liquid { id: wingsMotion; target: wings; shown: c.showWings; motion: c.view.motion }
+    Liquid { id: cardMotion; target: card; shown: c.showCard; motion: c.view.motion; fromY: -12 }
     Loader {
         id: card
-        active: c.showCard
+        active: cardMotion.present
+        enabled: c.showCard
         x: (c.width - Design.toastCardWidth) / 2
         y: c.closedOutline.height + Design.toastCardGap
-        sourceComponent: ToastCard { toast: c.view.toast; view: c.view }
+        sourceComponent: ToastCard { toast: c.view.heldToast; view: c.view }
     }
 }

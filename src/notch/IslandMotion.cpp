@@ -33,6 +33,14 @@ TransitionEnd ooze(const QString& motion, const QString& housingEdge) {
   return e;
 }
 
+int exitMs(const QString& motion) {
+  return int(std::lround(NotchMotion::open(motion).durationMs * 0.6));
+}
+
+int lingerMs(const QString& motion) {
+  return exitMs(motion) + 50;
+}
+
 std::array<double, 3> bars(double t) {
   std::array<double, 3> h{};
   for (int i = 0; i < 3; ++i) h[size_t(i)] = std::abs(std::sin(3.4 * t + 1.1 * i)) * 8 + 3;
@@ -104,9 +112,13 @@ namespace {
 // One end of a transition, with the curve it runs on (the motion setting's opening curve).
 QVariantMap endMap(const IslandMoves::TransitionEnd& e, const QString& motion) {
   const MotionCurve curve = NotchMotion::open(motion);
-  return {{QStringLiteral("opacity"), e.opacity}, {QStringLiteral("blur"), e.blur},
-          {QStringLiteral("dx"), e.dx},           {QStringLiteral("scale"), e.scale},
-          {QStringLiteral("originX"), e.originX}, {QStringLiteral("duration"), curve.durationMs},
+  return {{QStringLiteral("opacity"), e.opacity},
+          {QStringLiteral("blur"), e.blur},
+          {QStringLiteral("dx"), e.dx},
+          {QStringLiteral("scale"), e.scale},
+          {QStringLiteral("originX"), e.originX},
+          {QStringLiteral("duration"), curve.durationMs},
+          {QStringLiteral("exit"), IslandMoves::exitMs(motion)},
           {QStringLiteral("curve"), curve.bezier}};
 }
 }  // namespace

@@ -27,6 +27,11 @@ struct TransitionEnd {
 TransitionEnd liquid(const QString& motion);
 // A chip or extra squeezing out of the camera housing on `housingEdge` ("leading" or "trailing").
 TransitionEnd ooze(const QString& motion, const QString& housingEdge);
+// How long an element's exit plays: as long as its entrance's fade, since it is gone once faded.
+int exitMs(const QString& motion);
+// How long a view stays after it was removed: its exit and two frames in which it is drawn
+// without its soften, so that no view goes while its layer is still live.
+int lingerMs(const QString& motion);
 
 // The failed-unlock shake: offsets reached one after another, each step taking `kShakeStepMs`.
 inline constexpr std::array<double, 6> kShake{-12, 10, -8, 6, -3, 0};

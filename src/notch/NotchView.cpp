@@ -425,6 +425,9 @@ void NotchView::refresh() {
   rightExtras_ = rightExtras;
   toast_ = toast;
   level_ = level;
+  if (toast_.isValid()) heldToast_ = toast_;
+  if (level_.isValid()) heldLevel_ = level_;
+  if (single_.isValid()) heldSingle_ = single_;
   cards_ = cards;
   emptyLine_ = empty;
   summary_ = sum;
@@ -441,8 +444,15 @@ void NotchView::refresh() {
                    return c.kind + QLatin1Char(':') + c.id;
                  }));
   auto chipKey = [](const QVariant& v) -> QString { return v.value<ChipView>().id; };
+  auto extraKey = [](const QVariant& v) -> QString { return v.value<ExtraView>().id; };
+  // Chips and extras that go stay while their exit plays.
+  const int lingerMs = IslandMoves::lingerMs(this->motion());
+  for (ViewList* m : {&leftModel_, &rightModel_, &leftExtrasModel_, &rightExtrasModel_})
+    m->setLinger(lingerMs);
   leftModel_.set(left_, keyed(left_, chipKey));
   rightModel_.set(right_, keyed(right_, chipKey));
+  leftExtrasModel_.set(leftExtras_, keyed(leftExtras_, extraKey));
+  rightExtrasModel_.set(rightExtras_, keyed(rightExtras_, extraKey));
   updateTicker();
   system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor(), expanded_);
   checkWidth();

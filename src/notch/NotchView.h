@@ -83,11 +83,17 @@ class NotchView : public QObject {
   Q_PROPERTY(bool inlineToast READ inlineToast NOTIFY changed)
   Q_PROPERTY(bool cardToast READ cardToast NOTIFY changed)
   Q_PROPERTY(QVariant level READ level NOTIFY changed)
+  // The toast, level and lone chip last shown: what their views draw while they leave.
+  Q_PROPERTY(QVariant heldToast READ heldToast NOTIFY changed)
+  Q_PROPERTY(QVariant heldLevel READ heldLevel NOTIFY changed)
+  Q_PROPERTY(QVariant heldSingle READ heldSingle NOTIFY changed)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
   // The same lists as models that keep a row's view while only its face changes.
   Q_PROPERTY(ViewList* cardModel READ cardModel CONSTANT)
   Q_PROPERTY(ViewList* leftModel READ leftModel CONSTANT)
   Q_PROPERTY(ViewList* rightModel READ rightModel CONSTANT)
+  Q_PROPERTY(ViewList* leftExtrasModel READ leftExtrasModel CONSTANT)
+  Q_PROPERTY(ViewList* rightExtrasModel READ rightExtrasModel CONSTANT)
   Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
@@ -148,10 +154,15 @@ class NotchView : public QObject {
   bool inlineToast() const;
   bool cardToast() const;
   QVariant level() const { return expanded_ ? QVariant() : level_; }
+  QVariant heldToast() const { return heldToast_; }
+  QVariant heldLevel() const { return heldLevel_; }
+  QVariant heldSingle() const { return heldSingle_; }
   QVariantList cards() const { return cards_; }
   ViewList* cardModel() { return &cardModel_; }
   ViewList* leftModel() { return &leftModel_; }
   ViewList* rightModel() { return &rightModel_; }
+  ViewList* leftExtrasModel() { return &leftExtrasModel_; }
+  ViewList* rightExtrasModel() { return &rightExtrasModel_; }
   bool emptyLine() const { return emptyLine_; }
   QString summary() const { return summary_; }
   QVariantList meters() const { return meters_; }
@@ -271,7 +282,7 @@ class NotchView : public QObject {
 
   QList<Chip> chipList_;
   QVariantList chips_, left_, right_, cards_, meters_, leftExtras_, rightExtras_;
-  QVariant single_, toast_, level_;
+  QVariant single_, toast_, level_, heldToast_, heldLevel_, heldSingle_;
   bool emptyLine_ = true;
   QString summary_;
   Panel::QuickBar quick_;
@@ -279,7 +290,7 @@ class NotchView : public QObject {
   QHash<QString, Cards::Picks> picks_;
   QSet<QUrl> shelfPicked_;
   QTimer ticker_;
-  ViewList cardModel_, leftModel_, rightModel_;
+  ViewList cardModel_, leftModel_, rightModel_, leftExtrasModel_, rightExtrasModel_;
   IslandSystem system_;
   double shownWidth_ = 0;  // the panel width last announced
   void checkWidth();

@@ -1,8 +1,10 @@
 import QtQuick
 import Quillmaren
 
-// A job's state: a grey dot at half strength when idle, the tint while working. (No pulsing ring:
-// an endless animation under the island's softened entrance crashes the software renderer.)
+// Loaded components take this file's values; lint cannot follow a component's scope.
+// qmllint disable unqualified
+
+// A job's state: a grey dot at half strength when idle; the tint with a pulsing ring while working.
 Item {
     id: d
     property bool working: false
@@ -14,5 +16,10 @@ Item {
         radius: width / 2
         color: d.working ? d.tint : Design.islandGrey
         opacity: d.working ? 1 : 0.5
+    }
+    Loader {
+        anchors.fill: parent
+        active: d.working
+        sourceComponent: Ripple { tint: d.tint }
     }
 }

@@ -179,23 +179,12 @@ Item {
             NumberAnimation { duration: a.showSpring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: a.showSpring.curve }
         }
         // A connected device sends out rings from its middle.
-        Rectangle {
-            id: ripple
+        Ripple {
             visible: a.device.ripple
             anchors.centerIn: parent
             width: 0.45 * a.size
             height: width
-            radius: width / 2
-            color: "transparent"
-            border.color: a.toast.tint
-            border.width: 1.5
-            opacity: 0.8
-            ParallelAnimation {
-                running: ripple.visible && a.visible
-                loops: Animation.Infinite
-                NumberAnimation { target: ripple; property: "scale"; from: 1; to: 2.4; duration: 1200; easing.type: Easing.OutQuad }
-                NumberAnimation { target: ripple; property: "opacity"; from: 0.8; to: 0; duration: 1200; easing.type: Easing.OutQuad }
-            }
+            tint: a.toast.tint
         }
         Symbol {
             anchors.centerIn: parent

@@ -17,6 +17,9 @@ Item {
                                      || (hasSingle && view.single.kind !== "sensor")
     readonly property real inset: view && view.island ? Math.max(6, (notch.height - iconSize) / 2) : Design.wingInset
     readonly property real slot: Math.max(Design.wingMinimum, leftWing.implicitWidth, rightWing.implicitWidth)
+    // Chips and extras that leave keep their place but take no room (a Row skips items of no
+    // width), so the others slide over while they squeeze back into the housing.
+    readonly property var slide: IslandMotion.liquid(view ? view.motion : "bouncy")
 
     implicitHeight: notch.height
     implicitWidth: noCamera
@@ -27,69 +30,79 @@ Item {
     Row {
         id: leftWing
         spacing: Design.wingSpacing
-        visible: w.leftHas
         anchors.verticalCenter: parent.verticalCenter
         x: w.noCamera ? w.inset : Design.wingInset
+        move: Transition {
+            NumberAnimation { property: "x"; duration: w.slide.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: w.slide.curve }
+        }
         Repeater {
-            model: w.view.leftExtras
+            model: w.view.leftExtrasModel
             delegate: ExtraItem {
                 id: le
                 required property var modelData
+                required property bool leaving
                 extra: modelData
                 size: w.iconSize
+                enabled: !leaving
+                width: leaving ? 0 : implicitWidth
                 anchors.verticalCenter: parent.verticalCenter
-                Liquid { target: le; motion: w.view.motion; housingEdge: "trailing" }
+                Liquid { target: le; shown: !le.leaving; motion: w.view.motion; housingEdge: "trailing" }
             }
         }
-        Loader {
-            active: w.hasSingle
-            anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "lead" }
-        }
+        WingHalf { view: w.view; iconSize: w.iconSize; shown: w.hasSingle; part: "lead"; housingEdge: "trailing" }
         Repeater {
-            model: w.hasSingle ? null : w.view.leftModel
+            model: w.view.leftModel
             delegate: ChipItem {
                 id: lc
                 required property var modelData
+                required property bool leaving
+                objectName: "chip-" + modelData.id
                 chip: modelData
                 view: w.view
                 iconSize: w.iconSize
-                Liquid { target: lc; motion: w.view.motion; housingEdge: "trailing" }
+                enabled: !leaving
+                width: leaving ? 0 : implicitWidth
+                Liquid { target: lc; shown: !lc.leaving; motion: w.view.motion; housingEdge: "trailing" }
             }
         }
     }
     Row {
         id: rightWing
         spacing: Design.wingSpacing
-        visible: w.rightHas
         anchors.verticalCenter: parent.verticalCenter
         x: w.noCamera ? (w.leftHas ? leftWing.x + leftWing.implicitWidth + (w.hasSingle ? 5 : Design.wingSpacing) : w.inset)
                       : w.width - Design.wingInset - implicitWidth
-        Loader {
-            active: w.hasSingle
-            anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: ChipItem { chip: w.view.single; view: w.view; iconSize: w.iconSize; part: "trail" }
+        move: Transition {
+            NumberAnimation { property: "x"; duration: w.slide.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: w.slide.curve }
         }
+        WingHalf { view: w.view; iconSize: w.iconSize; shown: w.hasSingle; part: "trail"; housingEdge: "leading" }
         Repeater {
-            model: w.hasSingle ? null : w.view.rightModel
+            model: w.view.rightModel
             delegate: ChipItem {
                 id: rc
                 required property var modelData
+                required property bool leaving
+                objectName: "chip-" + modelData.id
                 chip: modelData
                 view: w.view
                 iconSize: w.iconSize
-                Liquid { target: rc; motion: w.view.motion; housingEdge: "leading" }
+                enabled: !leaving
+                width: leaving ? 0 : implicitWidth
+                Liquid { target: rc; shown: !rc.leaving; motion: w.view.motion; housingEdge: "leading" }
             }
         }
         Repeater {
-            model: w.view.rightExtras
+            model: w.view.rightExtrasModel
             delegate: ExtraItem {
                 id: re
                 required property var modelData
+                required property bool leaving
                 extra: modelData
                 size: w.iconSize
+                enabled: !leaving
+                width: leaving ? 0 : implicitWidth
                 anchors.verticalCenter: parent.verticalCenter
-                Liquid { target: re; motion: w.view.motion; housingEdge: "leading" }
+                Liquid { target: re; shown: !re.leaving; motion: w.view.motion; housingEdge: "leading" }
             }
         }
     }

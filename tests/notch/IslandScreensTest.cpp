@@ -3,6 +3,8 @@
 #include "IslandScreens.h"
 #include "notch/cards/Icons.h"
 
+#include <QPointer>
+
 TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   // Idle: the empty pill, nothing else.
   shot("idle");
@@ -277,6 +279,79 @@ TEST_F(IslandScreens, ApplicationIconsAndTooltips) {
   const QImage tip = panel.grabWindow();
   tip.save(artefacts() + "/island-icons-tooltip.png");
   EXPECT_NE(tip, open) << "no tooltip drawn";
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
+
+// What leaves plays its exit and then goes; what stays keeps its view. Working jobs pulse.
+TEST_F(IslandScreens, LeavingChipsAndToastsPlayTheirExit) {
+  QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) settle(20);
+    return done();
+  };
+  // Three chips: the countdown, a waiting prompt and a failed job.
+  view->edit().timerEnd = QDateTime::currentDateTimeUtc().addSecs(300);
+  view->edit().asks = {permission("A")};
+  view->edit().alerts = {alert("gl-1")};
+  shot("leave-before");
+  ASSERT_EQ(view->chips().size(), 3);
+  QPointer<QQuickItem> timer, ask;
+  for (const QVariant& v : view->chips()) {
+    const QString id = v.value<ChipView>().id;
+    if (id.contains("timer")) timer = findItem(top, "chip-" + id);
+    if (id.contains("ask")) ask = findItem(top, "chip-" + id);
+  }
+  ASSERT_TRUE(timer && ask);
+
+  // The countdown ends: its chip is still drawn, fading and taking no room, then it is gone.
+  view->edit().timerEnd.reset();
+  view->refresh();
+  settle(80);
+  panel.grabWindow().save(artefacts() + "/island-chip-leaving.png");
+  ASSERT_TRUE(timer);
+  EXPECT_TRUE(timer->property("leaving").toBool());
+  EXPECT_EQ(timer->width(), 0);
+  EXPECT_LT(timer->opacity(), 1);
+  EXPECT_TRUE(waitFor([&] { return timer.isNull(); })) << "the leaving chip stayed";
+  // The prompt's chip kept its view through all of it, and when another chip comes.
+  view->edit().timerEnd = QDateTime::currentDateTimeUtc().addSecs(300);
+  shot("leave-after");
+  EXPECT_TRUE(ask) << "a chip that stayed was made anew";
+  EXPECT_FALSE(ask->property("leaving").toBool());
+
+  // A toast that goes leaves with its exit, without taking taps, then is gone.
+  Toast t;
+  t.symbol = "checkmark.circle.fill";
+  t.tint = QColor(48, 209, 88);
+  t.title = "make xong";
+  view->edit().toast = t;
+  shot("toast-before-leaving");
+  QQuickItem* toast = findItem(top, "inlineToast");
+  ASSERT_NE(toast, nullptr);
+  view->edit().toast.reset();
+  view->refresh();
+  settle(80);
+  panel.grabWindow().save(artefacts() + "/island-toast-leaving.png");
+  EXPECT_NE(toast->property("item").value<QObject*>(), nullptr) << "the toast went without its exit";
+  EXPECT_FALSE(toast->isEnabled());
+  EXPECT_TRUE(waitFor([&] { return toast->property("item").value<QObject*>() == nullptr; }));
+
+  // Open: a working job's dot sends out rings; an idle one does not.
+  const WatchItem claude = item("Claude");
+  view->edit().items = {claude};
+  view->edit().states = {state(claude, 1, 1)};
+  shell.setExpanded(true);
+  shot("ripple");
+  QList<QQuickItem*> ripples;
+  std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+    if (i->objectName() == "ripple" && i->isVisible()) ripples << i;
+    for (QQuickItem* c : i->childItems()) collect(c);
+  };
+  collect(top);
+  ASSERT_EQ(ripples.size(), 1);
+  EXPECT_TRUE(waitFor([&] { return ripples[0]->scale() > 1.2; })) << "the ring does not grow";
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
