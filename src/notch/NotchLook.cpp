@@ -3,7 +3,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace NotchMotion {
@@ -35,7 +38,8 @@ QVariantList splineThrough(const std::vector<double>& ys) {
 }
 }  // namespace
 
-MotionCurve spring(double response, double damping) {
+namespace {
+MotionCurve springCurve(double response, double damping) {
   constexpr double kSettle = 0.001;
   constexpr double kStep = 0.001;
   double last = 0;
@@ -50,6 +54,22 @@ MotionCurve spring(double response, double damping) {
   for (int i = 0; i <= kSegments; ++i) ys.push_back(springValue(response, damping, total * i / kSegments));
   ys.back() = 1;
   return {int(std::lround(total * 1000)), splineThrough(ys)};
+}
+}  // namespace
+
+// Ten thousand steps of the spring per curve, and the views ask for the same few curves on every
+// refresh: each is worked out once.
+MotionCurve spring(double response, double damping) {
+  static std::mutex lock;
+  static std::map<std::pair<double, double>, MotionCurve> known;
+  const std::lock_guard guard(lock);
+  const auto key = std::make_pair(response, damping);
+  auto it = known.find(key);
+  if (it == known.end()) {
+    if (known.size() >= 64) known.clear();  // the views use a handful; anything else stays bounded
+    it = known.emplace(key, springCurve(response, damping)).first;
+  }
+  return it->second;
 }
 
 MotionCurve easeInOut(double seconds) {
