@@ -196,7 +196,9 @@ QList<Job> CodexScanner::jobs(const QDateTime& now) {
 }
 
 void CodexScanner::forEachLog(const std::function<void(const QFileInfo&, const QDateTime&)>& visit) const {
-  if (!QFileInfo(root_).isDir()) return;
+  // Asked every second, mostly of a folder that is not there: one stat, without QFileInfo's setup.
+  struct stat st {};
+  if (::stat(QFile::encodeName(root_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
