@@ -97,6 +97,9 @@ endforeach()
 list(REMOVE_DUPLICATES qm_qml_dirs)
 target_include_directories(qm_views PRIVATE ${qm_qml_dirs})
 
+# Views are cached as bytecode only: the C++ the cache compiler would add for every binding is
+# 1.7 MB of code mapped at start for views that are mostly closed, for bindings that run rarely.
+set_target_properties(qm_views PROPERTIES QT_QMLCACHEGEN_ARGUMENTS "--only-bytecode")
 qt_add_qml_module(qm_views
   URI Quillmaren
   VERSION 1.0
