@@ -29,8 +29,8 @@ Item {
                                                  panel.item ? (panel.item as Item).implicitHeight : 180)
     readonly property real cardHeight: showCard && card.item ? (card.item as Item).implicitHeight + Design.toastCardGap : 0
 
-    // By address, so that the open panel and every card are compiled when it first opens, not with
-    // the closed island.
+    // Loaded by file name, so that the open panel and every card are compiled when it first opens,
+    // not with the closed island.
     Loader {
         id: panel
         active: panelMotion.present

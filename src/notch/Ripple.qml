@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 
-// A ring in `color` that grows from its frame to 2.4 times its size while it fades from 0.8 to
+// A ring in `tint` that grows from its frame to 2.4 times its size while it fades from 0.8 to
 // nothing, again every 1.2 s, only while it is on screen; each showing starts from the small ring.
 Rectangle {
     id: r

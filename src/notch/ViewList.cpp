@@ -8,8 +8,8 @@ constexpr int kFace = Qt::UserRole + 1;
 constexpr int kLeaving = Qt::UserRole + 2;
 }  // namespace
 
-int ViewList::find(const QString& key, int from) const {
-  for (int i = from; i < rows_.size(); ++i)
+int ViewList::find(const QString& key) const {
+  for (int i = 0; i < rows_.size(); ++i)
     if (rows_[i].key == key) return i;
   return -1;
 }
@@ -50,7 +50,7 @@ void ViewList::set(const QVariantList& items, const QStringList& given) {
   int at = 0;
   for (qsizetype k = 0; k < keys.size(); ++k) {
     while (at < rows_.size() && rows_[at].leaving && rows_[at].key != keys[k]) ++at;
-    const int found = find(keys[k], 0);
+    const int found = find(keys[k]);
     int row = at;
     if (found < 0) {
       beginInsertRows({}, at, at);

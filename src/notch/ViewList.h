@@ -43,7 +43,7 @@ class ViewList : public QAbstractListModel {
     bool leaving = false;
     QDeadlineTimer gone;  // while leaving
   };
-  int find(const QString& key, int from) const;
+  int find(const QString& key) const;
   void setLeaving(int row, bool leaving);
   void dropGone();
   void armTimer();
