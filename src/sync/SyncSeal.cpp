@@ -1,5 +1,6 @@
 #include "sync/SyncSeal.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -9,14 +10,57 @@ namespace {
 constexpr int kNonce = 12;
 constexpr int kTag = 16;
 
-const EVP_CIPHER* cipherFor(qsizetype keySize) {
+// libcrypto is opened on first use instead of linked: a computer that is not paired never seals
+// anything, and a linked libcrypto costs about 1.4 MB resident from the start (its relocations and
+// symbol tables). The prototypes still come from its headers, so a mismatch does not compile.
+struct Crypto {
+#define QM_CRYPTO_FUNCTIONS(X) \
+  X(EVP_CIPHER_CTX_new)        \
+  X(EVP_CIPHER_CTX_free)       \
+  X(EVP_CIPHER_CTX_ctrl)       \
+  X(EVP_EncryptInit_ex)        \
+  X(EVP_EncryptUpdate)         \
+  X(EVP_EncryptFinal_ex)       \
+  X(EVP_DecryptInit_ex)        \
+  X(EVP_DecryptUpdate)         \
+  X(EVP_DecryptFinal_ex)       \
+  X(EVP_aes_128_gcm)           \
+  X(EVP_aes_192_gcm)           \
+  X(EVP_aes_256_gcm)           \
+  X(RAND_bytes)
+#define QM_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
+  QM_CRYPTO_FUNCTIONS(QM_CRYPTO_MEMBER)
+#undef QM_CRYPTO_MEMBER
+  bool ok = false;
+
+  // Null when the library or one of its functions is missing: sealing then fails like a bad key.
+  static const Crypto* get() {
+    static const Crypto crypto = [] {
+      Crypto c;
+      void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+      if (!lib) return c;
+      bool all = true;
+#define QM_CRYPTO_RESOLVE(name)                                                      \
+  c.name = reinterpret_cast<decltype(&::name)>(dlvsym(lib, #name, "OPENSSL_3.0.0")); \
+  all = all && c.name;
+      QM_CRYPTO_FUNCTIONS(QM_CRYPTO_RESOLVE)
+#undef QM_CRYPTO_RESOLVE
+      c.ok = all;
+      return c;  // the library stays open for the life of the program
+    }();
+    return crypto.ok ? &crypto : nullptr;
+  }
+#undef QM_CRYPTO_FUNCTIONS
+};
+
+const EVP_CIPHER* cipherFor(const Crypto& c, qsizetype keySize) {
   switch (keySize) {
     case 16:
-      return EVP_aes_128_gcm();
+      return c.EVP_aes_128_gcm();
     case 24:
-      return EVP_aes_192_gcm();
+      return c.EVP_aes_192_gcm();
     case 32:
-      return EVP_aes_256_gcm();
+      return c.EVP_aes_256_gcm();
     default:
       return nullptr;
   }
@@ -27,8 +71,10 @@ using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 namespace SyncSeal {
 QByteArray random(int count) {
+  const Crypto* c = Crypto::get();
+  if (!c) return {};
   QByteArray out(count, '\0');
-  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) return {};
+  if (count > 0 && c->RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) return {};
   return out;
 }
 
@@ -58,52 +104,54 @@ std::optional<QByteArray> sealBytes(const QByteArray& plain, const QByteArray& k
 
 std::optional<QByteArray> sealWithNonce(const QByteArray& plain, const QByteArray& key,
                                         const QByteArray& nonce) {
-  const EVP_CIPHER* cipher = cipherFor(key.size());
+  const Crypto* c = Crypto::get();
+  const EVP_CIPHER* cipher = c ? cipherFor(*c, key.size()) : nullptr;
   if (!cipher || nonce.size() != kNonce) return std::nullopt;
-  Ctx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  Ctx ctx(c->EVP_CIPHER_CTX_new(), c->EVP_CIPHER_CTX_free);
   if (!ctx) return std::nullopt;
   const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
   const auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-  if (EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, n) != 1)
+  if (c->EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
+      c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
+      c->EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, n) != 1)
     return std::nullopt;
   QByteArray out = nonce;
   out.resize(kNonce + plain.size() + kTag);
   auto* dst = reinterpret_cast<unsigned char*>(out.data()) + kNonce;
   int len = 0;
   if (!plain.isEmpty() &&
-      EVP_EncryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
-                        int(plain.size())) != 1)
+      c->EVP_EncryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
+                           int(plain.size())) != 1)
     return std::nullopt;
   int tail = 0;
-  if (EVP_EncryptFinal_ex(ctx.get(), dst + len, &tail) != 1) return std::nullopt;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, dst + plain.size()) != 1)
+  if (c->EVP_EncryptFinal_ex(ctx.get(), dst + len, &tail) != 1) return std::nullopt;
+  if (c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, dst + plain.size()) != 1)
     return std::nullopt;
   return out;
 }
 
 std::optional<QByteArray> openBytes(const QByteArray& box, const QByteArray& key) {
-  const EVP_CIPHER* cipher = cipherFor(key.size());
+  const Crypto* c = Crypto::get();
+  const EVP_CIPHER* cipher = c ? cipherFor(*c, key.size()) : nullptr;
   if (!cipher || box.size() < kNonce + kTag) return std::nullopt;
   const qsizetype bodySize = box.size() - kNonce - kTag;
   const auto* in = reinterpret_cast<const unsigned char*>(box.constData());
-  Ctx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  Ctx ctx(c->EVP_CIPHER_CTX_new(), c->EVP_CIPHER_CTX_free);
   if (!ctx) return std::nullopt;
-  if (EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                         in) != 1)
+  if (c->EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
+      c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonce, nullptr) != 1 ||
+      c->EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                            reinterpret_cast<const unsigned char*>(key.constData()), in) != 1)
     return std::nullopt;
   QByteArray out(bodySize, '\0');
   int len = 0;
-  if (bodySize > 0 && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                                        in + kNonce, int(bodySize)) != 1)
+  if (bodySize > 0 && c->EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                                           in + kNonce, int(bodySize)) != 1)
     return std::nullopt;
   QByteArray tag(reinterpret_cast<const char*>(in + kNonce + bodySize), kTag);
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1) return std::nullopt;
+  if (c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1) return std::nullopt;
   int tail = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail) != 1)
+  if (c->EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail) != 1)
     return std::nullopt;
   return out;
 }

@@ -22,7 +22,7 @@ bool drawn(const QImage& image) {
 bool notASymbol(const QString& s) {
   static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|fr|permission)\\."));
   static const QRegularExpression file(
-      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload)$"));
+      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload)$|\\.so(\\.[0-9]+)*$"));
   static const QStringList keys{"analytics.off",    "app.language",  "calendar.folders",  "items.unreadable",
                                 "permission.ask",   "py.test",       "quillmaren.sounds", "quillmaren.app",
                                 "quillmaren.media", "application.id"};
