@@ -3,13 +3,24 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <ctime>
+#include <optional>
 
 namespace {
 std::atomic<Clock*> g_override{nullptr};
-}
+thread_local std::optional<QDateTime> t_pinned;
+}  // namespace
 
 QDateTime Clock::now() const {
+  if (t_pinned) return *t_pinned;
   return QDateTime::currentDateTime();
+}
+
+Clock::Pin::Pin() : outer_(!t_pinned) {
+  if (outer_) t_pinned = QDateTime::currentDateTime();
+}
+
+Clock::Pin::~Pin() {
+  if (outer_) t_pinned.reset();
 }
 
 double Clock::uptime() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <dirent.h>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -87,6 +88,9 @@ struct Proc {
 class ProcScanner {
  public:
   explicit ProcScanner(QString root = Proc::root());
+  ~ProcScanner();
+  ProcScanner(const ProcScanner&) = delete;
+  ProcScanner& operator=(const ProcScanner&) = delete;
 
   const QString& root() const { return root_; }
   // The table now, in ascending pid order (valid until the next read).
@@ -121,6 +125,10 @@ class ProcScanner {
 
   QString root_;
   QByteArray rootBytes_;
+  // The folder and its load file stay open between reads (read again from the start), as top
+  // keeps them: opening them anew each second was the larger part of a quiet machine's read.
+  DIR* dir_ = nullptr;
+  int loadFd_ = -1;
   std::optional<std::optional<int64_t>> boot_;
   std::vector<PInfo> table_;
   std::vector<Meta> meta_;  // beside table_

@@ -95,6 +95,7 @@ QList<Job> Model::claudeRows(const QDateTime& now) {
 // The one-second step, in order. The pet pose reads asks, alerts and the countdown as they stood
 // before this tick; the process table is read once for every row in between begin and end.
 void Model::tick() {
+  const Clock::Pin pin;
   const QDateTime now = Clock::instance().now();
   const bool ciOn = settings_->on(ModuleID::ci);
   sources_.desktop->setPetPose(petPose(now));

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <optional>
+#include <thread>
 
 TEST(FakeScheduler, RunsDueCallbacksInTimeOrderAndDropsDeadContexts) {
   FakeClock clock;
@@ -40,4 +43,29 @@ TEST(BackgroundReader, OneReadAtATimeAndResultOnMainThread) {
   EXPECT_FALSE(reader.busy());
   EXPECT_EQ(got, 42);
   EXPECT_EQ(doneThread, QCoreApplication::instance()->thread());
+}
+
+TEST(ClockPin, OneTickSeesOneTimeOnItsThreadOnly) {
+  Clock& system = Clock::instance();
+  std::optional<QDateTime> pinned, inner, otherThread;
+  {
+    const Clock::Pin pin;
+    pinned = system.now();
+    QThread::msleep(20);
+    {
+      const Clock::Pin nested;  // an inner pin keeps the outer time and does not end it
+    }
+    inner = system.now();
+    std::thread([&] { otherThread = Clock::instance().now(); }).join();
+  }
+  EXPECT_EQ(*inner, *pinned);
+  EXPECT_GE(pinned->msecsTo(*otherThread), 20);
+  QThread::msleep(20);
+  EXPECT_GE(pinned->msecsTo(system.now()), 40);
+
+  FakeClock fake;  // a replacement clock answers as it will
+  const QDateTime before = Clock::instance().now();
+  const Clock::Pin pin;
+  fake.advance(5);
+  EXPECT_EQ(before.secsTo(Clock::instance().now()), 5);
 }
