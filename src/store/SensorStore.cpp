@@ -17,8 +17,10 @@ void SensorStore::updateThermals(const QDateTime& now, bool expanded, bool fanCo
   const bool justExpanded = expanded && !wasExpanded_;
   wasExpanded_ = expanded;
   if (reader_.busy() || !source_) return;
-  if (!justExpanded && thermalsAt_ && double(thermalsAt_->msecsTo(now)) / 1000.0 < interval) return;
-  thermalsAt_ = now;
+  // One conversion of the local time (each asks the time zone anew).
+  const qint64 at = now.toMSecsSinceEpoch();
+  if (!justExpanded && thermalsAt_ && double(at - *thermalsAt_) / 1000.0 < interval) return;
+  thermalsAt_ = at;
   auto source = source_;
   reader_.start(
       this, [source] { return source->read(); },

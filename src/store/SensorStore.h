@@ -64,7 +64,7 @@ class SensorStore : public QObject {
   BusiestJob busiestJob_;
   QList<ThermalReading> thermals_;
   std::optional<ThermalState> state_;
-  std::optional<QDateTime> thermalsAt_;
+  std::optional<qint64> thermalsAt_;  // milliseconds since the epoch
   bool wasExpanded_ = false;
   BackgroundReader<QList<TemperatureSensor>> reader_;
 };

@@ -69,19 +69,26 @@ Reader::Reader(Windows windows, Entries entries, TableSource table)
       entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })),
       tableSource_(std::move(table)) {}
 
+namespace {
+// Whether `every` milliseconds have passed since `at` (or the clock went back).
+bool due(std::optional<qint64> at, qint64 now, qint64 every) {
+  return !at || now - *at >= every || now < *at;
+}
+}  // namespace
+
 QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, const QDateTime& now) {
-  return read(procs, std::nullopt, now);
+  return read(procs, std::nullopt, now.toMSecsSinceEpoch());
 }
 
 QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, std::optional<quint64> generation,
-                               const QDateTime& now) {
-  if (!entriesAt_.isValid() || entriesAt_.secsTo(now) >= 60 || now < entriesAt_) {
+                               qint64 now) {
+  if (due(entriesAt_, now, 60'000)) {
     QList<DesktopEntries::Entry> entries = entriesSource_();
     inputsChanged_ = inputsChanged_ || entries != entries_;
     entries_ = std::move(entries);
     entriesAt_ = now;
   }
-  if (!windowsAt_.isValid() || windowsAt_.secsTo(now) >= 2 || now < windowsAt_) {
+  if (due(windowsAt_, now, 2'000)) {
     QList<Window> windows = windowsSource_();
     inputsChanged_ = inputsChanged_ || windows != windows_;
     windows_ = std::move(windows);
@@ -95,8 +102,9 @@ QList<RunningApp> Reader::read(const std::vector<PInfo>& procs, std::optional<qu
   return apps_;
 }
 
-QList<RunningApp> Reader::read(const QDateTime& now) {
-  if (!appsAt_.isValid() || appsAt_.secsTo(now) >= 2 || now < appsAt_) {
+QList<RunningApp> Reader::read(const QDateTime& nowTime) {
+  const qint64 now = nowTime.toMSecsSinceEpoch();
+  if (due(appsAt_, now, 2'000)) {
     const Table table = tableSource_ ? tableSource_() : Table{};
     if (table.procs) {
       read(*table.procs, table.generation, now);

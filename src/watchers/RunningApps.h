@@ -43,8 +43,9 @@ class Reader {
   QList<RunningApp> read(const QDateTime& now);
 
  private:
-  QList<RunningApp> read(const std::vector<PInfo>& procs, std::optional<quint64> generation,
-                         const QDateTime& now);
+  // `now` in milliseconds since the epoch: a local time is converted once per call, not per
+  // comparison (each conversion asks the time zone anew).
+  QList<RunningApp> read(const std::vector<PInfo>& procs, std::optional<quint64> generation, qint64 now);
 
   Windows windowsSource_;
   Entries entriesSource_;
@@ -52,7 +53,7 @@ class Reader {
   std::unique_ptr<ProcScanner> scanner_;
   QList<Window> windows_;
   QList<DesktopEntries::Entry> entries_;
-  QDateTime windowsAt_, entriesAt_, appsAt_;
+  std::optional<qint64> windowsAt_, entriesAt_, appsAt_;  // milliseconds since the epoch
   QList<RunningApp> apps_;
   // What the last match was made from.
   std::optional<quint64> matchedGeneration_;
