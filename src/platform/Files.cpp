@@ -40,6 +40,53 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
   return out;
 }
 
+KeptFile::KeptFile(QString path, qint64 maxBytes) : path_(std::move(path)), max_(maxBytes) {}
+
+KeptFile::~KeptFile() {
+  close();
+}
+
+void KeptFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<QByteArrayView> KeptFile::read() {
+  if (fd_ < 0) {
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close();
+      return std::nullopt;
+    }
+  }
+  if (buf_.isEmpty()) buf_.resize(4096);
+  qsizetype got = 0;
+  for (;;) {
+    if (got == buf_.size()) {
+      if (buf_.size() > max_) {
+        close();
+        return std::nullopt;
+      }
+      buf_.resize(buf_.size() * 2);
+    }
+    const ssize_t n = ::pread(fd_, buf_.data() + got, size_t(buf_.size() - got), off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close();
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  if (got > max_) {
+    close();
+    return std::nullopt;
+  }
+  return QByteArrayView(buf_.constData(), got);
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& bytes) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;

@@ -34,6 +34,28 @@ class RegularFile {
   quint64 size_ = 0;
 };
 
+// A kernel status file (such as /proc/stat) kept open and read again from its start each time, as
+// top does: reopening it every second costs more than the read. Reopened after a failed read; a
+// file that is not a regular one, or grows past maxBytes, gives nothing. One thread.
+class KeptFile {
+ public:
+  KeptFile(QString path, qint64 maxBytes);
+  ~KeptFile();
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  // The whole file now (valid until the next read).
+  std::optional<QByteArrayView> read();
+
+ private:
+  void close();
+
+  QString path_;
+  qint64 max_;
+  int fd_ = -1;
+  QByteArray buf_;
+};
+
 // The last `count` bytes of a regular file as UTF-8 (bad sequences replaced); empty when the file
 // cannot be read. Anything but a regular file (a FIFO above all) gives empty without blocking.
 QString readTail(const QString& path, quint64 count);

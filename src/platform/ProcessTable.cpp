@@ -113,22 +113,11 @@ std::optional<QString> longerName(const QByteArray& comm, std::initializer_list<
 
 // The last pid handed out and the number of threads, from the kernel's load line
 // ("0.00 0.01 0.05 1/123 4567"); nothing where the root has none (fixtures).
-// From the load file kept open at `fd` (opened on first use, again after a failed read).
-std::optional<std::pair<int64_t, int64_t>> kernelCounters(const QByteArray& root, int& fd) {
-  if (fd < 0) fd = ::open(QByteArray(root + "/loadavg").constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  char buf[256];
-  ssize_t n;
-  do {
-    n = ::pread(fd, buf, sizeof buf, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    ::close(fd);
-    fd = -1;
-    return std::nullopt;
-  }
-  const char* p = buf;
-  const char* end = buf + n;
+std::optional<std::pair<int64_t, int64_t>> kernelCounters(KeptFile& loadavg) {
+  const std::optional<QByteArrayView> text = loadavg.read();
+  if (!text) return std::nullopt;
+  const char* p = text->data();
+  const char* end = p + text->size();
   for (int f = 0; f < 3; ++f) skipField(p, end);
   while (p < end && *p != '/') ++p;
   if (p < end) ++p;
@@ -258,11 +247,13 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
   return out;
 }
 
-ProcScanner::ProcScanner(QString root) : root_(std::move(root)), rootBytes_(QFile::encodeName(root_)) {}
+ProcScanner::ProcScanner(QString root)
+    : root_(std::move(root)),
+      rootBytes_(QFile::encodeName(root_)),
+      load_(root_ + QStringLiteral("/loadavg"), 4096) {}
 
 ProcScanner::~ProcScanner() {
   if (dir_) ::closedir(dir_);
-  if (loadFd_ >= 0) ::close(loadFd_);
 }
 
 const std::vector<PInfo>& ProcScanner::read() {
@@ -270,7 +261,7 @@ const std::vector<PInfo>& ProcScanner::read() {
   // A new process takes a new pid, and one that ends lowers the thread count: with both as they
   // were at the last listing, the listing still holds (read first, so that what happens while
   // listing shows next time).
-  const auto counters = kernelCounters(rootBytes_, loadFd_);
+  const auto counters = kernelCounters(load_);
   listedNow_ = !counters || counters != counters_ || ++readsSinceListing_ >= kListEvery || table_.empty();
   if (!dir_) {
     dir_ = ::opendir(rootBytes_.constData());

@@ -1,5 +1,6 @@
 #pragma once
 #include <dirent.h>
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include "platform/Files.h"
 
 // One process of the table.
 struct PInfo {
@@ -128,7 +130,7 @@ class ProcScanner {
   // The folder and its load file stay open between reads (read again from the start), as top
   // keeps them: opening them anew each second was the larger part of a quiet machine's read.
   DIR* dir_ = nullptr;
-  int loadFd_ = -1;
+  KeptFile load_;
   std::optional<std::optional<int64_t>> boot_;
   std::vector<PInfo> table_;
   std::vector<Meta> meta_;  // beside table_

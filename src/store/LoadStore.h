@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Files.h"
 #include "watchers/SystemLoad.h"
 
 // CPU and memory load for the open notch's header meter. The counters follow every sample; the
@@ -18,7 +19,7 @@ class LoadStore final : public QObject {
 
  public:
   explicit LoadStore(QString procRoot, QObject* parent = nullptr)
-      : QObject(parent), root_(std::move(procRoot)) {}
+      : QObject(parent), root_(std::move(procRoot)), stat_(root_ + QStringLiteral("/stat"), 1024 * 1024) {}
 
   void sample(bool open);
 
@@ -34,6 +35,7 @@ class LoadStore final : public QObject {
 
  private:
   QString root_;
+  KeptFile stat_;  // read every second
   std::optional<SystemLoad> load_;
   std::optional<std::vector<uint32_t>> lastCPUTicks_;
 };

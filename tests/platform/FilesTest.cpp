@@ -22,6 +22,36 @@ TEST(Files, ReadRegularFileRefusesWhatIsNotAFileOrTooLarge) {
   EXPECT_FALSE(readRegularFile("/dev/zero", 1 << 20));
 }
 
+// Kept open and read from the start each time: rewrites in place show, whatever their length.
+TEST(Files, KeptFileFollowsRewritesAndRefusesWhatIsNotAFile) {
+  TempHome home;
+  const QString path = home.path() + "/status";
+  KeptFile kept(path, 64 * 1024);
+  EXPECT_FALSE(kept.read());  // absent: opened again on the next read
+  home.write("status", "first\n");
+  EXPECT_EQ(kept.read()->toByteArray(), "first\n");
+  for (const QByteArray& text : {QByteArray(10000, 'l'), QByteArray("short\n"), QByteArray()}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    EXPECT_EQ(kept.read()->toByteArray(), text);
+  }
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(70000, 'x'));  // past the limit
+  }
+  EXPECT_FALSE(kept.read());
+
+  const QString fifo = home.path() + "/pipe";
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(KeptFile(fifo, 1024).read());  // must not block
+  EXPECT_FALSE(KeptFile(home.path(), 1024).read());
+  KeptFile stat("/proc/stat", 1 << 20);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(stat.read()->startsWith("cpu "));
+}
+
 TEST(Files, ConcurrentAppendsKeepWholeLines) {
   TempHome home;
   const QString path = home.path() + "/log.txt";
