@@ -10,8 +10,7 @@ QVariant LoadStore::value() const {
 void LoadStore::sample(bool open) {
   const std::optional<QByteArrayView> text = stat_.read();
   if (!text) return;
-  const qsizetype eol = text->indexOf('\n');
-  auto counters = SystemLoad::parseCpuLine(text->first(eol < 0 ? text->size() : eol).toByteArray());
+  auto counters = SystemLoad::parseCpuLine(*text);
   if (!counters) return;
   if (open && lastCPUTicks_) {
     if (auto memory = SystemLoad::memoryFraction(root_)) {

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -21,15 +22,26 @@ std::optional<uint64_t> meminfoValue(const QByteArray& text, const QByteArray& k
 }
 }  // namespace
 
-std::optional<std::vector<uint32_t>> SystemLoad::parseCpuLine(const QByteArray& text) {
-  // "cpu  user nice system idle iowait irq softirq steal guest guest_nice"
+std::optional<std::vector<uint32_t>> SystemLoad::parseCpuLine(QByteArrayView text) {
+  // "cpu  user nice system idle iowait irq softirq steal guest guest_nice", read every second:
+  // parsed in place, without a copy of the line.
   if (!text.startsWith("cpu ")) return std::nullopt;
-  qsizetype eol = text.indexOf('\n');
-  const QList<QByteArray> f = text.left(eol < 0 ? text.size() : eol).simplified().split(' ');
-  if (f.size() < 5) return std::nullopt;
-  auto at = [&](int i) -> uint64_t { return i < f.size() ? f[i].toULongLong() : 0; };
+  const qsizetype eol = text.indexOf('\n');
+  if (eol >= 0) text = text.first(eol);
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::array<uint64_t, 9> f{};  // f[i]: field i after "cpu"; a field that is not a number reads 0
+  int count = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    while (i < text.size() && space(text[i])) ++i;
+    const qsizetype start = i;
+    while (i < text.size() && !space(text[i])) ++i;
+    if (i == start) break;
+    if (count > 0 && count < int(f.size())) f[size_t(count)] = text.sliced(start, i - start).toULongLong();
+    ++count;
+  }
+  if (count < 5) return std::nullopt;
   // iowait is waiting, not working; interrupt and stolen time count as system work.
-  uint64_t user = at(1), nice = at(2), system = at(3) + at(6) + at(7) + at(8), idle = at(4) + at(5);
+  const uint64_t user = f[1], nice = f[2], system = f[3] + f[6] + f[7] + f[8], idle = f[4] + f[5];
   return std::vector<uint32_t>{uint32_t(user), uint32_t(system), uint32_t(idle), uint32_t(nice)};
 }
 

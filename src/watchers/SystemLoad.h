@@ -19,5 +19,5 @@ struct SystemLoad {
   // Used fraction of physical memory (from "meminfo"), clamped to 0..1; nothing when unreadable.
   static std::optional<double> memoryFraction(const QString& root = Proc::root());
   static std::optional<double> parseMemInfo(const QByteArray& text);
-  static std::optional<std::vector<uint32_t>> parseCpuLine(const QByteArray& text);
+  static std::optional<std::vector<uint32_t>> parseCpuLine(QByteArrayView text);
 };

@@ -194,6 +194,10 @@ TEST(SystemLoad, CpuFraction) {
   // iowait counts as idle; irq, softirq and steal as system.
   EXPECT_EQ(SystemLoad::parseCpuLine("cpu  1 2 3 4 5 6 7 8 0 0\n"), (V{1, 3 + 6 + 7 + 8, 4 + 5, 2}));
   EXPECT_EQ(SystemLoad::parseCpuLine("intr 1 2 3 4 5"), std::nullopt);
+  EXPECT_EQ(SystemLoad::parseCpuLine("cpu \t9  8\t7 6\ncpu0 1 1 1 1 1 1 1 1\n"),
+            (V{9, 7, 6, 8}));  // older kernels
+  EXPECT_EQ(SystemLoad::parseCpuLine("cpu 1 2 3\ncpu0 4 5 6 7\n"),
+            std::nullopt);  // the next line is not this one's
   EXPECT_EQ(SystemLoad::cpuTicks("/nonexistent"), std::nullopt);
   auto live = SystemLoad::cpuTicks("/proc");
   ASSERT_TRUE(live);
