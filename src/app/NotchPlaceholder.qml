@@ -147,8 +147,10 @@ Item {
         }
         onExited: root.view.dropTargeted = false
         onDropped: drop => {
-            root.view.dropFiles(drop.urls)
-            drop.accept()
+            if (root.view.dropFiles(drop.urls))
+                drop.accept()
+            else
+                drop.accepted = false
         }
     }
 

@@ -290,6 +290,8 @@ void NotchView::refresh() {
   ci.activeModules = settings_.activeModules();
   ci.disabled = settings_.disabled();
   ci.limitWarn = settings_.limitWarn();
+  ci.lockScreen = lockScreen_;
+  ci.lockShowsActivity = settings_.lockShows().contains(LockContent::activity);
   ci.now = t;
   chipList_ = Chips::build(ci);
   badgesSet_ = !settings_.badges().isEmpty();
@@ -885,10 +887,13 @@ void NotchView::dismissEvent(const QString& eventId) {
   actions_.dismissEvent(eventId);
 }
 
-void NotchView::dropFiles(const QList<QUrl>& urls) {
-  const QList<QUrl> files = Cards::acceptedDrops(urls);
+bool NotchView::dropFiles(const QList<QUrl>& urls) {
   setDropTargeted(false);
-  if (!files.isEmpty() && !settings_.disabled().contains(ModuleID::shelf)) actions_.receiveDrop(files);
+  // With the shelf off the drop is refused, so the drag source does not count it as delivered.
+  if (settings_.disabled().contains(ModuleID::shelf)) return false;
+  const QList<QUrl> files = Cards::acceptedDrops(urls);
+  if (!files.isEmpty()) actions_.receiveDrop(files);
+  return true;
 }
 
 void NotchView::shelfToggle(const QString& url) {

@@ -210,7 +210,8 @@ class NotchView : public QObject {
   Q_INVOKABLE void joinMeeting(const QString& eventId);
   Q_INVOKABLE void dismissEvent(const QString& eventId);
   // Files dragged over and dropped on the island; the shelf card's choices.
-  Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
+  // False: refused (the shelf is off), and the drop is not accepted.
+  Q_INVOKABLE bool dropFiles(const QList<QUrl>& urls);
   Q_INVOKABLE void shelfToggle(const QString& url);
   Q_INVOKABLE void shelfSelectAll();
   Q_INVOKABLE void shelfReveal();

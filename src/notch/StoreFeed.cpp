@@ -4,6 +4,7 @@
 #include "notch/NotchView.h"
 #include "platform/Workspace.h"
 #include "store/AudioStore.h"
+#include "store/CalendarStore.h"
 #include "store/DeviceStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
@@ -20,7 +21,8 @@ void StoreFeed::attach(NotchView& view) {
   Model* m = model_;
   for (auto signal : {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
                       &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged,
-                      &Model::updatePendingChanged, &Model::browserBlockedChanged, &Model::loadChanged})
+                      &Model::updatePendingChanged, &Model::browserBlockedChanged, &Model::loadChanged,
+                      &Model::dismissedEventsChanged})
     connect(m, signal, this, &StoreFeed::copy);
   for (auto signal :
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
@@ -49,6 +51,7 @@ void StoreFeed::copy() {
   in.mirrorOn = m.mirrorOn();
   in.updatePending = m.updatePending();
   in.browserBlocked = m.browserBlocked();
+  in.events = calendar_ ? calendar_->visibleEvents() : QList<CalEvent>();
   in.load.reset();
   if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
   in.nowPlaying.reset();
@@ -122,7 +125,9 @@ void StoreFeed::extendTimer(int minutes) {
   if (model_) model_->extendTimer(minutes);
 }
 void StoreFeed::stopTimer() {
-  if (model_) model_->setTimerEnd(std::nullopt);
+  if (!model_) return;
+  model_->track(QStringLiteral("timer_stop"));
+  model_->setTimerEnd(std::nullopt);
 }
 void StoreFeed::setMirrorOn(bool on) {
   if (model_) model_->setMirrorOn(on);
@@ -161,6 +166,13 @@ void StoreFeed::setMedia(MediaStore* media) {
     connect(media_, &MediaStore::nowPlayingChanged, this, &StoreFeed::copy);
     connect(media_, &MediaStore::artworkChanged, this, &StoreFeed::copy);
   }
+  copy();
+}
+
+void StoreFeed::setCalendar(CalendarStore* calendar) {
+  if (calendar_) calendar_->disconnect(this);
+  calendar_ = calendar;
+  if (calendar_) connect(calendar_, &CalendarStore::eventsChanged, this, &StoreFeed::copy);
   copy();
 }
 

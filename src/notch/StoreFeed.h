@@ -15,6 +15,7 @@ class AudioStore;
 class DeviceStore;
 class SensorStore;
 class FanStore;
+class CalendarStore;
 
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
@@ -56,6 +57,8 @@ class StoreFeed final : public QObject, public NotchActions {
   void setAudio(AudioStore* audio);
   // Connected devices, temperatures and the thermal state, and the fans.
   void setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans);
+  // The upcoming events, less the ones dismissed.
+  void setCalendar(CalendarStore* calendar);
 
  private:
   QPointer<MediaStore> media_;
@@ -63,6 +66,7 @@ class StoreFeed final : public QObject, public NotchActions {
   QPointer<DeviceStore> devices_;
   QPointer<SensorStore> sensors_;
   QPointer<FanStore> fans_;
+  QPointer<CalendarStore> calendar_;
   void copy();
 
   QPointer<Model> model_;
