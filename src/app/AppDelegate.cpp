@@ -81,8 +81,8 @@ class AppDesktop final : public Desktop {
   }
   QList<RunningApp> runningApps() override { return apps_.read(Clock::instance().now()); }
   bool openApp(const QString& desktopId) override { return Launcher::openApp(desktopId); }
-  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
-    FilePicker::pick(prompt, std::move(done));
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) override {
+    FilePicker::pick(prompt, std::move(done), folders);
   }
   void setPetPose(int) override {}
 

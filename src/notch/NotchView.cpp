@@ -389,7 +389,7 @@ void NotchView::refresh() {
   if (settings_.systemLoad() && in_.load) {
     for (const auto& [label, value] : {std::pair{QStringLiteral("CPU"), in_.load->first},
                                        std::pair{QStringLiteral("RAM"), in_.load->second}}) {
-      const Panel::Meter m = Panel::meter(label, value);
+      const Panel::Meter m = Panel::meter(label, value, in_.systemMonitor.has_value());
       meters.append(QVariant::fromValue(MeterView{label, m.arc, m.color, m.percent, m.tooltip}));
     }
   }
@@ -652,6 +652,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.selectToggle;
       v.symbol = c.removeSymbol;
       v.tooltip = c.removeTip;
+      v.texts = {c.shareTip};
       v.detail = c.hint;
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
@@ -796,6 +797,9 @@ void NotchView::openToast() {
     case Toasts::Open::Kind::link:
       actions_.openLink(o.url);
       break;
+    case Toasts::Open::Kind::app:
+      actions_.launchEntry(o.url);
+      break;
     case Toasts::Open::Kind::nothing:
       break;
   }
@@ -913,6 +917,16 @@ void NotchView::shelfReveal() {
   for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
 }
 
+void NotchView::shelfShare() {
+  const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
+  if (!targets.isEmpty()) actions_.shareFiles(targets);
+}
+
+void NotchView::shareFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.shareFiles({u});
+}
+
 void NotchView::shelfRemove() {
   const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
   QList<QUrl> kept;
@@ -942,9 +956,15 @@ void NotchView::openMirror() {
 void NotchView::closeMirror() {
   actions_.setMirrorOn(false);
 }
-void NotchView::pickShelf() {
-  actions_.pickShelfFiles();
+void NotchView::pickShelf(bool folders) {
+  actions_.pickShelfFiles(folders);
 }
+void NotchView::openSystemMonitor() {
+  if (!in_.systemMonitor) return;
+  actions_.openSystemMonitor();
+  actions_.setExpanded(false);
+}
+
 void NotchView::openSettings() {
   actions_.showSettings(QString());
 }

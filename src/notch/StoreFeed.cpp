@@ -2,6 +2,8 @@
 
 #include "fans/FanStore.h"
 #include "notch/NotchView.h"
+#include "platform/Launcher.h"
+#include "platform/PhoneShare.h"
 #include "platform/Workspace.h"
 #include "store/AudioStore.h"
 #include "store/CalendarStore.h"
@@ -13,6 +15,7 @@
 #include "store/ShelfStore.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&model) {}
 
@@ -33,6 +36,16 @@ void StoreFeed::attach(NotchView& view) {
   });
   view.system()->setFanStore(fans_);
   copy();
+  // Which system monitor is installed is read from the application folders, off the main thread.
+  QPointer<StoreFeed> self(this);
+  QThreadPool::globalInstance()->start([self] {
+    const std::optional<QString> monitor = Launcher::systemMonitor();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, monitor] {
+      if (!self) return;
+      self->systemMonitor_ = monitor;
+      self->copy();
+    });
+  });
 }
 
 void StoreFeed::copy() {
@@ -51,6 +64,7 @@ void StoreFeed::copy() {
   in.mirrorOn = m.mirrorOn();
   in.updatePending = m.updatePending();
   in.browserBlocked = m.browserBlocked();
+  in.systemMonitor = systemMonitor_;
   in.events = calendar_ ? calendar_->visibleEvents() : QList<CalEvent>();
   in.load.reset();
   if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
@@ -133,8 +147,8 @@ void StoreFeed::setMirrorOn(bool on) {
   if (model_) model_->setMirrorOn(on);
   if (audio_) audio_->setMirrorOn(on);  // the mirror's own camera use is not reported
 }
-void StoreFeed::pickShelfFiles() {
-  if (model_) model_->pickShelfFiles();
+void StoreFeed::pickShelfFiles(bool folders) {
+  if (model_) model_->pickShelfFiles(folders);
 }
 void StoreFeed::quit() {
   QCoreApplication::quit();
@@ -225,6 +239,21 @@ void StoreFeed::toggleMute() {
 
 void StoreFeed::openCallApp() {
   if (audio_) audio_->openCallApp();
+}
+
+void StoreFeed::openSystemMonitor() {
+  if (systemMonitor_) Launcher::openApp(*systemMonitor_);
+}
+
+void StoreFeed::launchEntry(const QUrl& entry) {
+  if (const auto id = Launcher::installedEntryId(entry.toLocalFile()))
+    Launcher::openApp(*id);
+  else
+    reveal(entry);
+}
+
+void StoreFeed::shareFiles(const QList<QUrl>& files) {
+  PhoneShare::send(files);
 }
 
 void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {

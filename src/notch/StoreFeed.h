@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class Model;
 class NotchView;
@@ -36,7 +37,7 @@ class StoreFeed final : public QObject, public NotchActions {
   void extendTimer(int minutes) override;
   void stopTimer() override;
   void setMirrorOn(bool on) override;
-  void pickShelfFiles() override;
+  void pickShelfFiles(bool folders) override;
   void quit() override;
   void openLink(const QUrl& url) override;
   void reveal(const QUrl& file) override;
@@ -51,6 +52,9 @@ class StoreFeed final : public QObject, public NotchActions {
   void setPresenting(bool on) override;
   void toggleMute() override;
   void openCallApp() override;
+  void openSystemMonitor() override;
+  void launchEntry(const QUrl& entry) override;
+  void shareFiles(const QList<QUrl>& files) override;
   // What plays, from the media store (made with the panel, after the feed).
   void setMedia(MediaStore* media);
   // Levels, microphone, camera and calls, from the audio store.
@@ -67,6 +71,7 @@ class StoreFeed final : public QObject, public NotchActions {
   QPointer<SensorStore> sensors_;
   QPointer<FanStore> fans_;
   QPointer<CalendarStore> calendar_;
+  std::optional<QString> systemMonitor_;  // looked up once, in the background
   void copy();
 
   QPointer<Model> model_;

@@ -107,8 +107,9 @@ class Desktop {
   virtual ~Desktop() = default;
   virtual QList<RunningApp> runningApps() = 0;
   virtual bool openApp(const QString& desktopId) = 0;
-  // A modal picker of files and folders, several at once, with the given confirm-button title.
-  virtual void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) = 0;
+  // A modal picker, several at once, with the given confirm-button title: of files, or of folders
+  // (desktop pickers choose one kind at a time).
+  virtual void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) = 0;
   virtual void setPetPose(int pose) = 0;
 };
 
@@ -135,7 +136,7 @@ class DesktopNotBuilt final : public Desktop {
  public:
   QList<RunningApp> runningApps() override { return {}; }
   bool openApp(const QString&) override { return false; }
-  void pickFiles(const QString&, std::function<void(QList<QUrl>)>) override {}
+  void pickFiles(const QString&, std::function<void(QList<QUrl>)>, bool) override {}
   void setPetPose(int) override {}
 };
 

@@ -109,6 +109,13 @@ TEST(FilePicker, ThePortalsLocalFilesReachTheCaller) {
   EXPECT_EQ(portal.title, "Add to Shelf");
   EXPECT_EQ(portal.options.value("multiple").toBool(), true);
   EXPECT_EQ(portal.options.value("accept_label").toString(), "Add to Shelf");
+  EXPECT_FALSE(portal.options.value("directory").toBool());
+
+  // The folder picker asks the portal for folders.
+  picked.reset();
+  FilePicker::pick("Add to Shelf", [&](QList<QUrl> urls) { picked = urls; }, true);
+  ASSERT_TRUE(waitFor([&] { return picked.has_value(); }));
+  EXPECT_TRUE(portal.options.value("directory").toBool());
 }
 
 #include "LauncherTest.moc"

@@ -70,13 +70,15 @@ class FakeDesktop final : public Desktop {
     opened << desktopId;
     return true;
   }
-  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) override {
+    pickedFolders = folders;
     if (picker) picker(prompt, std::move(done));
   }
   void setPetPose(int pose) override { poses << pose; }
   QList<RunningApp> apps;
   QStringList opened;
   QList<int> poses;
+  bool pickedFolders = false;  // the last picker was one of folders
   std::function<void(const QString&, std::function<void(QList<QUrl>)>)> picker;
 };
 
