@@ -173,6 +173,14 @@ Item {
         // qmllint enable unqualified
     }
 
+    // Another language: the island is built again, so that its fixed labels are looked up anew.
+    LocalizedRoot {
+        onLangChanged: {
+            content.active = false
+            content.active = Qt.binding(() => root.view !== null)
+        }
+    }
+
     Component.onCompleted: report()
     onShownChanged: report()
     onCardRoomChanged: report()

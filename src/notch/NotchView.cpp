@@ -131,6 +131,8 @@ NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function
                      QObject* parent)
     : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
   connect(&system_, &IslandSystem::widthChanged, this, &NotchView::checkWidth);
+  // The texts it works out follow the language.
+  connect(L10nNotifier::instance(), &L10nNotifier::changed, this, &NotchView::schedule);
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] {
     refresh();

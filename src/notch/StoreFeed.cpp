@@ -1,6 +1,7 @@
 #include "notch/StoreFeed.h"
 
 #include "fans/FanStore.h"
+#include "notch/LockPanel.h"
 #include "notch/NotchView.h"
 #include "platform/Launcher.h"
 #include "platform/PhoneShare.h"
@@ -65,6 +66,11 @@ void StoreFeed::copy() {
   in.updatePending = m.updatePending();
   in.browserBlocked = m.browserBlocked();
   in.systemMonitor = systemMonitor_;
+  in.authFlash.reset();
+  if (lock_ && lock_->authFlash()) {
+    in.authFlash = lock_->authFlash()->first;
+    in.authFlashAt = lock_->authFlash()->second;
+  }
   in.events = calendar_ ? calendar_->visibleEvents() : QList<CalEvent>();
   in.load.reset();
   if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
@@ -187,6 +193,13 @@ void StoreFeed::setCalendar(CalendarStore* calendar) {
   if (calendar_) calendar_->disconnect(this);
   calendar_ = calendar;
   if (calendar_) connect(calendar_, &CalendarStore::eventsChanged, this, &StoreFeed::copy);
+  copy();
+}
+
+void StoreFeed::setLock(LockPanel* lock) {
+  if (lock_) lock_->disconnect(this);
+  lock_ = lock;
+  if (lock_) connect(lock_, &LockPanel::flashChanged, this, &StoreFeed::copy);
   copy();
 }
 

@@ -63,6 +63,8 @@ class StoreFeed final : public QObject, public NotchActions {
   void setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans);
   // The upcoming events, less the ones dismissed.
   void setCalendar(CalendarStore* calendar);
+  // The unlock attempt flashing on the lock-screen copy.
+  void setLock(class LockPanel* lock);
 
  private:
   QPointer<MediaStore> media_;
@@ -71,6 +73,7 @@ class StoreFeed final : public QObject, public NotchActions {
   QPointer<SensorStore> sensors_;
   QPointer<FanStore> fans_;
   QPointer<CalendarStore> calendar_;
+  QPointer<class LockPanel> lock_;
   std::optional<QString> systemMonitor_;  // looked up once, in the background
   void copy();
 

@@ -36,8 +36,8 @@ class AgentSessionSource {
   virtual QList<AgentAsk> codexQuestions(const QDateTime& now) = 0;
   // Delivers an answer to a Codex thread (off the main thread, outcome only logged).
   virtual void codexReply(const QString& thread, const QString& text) = 0;
-  // Brings the Codex application forward.
-  virtual void focusCodex() = 0;
+  // Brings forward the window hosting the Codex session of this thread.
+  virtual void focusCodex(const QString& thread) = 0;
 };
 
 // The outside parts of the build-and-CI rows: build tools and large transfers seen in the process
@@ -151,7 +151,7 @@ class NoAgentSessions final : public AgentSessionSource {
   std::optional<ProviderLimits> codexLimits(const QDateTime&) override { return std::nullopt; }
   QList<AgentAsk> codexQuestions(const QDateTime&) override { return {}; }
   void codexReply(const QString&, const QString&) override {}
-  void focusCodex() override {}
+  void focusCodex(const QString&) override {}
 };
 
 class NoBuildSource final : public BuildSource {

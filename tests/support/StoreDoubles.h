@@ -98,11 +98,15 @@ class FakeAgentSessions final : public AgentSessionSource {
     return questions ? questions() : inner_->codexQuestions(now);
   }
   void codexReply(const QString& thread, const QString& text) override { replies.append({thread, text}); }
-  void focusCodex() override { ++focused; }
+  void focusCodex(const QString& thread) override {
+    ++focused;
+    focusedThread = thread;
+  }
 
   std::function<QList<AgentAsk>()> questions;  // unset: the inner source's
   QList<QPair<QString, QString>> replies;
   int focused = 0;
+  QString focusedThread;
 
  private:
   std::shared_ptr<AgentSessionSource> inner_;
