@@ -124,7 +124,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         sources.sync = sync_->port();
         return sources;
       }())),
-      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
+      systemStores_(std::make_unique<SystemStores>(
+          *model_, options_.systemSources ? options_.systemSources() : liveSystemSources())),
       settings_(AppSettings::shared()) {
   systemStores_->plug();
   plugFans();
@@ -272,7 +273,8 @@ void AppDelegate::makeLockPanel() {
   if (auto* item = qobject_cast<QQuickItem*>(lockContent_.get()))
     lockWindow_->setContent(item);
   else
-    appLog(QStringLiteral("lock.log"), QStringLiteral("lock panel view failed: %1").arg(component.errorString()));
+    appLog(QStringLiteral("lock.log"),
+           QStringLiteral("lock panel view failed: %1").arg(component.errorString()));
 }
 
 // Shown with the notch panel's frame while locked; hidden otherwise. X11 has no layer above a

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "store/SyncStore.h"
+#include "store/SystemStores.h"
 
 class AgentHooks;
 class AppSettings;
@@ -43,6 +44,8 @@ class AppDelegate : public QObject {
     QString executable;          // for the login item; empty: none is registered
     bool systemServices = true;  // tray, session lock, ask notice (tests turn them off)
     bool lockWindow = true;      // the lock-screen panel's window
+    // The device, sensor and calendar sources; unset: the machine's own (tests hand in fixtures).
+    std::function<SystemStores::Sources()> systemSources;
   };
 
   explicit AppDelegate(Options options, QObject* parent = nullptr);
@@ -69,8 +72,12 @@ class AppDelegate : public QObject {
   NotchPanel* panel() const { return panel_; }
   NotchShell* shell() const { return shell_; }
   // The island's view-model, and the lock-screen copy's (made at the first lock with the setting on).
-  class NotchView* island() const { return island_; }
-  class NotchView* lockIsland() const { return lockView_; }
+  class NotchView* island() const {
+    return island_;
+  }
+  class NotchView* lockIsland() const {
+    return lockView_;
+  }
   NotchPanel* lockWindow() const { return lockWindow_; }
   ShellWindows* windows() const { return windows_; }
   StatusMenu* statusMenu() const { return status_; }

@@ -6,9 +6,9 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
-#include <QRect>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <functional>
 #include <optional>
 

@@ -23,10 +23,10 @@ StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&m
 void StoreFeed::attach(NotchView& view) {
   view_ = &view;
   Model* m = model_;
-  for (auto signal : {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
-                      &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged,
-                      &Model::updatePendingChanged, &Model::browserBlockedChanged, &Model::loadChanged,
-                      &Model::dismissedEventsChanged})
+  for (auto signal :
+       {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
+        &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged, &Model::updatePendingChanged,
+        &Model::browserBlockedChanged, &Model::loadChanged, &Model::dismissedEventsChanged})
     connect(m, signal, this, &StoreFeed::copy);
   for (auto signal :
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})

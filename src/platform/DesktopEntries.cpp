@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
 #include <QFileInfo>
 

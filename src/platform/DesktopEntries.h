@@ -21,7 +21,7 @@ struct Entry {
   QString tryExec;
   QString wmClass;  // StartupWMClass=
   QString icon;
-  QString path;  // the entry's file
+  QString path;           // the entry's file
   QStringList mimeTypes;  // MimeType=
   bool operator==(const Entry&) const = default;
 };

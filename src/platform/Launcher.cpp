@@ -10,9 +10,13 @@
 namespace Launcher {
 
 std::optional<QString> systemMonitor() {
-  static const char* const ids[] = {"org.gnome.SystemMonitor", "gnome-system-monitor",
-                                    "org.kde.plasma-systemmonitor", "mate-system-monitor",
-                                    "xfce4-taskmanager", "org.xfce.taskmanager", "lxtask"};
+  static const char* const ids[] = {"org.gnome.SystemMonitor",
+                                    "gnome-system-monitor",
+                                    "org.kde.plasma-systemmonitor",
+                                    "mate-system-monitor",
+                                    "xfce4-taskmanager",
+                                    "org.xfce.taskmanager",
+                                    "lxtask"};
   for (const char* id : ids)
     if (DesktopEntries::find(QString::fromLatin1(id))) return QString::fromLatin1(id);
   return std::nullopt;

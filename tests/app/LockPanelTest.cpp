@@ -163,5 +163,4 @@ TEST(LockPanel, PanelWindowShowsWhileLockedAndIsRaisedAgain) {
   EXPECT_EQ(r.logLines.last(), "lock panel alpha 0 visible false frame 440 0 400 120");
   r.scheduler.advance(LockPanel::kRaiseEvery);
   EXPECT_EQ(r.panel, QStringList({"make", "show", "raise", "raise", "hide"}));
-
 }

@@ -405,3 +405,24 @@ TEST(MachineFeed, BluetoothDeviceComesAndGoesInTheDevicesCard) {
   mock.call("/", mockIface, "DisconnectDevice", {"hci0", "AA:BB:CC:DD:EE:FF"});
   ASSERT_TRUE(waitFor([&] { return chips().isEmpty(); })) << chips().join(",").toStdString();
 }
+
+// The load meters open the system monitor only where one is installed; otherwise they are no button.
+TEST_F(IslandMachineView, LoadMetersOpenTheSystemMonitorWhereOneIsInstalled) {
+  view.edit().load = qMakePair(0.42, 0.5);
+  view.setExpanded(true);
+  view.refresh();
+  ASSERT_EQ(view.meters().size(), 2);
+  EXPECT_FALSE(view.metersOpen());
+  EXPECT_FALSE(
+      view.meters()[0].value<MeterView>().tooltip.contains(L("{0}% · bấm để mở Activity Monitor", 42)));
+  view.openSystemMonitor();
+  EXPECT_TRUE(actions.calls.isEmpty());
+
+  view.edit().systemMonitor = QStringLiteral("org.gnome.SystemMonitor");
+  view.refresh();
+  EXPECT_TRUE(view.metersOpen());
+  EXPECT_TRUE(
+      view.meters()[0].value<MeterView>().tooltip.endsWith(L("{0}% · bấm để mở Activity Monitor", 42)));
+  view.openSystemMonitor();
+  EXPECT_EQ(actions.calls, QStringList({"system monitor", "expanded 0"}));
+}

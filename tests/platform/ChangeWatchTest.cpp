@@ -323,7 +323,8 @@ TEST(DesktopWindowList, AgentsTerminalWindowIsAskedForwardFromTheHooksParents) {
       server, xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
   ASSERT_FALSE(display.isEmpty());
   // The shell stands for the terminal, its child for the agent's hook.
-  const QByteArray agentPid = XSession::startAndReadLine(terminal, "/bin/sh", {"-c", "sleep 300 & echo $!; wait"});
+  const QByteArray agentPid =
+      XSession::startAndReadLine(terminal, "/bin/sh", {"-c", "sleep 300 & echo $!; wait"});
   ASSERT_FALSE(agentPid.isEmpty());
   const QByteArray name = ":" + display;
   xcb_connection_t* c = xcb_connect(name.constData(), nullptr);

@@ -17,28 +17,27 @@ using Managed = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
 void callAsync(const QDBusMessage& call, std::function<void(const QDBusMessage&)> done) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kTimeoutMs));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                   [watcher, done = std::move(done)] {
-                     watcher->deleteLater();
-                     done(watcher->reply());
-                   });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, done = std::move(done)] {
+    watcher->deleteLater();
+    done(watcher->reply());
+  });
 }
 
 // KDE Connect: the reachable paired devices, then its share plugin, one file at a time (older
 // daemons have no call for several).
 void viaKdeConnect(const QStringList& urls, std::function<void()> otherwise) {
   const QString service = QString::fromLatin1(PhoneShare::kKdeConnect);
-  QDBusMessage devices = QDBusMessage::createMethodCall(
-      service, QStringLiteral("/modules/kdeconnect"), QStringLiteral("org.kde.kdeconnect.daemon"),
-      QStringLiteral("devices"));
+  QDBusMessage devices =
+      QDBusMessage::createMethodCall(service, QStringLiteral("/modules/kdeconnect"),
+                                     QStringLiteral("org.kde.kdeconnect.daemon"), QStringLiteral("devices"));
   devices << true << true;  // reachable, paired
   callAsync(devices, [service, urls, otherwise = std::move(otherwise)](const QDBusMessage& reply) {
-    const QStringList ids =
-        reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            ? reply.arguments().first().toStringList()
-            : QStringList();
+    const QStringList ids = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                ? reply.arguments().first().toStringList()
+                                : QStringList();
     if (ids.isEmpty()) return otherwise();
-    const QString path = QStringLiteral("/modules/kdeconnect/devices/") + ids.first() + QStringLiteral("/share");
+    const QString path =
+        QStringLiteral("/modules/kdeconnect/devices/") + ids.first() + QStringLiteral("/share");
     for (const QString& url : urls) {
       QDBusMessage share = QDBusMessage::createMethodCall(
           service, path, QStringLiteral("org.kde.kdeconnect.device.share"), QStringLiteral("shareUrl"));
@@ -61,7 +60,8 @@ void viaGsConnect(const QStringList& paths) {
     const Managed managed = qdbus_cast<Managed>(reply.arguments().first());
     for (auto it = managed.cbegin(); it != managed.cend(); ++it) {
       const QVariantMap device = it->value(QStringLiteral("org.gnome.Shell.Extensions.GSConnect.Device"));
-      if (!device.value(QStringLiteral("Connected")).toBool() || !device.value(QStringLiteral("Paired")).toBool())
+      if (!device.value(QStringLiteral("Connected")).toBool() ||
+          !device.value(QStringLiteral("Paired")).toBool())
         continue;
       for (const QString& path : paths) {
         QDBusMessage activate = QDBusMessage::createMethodCall(

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopEntries.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThreadPool>
-#include <QCoreApplication>
 
 bool Workspace::isWebLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
