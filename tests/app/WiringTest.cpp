@@ -240,7 +240,7 @@ TEST_F(Wiring, BuildProcessReachesTheIslandAndHidesQuietly) {
   const QString folder = home.path() + "/shop";
   QDir().mkpath(folder);
   ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/cargo"));
-  home.write("shop/build", "sleep 120\n");
+  home.write("shop/build", "sleep 120\ntrue\n");
   QProcess cargo;
   cargo.setWorkingDirectory(folder);
   cargo.start(folder + "/cargo", {"build"});
