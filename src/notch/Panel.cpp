@@ -89,8 +89,8 @@ Meter meter(const QString& label, double value, bool opens) {
   m.percent = int(std::lround(value * 100));
   const QString prefix = label == QLatin1String("CPU") ? L(QStringLiteral("CPU của cả máy: "))
                                                        : L(QStringLiteral("Bộ nhớ đang dùng: "));
-  m.tooltip = opens ? prefix + L(QStringLiteral("{0}% · bấm để mở Activity Monitor"), m.percent)
-                    : prefix + QString::number(m.percent) + u'%';
+  m.tooltip = prefix + (opens ? L(QStringLiteral("{0}% · bấm để mở Activity Monitor"), m.percent)
+                              : QString(QString::number(m.percent) + u'%'));
   return m;
 }
 

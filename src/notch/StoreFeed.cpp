@@ -1,5 +1,6 @@
 #include "notch/StoreFeed.h"
 
+#include "analytics/Track.h"
 #include "fans/FanStore.h"
 #include "notch/LockPanel.h"
 #include "notch/NotchView.h"
@@ -146,7 +147,7 @@ void StoreFeed::extendTimer(int minutes) {
 }
 void StoreFeed::stopTimer() {
   if (!model_) return;
-  model_->track(QStringLiteral("timer_stop"));
+  Track::event(QStringLiteral("timer_stop"));
   model_->setTimerEnd(std::nullopt);
 }
 void StoreFeed::setMirrorOn(bool on) {

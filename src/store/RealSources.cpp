@@ -1,5 +1,6 @@
 #include "store/RealSources.h"
 
+#include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
 #include "agents/AntigravityLimits.h"
 #include "agents/AntigravityScanner.h"
