@@ -44,6 +44,12 @@ QStringList chipIds(const NotchView& view) {
   return out;
 }
 
+// A chip whose "kind:id" starts so (an event's id is its calendar id and start).
+bool hasChip(const NotchView& view, const QString& prefix) {
+  const QStringList ids = chipIds(view);
+  return std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return id.startsWith(prefix); });
+}
+
 // The titles of the rows of the island's cards of one kind (the card's own title when it has none).
 QStringList cardTitles(const NotchView& view, const QString& kind) {
   QStringList out;
@@ -123,7 +129,7 @@ TEST_F(Wiring, CalendarFileReachesChipCardAndLockScreenGate) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   home.write(".calendars/work/standup.ics", calendar("standup-1", "Standup", now.addSecs(300)));
   AppDelegate& app = launch();
-  ASSERT_TRUE(spin([&] { return chipIds(island()).contains("event:standup-1"); }))
+  ASSERT_TRUE(spin([&] { return hasChip(island(), "event:standup-1"); }))
       << chipIds(island()).join(' ').toStdString();
   app.model().setExpanded(true);
   ASSERT_TRUE(spin([&] { return cardTitles(island(), "events").contains("Standup"); }));
@@ -138,10 +144,10 @@ TEST_F(Wiring, CalendarFileReachesChipCardAndLockScreenGate) {
   app.lock().screenLocked(true);
   ASSERT_NE(app.lockIsland(), nullptr);
   NotchView& locked = *app.lockIsland();
-  EXPECT_TRUE(spin([&] { return chipIds(locked).contains("event:standup-1"); }));
+  EXPECT_TRUE(spin([&] { return hasChip(locked, "event:standup-1"); }));
   AppSettings::shared().setLockShows({LockContent::lock});
   EXPECT_TRUE(spin([&] { return locked.chips().isEmpty(); })) << chipIds(locked).join(' ').toStdString();
-  EXPECT_TRUE(chipIds(island()).contains("event:standup-1")) << "the island itself is not gated";
+  EXPECT_TRUE(hasChip(island(), "event:standup-1")) << "the island itself is not gated";
   app.lock().screenLocked(false);
 }
 

@@ -117,7 +117,7 @@ TEST(FinishedJobs, ModuleSwitchedOffHidesItsRowsQuietly) {
     QStringList announced;
   };
   const Case cases[] = {{"ci off", true, false, {"Claude xong"}},
-                        {"agents off", false, true, {"cargo build xong", "Gradle xong"}}};
+                        {"agents off", false, true, {"Gradle xong", "cargo build xong"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ticks t;
