@@ -214,7 +214,7 @@ TEST_F(Wiring, AskFileReachesChipAndCard) {
   ASSERT_TRUE(hook.waitForStarted());
   AppDelegate& app = launch();
   AgentAsk ask;
-  ask.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  ask.id = uuidText(QUuid::createUuid());
   ask.pid = qint32(hook.processId());
   ask.session = "shop";
   ask.tool = "Bash";
