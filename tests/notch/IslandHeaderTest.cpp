@@ -1,6 +1,7 @@
 // The open island's header right of the camera, the fan panel under it and the devices card:
 // rules in tables, then the view-model and the store feed end to end.
 #include "IslandFixture.h"
+#include "analytics/Track.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "notch/IslandHeader.h"
@@ -425,4 +426,20 @@ TEST_F(IslandMachineView, LoadMetersOpenTheSystemMonitorWhereOneIsInstalled) {
       view.meters()[0].value<MeterView>().tooltip.endsWith(L("{0}% · bấm để mở Activity Monitor", 42)));
   view.openSystemMonitor();
   EXPECT_EQ(actions.calls, QStringList({"system monitor", "expanded 0"}));
+}
+
+// Stopping the timer from its card is recorded like stopping it from the menu.
+TEST(StoreFeedActions, StoppingTheTimerFromTheCardIsRecorded) {
+  TempHome home;
+  Model model;
+  StoreFeed feed(model);
+  NotchView view(AppSettings::shared(), feed, {});
+  feed.attach(view);
+  QStringList events;
+  Track::setListener([&](const QString& name, const QVariantMap&) { events << name; });
+  model.startTimer(5);
+  view.stopTimer();
+  Track::setListener({});
+  EXPECT_FALSE(model.timerEnd().has_value());
+  EXPECT_EQ(events, QStringList({"timer_start", "timer_stop"}));
 }
