@@ -146,18 +146,3 @@ void FanStore::refreshFansAfterCommand() {
   Scheduler::instance().after(kAfterCommand, this, [this] { updateFans(Clock::instance().now(), true); });
 }
 
-QStringList FanStore::dumpLines(const QList<FanReading>& fans, bool backendPresent,
-                                const QString& helperState) {
-  if (!backendPresent || fans.isEmpty()) return {QStringLiteral("Fans: none (no fan backend)")};
-  QStringList out;
-  for (const FanReading& f : fans)
-    out << QStringLiteral("Fan %1: %2 rpm (%3–%4, target %5) %6")
-               .arg(FanNotch::name(int(fans.size()), f.index))
-               .arg(f.actual)
-               .arg(f.minimum)
-               .arg(f.maximum)
-               .arg(f.target)
-               .arg(f.forced ? QStringLiteral("forced") : QStringLiteral("automatic"));
-  out << QStringLiteral("Fan helper: ") + helperState;
-  return out;
-}
