@@ -56,7 +56,7 @@ Item {
         background: root.background
         gradientA: root.view ? root.view.gradientA : "#1E1B4B"
         gradientB: root.view ? root.view.gradientB : "#000000"
-        accentColor: root.view ? root.view.accent : "orange"
+        accentColor: root.view ? root.view.accent : "cyan"
         motion: root.motion
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }

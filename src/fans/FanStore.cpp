@@ -62,6 +62,8 @@ void FanStore::setFanPanelOpen(bool open) {
   if (open == fanPanelOpen_) return;
   fanPanelOpen_ = open;
   Q_EMIT fanPanelOpenChanged();
+  // The panel opens on fresh readings.
+  if (open) updateFans(Clock::instance().now(), true);
 }
 
 void FanStore::updateFans(const QDateTime& now, bool force) {

@@ -730,7 +730,7 @@ QString NotchView::toastStyle() const {
   return rawValue(settings_.toastStyle());
 }
 QColor NotchView::accent() const {
-  return settings_.accentColor().value_or(QColor(255, 159, 10));
+  return settings_.accentColor().value_or(QColor(Qt::cyan));
 }
 int NotchView::iconSize() const {
   return settings_.iconSize();

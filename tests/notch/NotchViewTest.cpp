@@ -137,6 +137,15 @@ TEST_F(IslandView, EmptyIslandIsIdleAndSaysNothingRuns) {
   EXPECT_FALSE(view.level().isValid());
 }
 
+TEST_F(IslandView, TheGlowFollowsTheAccentAndIsCyanWithoutOne) {
+  AppSettings::shared().setAccent("auto");
+  EXPECT_EQ(view.accent(), QColor(Qt::cyan));
+  AppSettings::shared().setAccent("custom");
+  AppSettings::shared().setCustomAccent("#FF0000");
+  EXPECT_EQ(view.accent(), QColor(Qt::red));
+  AppSettings::shared().setAccent("auto");
+}
+
 TEST_F(IslandView, QuickBarActions) {
   view.refresh();
   EXPECT_TRUE(view.presets());
