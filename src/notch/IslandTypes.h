@@ -93,9 +93,11 @@ struct ToastView {
   Q_PROPERTY(QString artSymbol MEMBER artSymbol)
   Q_PROPERTY(bool artConnected MEMBER artConnected)
   Q_PROPERTY(QVariantList buttons MEMBER buttons)
+  Q_PROPERTY(bool elideMiddle MEMBER elideMiddle)
  public:
   QString id, layout;
   bool banner = false;
+  bool elideMiddle = false;
   double width = 0, wingWidth = 0;
   QString rightText;
   bool rightTinted = false;

@@ -482,6 +482,7 @@ QVariant NotchView::toastView(const Toast& t) const {
   v.rightText = f.rightText;
   v.rightTinted = f.rightTinted;
   v.tooltip = f.tooltip;
+  v.elideMiddle = f.elideMiddle;
   v.title = t.title;
   v.subtitle = t.subtitle;
   v.symbol = t.symbol;

@@ -46,7 +46,7 @@ Rectangle {
             Text {
                 visible: c.toast.subtitle.length > 0
                 width: parent.width
-                elide: Text.ElideRight
+                elide: c.toast.elideMiddle ? Text.ElideMiddle : Text.ElideRight
                 text: c.toast.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.6)

@@ -106,7 +106,7 @@ Item {
             Text {
                 visible: t.toast.subtitle.length > 0
                 width: parent.width
-                elide: Text.ElideRight
+                elide: t.toast.elideMiddle ? Text.ElideMiddle : Text.ElideRight
                 text: t.toast.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.6)
