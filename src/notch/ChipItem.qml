@@ -14,6 +14,7 @@ Row {
     LazyTip { target: c; hovered: chipHover.hovered; text: c.chip.tooltip }
 
     Item {
+        id: lead
         visible: c.part !== "trail"
         width: c.chip.kind === "sensor" ? sensorRow.width : c.iconSize
         height: c.iconSize
@@ -23,7 +24,7 @@ Row {
             visible: !c.chip.hasRing && c.chip.kind !== "sensor" && c.chip.symbol.length > 0
             name: c.chip.symbol
             color: c.chip.symbolColor
-            size: c.iconSize * 0.8
+            size: c.iconSize * c.chip.symbolScale
         }
         ItemIcon {
             objectName: "chipIcon-" + c.chip.kind + "-" + c.chip.icon.kind
@@ -31,6 +32,13 @@ Row {
             visible: !c.chip.hasRing && c.chip.symbol.length === 0
             icon: c.chip.icon
             size: c.iconSize
+        }
+        // A media chip's cover, over the player's icon until it has loaded.
+        ArtworkItem {
+            anchors.fill: parent
+            visible: c.chip.artwork.length > 0 && loaded
+            radius: 0.22 * width
+            source: c.chip.artwork
         }
         Ring {
             anchors.centerIn: parent
@@ -44,8 +52,8 @@ Row {
             visible: c.chip.kind === "sensor"
             spacing: 3
             anchors.centerIn: parent
-            Symbol { visible: c.chip.sensorMic; name: "mic.fill"; color: Design.islandOrange; size: c.iconSize * 0.7 }
-            Symbol { visible: c.chip.sensorCamera; name: "video.fill"; color: Design.islandGreen; size: c.iconSize * 0.7 }
+            Symbol { visible: c.chip.sensorMic; name: "mic.fill"; color: c.chip.symbolColor; size: c.iconSize * c.chip.symbolScale }
+            Symbol { visible: c.chip.sensorCamera; name: "video.fill"; color: Design.islandGreen; size: c.iconSize * c.chip.symbolScale }
         }
         Rectangle {
             visible: c.chip.raisedHand
@@ -58,12 +66,19 @@ Row {
             x: parent.width - width / 2 + c.iconSize * 0.2 - 2
             y: parent.height - height / 2 + c.iconSize * 0.14 - 2
             Symbol { anchors.centerIn: parent; name: "hand.raised.fill"; color: "white"; size: c.iconSize * 0.3 }
+            SequentialAnimation on opacity {
+                running: c.chip.raisedHand
+                loops: Animation.Infinite
+                NumberAnimation { to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
+                NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
+            }
         }
         SequentialAnimation on opacity {
             running: c.chip.pulse
             loops: Animation.Infinite
             NumberAnimation { to: 0.45; duration: 700; easing.type: Easing.InOutQuad }
             NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
+            onStopped: lead.opacity = 1
         }
     }
     Bars {

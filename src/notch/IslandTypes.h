@@ -44,8 +44,12 @@ struct ChipView {
   Q_PROPERTY(bool sensorMic MEMBER sensorMic)
   Q_PROPERTY(bool sensorCamera MEMBER sensorCamera)
   Q_PROPERTY(bool ticking MEMBER ticking)
+  Q_PROPERTY(double symbolScale MEMBER symbolScale)
+  Q_PROPERTY(QString artwork MEMBER artwork)
  public:
   QString id, kind, symbol;
+  double symbolScale = 0.8;
+  QString artwork;  // media: the cover's address, empty for none
   QColor symbolColor;
   QVariant icon;  // IconView
   bool hasRing = false;

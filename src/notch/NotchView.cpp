@@ -90,6 +90,8 @@ QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColo
   v.id = c.id();
   v.kind = kindName(c.kind);
   v.symbol = f.symbol;
+  v.symbolScale = f.symbolScale;
+  v.artwork = f.artwork ? f.artwork->toString() : QString();
   v.symbolColor = f.symbolColor;
   v.icon = iconView(f.icon, accent, size);
   v.hasRing = f.ring.has_value();
@@ -595,7 +597,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.kind = QStringLiteral("timer");
       v.value = c.remaining;
       v.fraction = c.fraction;
-      v.detail = L(QStringLiteral("{0} phút"), c.totalMinutes);
+      v.detail = L(QStringLiteral("Hẹn giờ {0} phút"), c.totalMinutes);
       v.tint =
           settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
       break;
@@ -612,13 +614,17 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.position;
       v.fraction = c.fraction;
       v.flag2 = c.enableControl;
-      WatchItem source;  // stands for the player: its tint only
+      WatchItem source;  // stands for the player: its icon and tint
+      source.kind = WatchItem::Kind::app;
       source.name = c.app;
       source.bundleID = in_.nowPlaying->source;
-      v.face = QVariant::fromValue(
-          MediaFace{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
-                    in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
-                    c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))});
+      MediaFace face{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
+                     in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
+                     c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))};
+      const ItemIcons::IconLook player = ItemIcons::item(source, iconLookups());
+      face.artIcon = iconView(player, settings_.accentColor(), 46);
+      face.appIcon = iconView(player, settings_.accentColor(), 12);
+      v.face = QVariant::fromValue(face);
       break;
     }
     case Panel::CardRef::Kind::call: {

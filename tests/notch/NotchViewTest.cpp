@@ -84,6 +84,7 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
                                 "item:agents", "timer:timer"}));
   EXPECT_FALSE(view.emptyLine());
   EXPECT_EQ(view.timerText(), "1:00");
+  EXPECT_EQ(view.cards().last().value<CardView>().detail, L("Hẹn giờ {0} phút", 5));
 
   view.reply("A", "allow");
   view.reply("A", "pass");
