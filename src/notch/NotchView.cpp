@@ -567,8 +567,12 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.tappable = !build;
         for (qsizetype i = 0; i < c.rows.size(); ++i) {
           const Cards::JobRow& r = c.rows[i];
-          const QVariant icon =
-              iconView(ItemIcons::job(st.jobs[i], c.tint, iconLookups()), settings_.accentColor(), 15);
+          // The job's own mark only when it names an application or a symbol; otherwise (a tool
+          // alone too) the status dot.
+          const Job& job = st.jobs[i];
+          const ItemIcons::IconLook look =
+              job.icon || job.symbol ? ItemIcons::job(job, c.tint, iconLookups()) : ItemIcons::IconLook{};
+          const QVariant icon = iconView(look, settings_.accentColor(), 15);
           v.rows.append(QVariant::fromValue(JobRowView{
               r.id, r.title, r.detail, r.working, r.symbol, icon, r.url ? r.url->toString() : QString(),
               r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
@@ -848,7 +852,7 @@ void NotchView::openItem(const QString& itemId) {
 void NotchView::openJob(const QString& url) {
   const QUrl u(url);
   if (u.isLocalFile())
-    actions_.reveal(u);
+    actions_.openFile(u);  // a log file opens in its application
   else
     actions_.openLink(u);
 }

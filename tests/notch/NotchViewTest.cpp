@@ -98,8 +98,32 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
   view.openItem(uuidText(make.id));  // build cards open nothing
   view.dismissAlert("gl-1");
   view.openAlert("gl-1");
+  view.openJob("file:///var/log/build/make.log");
+  view.openJob("https://ci.example.org/jobs/7");
   EXPECT_EQ(actions.calls,
-            QStringList({"open item Claude", "dismiss gl-1", "link https://ci.example.org/jobs/gl-1"}));
+            QStringList({"open item Claude", "dismiss gl-1", "link https://ci.example.org/jobs/gl-1",
+                         "open file make.log", "link https://ci.example.org/jobs/7"}));
+}
+
+TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
+  Badge wrench;
+  wrench.symbol = "wrench.fill";
+  AppSettings::shared().setToolIcons({{"cargo", wrench}});
+  const WatchItem make = item("make", WatchItem::Kind::dev, true);
+  ItemState s{make, {job("1"), job("2"), job("3")}};
+  s.jobs[0].tool = "cargo";  // a tool alone, even one with a badge: the dot
+  s.jobs[1].symbol = "hammer.fill";
+  s.jobs[1].tool = "cargo";
+  view.edit().items = {make};
+  view.edit().states = {s};
+  view.setExpanded(true);
+  view.refresh();
+  QStringList kinds;
+  for (const QVariant& c : view.cards())
+    if (c.value<CardView>().kind == "item")
+      for (const QVariant& r : c.value<CardView>().rows) kinds << r.value<JobRowView>().icon.value<IconView>().kind;
+  EXPECT_EQ(kinds, QStringList({"none", "badge", "none"}));
+  AppSettings::shared().setToolIcons({});
 }
 
 TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {

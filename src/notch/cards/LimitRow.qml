@@ -33,13 +33,12 @@ Row {
                 font.weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            RollingText {
                 visible: text.length > 0
                 text: badge.modelData.detail
-                textFormat: Text.PlainText
                 color: badge.modelData.color
-                font.pixelSize: 9
-                font.weight: Font.DemiBold
+                pixelSize: 9
+                weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
