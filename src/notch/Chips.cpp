@@ -213,6 +213,17 @@ QColor moduleOr(const FaceContext& c, ModuleID m, const QColor& fallback) {
   return fallback;
 }
 
+
+ItemIcons::IconLookups lookups(const FaceContext& c) {
+  return {c.hasApp, c.itemTint, c.toolIcons};
+}
+
+// Whole minutes up, as "n′".
+int minutesUp(double seconds) {
+  return int(std::trunc(seconds / 60)) + 1;
+}
+}  // namespace
+
 std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchItem>& items) {
   if (asks.isEmpty()) return std::nullopt;
   const AgentKind kind = asks.first().agent.value_or(AgentKind::claude);
@@ -224,16 +235,6 @@ std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchI
     if (i.process == AgentKinds::command(kind) || i.name == AgentKinds::displayName(kind)) return i;
   return std::nullopt;
 }
-
-ItemIcons::IconLookups lookups(const FaceContext& c) {
-  return {c.hasApp, c.itemTint, c.toolIcons};
-}
-
-// Whole minutes up, as "n′".
-int minutesUp(double seconds) {
-  return int(std::trunc(seconds / 60)) + 1;
-}
-}  // namespace
 
 QColor agentTint(const ItemState& state, const FaceContext& ctx) {
   const ModuleID m = isBuild(state.item) ? ModuleID::ci : ModuleID::agents;

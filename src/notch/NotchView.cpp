@@ -545,7 +545,11 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.questions.append(
             QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
       }
-      v.symbol = QStringLiteral("sparkles");
+      // The agent's own icon; the sparkles only when its item is not on the watch list.
+      if (const auto agent = Chips::askItem({*a}, in_.items))
+        v.icon = iconView(ItemIcons::item(*agent, iconLookups()), settings_.accentColor(), 28);
+      else
+        v.symbol = QStringLiteral("sparkles");
       break;
     }
     case Panel::CardRef::Kind::item: {

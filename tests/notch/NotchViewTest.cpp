@@ -126,6 +126,32 @@ TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
   AppSettings::shared().setToolIcons({});
 }
 
+TEST_F(IslandView, AnAskCardShowsItsAgentsOwnIconAndSparklesOnlyWithoutOne) {
+  AgentAsk codex = permission("C");
+  codex.agent = AgentKind::codex;
+  view.edit().items = {item("Claude"), item("Codex", WatchItem::Kind::codex)};
+  view.edit().asks = {permission("A"), codex};
+  view.setExpanded(true);
+  view.refresh();
+  const auto askCards = [&] {
+    QList<CardView> out;
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "ask") out << c.value<CardView>();
+    return out;
+  };
+  QList<CardView> cards = askCards();
+  ASSERT_EQ(cards.size(), 2);
+  for (const CardView& c : cards) {
+    EXPECT_TRUE(c.symbol.isEmpty());
+    EXPECT_NE(c.icon.value<IconView>().kind, "none");
+  }
+  view.edit().items = {};
+  view.refresh();
+  cards = askCards();
+  ASSERT_EQ(cards.size(), 2);
+  EXPECT_EQ(cards.first().symbol, "sparkles");
+}
+
 TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {
   view.edit().asks = {question("M", {{"Which?", std::nullopt, {"A", "B", "C"}, true}})};
   view.refresh();
