@@ -741,6 +741,14 @@ QString NotchView::gradientA() const {
 QString NotchView::gradientB() const {
   return settings_.gradientB();
 }
+QColor NotchView::cardGradientStart() const {
+  const QColor c = colorFromHex(gradientA());
+  return c.isValid() ? c : QColor(0x5E, 0x5C, 0xE6);  // indigo
+}
+QColor NotchView::cardGradientEnd() const {
+  const QColor c = colorFromHex(gradientB());
+  return c.isValid() ? c : QColor(Qt::black);
+}
 QString NotchView::toastStyle() const {
   return rawValue(settings_.toastStyle());
 }

@@ -197,6 +197,19 @@ TEST_F(IslandView, TheGlowFollowsTheAccentAndIsCyanWithoutOne) {
   AppSettings::shared().setAccent("auto");
 }
 
+TEST_F(IslandView, TheCardToastTakesTheGradientBackgroundsColours) {
+  AppSettings::shared().setBackground(NotchBackground::gradient);
+  AppSettings::shared().setGradientA("#112233");
+  AppSettings::shared().setGradientB("not a colour");
+  EXPECT_TRUE(view.cardGradient());
+  EXPECT_EQ(view.cardGradientStart(), QColor("#112233"));
+  EXPECT_EQ(view.cardGradientEnd(), QColor(Qt::black));
+  AppSettings::shared().setBackground(NotchBackground::black);
+  EXPECT_FALSE(view.cardGradient());
+  AppSettings::shared().setGradientA("#1E1B4B");
+  AppSettings::shared().setGradientB("#000000");
+}
+
 TEST_F(IslandView, QuickBarActions) {
   view.refresh();
   EXPECT_TRUE(view.presets());
