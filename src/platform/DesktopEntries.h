@@ -28,6 +28,10 @@ struct Entry {
 std::optional<Entry> parse(const QByteArray& text, const QString& id);
 // Every application entry of the folders, the first of each id winning. Reads the folders.
 QList<Entry> all(const QStringList& folders = applicationFolders());
+// The desktop's default application for a content type ("text/calendar"): the first id of the
+// "Default Applications" groups of the mimeapps.list files (user's first, then the system's), else
+// the first of the types' cache, whose entry is installed. Reads the files.
+std::optional<QString> defaultFor(const QString& mimeType, const QStringList& folders = applicationFolders());
 // The command of an Exec= value with its field codes (%f, %U, …) dropped and "%%" kept as "%";
 // nothing when the value is empty or its quoting is broken.
 std::optional<QStringList> command(const QString& exec);

@@ -16,6 +16,8 @@ class Workspace {
   virtual bool openFile(const QUrl& file) = 0;
   // Shows an event in the desktop calendar: only our own "calendar:" links.
   virtual bool openCalendar(const QUrl& url) = 0;
+  // Starts the desktop's calendar application (the default one for text/calendar).
+  virtual bool openCalendarApp() { return false; }
 
   static bool isWebLink(const QUrl& url);
   // A local file or folder that opening cannot run: not executable, not a program, script or

@@ -1,4 +1,6 @@
 #include "platform/Workspace.h"
+#include "platform/Launcher.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -70,6 +72,11 @@ class DesktopWorkspace final : public Workspace {
   bool openCalendar(const QUrl& url) override {
     if (url.scheme() != QLatin1String("calendar")) return false;
     return QDesktopServices::openUrl(url);
+  }
+
+  bool openCalendarApp() override {
+    const auto id = DesktopEntries::defaultFor(QStringLiteral("text/calendar"));
+    return id && Launcher::openApp(*id);
   }
 };
 }  // namespace
