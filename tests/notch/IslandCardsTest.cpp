@@ -373,6 +373,13 @@ TEST(FileThumbs, PicturesDecodeSmallOthersFallBackToTheirTypeIcon) {
     EXPECT_EQ(image.pixelColor(120, 40).rgb(), c.right.rgb());
   }
 
+  // A badge's picture file is drawn by the same rounded picture item as a cover.
+  ArtworkItem art;
+  art.setSource(QUrl::fromLocalFile(png).toString());
+  EXPECT_TRUE(art.loaded());
+  art.setSource(QUrl::fromLocalFile(home.path() + "/notes.txt").toString());
+  EXPECT_FALSE(art.loaded());
+
   // A file beyond the size limit is not read at all.
   QFile huge(home.path() + "/huge.png");
   ASSERT_TRUE(huge.open(QIODevice::WriteOnly));

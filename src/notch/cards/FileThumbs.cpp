@@ -199,11 +199,13 @@ void ArtworkItem::setSource(const QString& source) {
   if (source == source_) return;
   source_ = source;
   image_ = {};
-  // Only the media store's own small pictures (data: addresses) are shown; they are already
-  // checked and scaled.
+  // The media store's own small pictures (data: addresses), already checked and scaled; and local
+  // picture files (a badge's), checked and scaled as the shelf's previews are.
   static const QLatin1String prefix("data:image/png;base64,");
   if (source.startsWith(prefix))
     image_.loadFromData(QByteArray::fromBase64(source.mid(prefix.size()).toLatin1()), "PNG");
+  else if (const QUrl url(source); url.isLocalFile())
+    image_ = FileThumbs::decode(url.toLocalFile());
   Q_EMIT sourceChanged();
   update();
 }
