@@ -195,6 +195,7 @@ void NotchView::setExpanded(bool v) {
     Q_EMIT curveChanged();
   }
   system_.setShowFans(false);  // every opening starts with the fan panel closed
+  if (v) shelfPicked_.clear();  // and with nothing picked on the shelf
   Q_EMIT geometryChanged();
   schedule();
 }
@@ -928,7 +929,7 @@ void NotchView::shelfSelectAll() {
 }
 
 void NotchView::shelfReveal() {
-  for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+  actions_.revealAll(Cards::shelfTargets(in_.shelf, shelfPicked_));
 }
 
 void NotchView::shelfRemove() {

@@ -11,6 +11,12 @@ class Workspace {
   virtual bool openLink(const QUrl& url) = 0;
   // Selects the file in the file manager, or opens its folder when none answers.
   virtual bool reveal(const QUrl& file) = 0;
+  // Selects all the files in one file manager window (its first file's folder when none answers).
+  virtual bool revealAll(const QList<QUrl>& files) {
+    bool any = false;
+    for (const QUrl& f : files) any = reveal(f) || any;
+    return any;
+  }
   // Opens a local file or folder with its default application; anything that could run (programs,
   // scripts, launchers, files marked executable) is revealed instead.
   virtual bool openFile(const QUrl& file) = 0;

@@ -261,9 +261,18 @@ TEST_F(IslandView, DropsAndShelfChoices) {
   view.shelfRemove();  // the picked file only
   view.shelfSelectAll();
   view.shelfSelectAll();  // all picked: unpick
+  view.shelfReveal();      // every file in one window
+  EXPECT_EQ(actions.calls, QStringList({"reveal all " + b.toString(), "shelf 1",
+                                        "reveal all " + a.toString() + " " + b.toString()}));
+
+  // Every opening of the island starts with nothing picked.
+  view.shelfToggle(a.toString());
+  view.setExpanded(true);
+  view.setExpanded(false);
+  view.setExpanded(true);
+  actions.calls.clear();
   view.shelfReveal();
-  EXPECT_EQ(actions.calls, QStringList({"reveal " + b.toString(), "shelf 1", "reveal " + a.toString(),
-                                        "reveal " + b.toString()}));
+  EXPECT_EQ(actions.calls, QStringList({"reveal all " + a.toString() + " " + b.toString()}));
 }
 
 TEST_F(IslandView, LockScreenCopyShowsItsExtrasAndShakesOnFailure) {

@@ -45,13 +45,18 @@ class DesktopWorkspace final : public Workspace {
     return QDesktopServices::openUrl(url);
   }
 
-  bool reveal(const QUrl& file) override {
-    if (!file.isLocalFile()) return false;
-    const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+  bool reveal(const QUrl& file) override { return revealAll({file}); }
+
+  bool revealAll(const QList<QUrl>& files) override {
+    QStringList uris;
+    for (const QUrl& f : files)
+      if (f.isLocalFile()) uris << f.toString(QUrl::FullyEncoded);
+    if (uris.isEmpty()) return false;
+    const QString folder = QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
+    call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     // Asynchronous with a time-out: a file manager that does not answer opens the folder instead.
