@@ -10,6 +10,8 @@ Row {
     property int iconSize: 16
     property string part: "both"
     spacing: Design.chipInnerSpacing
+    // An event in progress draws its ring in place of the lead; one agent job's progress is its value.
+    readonly property bool leadRing: c.chip.hasRing && c.chip.kind === "event"
     HoverHandler { id: chipHover }
     LazyTip { target: c; hovered: chipHover.hovered; text: c.chip.tooltip }
 
@@ -21,7 +23,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         Symbol {
             anchors.centerIn: parent
-            visible: !c.chip.hasRing && c.chip.kind !== "sensor" && c.chip.symbol.length > 0
+            visible: !c.leadRing && c.chip.kind !== "sensor" && c.chip.symbol.length > 0
             name: c.chip.symbol
             color: c.chip.symbolColor
             size: c.iconSize * c.chip.symbolScale
@@ -29,7 +31,7 @@ Row {
         ItemIcon {
             objectName: "chipIcon-" + c.chip.kind + "-" + c.chip.icon.kind
             anchors.centerIn: parent
-            visible: !c.chip.hasRing && c.chip.symbol.length === 0
+            visible: !c.leadRing && c.chip.symbol.length === 0
             icon: c.chip.icon
             size: c.iconSize
         }
@@ -42,7 +44,7 @@ Row {
         }
         Ring {
             anchors.centerIn: parent
-            visible: c.chip.hasRing
+            visible: c.leadRing
             size: c.iconSize * 0.75
             value: c.chip.ring
             tint: c.chip.symbolColor
@@ -80,6 +82,17 @@ Row {
             NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
             onStopped: lead.opacity = 1
         }
+    }
+    // The small progress ring: a white track, and never less than a sliver of arc.
+    Ring {
+        visible: c.part !== "lead" && c.chip.hasRing && c.chip.kind === "agent"
+        anchors.verticalCenter: parent.verticalCenter
+        size: 11
+        line: 2
+        value: Math.max(0.02, c.chip.ring)
+        tint: c.chip.textColor
+        trackColor: Qt.rgba(1, 1, 1, 0.15)
+        Behavior on value { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
     }
     Bars {
         visible: c.part !== "lead" && c.chip.kind === "media"
