@@ -104,7 +104,8 @@ void NotchPanel::updateShape() {
     const double rad = std::min(maskRadius_, std::min(island.width(), island.height()) / 2);
     p.addRoundedRect(island, rad, rad);
     if (islandTop_ <= 0)
-      p.addRect(QRectF(island.left(), island.top(), island.width(), island.height() / 2));  // a notch meets the edge
+      p.addRect(QRectF(island.left(), island.top(), island.width(),
+                       island.height() / 2));  // a notch meets the edge
     if (card) {
       const double cr = std::min(cardMaskRadius_, std::min(cardMask_.width(), cardMask_.height()) / 2);
       p.addRoundedRect(cardMask_, cr, cr);

@@ -147,4 +147,3 @@ void FanStore::refreshFansAfterCommand() {
   updateFans(now, true);
   Scheduler::instance().after(kAfterCommand, this, [this] { updateFans(Clock::instance().now(), true); });
 }
-

@@ -213,7 +213,6 @@ QColor moduleOr(const FaceContext& c, ModuleID m, const QColor& fallback) {
   return fallback;
 }
 
-
 ItemIcons::IconLookups lookups(const FaceContext& c) {
   return {c.hasApp, c.itemTint, c.toolIcons};
 }

@@ -9,10 +9,10 @@
 #include "settings/ModuleID.h"
 
 #include <QColor>
-#include <QUrl>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -83,13 +83,13 @@ Sides sides(const QList<Chip>& chips, const std::function<Placement(ModuleID)>& 
 
 // How one chip is drawn: its leading symbol and its value.
 struct Face {
-  QString symbol;  // leading symbol; empty when an item icon or ring is drawn instead
+  QString symbol;            // leading symbol; empty when an item icon or ring is drawn instead
   double symbolScale = 0.8;  // the leading symbol's size as a share of the icon size
   QColor symbolColor;
   std::optional<QUrl> artwork;  // media: the cover, drawn over the player's icon
-  ItemIcons::IconLook icon;    // the item's icon, drawn when `symbol` is empty
-  std::optional<double> ring;  // event progress, 0.03…1, or a single job's progress
-  QString text;                // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
+  ItemIcons::IconLook icon;     // the item's icon, drawn when `symbol` is empty
+  std::optional<double> ring;   // event progress, 0.03…1, or a single job's progress
+  QString text;                 // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
   QColor textColor;
   QString tooltip;
   bool pulse = false;

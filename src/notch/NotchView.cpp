@@ -194,7 +194,7 @@ void NotchView::setExpanded(bool v) {
     curve_ = curve;
     Q_EMIT curveChanged();
   }
-  system_.setShowFans(false);  // every opening starts with the fan panel closed
+  system_.setShowFans(false);   // every opening starts with the fan panel closed
   if (v) shelfPicked_.clear();  // and with nothing picked on the shelf
   Q_EMIT geometryChanged();
   schedule();
@@ -627,9 +627,17 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       source.kind = WatchItem::Kind::app;
       source.name = c.app;
       source.bundleID = in_.nowPlaying->source;
-      MediaFace face{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
-                     in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
-                     c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))};
+      MediaFace face{c.artTip,
+                     c.artwork ? c.artwork->toString() : QString(),
+                     c.playSymbol,
+                     c.seekBar,
+                     c.seek,
+                     in_.nowPlaying->position,
+                     in_.nowPlaying->duration,
+                     c.enableControl,
+                     c.enableText,
+                     c.enableTip,
+                     settings_.color(ModuleID::media).value_or(itemTint(source))};
       const ItemIcons::IconLook player = ItemIcons::item(source, iconLookups());
       face.artIcon = iconView(player, settings_.accentColor(), 46);
       face.appIcon = iconView(player, settings_.accentColor(), 12);

@@ -98,7 +98,8 @@ QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& sett
       << dumpBatteryLine(r.battery, r.calendarAuthorized)
       << QStringLiteral("Temperature: ") +
              (hot ? celsius(hot->celsius) + QLatin1Char(' ') + hot->name : QStringLiteral("none"));
-  for (const ThermalReading& t : r.thermals) out << QStringLiteral("  ") + t.name + QStringLiteral(": ") + celsius(t.celsius);
+  for (const ThermalReading& t : r.thermals)
+    out << QStringLiteral("  ") + t.name + QStringLiteral(": ") + celsius(t.celsius);
   for (const FanReading& f : r.fans)
     out << QStringLiteral("Fan %1: actual=%2 min=%3 max=%4 target=%5 forced=%6")
                .arg(f.index)
@@ -125,10 +126,10 @@ QStringList dumpExtraLines(const QList<TemperatureSensor>& sensors, std::optiona
   out << QStringLiteral("Free disk: ") +
              (freeDisk ? QString::asprintf("%.1f GB", double(*freeDisk) / 1e9) : QStringLiteral("none"));
   const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
-  out << QStringLiteral("Fan helper: ") +
-             (status == FanService::Enabled            ? QStringLiteral("installed")
-              : status == FanService::RequiresApproval ? QStringLiteral("installed, this user not in its group")
-                                                       : QStringLiteral("not installed"));
+  out << QStringLiteral("Fan helper: ") + (status == FanService::Enabled ? QStringLiteral("installed")
+                                           : status == FanService::RequiresApproval
+                                               ? QStringLiteral("installed, this user not in its group")
+                                               : QStringLiteral("not installed"));
   return out;
 }
 

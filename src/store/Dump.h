@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "agents/Limits.h"
-#include "model/ThermalReading.h"
-#include "smc/Fans.h"
 #include "model/BatteryState.h"
+#include "model/ThermalReading.h"
 #include "platform/Temperatures.h"
 #include "sensors/Devices.h"
+#include "smc/Fans.h"
 #include "store/Sources.h"
 #include "watchers/GitLabRunner.h"
 
@@ -34,8 +34,8 @@ QString dumpBatteryLine(const std::optional<BatteryState>& battery, bool calenda
 QStringList dumpLimitLines(const QList<ProviderLimits>& limits);
 // The report's lines after the items, in order: alerts, modules, devices, battery, the hottest
 // temperature, one line per sensor, one per fan, one per provider's limits.
-QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& settings, const DumpReadings& readings,
-                          const QList<ProviderLimits>& limits);
+QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& settings,
+                          const DumpReadings& readings, const QList<ProviderLimits>& limits);
 // The same from the store and fresh readings.
 QStringList dumpTailLines(Model& model);
 // This build's own diagnostics printed after the report: GitHub's rate limit, the thermal state,

@@ -113,10 +113,10 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
   // One child per view: the software GL driver does not survive a second context being torn
   // down in the same process under the address sanitizer.
-  for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
-                           "PanelX11Child.CardToastWithoutACompositor",
-                           "PanelX11Child.PointerFollowedByMotionEvents",
-                           "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
+  for (const char* test :
+       {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
+        "PanelX11Child.CardToastWithoutACompositor", "PanelX11Child.PointerFollowedByMotionEvents",
+        "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

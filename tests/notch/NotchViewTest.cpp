@@ -121,7 +121,8 @@ TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
   QStringList kinds;
   for (const QVariant& c : view.cards())
     if (c.value<CardView>().kind == "item")
-      for (const QVariant& r : c.value<CardView>().rows) kinds << r.value<JobRowView>().icon.value<IconView>().kind;
+      for (const QVariant& r : c.value<CardView>().rows)
+        kinds << r.value<JobRowView>().icon.value<IconView>().kind;
   EXPECT_EQ(kinds, QStringList({"none", "badge", "none"}));
   AppSettings::shared().setToolIcons({});
 }
@@ -261,7 +262,7 @@ TEST_F(IslandView, DropsAndShelfChoices) {
   view.shelfRemove();  // the picked file only
   view.shelfSelectAll();
   view.shelfSelectAll();  // all picked: unpick
-  view.shelfReveal();      // every file in one window
+  view.shelfReveal();     // every file in one window
   EXPECT_EQ(actions.calls, QStringList({"reveal all " + b.toString(), "shelf 1",
                                         "reveal all " + a.toString() + " " + b.toString()}));
 

@@ -115,8 +115,9 @@ TEST(Launcher, DefaultApplicationOfAContentType) {
   QDir().mkpath(config);
   QFile list(config + "/mimeapps.list");
   ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-  list.write("[Added Associations]\ntext/calendar=org.example.Other.desktop;\n"
-             "[Default Applications]\ntext/calendar=org.example.Gone.desktop;org.example.Cal.desktop;\n");
+  list.write(
+      "[Added Associations]\ntext/calendar=org.example.Other.desktop;\n"
+      "[Default Applications]\ntext/calendar=org.example.Gone.desktop;org.example.Cal.desktop;\n");
   list.close();
   EXPECT_EQ(DesktopEntries::defaultFor("text/calendar", {apps}), "org.example.Cal");
   EXPECT_EQ(DesktopEntries::defaultFor("text/x-none", {apps}), std::nullopt);

@@ -27,7 +27,8 @@ QImage decode(const QString& path) {
   // Palette and low-depth pictures are scaled only once they are full colour: scaling them in
   // their own format mixes palette indexes, not colours.
   const QImage::Format stored = reader.imageFormat();
-  const bool fullColour = stored != QImage::Format_Invalid && QImage::toPixelFormat(stored).bitsPerPixel() >= 24;
+  const bool fullColour =
+      stored != QImage::Format_Invalid && QImage::toPixelFormat(stored).bitsPerPixel() >= 24;
   if (size.isValid()) {
     if (qint64(size.width()) * size.height() > kMaxPixels) return {};
     if (fullColour && (size.width() > kSide || size.height() > kSide))

@@ -1,6 +1,6 @@
 #include "platform/Workspace.h"
-#include "platform/Launcher.h"
 #include "platform/DesktopEntries.h"
+#include "platform/Launcher.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
