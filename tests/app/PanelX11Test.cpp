@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -192,39 +193,46 @@ TEST(PanelX11Child, IslandOnXvfb) {
   EXPECT_TRUE(panel.passThrough());
 }
 
+// The application's own panel, launched without the system services, once it is on screen.
+std::unique_ptr<AppDelegate> launchedDelegate() {
+  AppDelegate::Options options;
+  options.systemServices = false;
+  auto delegate = std::make_unique<AppDelegate>(options);
+  delegate->launch();
+  NotchPanel* panel = delegate->panel();
+  if (!panel || !waitFor([&] { return panel->isExposed(); }, 5000)) return nullptr;
+  return delegate;
+}
+
 // The application's own panel over the central store: hovering opens the store's notch.
 TEST(PanelX11Child, DelegatePanelWithTheStore) {
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   TempHome home;
   AppSettings::shared().setOnboardingDone(true);
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  AppDelegate::Options options;
-  options.systemServices = false;
-  AppDelegate delegate(options);
-  delegate.launch();
-  NotchPanel* panel = delegate.panel();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }, 5000));
+  const auto delegate = launchedDelegate();
+  ASSERT_NE(delegate, nullptr) << "the panel did not show";
+  NotchPanel* panel = delegate->panel();
   pause(300);
   EXPECT_EQ(panel->geometry(), QRect(280, 0, 720, 760));
   // The idle pill, or wider with the chips of whatever this machine runs (builds, agents).
-  EXPECT_GT(delegate.model().closedSize().width(), 0);
-  EXPECT_EQ(delegate.model().closedSize().height(), 30);
-  EXPECT_TRUE(delegate.model().island());
-  EXPECT_EQ(delegate.model().islandTop(), 4);
+  EXPECT_GT(delegate->model().closedSize().width(), 0);
+  EXPECT_EQ(delegate->model().closedSize().height(), 30);
+  EXPECT_TRUE(delegate->model().island());
+  EXPECT_EQ(delegate->model().islandTop(), 4);
   EXPECT_TRUE(panel->passThrough());
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
-  ASSERT_TRUE(waitFor([&] { return delegate.model().expanded(); }, 3000)) << "did not open on hover";
+  ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 3000)) << "did not open on hover";
   // The open panel as the island's view measures it: header, sections, quick bar.
-  EXPECT_EQ(delegate.model().openSize().width(), 480);
-  EXPECT_GT(delegate.model().openSize().height(), 80);
+  EXPECT_EQ(delegate->model().openSize().width(), 480);
+  EXPECT_GT(delegate->model().openSize().height(), 80);
   pause(700);
   EXPECT_FALSE(panel->passThrough());
   grab().save(artefacts() + "/delegate-open.png");
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  ASSERT_TRUE(waitFor([&] { return !delegate.model().expanded(); }, 3000)) << "did not close";
+  ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 3000)) << "did not close";
   pause(300);
   EXPECT_TRUE(panel->passThrough());
 }
@@ -248,20 +256,16 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
   desktopView.show();
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  AppDelegate::Options options;
-  options.systemServices = false;
-  AppDelegate delegate(options);
-  delegate.launch();
-  NotchPanel* panel = delegate.panel();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }, 5000));
+  const auto delegate = launchedDelegate();
+  ASSERT_NE(delegate, nullptr) << "the panel did not show";
+  NotchPanel* panel = delegate->panel();
 
   Toast t;
   t.symbol = "checkmark.seal.fill";
   t.tint = QColor(48, 209, 88);
   t.title = "Build done";
   t.subtitle = "shop · 2 min";
-  delegate.model().announce(t, false);
+  delegate->model().announce(t, false);
   ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
   pause(900);  // the card's slide settles
   const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
