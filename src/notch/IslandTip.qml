@@ -19,8 +19,9 @@ Item {
         if (!host || !host.visible)
             return;
         const p = host.mapToGlobal(t.alignRight ? host.width - tip.width : 0, host.height + 6);
-        const screen = tip.screen;
-        tip.x = Math.round(screen ? Math.max(screen.virtualX, Math.min(p.x, screen.virtualX + screen.width - tip.width)) : p.x);
+        // Kept on the host's screen.
+        const left = host.Screen.virtualX;
+        tip.x = Math.round(Math.max(left, Math.min(p.x, left + host.Screen.width - tip.width)));
         tip.y = Math.round(p.y);
         t.shown = true;
     }

@@ -399,7 +399,7 @@ TEST_F(Ci, PushedRunThatFailsBecomesAnAlertAndADumpLine) {
   ASSERT_EQ(model->alerts().size(), 1);
   ASSERT_FALSE(toasts.isEmpty());
   EXPECT_EQ(toasts.last().title, "CI lỗi: CI");
-  EXPECT_EQ(dumpTailLines(*model).first(),
+  EXPECT_EQ(dumpTableTail(model->alerts(), AppSettings::shared(), {}, {}).first(),
             "ALERT job gh-101 CI — acme/app · Fix login → https://github.com/acme/app/actions/runs/101");
   for (const FakeHttpServer::Request& r : server.requests())
     EXPECT_FALSE(r.headers.contains("authorization"));
