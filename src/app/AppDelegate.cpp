@@ -403,6 +403,7 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::showSettings() {
+  Q_EMIT settingsOpening();
   if (windows_) windows_->showSettings();
 }
 
@@ -462,7 +463,10 @@ void AppDelegate::plugFans() {
           [fans](const QList<ThermalReading>& readings) {
             if (fans) fans->thermalsRead(readings);
           });
-  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  // Temperatures are read faster while a fan is not automatic, not merely while control is on.
+  systemStores_->fanControlled = [fans] {
+    return fans && fans->control() && FanChoiceCoding::needsControl(fans->control()->choices());
+  };
   connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
   restoreFans = [fans] {
     if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();

@@ -83,6 +83,12 @@ class AppDelegate : public QObject {
   StatusMenu* statusMenu() const { return status_; }
   DemoChannel* demo() const { return demo_; }
 
+ Q_SIGNALS:
+  // Every request to show the settings window, before it shows (also when it is open already): the
+  // updater starts its unprompted check here when its last attempt is a minute old or more.
+  void settingsOpening();
+
+ public:
   // Services built elsewhere; null until they exist, and every use checks.
   QPointer<QObject> permissions;
   QPointer<QObject> updater;

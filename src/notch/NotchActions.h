@@ -39,6 +39,10 @@ class NotchActions {
   virtual void seek(double seconds) { (void)seconds; }
   // A local file opened with its default application (never run: see Workspace::openFile).
   virtual void openFile(const QUrl& file) { reveal(file); }
+  // Several files shown at once, in one file manager window.
+  virtual void revealAll(const QList<QUrl>& files) {
+    for (const QUrl& f : files) reveal(f);
+  }
   // A file drag out of the island began; a tile's menu opened or closed. Both keep it open.
   virtual void setDragging(bool on) { (void)on; }
   virtual void setPresenting(bool on) { (void)on; }

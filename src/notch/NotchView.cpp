@@ -90,6 +90,8 @@ QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColo
   v.id = c.id();
   v.kind = kindName(c.kind);
   v.symbol = f.symbol;
+  v.symbolScale = f.symbolScale;
+  v.artwork = f.artwork ? f.artwork->toString() : QString();
   v.symbolColor = f.symbolColor;
   v.icon = iconView(f.icon, accent, size);
   v.hasRing = f.ring.has_value();
@@ -194,7 +196,8 @@ void NotchView::setExpanded(bool v) {
     curve_ = curve;
     Q_EMIT curveChanged();
   }
-  system_.setShowFans(false);  // every opening starts with the fan panel closed
+  system_.setShowFans(false);   // every opening starts with the fan panel closed
+  if (v) shelfPicked_.clear();  // and with nothing picked on the shelf
   Q_EMIT geometryChanged();
   schedule();
 }
@@ -486,6 +489,7 @@ QVariant NotchView::toastView(const Toast& t) const {
   v.rightText = f.rightText;
   v.rightTinted = f.rightTinted;
   v.tooltip = f.tooltip;
+  v.elideMiddle = f.elideMiddle;
   v.title = t.title;
   v.subtitle = t.subtitle;
   v.symbol = t.symbol;
@@ -546,7 +550,11 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.questions.append(
             QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
       }
-      v.symbol = QStringLiteral("sparkles");
+      // The agent's own icon; the sparkles only when its item is not on the watch list.
+      if (const auto agent = Chips::askItem({*a}, in_.items))
+        v.icon = iconView(ItemIcons::item(*agent, iconLookups()), settings_.accentColor(), 28);
+      else
+        v.symbol = QStringLiteral("sparkles");
       break;
     }
     case Panel::CardRef::Kind::item: {
@@ -568,8 +576,12 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.tappable = !build;
         for (qsizetype i = 0; i < c.rows.size(); ++i) {
           const Cards::JobRow& r = c.rows[i];
-          const QVariant icon =
-              iconView(ItemIcons::job(st.jobs[i], c.tint, iconLookups()), settings_.accentColor(), 15);
+          // The job's own mark only when it names an application or a symbol; otherwise (a tool
+          // alone too) the status dot.
+          const Job& job = st.jobs[i];
+          const ItemIcons::IconLook look =
+              job.icon || job.symbol ? ItemIcons::job(job, c.tint, iconLookups()) : ItemIcons::IconLook{};
+          const QVariant icon = iconView(look, settings_.accentColor(), 15);
           v.rows.append(QVariant::fromValue(JobRowView{
               r.id, r.title, r.detail, r.working, r.symbol, icon, r.url ? r.url->toString() : QString(),
               r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
@@ -598,7 +610,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.kind = QStringLiteral("timer");
       v.value = c.remaining;
       v.fraction = c.fraction;
-      v.detail = L(QStringLiteral("{0} phút"), c.totalMinutes);
+      v.detail = L(QStringLiteral("Hẹn giờ {0} phút"), c.totalMinutes);
       v.tint =
           settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
       break;
@@ -615,13 +627,25 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.position;
       v.fraction = c.fraction;
       v.flag2 = c.enableControl;
-      WatchItem source;  // stands for the player: its tint only
+      WatchItem source;  // stands for the player: its icon and tint
+      source.kind = WatchItem::Kind::app;
       source.name = c.app;
       source.bundleID = in_.nowPlaying->source;
-      v.face = QVariant::fromValue(
-          MediaFace{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
-                    in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
-                    c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))});
+      MediaFace face{c.artTip,
+                     c.artwork ? c.artwork->toString() : QString(),
+                     c.playSymbol,
+                     c.seekBar,
+                     c.seek,
+                     in_.nowPlaying->position,
+                     in_.nowPlaying->duration,
+                     c.enableControl,
+                     c.enableText,
+                     c.enableTip,
+                     settings_.color(ModuleID::media).value_or(itemTint(source))};
+      const ItemIcons::IconLook player = ItemIcons::item(source, iconLookups());
+      face.artIcon = iconView(player, settings_.accentColor(), 46);
+      face.appIcon = iconView(player, settings_.accentColor(), 12);
+      v.face = QVariant::fromValue(face);
       break;
     }
     case Panel::CardRef::Kind::call: {
@@ -731,11 +755,19 @@ QString NotchView::gradientA() const {
 QString NotchView::gradientB() const {
   return settings_.gradientB();
 }
+QColor NotchView::cardGradientStart() const {
+  const QColor c = colorFromHex(gradientA());
+  return c.isValid() ? c : QColor(0x5E, 0x5C, 0xE6);  // indigo
+}
+QColor NotchView::cardGradientEnd() const {
+  const QColor c = colorFromHex(gradientB());
+  return c.isValid() ? c : QColor(Qt::black);
+}
 QString NotchView::toastStyle() const {
   return rawValue(settings_.toastStyle());
 }
 QColor NotchView::accent() const {
-  return settings_.accentColor().value_or(QColor(255, 159, 10));
+  return settings_.accentColor().value_or(QColor(Qt::cyan));
 }
 int NotchView::iconSize() const {
   return settings_.iconSize();
@@ -849,7 +881,7 @@ void NotchView::openItem(const QString& itemId) {
 void NotchView::openJob(const QString& url) {
   const QUrl u(url);
   if (u.isLocalFile())
-    actions_.reveal(u);
+    actions_.openFile(u);  // a log file opens in its application
   else
     actions_.openLink(u);
 }
@@ -916,7 +948,7 @@ void NotchView::shelfSelectAll() {
 }
 
 void NotchView::shelfReveal() {
-  for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+  actions_.revealAll(Cards::shelfTargets(in_.shelf, shelfPicked_));
 }
 
 void NotchView::shelfShare() {

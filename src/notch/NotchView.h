@@ -113,6 +113,10 @@ class NotchView : public QObject {
   Q_PROPERTY(QString background READ background NOTIFY changed)
   Q_PROPERTY(QString motion READ motion NOTIFY changed)
   Q_PROPERTY(QString gradientA READ gradientA NOTIFY changed)
+  // The card toast's surface: the diagonal gradient of the gradient background, or plain black.
+  Q_PROPERTY(bool cardGradient READ cardGradient NOTIFY changed)
+  Q_PROPERTY(QColor cardGradientStart READ cardGradientStart NOTIFY changed)
+  Q_PROPERTY(QColor cardGradientEnd READ cardGradientEnd NOTIFY changed)
   Q_PROPERTY(QString gradientB READ gradientB NOTIFY changed)
   Q_PROPERTY(QString toastStyle READ toastStyle NOTIFY changed)
   Q_PROPERTY(QColor accent READ accent NOTIFY changed)
@@ -182,6 +186,9 @@ class NotchView : public QObject {
   QString motion() const;
   QString gradientA() const;
   QString gradientB() const;
+  bool cardGradient() const { return background() == QLatin1String("gradient"); }
+  QColor cardGradientStart() const;  // indigo when the text is no colour
+  QColor cardGradientEnd() const;    // black when the text is no colour
   QString toastStyle() const;
   QColor accent() const;
   int iconSize() const;

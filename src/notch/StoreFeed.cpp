@@ -166,8 +166,15 @@ void StoreFeed::openLink(const QUrl& url) {
 void StoreFeed::reveal(const QUrl& file) {
   Workspace::system().reveal(file);
 }
+void StoreFeed::revealAll(const QList<QUrl>& files) {
+  Workspace::system().revealAll(files);
+}
 void StoreFeed::openEvent(const CalEvent& event) {
-  if (const auto url = event.calendarURL()) Workspace::system().openCalendar(*url);
+  // An event without an id of its own opens the calendar application instead.
+  if (const auto url = event.calendarURL())
+    Workspace::system().openCalendar(*url);
+  else
+    Workspace::system().openCalendarApp();
   setExpanded(false);
 }
 void StoreFeed::receiveDrop(const QList<QUrl>& urls) {

@@ -41,6 +41,7 @@ class StoreFeed final : public QObject, public NotchActions {
   void quit() override;
   void openLink(const QUrl& url) override;
   void reveal(const QUrl& file) override;
+  void revealAll(const QList<QUrl>& files) override;
   void openEvent(const CalEvent& event) override;
   void dismissEvent(const QString& eventId) override;
   void receiveDrop(const QList<QUrl>& urls) override;

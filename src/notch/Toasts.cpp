@@ -9,6 +9,7 @@ namespace Toasts {
 
 Frame frame(const Toast& t, ToastStyle style, double notchWidth) {
   Frame f;
+  f.elideMiddle = t.ask.has_value();
   if (style == ToastStyle::card && !t.compact) {
     f.layout = Frame::Layout::card;
     f.width = 380;

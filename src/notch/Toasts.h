@@ -18,6 +18,9 @@ struct Frame {
   QString rightText;     // compact: the one text of the right wing
   bool rightTinted = false;
   QString tooltip;  // compact: title, " · ", subtitle
+  // The subtitle is cut in its middle: an ask's subtitle is a command or a path whose end (the
+  // file name) matters most.
+  bool elideMiddle = false;
   bool operator==(const Frame&) const = default;
 };
 // Inside the island for every style but card; `card` gives the floating card.

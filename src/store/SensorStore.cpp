@@ -18,15 +18,25 @@ void SensorStore::updateThermals(const QDateTime& now, bool expanded, bool fanCo
   const double interval = (expanded || fanControlled) ? 5 : 30;
   const bool justExpanded = expanded && !wasExpanded_;
   wasExpanded_ = expanded;
-  if (reader_.busy() || !source_) return;
+  if (reader_.busy() || !source_ || absent_) return;
   // One conversion of the local time (each asks the time zone anew).
   const qint64 at = now.toMSecsSinceEpoch();
   if (!justExpanded && thermalsAt_ && double(at - *thermalsAt_) / 1000.0 < interval) return;
   thermalsAt_ = at;
   auto source = source_;
+  // Without any temperature input on this machine the first look is the last.
   reader_.start(
-      this, [source] { return source->read(); },
-      [this](QList<TemperatureSensor> sensors) { apply(sensors); });
+      this,
+      [source]() -> std::optional<QList<TemperatureSensor>> {
+        if (!source->present()) return std::nullopt;
+        return source->read();
+      },
+      [this](std::optional<QList<TemperatureSensor>> sensors) {
+        if (sensors)
+          apply(*sensors);
+        else
+          absent_ = true;
+      });
 }
 
 void SensorStore::apply(const QList<TemperatureSensor>& sensors) {

@@ -357,6 +357,30 @@ TEST(FileThumbs, PicturesDecodeSmallOthersFallBackToTheirTypeIcon) {
     }
   }
 
+  // Palette and low-depth pictures keep their colours when scaled down: each half of the fixture
+  // stays its own colour, not a grey mix of palette indexes.
+  const struct {
+    const char* name;
+    QColor left, right;
+  } shallow[] = {{"palette-1bit.png", Qt::red, Qt::blue},
+                 {"palette-4bit.png", Qt::red, Qt::blue},
+                 {"palette-8bit.png", Qt::red, Qt::blue},
+                 {"gray-2bit.png", Qt::black, Qt::white}};
+  for (const auto& c : shallow) {
+    SCOPED_TRACE(c.name);
+    const QImage image = FileThumbs::decode(fixturePath(QStringLiteral("notch/") + c.name));
+    ASSERT_EQ(image.size(), QSize(160, 80));
+    EXPECT_EQ(image.pixelColor(40, 40).rgb(), c.left.rgb());
+    EXPECT_EQ(image.pixelColor(120, 40).rgb(), c.right.rgb());
+  }
+
+  // A badge's picture file is drawn by the same rounded picture item as a cover.
+  ArtworkItem art;
+  art.setSource(QUrl::fromLocalFile(png).toString());
+  EXPECT_TRUE(art.loaded());
+  art.setSource(QUrl::fromLocalFile(home.path() + "/notes.txt").toString());
+  EXPECT_FALSE(art.loaded());
+
   // A file beyond the size limit is not read at all.
   QFile huge(home.path() + "/huge.png");
   ASSERT_TRUE(huge.open(QIODevice::WriteOnly));

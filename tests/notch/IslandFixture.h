@@ -90,6 +90,11 @@ class RecordingActions : public NotchActions {
   void quit() override { calls << QStringLiteral("quit"); }
   void openLink(const QUrl& u) override { calls << QStringLiteral("link ") + u.toString(); }
   void reveal(const QUrl& u) override { calls << QStringLiteral("reveal ") + u.toString(); }
+  void revealAll(const QList<QUrl>& files) override {
+    QStringList names;
+    for (const QUrl& u : files) names << u.toString();
+    calls << QStringLiteral("reveal all ") + names.join(QLatin1Char(' '));
+  }
   void openEvent(const CalEvent& e) override { calls << QStringLiteral("open event ") + e.id; }
   void dismissEvent(const QString& id) override { calls << QStringLiteral("dismiss event ") + id; }
   void receiveDrop(const QList<QUrl>& urls) override { calls << QStringLiteral("drop %1").arg(urls.size()); }

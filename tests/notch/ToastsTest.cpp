@@ -53,6 +53,11 @@ TEST(Toasts, LayoutAndWidthByStyle) {
   }
   EXPECT_TRUE(Toasts::frame(asking, ToastStyle::island, 200).width >= 520);
   EXPECT_FALSE(Toasts::frame(asking, ToastStyle::island, 200).banner);
+  // An ask's subtitle (a path or a command) is cut in its middle so its end stays; others at the end.
+  for (ToastStyle style : {ToastStyle::island, ToastStyle::card, ToastStyle::banner}) {
+    EXPECT_TRUE(Toasts::frame(asking, style, 200).elideMiddle);
+    EXPECT_FALSE(Toasts::frame(plain, style, 200).elideMiddle);
+  }
   // Compact texts: the flag shows the tinted subtitle, the style the white title.
   Toasts::Frame f = Toasts::frame(compact, ToastStyle::island, 200);
   EXPECT_EQ(f.rightText, "shop");

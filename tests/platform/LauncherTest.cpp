@@ -145,6 +145,32 @@ TEST(Launcher, OpensTheEntryThroughGioOrItsOwnCommand) {
   EXPECT_FALSE(Launcher::openApp("../escape"));
 }
 
+// The calendar application is the desktop's default for text/calendar: the user's list first, an
+// entry that is not installed passed over, then the system's cache.
+TEST(Launcher, DefaultApplicationOfAContentType) {
+  TempHome home;
+  const QByteArray systemLists = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.path() + "/etc"));  // not this machine's lists
+  const QString apps = home.path() + "/share/applications";
+  const QString entry = "[Desktop Entry]\nType=Application\nName=Cal\nExec=cal\n";
+  home.write("share/applications/org.example.Cal.desktop", entry.toUtf8());
+  home.write("share/applications/org.example.Other.desktop", entry.toUtf8());
+  home.write("share/applications/mimeinfo.cache",
+             "[MIME Cache]\ntext/calendar=org.example.Other.desktop;\ntext/plain=x.desktop;\n");
+  EXPECT_EQ(DesktopEntries::defaultFor("text/calendar", {apps}), "org.example.Other");
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QDir().mkpath(config);
+  QFile list(config + "/mimeapps.list");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write(
+      "[Added Associations]\ntext/calendar=org.example.Other.desktop;\n"
+      "[Default Applications]\ntext/calendar=org.example.Gone.desktop;org.example.Cal.desktop;\n");
+  list.close();
+  EXPECT_EQ(DesktopEntries::defaultFor("text/calendar", {apps}), "org.example.Cal");
+  EXPECT_EQ(DesktopEntries::defaultFor("text/x-none", {apps}), std::nullopt);
+  qputenv("XDG_CONFIG_DIRS", systemLists);
+}
+
 TEST(FilePicker, ThePortalsLocalFilesReachTheCaller) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   FakePortal portal({"file:///home/u/a%20b.txt", "https://example.com/x", "file:///home/u/dir"});

@@ -33,11 +33,19 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                PillButton { visible: c.card.count > 0; title: c.card.value; onClicked: c.view.shelfSelectAll() }
+                PillButton {
+                    visible: c.card.count > 0
+                    title: c.card.value
+                    implicitHeight: 20
+                    fontSize: 10
+                    fill: Qt.rgba(1, 1, 1, 0.1)
+                    tint: Qt.rgba(1, 1, 1, 0.85)
+                    onClicked: c.view.shelfSelectAll()
+                }
                 Repeater {
                     model: (c.card.count > 0 && c.card.flag2 ? [["arrow.up.forward.app", "open"]] : [])
                            .concat(c.card.count > 0 ? [["folder", "reveal"], ["iphone", "share"], [c.card.symbol, "remove"]] : [])
-                           .concat([["plus.circle.fill", "add"], ["folder.fill", "addFolder"]])
+                           .concat([["plus", "add"], ["folder.fill", "addFolder"]])
                     delegate: Item {
                         id: tool
                         required property var modelData

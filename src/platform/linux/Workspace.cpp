@@ -1,4 +1,6 @@
 #include "platform/Workspace.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Launcher.h"
 
 #include "platform/DesktopEntries.h"
 
@@ -64,13 +66,18 @@ class DesktopWorkspace final : public Workspace {
     return true;
   }
 
-  bool reveal(const QUrl& file) override {
-    if (!file.isLocalFile()) return false;
-    const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+  bool reveal(const QUrl& file) override { return revealAll({file}); }
+
+  bool revealAll(const QList<QUrl>& files) override {
+    QStringList uris;
+    for (const QUrl& f : files)
+      if (f.isLocalFile()) uris << f.toString(QUrl::FullyEncoded);
+    if (uris.isEmpty()) return false;
+    const QString folder = QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
+    call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     // Asynchronous with a time-out: a file manager that does not answer opens the folder instead.
@@ -91,6 +98,11 @@ class DesktopWorkspace final : public Workspace {
   bool openCalendar(const QUrl& url) override {
     if (url.scheme() != QLatin1String("calendar")) return false;
     return QDesktopServices::openUrl(url);
+  }
+
+  bool openCalendarApp() override {
+    const auto id = DesktopEntries::defaultFor(QStringLiteral("text/calendar"));
+    return id && Launcher::openApp(*id);
   }
 };
 }  // namespace
