@@ -339,9 +339,12 @@ void AppDelegate::createSettingsViews() {
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
                                      QCoreApplication::applicationVersion(), this);
   settingsViews_->setFans(fans_);
+  if (sync_) settingsViews_->root()->setSyncHub(&sync_->hub());
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {
-    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    auto* guide = new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    guide->setFanControl(fans_ ? fans_->control() : nullptr);
+    return guide;
   };
   connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
 }

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace HelperProtocol;
 
@@ -132,8 +136,10 @@ class HelperProcess : public ::testing::Test {
   }
 
   QStringList helperArgs(const QString& allowedExe) {
-    return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe};
+    return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe, "--state-file", stateFile()};
   }
+  QString stateFile() const { return dir_.path() + "/forced-fans"; }
+  QString fanIdentity() const { return QFileInfo(dir_.path() + "/sys/hwmon0").canonicalFilePath() + "#1"; }
   QProcessEnvironment helperEnv() { return logind_->environment(); }
   // Started as systemd starts it: the socket is made first, the helper on the first connection.
   void startActivated() {
@@ -225,10 +231,82 @@ TEST_F(HelperProcess, ClientLeavingReturnsItsFans) {
 
 TEST_F(HelperProcess, FansLeftForcedAreTakenOverAndAnIdleHelperExits) {
   put("hwmon0/pwm1_enable", "1");
+  QFile state(stateFile());
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write(fanIdentity().toUtf8() + "\n");
+  state.close();
   startDirect(QCoreApplication::applicationFilePath(), {"--idle-exit", "1"});
   EXPECT_TRUE(enableBecomes("2"));
   ASSERT_TRUE(helper_.waitForFinished(20000));
   EXPECT_EQ(helper_.exitCode(), 0);
+}
+
+TEST_F(HelperProcess, TheForcedFansAreListedInTheStateFileWhileHeld) {
+  startDirect(QCoreApplication::applicationFilePath());
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(0, 3000)).isNull());
+  auto listed = [&] {
+    QFile f(stateFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("<none>");
+  };
+  EXPECT_EQ(listed(), fanIdentity().toUtf8());
+  c.close();
+  EXPECT_TRUE(enableBecomes("2"));
+  EXPECT_TRUE(waitFor([&] { return listed().isEmpty(); }));
+}
+
+// One CPU-time reading of a process, in clock ticks (user + system).
+long long cpuTicks(qint64 pid) {
+  QFile f(QString("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = f.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+TEST_F(HelperProcess, OutOfDescriptorsTheHelperBacksOffInsteadOfSpinningAndRecovers) {
+  startDirect(QCoreApplication::applicationFilePath());
+  const qint64 pid = helper_.processId();
+  const int open =
+      int(QDir(QString("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+  ASSERT_GT(open, 0);
+  const rlimit low{rlim_t(open + 2), rlim_t(open + 2)};
+  ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+  // More connections than descriptors left: the rest wait in the backlog.
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connectTo(socket_));
+  }
+  QThread::msleep(300);  // let it reach the limit
+  const long long before = cpuTicks(pid);
+  QThread::msleep(2000);
+  const long long used = cpuTicks(pid) - before;
+  ASSERT_GE(before, 0);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "an accept loop retrying at once burns the whole 2 s";
+  clients.clear();
+  const rlimit normal{1024, 1024};
+  ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, &normal, nullptr), 0);
+  Client late;
+  ASSERT_TRUE(late.connectTo(socket_));
+  EXPECT_TRUE(late.reply(kHeartbeat).isNull()) << "accepting again once descriptors are free";
+}
+
+TEST_F(HelperProcess, ConnectionsAreCapped) {
+  startDirect(QCoreApplication::applicationFilePath());
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connectTo(socket_));
+    ASSERT_TRUE(clients.back()->reply(kHeartbeat).isNull()) << i;
+  }
+  Client extra;
+  ASSERT_TRUE(extra.connectTo(socket_));
+  EXPECT_EQ(extra.call(kHeartbeat, 1500), std::nullopt) << "waits while the helper is full";
+  clients.front()->close();
+  EXPECT_TRUE(extra.reply(kHeartbeat).isNull()) << "served once a connection ends";
 }
 
 TEST_F(HelperProcess, AnotherExecutableIsRefused) {
