@@ -200,6 +200,7 @@ void AppDelegate::createPanel() {
   feed_->setMedia(&media_->media());
   feed_->setAudio(&media_->audio());
   feed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
+  if (sync_) sync_->setMachine(&systemStores_->system(), &systemStores_->sensors(), fans_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},

@@ -61,11 +61,11 @@ class Helper {
   Now now_;
   int clients_ = 0;
   QSet<QString> forced_;  // fan identities, which survive renumbering
-  QString stateFile_;
   std::optional<double> lastHeartbeat_;
   double noClientSince_;
   bool heatTripped_ = false;
   bool sensorsUnavailable_ = false;
   bool testKeySet_ = false;
   double idleExit_ = kIdleExit;
+  QString stateFile_;
 };

@@ -26,8 +26,15 @@ QString tint(PermState s) {
 }
 
 PermRow row(const PermItem& item) {
-  PermRow r{item.id,          item.title, item.detail, item.symbol, label(item.state),
-            tint(item.state), {},         false,       false};
+  PermRow r{item.id,
+            item.title,
+            item.detail,
+            item.symbol,
+            item.reason.isEmpty() ? label(item.state) : item.reason,
+            tint(item.state),
+            {},
+            false,
+            false};
   switch (item.state) {
     case PermState::granted:
       r.revoke = true;

@@ -139,6 +139,10 @@ QList<PermCard> OnboardingView::cards() const {
     const PermRow r = PermissionList::row(i);
     PermCard c{i.id, i.title, i.detail, i.symbol, r.tint, r.button, i.state == PermState::granted, {}};
     if (i.state == PermState::checking) c.status = label(PermState::checking);
+    if (!i.reason.isEmpty()) {
+      c.status = i.reason;  // in place of a button that could do nothing here
+      c.button.clear();
+    }
     out << c;
   }
   return out;
