@@ -258,12 +258,6 @@ QList<RunningApp> WatchListPane::running() const {
   return apps;
 }
 
-QStringList WatchListPane::runningAppNames() const {
-  QStringList out;
-  for (const RunningApp& a : running()) out << (a.name.isEmpty() ? *a.desktopId : a.name);
-  return out;
-}
-
 QVariantList WatchListPane::runningEntries() const {
   QVariantList out;
   for (const RunningApp& a : running())

@@ -166,7 +166,6 @@ class WatchListPane : public QObject {
   QVariantList rows() const;
   QVariantList menu() const;
   QList<RunningApp> running() const;
-  QStringList runningAppNames() const;
   QVariantList runningEntries() const;
   // A preset's identity in the add menu.
   static QString presetKey(const WatchItem& preset);

@@ -15,6 +15,7 @@
 #include "support/StoreDoubles.h"
 #include "support/TempHome.h"
 #include "sync/FakeHosted.h"
+#include "sync/SyncHub.h"
 #include "sync/SyncTestSupport.h"
 #include "ui/settings/SettingsViews.h"
 
@@ -65,7 +66,7 @@ class SettingsState : public ::testing::Test {
   }
   QList<MenuEntry> runningMenu() {
     QList<MenuEntry> out;
-    for (const QVariant& v : pane().runningApps()) out << v.value<MenuEntry>();
+    for (const QVariant& v : pane().runningEntries()) out << v.value<MenuEntry>();
     return out;
   }
 
@@ -157,8 +158,8 @@ TEST_F(SettingsState, PaneEditsAreStored) {
 
 namespace {
 // A fan controller on a fake service, on or off as stored.
-struct Fans {
-  explicit Fans(bool on) {
+struct FanRig {
+  explicit FanRig(bool on) {
     Prefs::standard().set("fanControlEnabled", on);
     Prefs::standard().set(FanControl::kMarkerKey, FanControl::marker());
     control = new FanControl(&service, true);
@@ -174,7 +175,7 @@ struct Fans {
 
 TEST_F(SettingsState, TheFanSwitchShowsAndTurnsOffRealFanControl) {
   Requirement::setFanBackendProbe([] { return true; });
-  Fans fans(true);
+  FanRig fans(true);
   views->setFans(fans.store.get());
   SettingsRoot& root = *views->root();
   EXPECT_TRUE(root.fanOn()) << "fan control is on";
@@ -200,7 +201,7 @@ TEST_F(SettingsState, TheFanHelperRowFollowsTheController) {
         if (r.fan) return r;
     return std::nullopt;
   };
-  Fans fans(true);
+  FanRig fans(true);
   fans.service.state = FanService::NotRegistered;
   fans.control->refreshStatus();
   views->setFans(fans.store.get());
