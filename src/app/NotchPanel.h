@@ -30,6 +30,8 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   double maskRadius() const { return maskRadius_; }
   void setMaskRadius(double r);
   QRegion shapeRegion() const { return shape_; }
+  QSizeF contentSize() const { return contentSize_; }
+  double islandTop() const { return islandTop_; }
   // A compositing manager runs on this screen: transparency is drawn, shadows get room.
   static bool compositing();
 

@@ -147,8 +147,10 @@ Item {
         }
         onExited: root.view.dropTargeted = false
         onDropped: drop => {
-            root.view.dropFiles(drop.urls)
-            drop.accept()
+            if (root.view.dropFiles(drop.urls))
+                drop.accept()
+            else
+                drop.accepted = false
         }
     }
 
@@ -169,6 +171,14 @@ Item {
                                                              root.state ? root.state.islandTop : 4) : 800
         }
         // qmllint enable unqualified
+    }
+
+    // Another language: the island is built again, so that its fixed labels are looked up anew.
+    LocalizedRoot {
+        onLangChanged: {
+            content.active = false
+            content.active = Qt.binding(() => root.view !== null)
+        }
     }
 
     Component.onCompleted: report()

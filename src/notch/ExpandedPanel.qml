@@ -49,13 +49,15 @@ Item {
             visible: p.view.meters.length > 0
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
+            // The whole row is the button that opens the system monitor.
+            TapHandler { enabled: p.view.metersOpen; onTapped: p.view.openSystemMonitor() }
             Repeater {
                 model: p.view.meters
                 delegate: Row {
                     id: meter
                     required property var modelData
                     spacing: 5
-                    HoverHandler { id: meterHover }
+                    HoverHandler { id: meterHover; cursorShape: p.view.metersOpen ? Qt.PointingHandCursor : Qt.ArrowCursor }
                     IslandTip { hovered: meterHover.hovered; text: meter.modelData.tooltip }
                     Ring {
                         size: Design.meterSize

@@ -131,6 +131,8 @@ NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function
                      QObject* parent)
     : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
   connect(&system_, &IslandSystem::widthChanged, this, &NotchView::checkWidth);
+  // The texts it works out follow the language.
+  connect(L10nNotifier::instance(), &L10nNotifier::changed, this, &NotchView::schedule);
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] {
     refresh();
@@ -290,6 +292,8 @@ void NotchView::refresh() {
   ci.activeModules = settings_.activeModules();
   ci.disabled = settings_.disabled();
   ci.limitWarn = settings_.limitWarn();
+  ci.lockScreen = lockScreen_;
+  ci.lockShowsActivity = settings_.lockShows().contains(LockContent::activity);
   ci.now = t;
   chipList_ = Chips::build(ci);
   badgesSet_ = !settings_.badges().isEmpty();
@@ -387,7 +391,7 @@ void NotchView::refresh() {
   if (settings_.systemLoad() && in_.load) {
     for (const auto& [label, value] : {std::pair{QStringLiteral("CPU"), in_.load->first},
                                        std::pair{QStringLiteral("RAM"), in_.load->second}}) {
-      const Panel::Meter m = Panel::meter(label, value);
+      const Panel::Meter m = Panel::meter(label, value, in_.systemMonitor.has_value());
       meters.append(QVariant::fromValue(MeterView{label, m.arc, m.color, m.percent, m.tooltip}));
     }
   }
@@ -650,6 +654,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.selectToggle;
       v.symbol = c.removeSymbol;
       v.tooltip = c.removeTip;
+      v.texts = {c.shareTip};
       v.detail = c.hint;
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
@@ -794,6 +799,9 @@ void NotchView::openToast() {
     case Toasts::Open::Kind::link:
       actions_.openLink(o.url);
       break;
+    case Toasts::Open::Kind::app:
+      actions_.launchEntry(o.url);
+      break;
     case Toasts::Open::Kind::nothing:
       break;
   }
@@ -885,10 +893,13 @@ void NotchView::dismissEvent(const QString& eventId) {
   actions_.dismissEvent(eventId);
 }
 
-void NotchView::dropFiles(const QList<QUrl>& urls) {
-  const QList<QUrl> files = Cards::acceptedDrops(urls);
+bool NotchView::dropFiles(const QList<QUrl>& urls) {
   setDropTargeted(false);
-  if (!files.isEmpty() && !settings_.disabled().contains(ModuleID::shelf)) actions_.receiveDrop(files);
+  // With the shelf off the drop is refused, so the drag source does not count it as delivered.
+  if (settings_.disabled().contains(ModuleID::shelf)) return false;
+  const QList<QUrl> files = Cards::acceptedDrops(urls);
+  if (!files.isEmpty()) actions_.receiveDrop(files);
+  return true;
 }
 
 void NotchView::shelfToggle(const QString& url) {
@@ -906,6 +917,16 @@ void NotchView::shelfSelectAll() {
 
 void NotchView::shelfReveal() {
   for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+}
+
+void NotchView::shelfShare() {
+  const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
+  if (!targets.isEmpty()) actions_.shareFiles(targets);
+}
+
+void NotchView::shareFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.shareFiles({u});
 }
 
 void NotchView::shelfRemove() {
@@ -937,9 +958,15 @@ void NotchView::openMirror() {
 void NotchView::closeMirror() {
   actions_.setMirrorOn(false);
 }
-void NotchView::pickShelf() {
-  actions_.pickShelfFiles();
+void NotchView::pickShelf(bool folders) {
+  actions_.pickShelfFiles(folders);
 }
+void NotchView::openSystemMonitor() {
+  if (!in_.systemMonitor) return;
+  actions_.openSystemMonitor();
+  actions_.setExpanded(false);
+}
+
 void NotchView::openSettings() {
   actions_.showSettings(QString());
 }

@@ -35,13 +35,14 @@ QList<Button> buttons(const Toast& toast);
 
 // What opening a toast does; every case ends with the next toast (a prompt shows it first).
 struct Open {
-  enum class Kind { expand, pane, reveal, link, nothing };
+  enum class Kind { expand, pane, reveal, link, app, nothing };
   Kind kind = Kind::nothing;
   QString pane;
   QUrl url;
   bool operator==(const Open&) const = default;
 };
-// Files are only ever revealed, never opened or run; links open only over http and https.
+// Files are only ever revealed, never opened or run, except an installed application's desktop
+// entry, which is started; web links open, and links of other schemes where a handler takes them.
 Open open(const Toast& toast);
 
 }  // namespace Toasts

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QSet>
+#include <algorithm>
 
 #include <QFileInfo>
 
@@ -130,9 +131,36 @@ std::optional<Entry> parse(const QByteArray& text, const QString& id) {
       e.icon = value;
     else if (key == u"Hidden")
       hidden = value == u"true";
+    else if (key == u"MimeType")
+      e.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
   }
   if (!application || hidden) return std::nullopt;
   return e;
+}
+
+bool handles(const QString& mimeType, const QStringList& folders) {
+  // An association names an entry of its own accord, whatever the entry lists.
+  QStringList lists = {Paths::configHome() + QStringLiteral("/mimeapps.list")};
+  for (const QString& folder : folders) lists << folder + QStringLiteral("/mimeapps.list");
+  for (const QString& list : lists) {
+    const auto text = readRegularFile(list, 256 * 1024);
+    if (!text) continue;
+    bool inAssociations = false;
+    for (const QByteArray& raw : text->split('\n')) {
+      const QString line = QString::fromUtf8(raw).trimmed();
+      if (line.startsWith(u'[')) {
+        inAssociations = line == u"[Default Applications]" || line == u"[Added Associations]";
+        continue;
+      }
+      const qsizetype eq = line.indexOf(u'=');
+      if (inAssociations && eq > 0 && line.left(eq).trimmed() == mimeType &&
+          !line.mid(eq + 1).split(u';', Qt::SkipEmptyParts).isEmpty())
+        return true;
+    }
+  }
+  const QList<Entry> entries = all(folders);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const Entry& e) { return e.mimeTypes.contains(mimeType); });
 }
 
 QList<Entry> all(const QStringList& folders) {

@@ -2,6 +2,8 @@
 
 #include "l10n/L10n.h"
 #include "model/Toast.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Launcher.h"
 #include "settings/AppSettings.h"
 
 SensorStore::SensorStore(std::shared_ptr<TemperatureSource> source, AppSettings& settings, Announce announce,
@@ -53,8 +55,12 @@ void SensorStore::thermalChanged(std::optional<ThermalState> given) {
   t.subtitle = busiest ? L(QStringLiteral("{0} đang chạy nặng"), *busiest)
                        : L(QStringLiteral("Nên đóng bớt ứng dụng nặng"));
   t.event = SoundEvent::warning;
-  // No action: a system monitor is no file to reveal nor a web page to open, which is all a toast
-  // opens here.
+  // The desktop's system monitor, started from its desktop entry, where one is installed.
+  if (const auto monitor = Launcher::systemMonitor())
+    if (const auto entry = DesktopEntries::find(*monitor)) {
+      t.url = QUrl::fromLocalFile(*entry);
+      t.action = L(QStringLiteral("Xem ứng dụng"));
+    }
   t.toPhone = true;
   announce_(t, true);
 }

@@ -86,7 +86,7 @@ TEST(Entry, DumpRunsHeadless) {
 
 TEST(Entry, ModesNotBuiltYetSaySoAndFail) {
   TempHome home;
-  for (const char* flag : {"--selftest", "--update-check", "--update-install"}) {
+  for (const char* flag : {"--update-check", "--update-install"}) {
     QProcess p;
     p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", {flag});
     ASSERT_TRUE(p.waitForFinished(30000));

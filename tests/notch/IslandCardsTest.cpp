@@ -277,9 +277,10 @@ TEST_F(IslandCards, ShelfOpensDragsAndDropsOnlyLocalFiles) {
     SCOPED_TRACE(d.url);
     EXPECT_EQ(Cards::acceptedDrops({QUrl(d.url)}).size(), d.accepted ? 1 : 0);
   }
-  view.dropFiles({QUrl("file:///home/u/a.pdf"), QUrl("https://example.org/b.pdf")});
+  EXPECT_TRUE(view.dropFiles({QUrl("file:///home/u/a.pdf"), QUrl("https://example.org/b.pdf")}));
   AppSettings::shared().setDisabled({ModuleID::shelf});
-  view.dropFiles({QUrl("file:///home/u/a.pdf")});  // the shelf is switched off: nothing taken
+  // The shelf is switched off: nothing taken, and the drag source is told the drop was refused.
+  EXPECT_FALSE(view.dropFiles({QUrl("file:///home/u/a.pdf")}));
   AppSettings::shared().setDisabled({});
   EXPECT_EQ(actions.calls, QStringList({"drop 1"}));
 }

@@ -276,3 +276,21 @@ TEST_F(IslandView, PlayingMediaMakeAChipSoTheEmptyLineGoes) {
     EXPECT_EQ(view.emptyLine(), c.emptyLine);
   }
 }
+
+// The texts the island works out follow a language change without any other change.
+TEST_F(IslandView, TextsFollowTheLanguage) {
+  L10n::setChoice("vi");
+  view.edit().shelf = {QUrl::fromLocalFile("/home/u/a.pdf")};
+  view.setExpanded(true);
+  view.refresh();
+  auto shelfTitle = [&] {
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "shelf") return c.value<CardView>().title;
+    return QString();
+  };
+  ASSERT_EQ(shelfTitle(), "Khay file");
+  L10n::setChoice("en");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shelfTitle(), "File Shelf");
+  L10n::setChoice("");
+}

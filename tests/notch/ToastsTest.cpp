@@ -115,8 +115,12 @@ TEST(Toasts, OpeningRevealsFilesAndOpensOnlyWebLinks) {
        QUrl::fromLocalFile("/home/u/Downloads/Tool.app"), false, Kind::reveal},
       {"an executable is revealed", std::nullopt, QUrl::fromLocalFile("/home/u/Downloads/setup.sh"), false,
        Kind::reveal},
-      {"other schemes do nothing", std::nullopt, QUrl("javascript:alert(1)"), false, Kind::nothing},
-      {"ftp does nothing", std::nullopt, QUrl("ftp://example.org/x"), false, Kind::nothing},
+      {"script links do nothing", std::nullopt, QUrl("javascript:alert(1)"), false, Kind::nothing},
+      {"data links do nothing", std::nullopt, QUrl("data:text/html,x"), false, Kind::nothing},
+      {"a meeting app's link goes to the desktop", std::nullopt, QUrl("zoommtg://zoom.us/join?confno=1"),
+       false, Kind::link},
+      {"an application's desktop entry is started", std::nullopt,
+       QUrl::fromLocalFile("/usr/share/applications/org.gnome.SystemMonitor.desktop"), false, Kind::app},
       {"nothing to open", std::nullopt, std::nullopt, false, Kind::nothing},
   };
   for (const Case& c : cases) {

@@ -1,16 +1,30 @@
 #include "platform/Workspace.h"
 
+#include "platform/DesktopEntries.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThreadPool>
 
 bool Workspace::isWebLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
          !url.host().isEmpty();
+}
+
+bool Workspace::isHandledLink(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  // Local files go through openFile, which never runs them; the web needs a host.
+  static const char* const never[] = {"file", "http", "https", "", "data", "javascript"};
+  if (!url.isValid()) return false;
+  for (const char* n : never)
+    if (scheme == QLatin1String(n)) return false;
+  return true;
 }
 
 bool Workspace::safeToOpen(const QString& path) {
@@ -39,8 +53,15 @@ namespace {
 class DesktopWorkspace final : public Workspace {
  public:
   bool openLink(const QUrl& url) override {
-    if (!isWebLink(url)) return false;
-    return QDesktopServices::openUrl(url);
+    if (isWebLink(url)) return QDesktopServices::openUrl(url);
+    if (!isHandledLink(url)) return false;
+    // Whether an application takes the scheme is read from the desktop entries, off the main thread.
+    const QString mime = QStringLiteral("x-scheme-handler/") + url.scheme().toLower();
+    QThreadPool::globalInstance()->start([url, mime] {
+      if (!DesktopEntries::handles(mime)) return;
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); });
+    });
+    return true;
   }
 
   bool reveal(const QUrl& file) override {
