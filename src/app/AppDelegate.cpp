@@ -210,6 +210,7 @@ void AppDelegate::createPanel() {
   feed_->setAudio(&media_->audio());
   feed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
   feed_->setCalendar(&systemStores_->calendar());
+  if (sync_) sync_->setMachine(&systemStores_->system(), &systemStores_->sensors(), fans_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
@@ -391,9 +392,12 @@ void AppDelegate::createSettingsViews() {
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
                                      QCoreApplication::applicationVersion(), this);
   settingsViews_->setFans(fans_);
+  if (sync_) settingsViews_->root()->setSyncHub(&sync_->hub());
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {
-    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    auto* guide = new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    guide->setFanControl(fans_ ? fans_->control() : nullptr);
+    return guide;
   };
   connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
 }

@@ -151,7 +151,7 @@ void StoreFeed::stopTimer() {
   model_->setTimerEnd(std::nullopt);
 }
 void StoreFeed::setMirrorOn(bool on) {
-  if (model_) model_->setMirrorOn(on);
+  if (model_) on ? model_->openMirror() : model_->setMirrorOn(false);
   if (audio_) audio_->setMirrorOn(on);  // the mirror's own camera use is not reported
 }
 void StoreFeed::pickShelfFiles(bool folders) {

@@ -27,7 +27,8 @@ struct PermItem {
   QString symbol;
   std::optional<ModuleID> module;  // absent: the whole application needs it
   PermState state = PermState::notAsked;
-  QString panel;  // the desktop settings panel that governs it; empty: none
+  QString panel;   // the desktop settings panel that governs it; empty: none
+  QString reason;  // why it cannot be had here, shown instead of the state's label; empty: none
 
   bool operator==(const PermItem&) const = default;
 
@@ -90,7 +91,8 @@ class Permissions : public QObject {
 
  private:
   void assign(QList<PermItem> items);
-  void setState(const QString& id, PermState state);
+  void setState(const QString& id, PermState state, const QString& reason = {});
+  void setHint(const QString& hint);
   void refreshSoon();
   void refreshUntilGranted(const QString& id);
 

@@ -181,6 +181,8 @@ class Model final : public QObject {
   QSizeF openSize() const { return notch_->openSize(); }
   bool mirrorOn() const { return mirrorOn_; }
   void setMirrorOn(bool on);
+  // The island's mirror button: records "mirror_open", then shows the mirror.
+  void openMirror();
 
   // Callbacks set by the owner.
   std::function<void()> showSettings = [] {};
