@@ -251,7 +251,8 @@ TEST_F(SystemStoreTest, DiskSubtitleUsesTheLanguagesDecimalSeparator) {
     const char* language;
     const char* subtitle;
   };
-  const Case cases[] = {{"vi", "Còn 9,5 GB trống"}, {"en", "9.5 GB free"}};
+  const Case cases[] = {
+      {"vi", "Còn 9,5 GB trống"}, {"en", "9.5 GB free"}, {"de", "9,5 GB frei"}, {"th", "ว่าง 9.5 GB"}};
   for (const Case& c : cases) {
     L10n::setChoice(QString::fromLatin1(c.language));
     store = std::make_unique<SystemStore>(SystemStore::Sources{}, AppSettings::shared(),
