@@ -36,7 +36,7 @@ TEST(LocaleFormat, TextsAndFiguresFollowTheChosenLanguage) {
     const char* sensor;    // one decimal
   };
   const Case cases[] = {
-      {"de", "Um 14:05", "bis 18.12.", "55,5°"},    {"en", "At 2:05 PM", "until 12/18", "55.5°"},
+      {"de", "Um 14:05", "bis 18.12.", "55,5°"},    {"es", "A las 14:05", "hasta el 18/12", "55,5°"},
       {"fr", "À 14:05", "jusqu'au 18/12", "55,5°"}, {"ja", "開始 14:05", "〜12/18", "55.5°"},
       {"hi", "समय 2:05 PM", "तक 18/12", "55.5°"},
   };
@@ -50,9 +50,8 @@ TEST(LocaleFormat, TextsAndFiguresFollowTheChosenLanguage) {
     L10n::applyLocale();
     EXPECT_EQ(ModuleTick::reminderSubtitle(start), QString::fromUtf8(c.reminder)) << c.language;
     EXPECT_EQ(e.untilText().value_or(QString()), QString::fromUtf8(c.until)) << c.language;
-    const QList<Thermals::GroupedSensor> lines = Thermals::grouped({{"CPU die", 55.5}});
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first().value, QString::fromUtf8(c.sensor)) << c.language;
+    const QList<Thermals::GroupedSensor> lines = Thermals::grouped({{"Battery", 55.5}});
+    EXPECT_EQ(lines.value(0).value, QString::fromUtf8(c.sensor)) << c.language;
   }
   L10n::setChoice(QString());
   QLocale::setDefault(QLocale::system());
