@@ -39,6 +39,12 @@ QString label(PermState s) {
   return {};
 }
 
+bool Permissions::claimCheck(QSet<QString>& inFlight, const QString& id) {
+  if (inFlight.contains(id)) return false;
+  inFlight.insert(id);
+  return true;
+}
+
 QList<PermItem> PermItem::updating(const QList<PermItem>& items, const QString& id, PermState state) {
   QList<PermItem> out = items;
   for (PermItem& i : out)

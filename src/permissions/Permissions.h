@@ -3,6 +3,7 @@
 #include "settings/ModuleID.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -79,6 +80,9 @@ class Permissions : public QObject {
   // Seconds between the re-checks that follow a request; at most kRechecks of them.
   static constexpr double kRecheckSeconds = 2.0;
   static constexpr int kRechecks = 30;
+
+  // Marks a check of `id` as running; false when one already runs, so a second is not started.
+  static bool claimCheck(QSet<QString>& inFlight, const QString& id);
 
  Q_SIGNALS:
   void itemsChanged();
