@@ -492,6 +492,9 @@ int run(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
   QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  // Connected before any window exists, so every rebuilt view already reads the new locale.
+  L10n::applyLocale();
+  QObject::connect(L10nNotifier::instance(), &L10nNotifier::changed, &app, [] { L10n::applyLocale(); });
 
   const QStringList args = QCoreApplication::arguments();
   QStringList files;

@@ -121,6 +121,22 @@ QString current() {
   return match(systemPreferredLanguages());
 }
 
+QLocale localeFor(const QString& language, const QLocale& system) {
+  QLocale wanted(QString(language).replace(u'-', u'_'));
+  if (wanted.language() == QLocale::C) wanted = QLocale(QLocale::English, QLocale::UnitedStates);
+  // "zh-Hans" and "zh-Hant" differ by script alone; the others by language.
+  if (system.language() == wanted.language() && system.script() == wanted.script()) return system;
+  return wanted;
+}
+
+QLocale locale() {
+  return localeFor(current(), QLocale::system());
+}
+
+void applyLocale() {
+  QLocale::setDefault(locale());
+}
+
 QHash<QString, QString> table(const QString& language) {
   QMutexLocker locker(&lock());
   auto it = tables().find(language);

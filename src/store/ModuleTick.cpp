@@ -8,7 +8,7 @@
 
 QString ModuleTick::reminderSubtitle(const QDateTime& start) {
   return L10n::text(QStringLiteral("Lúc "), L10n::current()) +
-         QLocale::system().toString(start.toLocalTime().time(), QLocale::ShortFormat);
+         QLocale().toString(start.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 void ModuleTick::run(int ticks, const QDateTime& now) {

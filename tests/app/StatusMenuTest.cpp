@@ -93,6 +93,30 @@ TEST(StatusMenu, ALanguageChangeRebuildsOnlyAShownItem) {
   EXPECT_EQ(titles(log.entries).last(), "Thoát Quillmaren");
 }
 
+TEST(StatusMenu, FollowsAGermanDesktopWhenNoLanguageIsChosen) {
+  TempHome home;
+  // LANG alone, as a German desktop session sets it.
+  QList<QPair<const char*, QByteArray>> saved;
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    saved.append({v, qgetenv(v)});
+    qunsetenv(v);
+  }
+  qputenv("LANG", "de_DE.UTF-8");
+  L10n::setChoice(QString());
+  TrayLog log;
+  StatusMenu menu(std::make_unique<FakeTray>(log), {});
+  menu.update(true);
+  EXPECT_EQ(titles(log.entries),
+            (QStringList{"Systemsteuerung …", "Anleitung …", "-", "Timer 5 Min.", "Timer 15 Min.",
+                         "Timer 25 Min.", "Timer 45 Min.", "Timer stoppen", "-", "Quillmaren beenden"}));
+  for (const auto& [name, value] : saved) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+}
+
 TEST(StatusMenu, NoTrayStillRuns) {
   TempHome home;
   TrayLog log;
