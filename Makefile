@@ -45,7 +45,7 @@ FANHELPER_PREFIX ?= /usr/local
 install-fanhelper: bootstrap
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(FANHELPER_PREFIX)
 	cmake --build $(RUN_DIR) -j $(JOBS) --target quillmaren-fanhelper
-	cmake --install $(RUN_DIR) --component fanhelper
+	cmake --install $(RUN_DIR) --component fanhelper --prefix $(FANHELPER_PREFIX) --strip
 
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren
@@ -75,7 +75,7 @@ PREFIX ?= $(HOME)/.local
 install: bootstrap
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RUN_DIR) -j $(JOBS)
-	cmake --install $(RUN_DIR)
+	cmake --install $(RUN_DIR) --strip
 	-update-mime-database $(PREFIX)/share/mime >/dev/null 2>&1
 	-update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1
 

@@ -1,5 +1,7 @@
 #include "agents/AgentAsks.h"
 
+#include "agents/AskSummary.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -12,7 +14,6 @@
 #include <csignal>
 
 namespace {
-constexpr qint64 kAskFileLimit = 1 << 20;  // an ask is a few KiB; anything near this is not ours
 constexpr qint64 kReplyFileLimit = 1 << 20;
 constexpr qint64 kProcFileLimit = 64 * 1024;
 // Process start times come from /proc with a boot time in whole seconds: allow for that rounding.
@@ -56,8 +57,39 @@ QString dir() {
   return Paths::appSupport(QStringLiteral("Asks"));
 }
 
+namespace {
+// Said once per folder and outcome, not on every read.
+void logFolderCheck(const QString& folder, Paths::PrivateDir result) {
+  static QString said;
+  const QString key = folder + QString::number(int(result));
+  if (result == Paths::PrivateDir::ok || said == key) return;
+  said = key;
+  appLog(QStringLiteral("asks.log"),
+         result == Paths::PrivateDir::tightened
+             ? QStringLiteral("the asks folder %1 was open to other users: tightened to 0700").arg(folder)
+             : QStringLiteral("the asks folder %1 is a link, not a folder, or another user's: asks are "
+                              "not read or written there")
+                   .arg(folder));
+}
+
+bool privateFolder(const QString& folder) {
+  const Paths::PrivateDir result = Paths::ensurePrivateDir(folder, true);
+  logFolderCheck(folder, result);
+  return result != Paths::PrivateDir::refused;
+}
+}  // namespace
+
 bool ensureDir() {
-  return Paths::ensureDir(dir(), 0700);
+  return privateFolder(dir());
+}
+
+AgentAsk fitted(AgentAsk ask) {
+  if (ask.encode().size() <= kAskFileLimit) return ask;
+  ask.session = cutSummary(ask.session);
+  ask.tool = cutSummary(ask.tool);
+  if (ask.encode().size() <= kAskFileLimit) return ask;
+  ask.questions.clear();
+  return ask;
 }
 
 QString askFile(const QString& id) {
@@ -104,7 +136,7 @@ namespace {
 QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
   anyFile = false;
   const QDir dir(folder);
-  if (!dir.exists()) return {};
+  if (!dir.exists() || !privateFolder(folder)) return {};
   QList<AgentAsk> asks;
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
   for (const QString& name : names) {
@@ -113,7 +145,7 @@ QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
     if (!isUpperUuidText(stem)) continue;  // not a file a hook wrote
     anyFile = true;
     const QString path = askFile(stem);
-    auto bytes = readRegularFile(path, kAskFileLimit);
+    auto bytes = readOwnFile(path, kAskFileLimit);
     if (!bytes) continue;
     auto ask = AgentAsk::decode(*bytes);
     if (!ask || !isUpperUuidText(ask->id)) continue;
@@ -156,10 +188,10 @@ QList<AgentAsk> PendingAsks::read() {
   return asks;
 }
 
-void send(const AskReply& reply, const AgentAsk& ask) {
+bool send(const AskReply& reply, const AgentAsk& ask, QString* error) {
   const QString path = replyFile(ask.id);
-  if (path.isEmpty()) return;
-  writeFileAtomic(path, reply.encode());
+  if (path.isEmpty()) return true;  // not an ask of the folder: nothing to write
+  return writeOwnFile(path, reply.encode(), error);
 }
 
 qint32 parentPid(qint32 pid, const QString& procRoot) {
