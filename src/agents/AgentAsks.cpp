@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -132,6 +133,11 @@ bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot,
 }
 
 namespace {
+bool isPlainFile(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The asks waiting in `folder`; `anyFile` tells whether it held a file named as an ask at all.
 QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
   anyFile = false;
@@ -151,7 +157,7 @@ QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
     if (!ask || !isUpperUuidText(ask->id)) continue;
     const QString reply = replyFile(ask->id);
     if (hookAlive(ask->pid, ask->at, QStringLiteral("/proc"), ask->pidStart)) {
-      if (QFile::exists(reply)) continue;  // answered, waiting for its hook to clean up
+      if (isPlainFile(reply)) continue;  // answered, waiting for its hook to clean up
       asks.append(*ask);
     } else {
       QFile::remove(path);
