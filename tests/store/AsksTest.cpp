@@ -175,7 +175,7 @@ TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
   if (m.toast()) titles << m.toast()->title;
   EXPECT_TRUE(titles.contains(L("Không ghi được câu trả lời"))) << titles.join(", ").toStdString();
   EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log")
-                  .contains(QByteArray("could not write the answer to ask ") + a.id.toUtf8()));
+                  .contains(QByteArray(QByteArray("could not write the answer to ask ") + a.id.toUtf8())));
 
   QDir(reply).removeRecursively();
   m.reply(m.asks().first(), AskReply::allow());
