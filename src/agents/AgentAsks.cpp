@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -138,12 +140,46 @@ bool isPlainFile(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+}  // namespace
+
+struct AskFileCache {
+  struct Entry {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    qint64 ctimeNs = 0;
+    std::optional<AgentAsk> ask;  // nothing when it did not decode
+  };
+  QHash<QString, Entry> files;
+};
+
+namespace {
+// The decoded ask of a file of this user's, not read again while it is the same file.
+std::optional<AgentAsk> cachedAsk(const QString& name, const QString& path, AskFileCache& cache,
+                                  QSet<QString>& seen) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return std::nullopt;
+  seen.insert(name);
+  const qint64 ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  auto it = cache.files.find(name);
+  if (it != cache.files.end() && it->dev == st.st_dev && it->ino == st.st_ino && it->size == st.st_size &&
+      it->ctimeNs == ctimeNs)
+    return it->ask;
+  AskFileCache::Entry entry{st.st_dev, st.st_ino, st.st_size, ctimeNs, std::nullopt};
+  if (auto bytes = readOwnFile(path, kAskFileLimit)) entry.ask = AgentAsk::decode(*bytes);
+  cache.files.insert(name, entry);
+  return entry.ask;
+}
+
 // The asks waiting in `folder`; `anyFile` tells whether it held a file named as an ask at all.
-QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
+QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile, AskFileCache* cache = nullptr) {
   anyFile = false;
   const QDir dir(folder);
   if (!dir.exists() || !privateFolder(folder)) return {};
   QList<AgentAsk> asks;
+  QSet<QString> seen;
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(".json"))) continue;
@@ -151,9 +187,12 @@ QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
     if (!isUpperUuidText(stem)) continue;  // not a file a hook wrote
     anyFile = true;
     const QString path = askFile(stem);
-    auto bytes = readOwnFile(path, kAskFileLimit);
-    if (!bytes) continue;
-    auto ask = AgentAsk::decode(*bytes);
+    std::optional<AgentAsk> ask;
+    if (cache) {
+      ask = cachedAsk(name, path, *cache, seen);
+    } else if (auto bytes = readOwnFile(path, kAskFileLimit)) {
+      ask = AgentAsk::decode(*bytes);
+    }
     if (!ask || !isUpperUuidText(ask->id)) continue;
     const QString reply = replyFile(ask->id);
     if (hookAlive(ask->pid, ask->at, QStringLiteral("/proc"), ask->pidStart)) {
@@ -164,6 +203,7 @@ QList<AgentAsk> pendingIn(const QString& folder, bool& anyFile) {
       QFile::remove(reply);
     }
   }
+  if (cache) cache->files.removeIf([&](const auto& entry) { return !seen.contains(entry.key()); });
   std::stable_sort(asks.begin(), asks.end(),
                    [](const AgentAsk& a, const AgentAsk& b) { return a.at < b.at; });
   return asks;
@@ -175,7 +215,7 @@ QList<AgentAsk> pending() {
   return pendingIn(dir(), anyFile);
 }
 
-PendingAsks::PendingAsks() = default;
+PendingAsks::PendingAsks() : cache_(std::make_unique<AskFileCache>()) {}
 PendingAsks::~PendingAsks() = default;
 
 QList<AgentAsk> PendingAsks::read() {
@@ -189,7 +229,7 @@ QList<AgentAsk> PendingAsks::read() {
   if (!changes_->changed() && empty_) return {};
   ++listings_;
   bool anyFile = false;
-  QList<AgentAsk> asks = pendingIn(folder, anyFile);
+  QList<AgentAsk> asks = pendingIn(folder, anyFile, cache_.get());
   empty_ = !anyFile;
   return asks;
 }

@@ -27,8 +27,12 @@ QString replyFile(const QString& id);  // likewise
 // belongs to another process) are removed on the way; unreadable files stay and are skipped.
 QList<AgentAsk> pending();
 
+struct AskFileCache;
+
 // pending() for a caller that asks every second: while the folder holds no ask file it is not
-// listed again until a name comes into it (or it is replaced, or cannot be watched).
+// listed again until a name comes into it (or it is replaced, or cannot be watched). An ask file
+// that is still the same file (same inode, size and change time) is not read and decoded again;
+// whether its hook still waits is looked at each time.
 class PendingAsks {
  public:
   PendingAsks();
@@ -41,6 +45,7 @@ class PendingAsks {
 
  private:
   std::unique_ptr<FolderChanges> changes_;
+  std::unique_ptr<AskFileCache> cache_;
   bool empty_ = false;
   int listings_ = 0;
 };
