@@ -36,7 +36,9 @@ struct HookChild {
     proc.start(runnerPath(), {"--hook", agent});
     proc.waitForStarted();
     proc.write(payload);
-    proc.waitForBytesWritten(5000);  // the test waits below without an event loop
+    // The test waits below without an event loop: everything is handed over first.
+    while (proc.bytesToWrite() > 0 && proc.waitForBytesWritten(5000)) {
+    }
     proc.closeWriteChannel();
   }
   ~HookChild() {
