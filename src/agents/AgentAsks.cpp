@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
@@ -22,10 +23,29 @@ constexpr qint64 kProcFileLimit = 64 * 1024;
 // Process start times come from /proc with a boot time in whole seconds: allow for that rounding.
 constexpr qint64 kStartSlackMs = 2000;
 
+// Plain system calls: the ask store reads two of these per waiting ask every second.
 std::optional<QByteArray> readProc(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-  return f.read(kProcFileLimit);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  QByteArray out(4096, Qt::Uninitialized);
+  qsizetype got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (out.size() >= kProcFileLimit) break;
+      out.resize(std::min<qsizetype>(out.size() * 2, kProcFileLimit));
+    }
+    const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  ::close(fd);
+  out.truncate(got);
+  return out;
 }
 
 // Field 22 of /proc/<pid>/stat (start time in clock ticks after boot). The command name in field 2
@@ -115,15 +135,18 @@ bool hookAlive(qint32 pid, const QDateTime& askTime, const QString& procRoot,
   if (pid <= 0) return false;  // 0 and negative pids would probe process groups
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
   const QString base = procRoot + '/' + QString::number(pid);
+  // The hook's own start, both read on the boot clock: the same pid started at the same tick is the
+  // very hook that wrote the ask, whatever the wall clock does (its command line need not be read).
+  std::optional<QByteArray> stat;
+  if (pidStart) {
+    stat = readProc(base + "/stat");
+    if (const auto now = stat ? statField(*stat, 22) : std::nullopt) return *now == *pidStart;
+  }
   auto cmdline = readProc(base + "/cmdline");
   if (!cmdline) return true;                                   // cannot look: keep the ask
   if (!cmdline->split('\0').contains("--hook")) return false;  // the pid was reused
-  auto stat = readProc(base + "/stat");
-  // The hook's own start, both read on the boot clock: a wall-clock step cannot change the answer.
-  if (pidStart && stat) {
-    const auto now = statField(*stat, 22);
-    return !now || *now == *pidStart;
-  }
+  if (pidStart) return true;                                   // its start could not be read
+  stat = readProc(base + "/stat");
   // Asks of older hooks: the start time on the wall clock, against the ask's time.
   auto boot = bootTimeSeconds(procRoot);
   const long ticks = ::sysconf(_SC_CLK_TCK);
