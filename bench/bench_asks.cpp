@@ -26,6 +26,7 @@ void writeAsks(qint32 pid) {
     a.summary = QStringLiteral("npm test -- --filter case-%1").arg(i);
     a.at = at.addMSecs(i);
     a.agent = AgentKind::claude;
+    a.pidStart = AgentAsks::processStart(pid);  // as a hook writes it
     writeOwnFile(AgentAsks::askFile(a.id), a.encode());
   }
 }
