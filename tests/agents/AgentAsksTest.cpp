@@ -366,12 +366,7 @@ TEST(AppLockTest, ASquattedTempFolderIsPassedOverForTheStateFolder) {
     const QString dir = Paths::runtimeDir();
     EXPECT_EQ(dir, c.sharedUsed ? shared : own) << c.what;
     int squat = -1;
-    if (c.sharedUsed) {
-      struct stat st {};
-      ASSERT_EQ(::lstat(QFile::encodeName(shared).constData(), &st), 0);
-      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
-      EXPECT_EQ(st.st_mode & 077, 0u) << c.what;
-    } else if (QFileInfo(shared).isDir()) {
+    if (!c.sharedUsed && QFileInfo(shared).isDir()) {
       // The squatter holds a lock in its folder: it keeps neither the application nor the hooks out.
       squat = ::open(QFile::encodeName(shared + "/quillmaren.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
                      0666);
@@ -383,6 +378,12 @@ TEST(AppLockTest, ASquattedTempFolderIsPassedOverForTheStateFolder) {
     EXPECT_TRUE(appIsRunning()) << c.what;
     releaseAppLock();
     if (squat >= 0) ::close(squat);
+    if (c.sharedUsed) {  // made by us, for us alone
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(shared).constData(), &st), 0) << c.what;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+      EXPECT_EQ(st.st_mode & 077, 0u) << c.what;
+    }
   }
 }
 
