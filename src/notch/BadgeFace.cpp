@@ -75,22 +75,18 @@ QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor
   const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
   const BadgeFace f = BadgeFace::of(b, accent, size, loads);
   static const char* contents[] = {"symbol", "text", "picture", "animation"};
-  BadgeView v{id,
-              QString::fromLatin1(contents[int(f.content)]),
-              f.symbol,
-              f.text,
-              f.picture.isEmpty()                      ? QString()
-              : f.picture.startsWith(QLatin1Char(':')) ? QStringLiteral("qrc") + f.picture
-                                                       : QUrl::fromLocalFile(f.picture).toString(),
-              f.ink,
-              f.plate,
-              f.radius,
-              f.symbolSize,
-              f.fontSize,
-              f.inset,
-              f.border,
-              f.frames,
-              f.artSize,
+  // Built-in sprites are resources (":/…"), shown through their "qrc:" address.
+  const QString picture = f.picture.isEmpty() ? QString()
+                          : f.picture.startsWith(QLatin1Char(':'))
+                              ? QString(QStringLiteral("qrc") + f.picture)
+                              : QUrl::fromLocalFile(f.picture).toString();
+  BadgeView v{id,           QString::fromLatin1(contents[int(f.content)]),
+              f.symbol,     f.text,
+              picture,      f.ink,
+              f.plate,      f.radius,
+              f.symbolSize, f.fontSize,
+              f.inset,      f.border,
+              f.frames,     f.artSize,
               f.clipRect};
   v.stripFrames = f.stripFrames;
   v.firstFrame = f.firstFrame;

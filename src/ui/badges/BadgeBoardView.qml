@@ -16,6 +16,7 @@ Column {
 
     component Slot: AbstractButton {
         id: slot
+        required property BadgeBoarding m
         required property bool right
         readonly property string key: right ? "sidetrue" : "sidefalse"
         objectName: right ? "addRight" : "addLeft"
@@ -23,7 +24,7 @@ Column {
         height: 34
         ToolTip.visible: hovered
         ToolTip.text: right ? Tr.L("Thêm bên phải") : Tr.L("Thêm bên trái")
-        onClicked: board.model.add(slot.right)
+        onClicked: m.add(slot.right)
         contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "plus"; size: 13; color: Design.paneSecondary } }
         background: Canvas {
             onPaint: {
@@ -40,26 +41,27 @@ Column {
                 anchors.fill: parent
                 radius: 8
                 color: "transparent"
-                border.width: board.model.dropTarget === slot.key ? 2 : 0
+                border.width: m.dropTarget === slot.key ? 2 : 0
                 border.color: Design.accent
             }
         }
         DropArea {
             anchors.fill: parent
             keys: ["text/plain"]
-            onEntered: board.model.enter(slot.key)
-            onExited: board.model.leave(slot.key)
-            onDropped: drop => { board.model.leave(slot.key); if (board.model.dropOnSlot([drop.text], slot.right)) drop.accept() }
+            onEntered: m.enter(slot.key)
+            onExited: m.leave(slot.key)
+            onDropped: drop => { m.leave(slot.key); if (m.dropOnSlot([drop.text], slot.right)) drop.accept() }
         }
     }
 
     component Tile: AbstractButton {
         id: tile
+        required property BadgeBoarding m
         required property var modelData
         objectName: "tile-" + modelData.key
         width: 34
         height: 34
-        onClicked: board.model.open(tile.modelData.key)
+        onClicked: m.open(tile.modelData.key)
         Drag.active: dragArea.drag.active
         Drag.dragType: Drag.Automatic
         Drag.supportedActions: Qt.MoveAction
@@ -68,22 +70,22 @@ Column {
         background: Rectangle {
             radius: 8
             color: "black"
-            border.width: board.model.dropTarget === tile.modelData.key ? 2 : 0
+            border.width: m.dropTarget === tile.modelData.key ? 2 : 0
             border.color: Design.accent
         }
         MouseArea {
             id: dragArea
             anchors.fill: parent
             drag.target: tile
-            onClicked: board.model.open(tile.modelData.key)
+            onClicked: m.open(tile.modelData.key)
             onPressed: tile.grabToImage(r => tile.Drag.imageSource = r.url)
         }
         DropArea {
             anchors.fill: parent
             keys: ["text/plain"]
-            onEntered: board.model.enter(tile.modelData.key)
-            onExited: board.model.leave(tile.modelData.key)
-            onDropped: drop => { board.model.leave(tile.modelData.key); if (board.model.dropOnTile([drop.text], tile.modelData.key)) drop.accept() }
+            onEntered: m.enter(tile.modelData.key)
+            onExited: m.leave(tile.modelData.key)
+            onDropped: drop => { m.leave(tile.modelData.key); if (m.dropOnTile([drop.text], tile.modelData.key)) drop.accept() }
         }
     }
 
@@ -93,8 +95,8 @@ Column {
         Row {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
-            Slot { right: false; visible: board.model.leftSlot }
-            Repeater { model: board.model.left; delegate: Tile {} }
+            Slot { m: board.model; right: false; visible: board.model.leftSlot }
+            Repeater { model: board.model.left; delegate: Tile { m: board.model } }
         }
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
@@ -107,8 +109,8 @@ Column {
         Row {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
-            Repeater { model: board.model.right; delegate: Tile {} }
-            Slot { right: true; visible: board.model.rightSlot }
+            Repeater { model: board.model.right; delegate: Tile { m: board.model } }
+            Slot { m: board.model; right: true; visible: board.model.rightSlot }
         }
     }
     PaneText {

@@ -132,9 +132,9 @@ Popup {
                     height: area.height - 28
                     model: sheet.e ? sheet.e.picker : null
                 }
-                TextPage { visible: area.page === "text"; x: 14; y: 14; width: area.width - 28 }
-                DropZone { visible: area.page === "image"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
-                MotionPage { visible: area.page === "motion"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
+                TextPage { e: sheet.e; visible: area.page === "text"; x: 14; y: 14; width: area.width - 28 }
+                DropZone { e: sheet.e; visible: area.page === "image"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
+                MotionPage { e: sheet.e; visible: area.page === "motion"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Design.divider }
@@ -216,7 +216,8 @@ Popup {
 
     // The text page: a field of at most eight characters, the emoji button and the quick picks.
     component TextPage: Column {
-        id: textPage
+        id: pg
+        required property BadgeEditing e
         spacing: 14
         Row {
             spacing: 8
@@ -226,8 +227,8 @@ Popup {
                 width: 220
                 font.pixelSize: 18
                 placeholderText: Tr.L("Gõ tối đa 8 ký tự")
-                text: sheet.e ? sheet.e.text : ""
-                onTextEdited: { sheet.e.useText(text); if (text !== sheet.e.text) text = sheet.e.text }
+                text: pg.e ? pg.e.text : ""
+                onTextEdited: { pg.e.useText(text); if (text !== pg.e.text) text = pg.e.text }
             }
             Button { text: "Emoji"; onClicked: emojiPop.open() }
         }
@@ -236,13 +237,13 @@ Popup {
             columns: 8
             spacing: 8
             Repeater {
-                model: sheet.e ? sheet.e.emoji : []
+                model: pg.e ? pg.e.emoji : []
                 delegate: AbstractButton {
                     id: pick
                     required property var modelData
-                    width: (textPage.width - 7 * 8) / 8
+                    width: (pg.width - 7 * 8) / 8
                     height: 40
-                    onClicked: sheet.e.useText(pick.modelData.text)
+                    onClicked: pg.e.useText(pick.modelData.text)
                     contentItem: Text { text: pick.modelData.text; font.pixelSize: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
                     background: Rectangle { radius: 8; color: pick.modelData.marked ? Qt.rgba(0.04, 0.52, 1, 0.4) : Qt.rgba(0.5, 0.5, 0.5, 0.06) }
                 }
@@ -261,7 +262,7 @@ Popup {
                         required property string modelData
                         width: 36; height: 36
                         contentItem: Text { text: parent.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                        onClicked: { field.insert(field.cursorPosition, modelData); sheet.e.useText(field.text); emojiPop.close() }
+                        onClicked: { field.insert(field.cursorPosition, modelData); pg.e.useText(field.text); emojiPop.close() }
                     }
                 }
             }
@@ -270,19 +271,20 @@ Popup {
 
     // The picture page: preview or placeholder, the instruction, the picker button and a note.
     component DropZone: Item {
-        id: zone
+        id: pg
+        required property BadgeEditing e
         Rectangle {
             anchors.fill: parent
             radius: 14
             color: "transparent"
-            border.width: sheet.e && sheet.e.dropping ? 2 : 1
-            border.color: sheet.e && sheet.e.dropping ? Design.accent : Qt.rgba(0.6, 0.6, 0.65, 0.4)
+            border.width: pg.e && pg.e.dropping ? 2 : 1
+            border.color: pg.e && pg.e.dropping ? Design.accent : Qt.rgba(0.6, 0.6, 0.65, 0.4)
         }
         DropArea {
             anchors.fill: parent
-            onEntered: drag => { sheet.e.dropping = true; drag.accept(Qt.CopyAction) }
-            onExited: sheet.e.dropping = false
-            onDropped: drop => { sheet.e.dropping = false; if (drop.hasUrls) sheet.e.usePictureFile(drop.urls[0].toString()); drop.accept(Qt.CopyAction) }
+            onEntered: drag => { pg.e.dropping = true; drag.accept(Qt.CopyAction) }
+            onExited: pg.e.dropping = false
+            onDropped: drop => { pg.e.dropping = false; if (drop.hasUrls) pg.e.usePictureFile(drop.urls[0].toString()); drop.accept(Qt.CopyAction) }
         }
         Column {
             anchors.centerIn: parent
@@ -290,36 +292,37 @@ Popup {
             width: parent.width - 20
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: sheet.e && sheet.e.preview !== ""
-                source: sheet.e ? sheet.e.preview : ""
+                visible: pg.e && pg.e.preview !== ""
+                source: pg.e ? pg.e.preview : ""
                 height: visible ? 120 : 0
                 width: 120
                 fillMode: Image.PreserveAspectFit
                 cache: false
             }
-            SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !sheet.e || sheet.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
-            PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: sheet.e ? sheet.e.dropText : ""; secondary: true }
-            Button { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: sheet.e.pickPicture() }
-            PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: sheet.e ? sheet.e.problem : ""; color: Design.red; font.pixelSize: Design.smallFontSize }
+            SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !pg.e || pg.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: pg.e ? pg.e.dropText : ""; secondary: true }
+            Button { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: pg.e.pickPicture() }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: pg.e ? pg.e.problem : ""; color: Design.red; font.pixelSize: Design.smallFontSize }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("PNG, JPG, HEIC… Ảnh vuông trông đẹp nhất."); secondary: true; font.pixelSize: Design.smallFontSize; opacity: 0.7 }
         }
     }
 
     // The motion page: sprite categories and "Kho", the sprite tiles, and the user's own GIF or sheet.
     component MotionPage: Column {
-        id: motion
+        id: pg
+        required property BadgeEditing e
         spacing: 10
         Row {
             spacing: 8
             Row {
                 Repeater {
-                    model: sheet.e ? sheet.e.motionCategories : []
+                    model: pg.e ? pg.e.motionCategories : []
                     delegate: Button {
                         required property var modelData
                         text: modelData.title
                         checkable: true
-                        checked: sheet.e && sheet.e.motionCategory === modelData.value
-                        onClicked: sheet.e.motionCategory = modelData.value
+                        checked: pg.e && pg.e.motionCategory === modelData.value
+                        onClicked: pg.e.motionCategory = modelData.value
                     }
                 }
             }
@@ -328,24 +331,24 @@ Popup {
                 text: "Kho"
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.L("Mở Kho biểu tượng")
-                onClicked: sheet.e.openStore()
+                onClicked: pg.e.openStore()
             }
         }
         GridView {
             id: sprites
-            width: motion.width
-            height: motion.height - y - ownRow.height - motion.spacing
+            width: pg.width
+            height: pg.height - y - ownRow.height - pg.spacing
             clip: true
             cellWidth: Math.max(82, Math.floor(width / Math.max(1, Math.floor(width / 82))))
             cellHeight: 78
-            model: sheet.e ? sheet.e.sprites : []
+            model: pg.e ? pg.e.sprites : []
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: AbstractButton {
                 id: tile
                 required property var modelData
                 width: sprites.cellWidth - 8
                 height: 70
-                onClicked: sheet.e.useSprite(tile.modelData.id)
+                onClicked: pg.e.useSprite(tile.modelData.id)
                 contentItem: Column {
                     spacing: 4
                     topPadding: 8
@@ -365,26 +368,26 @@ Popup {
         }
         RowLayout {
             id: ownRow
-            width: motion.width
-            Button { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: sheet.e.pickAnimation() }
+            width: pg.width
+            Button { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: pg.e.pickAnimation() }
             Item { Layout.fillWidth: true }
             SpinBox {
                 objectName: "frameStepper"
-                visible: sheet.e && sheet.e.showStepper
+                visible: pg.e && pg.e.showStepper
                 from: 1; to: 120
-                value: sheet.e ? sheet.e.frames : 1
+                value: pg.e ? pg.e.frames : 1
                 textFromValue: v => v + " khung"
-                onValueModified: sheet.e.setFrames(value)
+                onValueModified: pg.e.setFrames(value)
             }
             Slider {
                 objectName: "fpsSlider"
-                visible: sheet.e && sheet.e.showStepper
+                visible: pg.e && pg.e.showStepper
                 implicitWidth: 90
                 from: 1; to: 30
-                value: sheet.e ? sheet.e.fps : 10
-                onMoved: sheet.e.setFps(value)
+                value: pg.e ? pg.e.fps : 10
+                onMoved: pg.e.setFps(value)
             }
-            PaneText { visible: sheet.e && sheet.e.showStepper; text: sheet.e ? sheet.e.rateText : ""; secondary: true; font.family: "monospace" }
+            PaneText { visible: pg.e && pg.e.showStepper; text: pg.e ? pg.e.rateText : ""; secondary: true; font.family: "monospace" }
         }
     }
 }

@@ -14,6 +14,7 @@ Column {
     component ScreenPreview: Rectangle {
         id: preview
         property bool lockScreen: false
+        required property BadgesPane p
         width: parent.width
         height: lockScreen ? 100 : 56
         radius: 10
@@ -34,16 +35,16 @@ Column {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: parent.radius + (32 - height) / 2
                 spacing: 6
-                Repeater { model: preview.lockScreen ? pane.model.lockLeft : pane.model.homeLeft; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
+                Repeater { model: preview.lockScreen ? preview.p.lockLeft : preview.p.homeLeft; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
                 Item { width: 90; height: 16 }
-                Repeater { model: preview.lockScreen ? pane.model.lockRight : pane.model.homeRight; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
+                Repeater { model: preview.lockScreen ? preview.p.lockRight : preview.p.homeRight; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
             }
         }
         Text {
             visible: preview.lockScreen
             anchors.horizontalCenter: parent.horizontalCenter
             y: 32 + 12
-            text: pane.model.clock
+            text: preview.p.clock
             color: Qt.rgba(1, 1, 1, 0.9)
             font.pixelSize: 30
             font.weight: Font.DemiBold
@@ -74,7 +75,7 @@ Column {
             width: parent.width
             spacing: 12
             Header { title: Tr.L("Màn hình chính"); subtitle: Tr.L("Biểu tượng luôn hiện trên notch thu nhỏ.") }
-            ScreenPreview { lockScreen: false }
+            ScreenPreview { p: pane.model; lockScreen: false }
             BadgeBoardView { width: parent.width; model: pane.model.home; onOpenPane: p => pane.openPane(p) }
         }
     }
@@ -92,7 +93,7 @@ Column {
                 checked: pane.model.lockScreen
                 onToggled: on => pane.model.lockScreen = on
             }
-            ScreenPreview { lockScreen: true; visible: pane.model.lockScreen }
+            ScreenPreview { p: pane.model; lockScreen: true; visible: pane.model.lockScreen }
             Column {
                 visible: pane.model.lockScreen
                 width: parent.width
