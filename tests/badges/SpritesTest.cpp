@@ -174,7 +174,9 @@ TEST(FrameDecoding, OutsidePicturesPastTheLimitsAreRefused) {
     SCOPED_TRACE(c.path.toStdString());
     const auto why = Frames::refusal(c.path);
     EXPECT_EQ(why.has_value(), c.refused);
-    if (why) EXPECT_TRUE(why->contains(c.says)) << why->toStdString();
+    if (why) {
+      EXPECT_TRUE(why->contains(c.says)) << why->toStdString();
+    }
   }
   // The decoders give nothing for them either, and never more than the frame limit.
   EXPECT_FALSE(Frames::strip(fixturePath("badges/oversize.png"), std::nullopt, 10, false));

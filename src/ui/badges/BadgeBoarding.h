@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <functional>
 
-class BadgeEditing;
+#include "ui/badges/BadgeEditing.h"
 
 // One badge board: a list of badges beside a model notch, edited in place through the list's binding.
 class BadgeBoarding : public QObject {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class SymbolPicking;
+#include "ui/badges/SymbolPicking.h"
 
 // The badge editor's view-model: one badge edited through its owner's binding, every change written
 // at once. Pages: a symbol, a text or emoji, a picture, an animation; below them the plate style.

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QVariant>
 
-class BadgeBoarding;
+#include "ui/badges/BadgeBoarding.h"
 class StoreLink;
 class QTimer;
 

@@ -256,7 +256,7 @@ TEST_F(BadgeViews, TheIconStoreFiltersAndPutsSpritesToUse) {
       {"", " Trái tim", [](const auto&) { return false; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.category + "|" + c.search).toStdString());
+    SCOPED_TRACE(QString(c.category + "|" + c.search).toStdString());
     icons.setCategory(c.category);
     icons.setSearch(c.search);
     QStringList want, got;
