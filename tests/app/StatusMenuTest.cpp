@@ -48,6 +48,7 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
             (QStringList{"Bảng điều khiển…", "Hướng dẫn…", "-", "Hẹn giờ 5 phút", "Hẹn giờ 15 phút",
                          "Hẹn giờ 25 phút", "Hẹn giờ 45 phút", "Dừng hẹn giờ", "-", "Thoát Quillmaren"}));
   EXPECT_EQ(log.entries[0].symbol, "slider.horizontal.3");
+  EXPECT_EQ(log.entries[1].symbol, "book");
   EXPECT_EQ(log.entries[9].symbol, "power");
   // Every entry's symbol has a picture in the catalogue (themes know no dotted names).
   for (const TrayEntry& e : log.entries) {

@@ -39,8 +39,11 @@ TEST(L10n, ChoiceAndFallbacks) {
   EXPECT_EQ(L("Mở"), "Open");
   // Canonical equivalence: the decomposed spelling of a source text finds the same entry.
   EXPECT_EQ(L(QStringLiteral("Lịch").normalized(QString::NormalizationForm_D)), "Calendar");
-  L10n::setChoice("xx");  // not one of the sixteen: follows the system
-  EXPECT_EQ(L10n::choice(), "");
+  L10n::setChoice("xx");  // not one of the sixteen: kept, and read through the English table
+  EXPECT_EQ(L10n::choice(), "xx");
+  EXPECT_EQ(L10n::current(), "xx");
+  EXPECT_EQ(L("Mở"), "Open");
+  EXPECT_EQ(L("Không có bản dịch"), "Không có bản dịch");
   L10n::testing = true;
   L10n::setChoice("en");
   EXPECT_EQ(L10n::current(), "vi");

@@ -95,11 +95,14 @@ Rectangle {
                         }
                     }
                     MouseArea {
+                        id: allDayOpen
                         visible: r.allDay
                         x: 15 + 8 + allDayLabel.width + 8
                         width: parent.width - x - allDayClose.width - 6
                         height: parent.height
+                        hoverEnabled: true
                         onClicked: c.view.openEvent(r.modelData.id)
+                        IslandTip { hovered: allDayOpen.containsMouse; text: r.modelData.tooltip }
                     }
                     Close {
                         id: allDayClose
