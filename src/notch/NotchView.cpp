@@ -19,6 +19,7 @@
 #include "notch/cards/FileThumbs.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
+#include "sprites/Animations.h"
 
 #include <QCoreApplication>
 
@@ -59,17 +60,6 @@ QString actionName(Toasts::Button::Action a) {
       return QStringLiteral("close");
   }
   return {};
-}
-
-QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size) {
-  // A picture counts only when it is a readable image file.
-  const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
-  const BadgeFace f = BadgeFace::of(b, accent, size, loads);
-  static const char* contents[] = {"symbol", "text", "picture", "animation"};
-  return QVariant::fromValue(
-      BadgeView{id, QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
-                f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
-                f.radius, f.symbolSize, f.fontSize, f.inset, f.border, f.frames, f.artSize, f.clipRect});
 }
 
 QVariant iconView(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size) {
@@ -140,6 +130,11 @@ NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function
     refresh();
     Q_EMIT nowChanged();
   });
+  // A new pet pose or animation epoch restarts the sprites on show.
+  connect(&Animations::Signals::instance(), &Animations::Signals::petPoseChanged, this,
+          &NotchView::settingsChanged);
+  connect(&Animations::Signals::instance(), &Animations::Signals::epochChanged, this,
+          &NotchView::settingsChanged);
   // Every settings change can change what shows.
   const QMetaObject* mo = settings.metaObject();
   for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
