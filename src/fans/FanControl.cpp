@@ -30,7 +30,8 @@ FanControl::FanControl(FanService* service, bool backendPresent, QObject* parent
     if (const auto decoded = FanChoiceCoding::decode(*data)) setChoices(*decoded);
   refreshStatus();
   const auto stored = prefs.string(QString::fromLatin1(kMarkerKey));
-  if (enabled_ && service_->status() == FanService::Enabled && !repairedThisLaunch_ && markerStale(stored, marker()))
+  if (enabled_ && service_->status() == FanService::Enabled && !repairedThisLaunch_ &&
+      markerStale(stored, marker()))
     repair(false);
 }
 

@@ -3,9 +3,9 @@
 #include "settings/ModuleID.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <functional>

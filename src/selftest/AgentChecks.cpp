@@ -38,13 +38,17 @@ void agentSessions() {
   // A task marker quoted inside a message's text is no event.
   const QString s1 = fixture(
       "codex-status",
-      QStringLiteral(R"({"timestamp":"2026-11-02T10:20:22.796Z","type":"event_msg","payload":{"type":"task_started","turn_id":"a"}})"
-                     "\n"
-                     R"({"timestamp":"2026-11-02T10:20:30.000Z","type":"response_item","payload":{"type":"message","text":"\"type\":\"task_complete\""}})"));
+      QStringLiteral(
+          R"({"timestamp":"2026-11-02T10:20:22.796Z","type":"event_msg","payload":{"type":"task_started","turn_id":"a"}})"
+          "\n"
+          R"({"timestamp":"2026-11-02T10:20:30.000Z","type":"response_item","payload":{"type":"message","text":"\"type\":\"task_complete\""}})"));
   const auto started = CodexStatus::parse(s1);
   QM_CHECK(started && started->working);
   const QString s2 =
-      s1 + QStringLiteral("\n" R"({"timestamp":"2026-11-02T10:20:32.331Z","type":"event_msg","payload":{"type":"task_complete","turn_id":"a"}})");
+      s1 +
+      QStringLiteral(
+          "\n"
+          R"({"timestamp":"2026-11-02T10:20:32.331Z","type":"event_msg","payload":{"type":"task_complete","turn_id":"a"}})");
   const auto done = CodexStatus::parse(s2);
   QM_CHECK(done && !done->working);
   QM_CHECK(!CodexStatus::parse(QStringLiteral("{}")));
@@ -61,14 +65,19 @@ void agentSessions() {
   const QString folder = tempFolder();
   QDir().mkpath(folder);
   const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
-  QByteArray main = R"({"timestamp":")" + now + R"(","type":"session_meta","payload":{"cwd":"/x/proj"}})" "\n" +
+  QByteArray main = R"({"timestamp":")" + now +
+                    R"(","type":"session_meta","payload":{"cwd":"/x/proj"}})"
+                    "\n" +
                     eventLine(now, "task_started") + "\n";
-  const QByteArray filler = R"({"type":"response_item","payload":{"text":"x"}})" "\n";
+  const QByteArray filler = R"({"type":"response_item","payload":{"text":"x"}})"
+                            "\n";
   main.reserve(main.size() + 40000 * filler.size());
   for (int i = 0; i < 40000; ++i) main += filler;
   write(folder + QStringLiteral("/rollout-main.jsonl"), main);
   write(folder + QStringLiteral("/rollout-child.jsonl"),
-        R"({"timestamp":")" + now + R"(","type":"session_meta","payload":{"parent_thread_id":"a"}})" "\n" +
+        R"({"timestamp":")" + now +
+            R"(","type":"session_meta","payload":{"parent_thread_id":"a"}})"
+            "\n" +
             eventLine(now, "task_started") + "\n");
 
   CodexScanner scanner(folder);
@@ -97,11 +106,12 @@ void agentSessions() {
 void claudeUsage() {
   const QDateTime ref = utc("2026-11-03T10:00:00Z");
   QM_CHECK(ref.isValid());
-  const QString u1 = fixture("claude-usage",
-                             QStringLiteral("You are currently using your subscription\n\n"
-                                            "Current session: 34% used \u00b7 resets Nov 3 at 8:09pm (Asia/Saigon)\n"
-                                            "Current week (all models): 34% used \u00b7 resets Nov 5 at 1:59pm (Asia/Saigon)\n"
-                                            "Current week (Sonnet only): 3% used \u00b7 resets Nov 5 at 2pm (Asia/Saigon)\n"));
+  const QString u1 = fixture(
+      "claude-usage",
+      QStringLiteral("You are currently using your subscription\n\n"
+                     "Current session: 34% used \u00b7 resets Nov 3 at 8:09pm (Asia/Saigon)\n"
+                     "Current week (all models): 34% used \u00b7 resets Nov 5 at 1:59pm (Asia/Saigon)\n"
+                     "Current week (Sonnet only): 3% used \u00b7 resets Nov 5 at 2pm (Asia/Saigon)\n"));
   QM_CHECK(u1.toUtf8().size() == 258 || broken("claude-usage"));
   const QList<LimitWindow> windows = ClaudeUsage::parse(u1, ref);
   QM_CHECK(windows.size() == 2);
@@ -129,20 +139,24 @@ void localModels() {
 
 void codexQuestion() {
   const QJsonObject arguments{
-      {"questions", QJsonArray{QJsonObject{{"title", QString::fromUtf8("Phần nào?")},
-                                           {"options", QJsonArray{"JSON", QString::fromUtf8("Cách duyệt")}}}}}};
+      {"questions",
+       QJsonArray{QJsonObject{{"title", QString::fromUtf8("Phần nào?")},
+                              {"options", QJsonArray{"JSON", QString::fromUtf8("Cách duyệt")}}}}}};
   const QJsonObject payload{
       {"type", "function_call"},
       {"name", "request_user_input_async"},
       {"arguments", QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))},
       {"call_id", "call_1"}};
-  const QString q1 = QString::fromUtf8(
-      QJsonDocument(QJsonObject{{"timestamp", "2026-11-05T03:07:53.935Z"}, {"type", "response_item"}, {"payload", payload}})
-          .toJson(QJsonDocument::Compact));
+  const QString q1 = QString::fromUtf8(QJsonDocument(QJsonObject{{"timestamp", "2026-11-05T03:07:53.935Z"},
+                                                                 {"type", "response_item"},
+                                                                 {"payload", payload}})
+                                           .toJson(QJsonDocument::Compact));
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const auto open = CodexQuestion::parse(fixture("codex-question", q1), QStringLiteral("t1"), std::nullopt, now);
+  const auto open =
+      CodexQuestion::parse(fixture("codex-question", q1), QStringLiteral("t1"), std::nullopt, now);
   QM_CHECK(open && !open->questions.isEmpty());
-  QM_CHECK(open->questions[0].options == (QStringList{QStringLiteral("JSON"), QString::fromUtf8("Cách duyệt")}));
+  QM_CHECK(open->questions[0].options ==
+           (QStringList{QStringLiteral("JSON"), QString::fromUtf8("Cách duyệt")}));
   QM_CHECK(open->questions[0].question == QString::fromUtf8("Phần nào?"));
   QM_CHECK(open->callID == QLatin1String("call_1"));
 

@@ -16,7 +16,7 @@ QString fixture(const char* name, const QString& text);
 
 }  // namespace SelfCheck
 
-#define QM_CHECK(cond)                                      \
-  do {                                                      \
-    if (!(cond)) ::SelfCheck::fail(__FILE__, __LINE__);     \
+#define QM_CHECK(cond)                                  \
+  do {                                                  \
+    if (!(cond)) ::SelfCheck::fail(__FILE__, __LINE__); \
   } while (0)

@@ -7,13 +7,13 @@
 #include "sync/SyncHub.h"
 #include "watchers/AuthWatch.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <unistd.h>
 
 namespace SelfCheck {
 
@@ -54,18 +54,26 @@ void unlockLog() {
     QByteArray line;
     std::optional<AuthEvent> expected;
   };
-  const QString failure = fixture(
-      "unlock-log",
-      QStringLiteral("pam_unix(gdm-password:auth): authentication failure; logname= uid=0 euid=0 tty=/dev/tty2 ruser= rhost=  user=alice"));
-  const QByteArray counted = journalLine("xscreensaver", QStringLiteral(R"(FAILED LOGINS 2 ON DISPLAY ":0.0", FOR "alice")"));
+  const QString failure =
+      fixture("unlock-log", QStringLiteral("pam_unix(gdm-password:auth): authentication failure; logname= "
+                                           "uid=0 euid=0 tty=/dev/tty2 ruser= rhost=  user=alice"));
+  const QByteArray counted =
+      journalLine("xscreensaver", QStringLiteral(R"(FAILED LOGINS 2 ON DISPLAY ":0.0", FOR "alice")"));
   const QList<Step> steps = {
       {true, journalLine("gdm-password]", failure), AuthEvent::failed(false)},
-      {false, journalLine("gdm-password]", QStringLiteral("pam_unix(gdm-password:session): session opened for user alice")),
+      {false,
+       journalLine("gdm-password]",
+                   QStringLiteral("pam_unix(gdm-password:session): session opened for user alice")),
        std::nullopt},
-      {true, journalLine("gdm-password]", QStringLiteral("gkr-pam: unlocked login keyring")), AuthEvent::success()},
-      {false, journalLine("gdm-fingerprint]", QStringLiteral("pam_fprintd(gdm-fingerprint:auth): verify result: verify-no-match")),
+      {true, journalLine("gdm-password]", QStringLiteral("gkr-pam: unlocked login keyring")),
+       AuthEvent::success()},
+      {false,
+       journalLine("gdm-fingerprint]",
+                   QStringLiteral("pam_fprintd(gdm-fingerprint:auth): verify result: verify-no-match")),
        AuthEvent::failed(true)},
-      {false, journalLine("xscreensaver", QStringLiteral(R"(FAILED LOGINS 0 ON DISPLAY ":0.0", FOR "alice")")), std::nullopt},
+      {false,
+       journalLine("xscreensaver", QStringLiteral(R"(FAILED LOGINS 0 ON DISPLAY ":0.0", FOR "alice")")),
+       std::nullopt},
       {false, counted, AuthEvent::failed(false)},
       {false, counted, std::nullopt},
   };
@@ -78,11 +86,16 @@ void unlockLog() {
 
 void hookInstallers() {
   const QString pid = QString::number(::getpid());
-  const QString settings = QDir::tempPath() + QStringLiteral("/quillmaren-hooks-") + pid + QStringLiteral(".json");
+  const QString settings =
+      QDir::tempPath() + QStringLiteral("/quillmaren-hooks-") + pid + QStringLiteral(".json");
 
-  writeText(settings, fixture("claude-settings",
-                              QStringLiteral(R"({"model":"opus","hooks":{"PermissionRequest":[{"matcher":"Bash","hooks":[{"type":"command","command":"other"}]}]}})"))
-                          .toUtf8());
+  writeText(
+      settings,
+      fixture(
+          "claude-settings",
+          QStringLiteral(
+              R"({"model":"opus","hooks":{"PermissionRequest":[{"matcher":"Bash","hooks":[{"type":"command","command":"other"}]}]}})"))
+          .toUtf8());
   AgentAsks::setInstalled(true, AgentKind::claude, settings);
   AgentAsks::setInstalled(true, AgentKind::claude, settings);
   auto root = readObject(settings);
@@ -102,7 +115,8 @@ void hookInstallers() {
   QM_CHECK(!AgentAsks::installed(AgentKind::cursor, settings));
 
   // The OpenCode plugin follows OpenCode's permission events on its bus.
-  const QString plugin = QDir::tempPath() + QStringLiteral("/quillmaren-plugin-") + pid + QStringLiteral(".js");
+  const QString plugin =
+      QDir::tempPath() + QStringLiteral("/quillmaren-plugin-") + pid + QStringLiteral(".js");
   AgentAsks::setInstalled(true, AgentKind::opencode, plugin);
   QM_CHECK(AgentAsks::installed(AgentKind::opencode, plugin));
   {
@@ -126,8 +140,10 @@ void hookInstallers() {
 
 void pairingLink() {
   // Placeholders in the shape of a pairing text, not a real pairing.
-  const QString text = fixture(
-      "pairing-text", QStringLiteral(R"({"v":1,"g":"abcdefgh012345678","k":"abcdefghij0123456789klmnopqrstu0123","n":"Mac"})"));
+  const QString text =
+      fixture("pairing-text",
+              QStringLiteral(
+                  R"({"v":1,"g":"abcdefgh012345678","k":"abcdefghij0123456789klmnopqrstu0123","n":"Mac"})"));
   QM_CHECK(SyncHub::pairingText(SyncHub::pairURL(text)) == text);
 }
 

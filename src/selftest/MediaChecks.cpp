@@ -54,8 +54,8 @@ void bluetoothDevices() {
   const QList<BluetoothDevice> connected = {
       {QStringLiteral("AA:BB:CC:00:00:01"), fixture("bluetooth-name", QStringLiteral("Minh Airpod")),
        QStringLiteral("audio-headphones"), 12, 76, 8194},
-      {QStringLiteral("AA:BB:CC:00:00:02"), QStringLiteral("K68"), QStringLiteral("input-keyboard"), std::nullopt,
-       std::nullopt, std::nullopt},
+      {QStringLiteral("AA:BB:CC:00:00:02"), QStringLiteral("K68"), QStringLiteral("input-keyboard"),
+       std::nullopt, std::nullopt, std::nullopt},
   };
   const QList<Device> devices = Devices::fromBluetooth(connected);
   QM_CHECK(devices.size() == 2);
@@ -68,8 +68,10 @@ void deviceArt() {
   // A device's picture is the icon the Bluetooth service names for its kind, drawn from the icon
   // theme; a device without one has no picture.
   const QList<BluetoothDevice> connected = {
-      {QStringLiteral("AA:BB"), QStringLiteral("Pods"), QStringLiteral("audio-headphones"), std::nullopt, 76, 8194},
-      {QStringLiteral("CC:DD"), QStringLiteral("X3-5.2 Mouse"), QString(), std::nullopt, std::nullopt, std::nullopt},
+      {QStringLiteral("AA:BB"), QStringLiteral("Pods"), QStringLiteral("audio-headphones"), std::nullopt, 76,
+       8194},
+      {QStringLiteral("CC:DD"), QStringLiteral("X3-5.2 Mouse"), QString(), std::nullopt, std::nullopt,
+       std::nullopt},
   };
   const QList<Device> devices = Devices::fromBluetooth(connected);
   QM_CHECK(devices.size() == 2);
@@ -79,8 +81,12 @@ void deviceArt() {
   const QString icon = devices[0].art->mid(5);
   if (QIcon::hasThemeIcon(icon)) QM_CHECK(!QIcon::fromTheme(icon).pixmap(32).isNull());
 
-  const BluetoothDevice pods{QStringLiteral("AA:BB"), QStringLiteral("Pods"), QStringLiteral("audio-headphones"),
-                             std::nullopt, std::nullopt, std::nullopt};
+  const BluetoothDevice pods{QStringLiteral("AA:BB"),
+                             QStringLiteral("Pods"),
+                             QStringLiteral("audio-headphones"),
+                             std::nullopt,
+                             std::nullopt,
+                             std::nullopt};
   QM_CHECK(Devices::fromBluetooth({pods, pods}).size() == 1);
 }
 
@@ -123,13 +129,16 @@ void browserTabs() {
 }
 
 void sensorsAndLevels() {
-  QM_CHECK(Sensors::callApp({QStringLiteral("google-chrome"), QStringLiteral("Zoom")}) == QStringLiteral("Zoom"));
-  QM_CHECK(Sensors::appID(QStringLiteral("com.google.Chrome.helper.renderer")) == QStringLiteral("com.google.Chrome"));
+  QM_CHECK(Sensors::callApp({QStringLiteral("google-chrome"), QStringLiteral("Zoom")}) ==
+           QStringLiteral("Zoom"));
+  QM_CHECK(Sensors::appID(QStringLiteral("com.google.Chrome.helper.renderer")) ==
+           QStringLiteral("com.google.Chrome"));
   QM_CHECK(!Sensors::appID(QStringLiteral("org.freedesktop.SpeechDispatcher")));
   QM_CHECK(!Sensors::callApp({QStringLiteral("org.freedesktop.SpeechDispatcher")}));
 
-  QM_CHECK(Downloads::finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"), QStringLiteral(".DS_Store"),
-                                QStringLiteral("c.part"), QStringLiteral("Song.mp3")}) ==
+  QM_CHECK(Downloads::finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"),
+                                QStringLiteral(".DS_Store"), QStringLiteral("c.part"),
+                                QStringLiteral("Song.mp3")}) ==
            (QSet<QString>{QStringLiteral("a.pdf"), QStringLiteral("Song.mp3")}));
 
   const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -39,7 +39,8 @@ std::optional<QJsonObject> decision(const AskReply& reply, const QJsonObject& in
 }
 
 QJsonObject i1() {
-  return {{"tool_name", "Bash"}, {"tool_input", QJsonObject{{"command", "rm -rf build"}, {"description", "Clean"}}}};
+  return {{"tool_name", "Bash"},
+          {"tool_input", QJsonObject{{"command", "rm -rf build"}, {"description", "Clean"}}}};
 }
 
 QJsonObject i2() {
@@ -52,12 +53,15 @@ QJsonObject i2() {
 }
 
 QJsonObject i5() {
-  const QJsonObject question{{"question", L("Màu?")}, {"options", QJsonArray{L("Đỏ"), "Xanh"}}, {"is_multi_select", false}};
-  return {{"toolCall", QJsonObject{{"name", "ask_question"}, {"args", QJsonObject{{"questions", QJsonArray{question}}}}}}};
+  const QJsonObject question{
+      {"question", L("Màu?")}, {"options", QJsonArray{L("Đỏ"), "Xanh"}}, {"is_multi_select", false}};
+  return {{"toolCall", QJsonObject{{"name", "ask_question"},
+                                   {"args", QJsonObject{{"questions", QJsonArray{question}}}}}}};
 }
 
 bool hasValue(const std::optional<QJsonObject>& o, const char* key, const char* value) {
-  return o && o->value(QLatin1String(key)).toString() == QLatin1String(value) && o->value(QLatin1String(key)).isString();
+  return o && o->value(QLatin1String(key)).toString() == QLatin1String(value) &&
+         o->value(QLatin1String(key)).isString();
 }
 }  // namespace
 
@@ -69,11 +73,13 @@ void agentPrompts() {
   QM_CHECK(question.questions[0].options == (QStringList{QString::fromUtf8("Đỏ"), QStringLiteral("Xanh")}));
   QM_CHECK(question.summary == QString::fromUtf8("Màu nào?"));
 
-  const QJsonObject i3{{"tool_name", "shell"}, {"tool_input", QJsonObject{{"command", QJsonArray{"bash", "-lc", "touch x"}}}}};
+  const QJsonObject i3{{"tool_name", "shell"},
+                       {"tool_input", QJsonObject{{"command", QJsonArray{"bash", "-lc", "touch x"}}}}};
   QM_CHECK(ask(i3, AgentKind::codex, "c").summary == QLatin1String("bash -lc touch x"));
 
-  const QJsonObject i4{{"toolCall", QJsonObject{{"name", "run_command"}, {"args", QJsonObject{{"CommandLine", "npm test"}}}}},
-                       {"workspacePaths", QJsonArray{"/p/app"}}};
+  const QJsonObject i4{
+      {"toolCall", QJsonObject{{"name", "run_command"}, {"args", QJsonObject{{"CommandLine", "npm test"}}}}},
+      {"workspacePaths", QJsonArray{"/p/app"}}};
   const AgentAsk command = ask(i4, AgentKind::antigravity, "d");
   QM_CHECK(command.tool == QLatin1String("run_command") && command.summary == QLatin1String("npm test"));
 
@@ -82,33 +88,41 @@ void agentPrompts() {
   QM_CHECK(hasValue(decision(AskReply::allow(), i1(), AgentKind::claude), "behavior", "allow"));
   QM_CHECK(hasValue(decision(AskReply::deny(), i1(), AgentKind::codex), "behavior", "deny"));
 
-  const auto answered = decision(AskReply::withAnswers({{L("Màu nào?"), QStringLiteral("Xanh")}}), i2(), AgentKind::claude);
+  const auto answered =
+      decision(AskReply::withAnswers({{L("Màu nào?"), QStringLiteral("Xanh")}}), i2(), AgentKind::claude);
   QM_CHECK(answered && answered->value("updatedInput").isObject());
   const QJsonObject updated = answered->value("updatedInput").toObject();
-  QM_CHECK(updated.value("answers").toObject().value(QString::fromUtf8("Màu nào?")).toString() == QLatin1String("Xanh"));
+  QM_CHECK(updated.value("answers").toObject().value(QString::fromUtf8("Màu nào?")).toString() ==
+           QLatin1String("Xanh"));
   QM_CHECK(updated.contains("questions"));
 
   QM_CHECK(hasValue(json(AgentAsks::output(AskReply::deny(), {}, AgentKind::gemini)), "decision", "deny"));
-  QM_CHECK(hasValue(json(AgentAsks::output(AskReply::pass(), {}, AgentKind::antigravity)), "decision", "ask"));
+  QM_CHECK(
+      hasValue(json(AgentAsks::output(AskReply::pass(), {}, AgentKind::antigravity)), "decision", "ask"));
 }
 
 void agentModes() {
   // The Codex transcript: the last real turn context wins; one quoted inside another line is none.
-  const QString folder = QDir::tempPath() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  const QString folder =
+      QDir::tempPath() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   QDir().mkpath(folder);
   {
     QFile rollout(folder + QStringLiteral("/rollout.jsonl"));
     if (rollout.open(QIODevice::WriteOnly))
-      rollout.write(R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})" "\n"
-                    R"({"type":"turn_context","payload":{"approvals_reviewer":"auto_review"}})" "\n"
-                    R"({"type":"response_item","payload":{"output":"{\"type\":\"turn_context\"}"}})" "\n");
+      rollout.write(R"({"type":"turn_context","payload":{"approvals_reviewer":"user"}})"
+                    "\n"
+                    R"({"type":"turn_context","payload":{"approvals_reviewer":"auto_review"}})"
+                    "\n"
+                    R"({"type":"response_item","payload":{"output":"{\"type\":\"turn_context\"}"}})"
+                    "\n");
     QFile config(folder + QStringLiteral("/config.json"));
     if (config.open(QIODevice::WriteOnly))
       config.write(R"({"userSettings":{"permissionPreset":"AGENT_PERMISSION_PRESET_TURBO"}})");
   }
   const QString configPath = folder + QStringLiteral("/config.json");
   const AgentAsks::HookServices services = AgentAsks::HookServices::standard();
-  const QJsonObject codexInput{{"permission_mode", "default"}, {"transcript_path", folder + QStringLiteral("/rollout.jsonl")}};
+  const QJsonObject codexInput{{"permission_mode", "default"},
+                               {"transcript_path", folder + QStringLiteral("/rollout.jsonl")}};
   const auto codexMode = AgentAsks::approvalMode(AgentKind::codex, codexInput, configPath, services);
   QM_CHECK(codexMode == QStringLiteral("auto_review"));
   QM_CHECK(AgentAsks::selfApproved(*codexMode, QStringLiteral("exec_command")));
@@ -120,19 +134,22 @@ void agentModes() {
   QM_CHECK(preset == QStringLiteral("AGENT_PERMISSION_PRESET_TURBO"));
   QM_CHECK(AgentAsks::selfApproved(*preset, QStringLiteral("run_command")));
   QM_CHECK(!AgentAsks::selfApproved(*preset, QStringLiteral("ask_question")));
-  QM_CHECK(!AgentAsks::approvalMode(AgentKind::claude, {{"permission_mode", "bypassPermissions"}}, configPath, services));
+  QM_CHECK(!AgentAsks::approvalMode(AgentKind::claude, {{"permission_mode", "bypassPermissions"}}, configPath,
+                                    services));
   QDir(folder).removeRecursively();
 
   const AgentAsk question = ask(i5(), AgentKind::antigravity, "e");
   QM_CHECK(question.isQuestion());
   QM_CHECK(question.questions[0].options == (QStringList{QString::fromUtf8("Đỏ"), QStringLiteral("Xanh")}));
 
-  const auto chosen = json(AgentAsks::output(AskReply::withAnswers({{L("Màu?"), QStringLiteral("Xanh")}}), i5(), AgentKind::antigravity));
+  const auto chosen = json(AgentAsks::output(AskReply::withAnswers({{L("Màu?"), QStringLiteral("Xanh")}}),
+                                             i5(), AgentKind::antigravity));
   QM_CHECK(hasValue(chosen, "decision", "deny") && chosen->value("reason").isString() &&
            chosen->value("reason").toString().contains(QLatin1String("Xanh")));
-  QM_CHECK(hasValue(json(AgentAsks::output(AskReply::withAnswers({{QString::fromUtf8("Màu?"), QStringLiteral("Xanh")}}), {},
-                                           AgentKind::gemini)),
-                    "decision", "deny"));
+  QM_CHECK(hasValue(
+      json(AgentAsks::output(AskReply::withAnswers({{QString::fromUtf8("Màu?"), QStringLiteral("Xanh")}}), {},
+                             AgentKind::gemini)),
+      "decision", "deny"));
 
   const QJsonObject i6{{"command", "npm i"}, {"hook_event_name", "beforeShellExecution"}};
   const AgentAsk shell = ask(i6, AgentKind::cursor, "f");
@@ -141,7 +158,9 @@ void agentModes() {
 }
 
 void openCodePrompts() {
-  const QJsonObject i7{{"action", "bash"}, {"resources", QJsonArray{"git push"}}, {"metadata", QJsonObject{{"command", "git push origin"}}}};
+  const QJsonObject i7{{"action", "bash"},
+                       {"resources", QJsonArray{"git push"}},
+                       {"metadata", QJsonObject{{"command", "git push origin"}}}};
   const AgentAsk push = ask(i7, AgentKind::opencode, "g");
   QM_CHECK(push.tool == QLatin1String("bash") && push.summary == QLatin1String("git push origin"));
   QM_CHECK(push.action() == QString::fromUtf8("Chạy lệnh"));

@@ -11,13 +11,13 @@
 #include "smc/Smc.h"
 #include "sync/SyncHub.h"
 
+#include <stdlib.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace SelfCheck {
 
@@ -47,7 +47,8 @@ void usePrivateHome() {
 
 void fail(const char* file, int line) {
 #ifdef QM_TEST_SEAMS
-  if (qEnvironmentVariableIsSet("QUILLMAREN_SELFTEST_WHERE")) std::fprintf(stderr, "selftest: %s:%d\n", file, line);
+  if (qEnvironmentVariableIsSet("QUILLMAREN_SELFTEST_WHERE"))
+    std::fprintf(stderr, "selftest: %s:%d\n", file, line);
 #else
   Q_UNUSED(file);
   Q_UNUSED(line);

@@ -21,32 +21,32 @@ void selfTest();
 // "quillmaren-selftest-<pid>".
 QString tempFolder();
 
-void agentSessions();      // Codex session state, windows and the session scanner
-void ciChecks();           // build folders, CI environment, runner log
-void playerAnswers();      // media session records
-void durationsAndLinks();  // durations, meeting link, battery
-void bluetoothDevices();   // Bluetooth device records
-void jobAlerts();          // failed jobs of the runner log
-void buildRules();         // build-tool rules, run history, GitHub
-void watchItems();         // presets, process matching, build items
-void claudeUsage();        // Claude's usage report
-void badges();             // badge coding, swapping, moving
-void spritesAndSymbols();  // sprite catalogue, frames, symbols
-void systemLoad();         // CPU and memory load
-void calendarEvents();     // running, elapsed, until text
-void deviceArt();          // device pictures from the icon theme
-void browserTabs();        // browser media sessions
-void sensorsAndLevels();   // call apps, downloads, levels, network, outputs
-void soundPackAndGroups(); // sound pack file, module groups
-void unlockLog();          // screen locker journal lines
-void processTable();       // the live process table
-void agentPrompts();       // prompts and answers of Claude, Codex, Antigravity
-void antigravityChecks();  // the Antigravity readers' own checks
-void agentModes();         // approval modes, Antigravity, Gemini, Cursor
-void localModels();        // LM Studio and Ollama answers
-void openCodePrompts();    // OpenCode prompt and answers
-void codexQuestion();      // Codex question
-void hookInstallers();     // hook installers on temporary settings files
-void pairingLink();        // the phone pairing link
+void agentSessions();       // Codex session state, windows and the session scanner
+void ciChecks();            // build folders, CI environment, runner log
+void playerAnswers();       // media session records
+void durationsAndLinks();   // durations, meeting link, battery
+void bluetoothDevices();    // Bluetooth device records
+void jobAlerts();           // failed jobs of the runner log
+void buildRules();          // build-tool rules, run history, GitHub
+void watchItems();          // presets, process matching, build items
+void claudeUsage();         // Claude's usage report
+void badges();              // badge coding, swapping, moving
+void spritesAndSymbols();   // sprite catalogue, frames, symbols
+void systemLoad();          // CPU and memory load
+void calendarEvents();      // running, elapsed, until text
+void deviceArt();           // device pictures from the icon theme
+void browserTabs();         // browser media sessions
+void sensorsAndLevels();    // call apps, downloads, levels, network, outputs
+void soundPackAndGroups();  // sound pack file, module groups
+void unlockLog();           // screen locker journal lines
+void processTable();        // the live process table
+void agentPrompts();        // prompts and answers of Claude, Codex, Antigravity
+void antigravityChecks();   // the Antigravity readers' own checks
+void agentModes();          // approval modes, Antigravity, Gemini, Cursor
+void localModels();         // LM Studio and Ollama answers
+void openCodePrompts();     // OpenCode prompt and answers
+void codexQuestion();       // Codex question
+void hookInstallers();      // hook installers on temporary settings files
+void pairingLink();         // the phone pairing link
 
 }  // namespace SelfCheck

@@ -27,14 +27,17 @@ void permissionChecksInFlight() {
 
 void nextStepRules() {
   using namespace OnboardingGuide;
-  QM_CHECK(pages() == (QStringList{QStringLiteral("welcome"), QStringLiteral("modules"), QStringLiteral("agents"),
-                                   QStringLiteral("permissions"), QStringLiteral("phone"), QStringLiteral("ready")}));
-  const PermItem calendar{QStringLiteral("calendar"), {}, {}, {}, ModuleID::calendar, PermState::notAsked, {}};
+  QM_CHECK(pages() ==
+           (QStringList{QStringLiteral("welcome"), QStringLiteral("modules"), QStringLiteral("agents"),
+                        QStringLiteral("permissions"), QStringLiteral("phone"), QStringLiteral("ready")}));
+  const PermItem calendar{QStringLiteral("calendar"), {}, {}, {}, ModuleID::calendar,
+                          PermState::notAsked,        {}};
   const PermItem camera{QStringLiteral("camera"), {}, {}, {}, ModuleID::mirror, PermState::notAsked, {}};
   const QSet<ModuleID> calendarOnly{ModuleID::calendar};
   QM_CHECK(concernsActive(calendar, calendarOnly, false));
   QM_CHECK(!concernsActive(camera, calendarOnly, false));
-  const QList<NextStep> steps = nextSteps({calendar, camera}, calendarOnly, false, {AgentKind::claude}, {}, false);
+  const QList<NextStep> steps =
+      nextSteps({calendar, camera}, calendarOnly, false, {AgentKind::claude}, {}, false);
   QM_CHECK(steps == (QList<NextStep>{QStringLiteral("calendar"), AgentKind::claude, Phone{}}));
   QM_CHECK(nextSteps({calendar}, {}, false, {}, {}, true).isEmpty());
 }
@@ -56,9 +59,11 @@ void limitBadges() {
   r = LimitCard::badges({w("5h", 76)}, 0, now);
   QM_CHECK(r.shown.size() == 1 && detail(r.shown[0]) == QLatin1String("76%"));
   r = LimitCard::badges({w("5h", 94), w("7d", 76)}, 0, now);
-  QM_CHECK(detail(r.shown[0]).startsWith(QString::fromUtf8("94% · ")) && detail(r.shown[1]) == QLatin1String("76%"));
+  QM_CHECK(detail(r.shown[0]).startsWith(QString::fromUtf8("94% · ")) &&
+           detail(r.shown[1]) == QLatin1String("76%"));
   r = LimitCard::badges({w("5h", 94), w("7d", 94, 7200)}, 0, now);
-  QM_CHECK(detail(r.shown[0]) == QLatin1String("94%") && detail(r.shown[1]).startsWith(QString::fromUtf8("94% · ")));
+  QM_CHECK(detail(r.shown[0]) == QLatin1String("94%") &&
+           detail(r.shown[1]).startsWith(QString::fromUtf8("94% · ")));
   r = LimitCard::badges({w("5h", 100)}, 0, now);
   QM_CHECK(detail(r.shown[0]).startsWith(QString::fromUtf8("→ ")));
 
@@ -73,7 +78,8 @@ void limitBadges() {
 
   r = LimitCard::badges({w("a", 1), w("b", 2), w("c", 3), w("d", 4), w("e", 94)}, 0, now);
   QM_CHECK(labels(r.shown) == (QStringList{"a", "b", "e"}));
-  QM_CHECK(r.shown[2].label == QStringLiteral("e") && detail(r.shown[2]).startsWith(QString::fromUtf8("94% · ")));
+  QM_CHECK(r.shown[2].label == QStringLiteral("e") &&
+           detail(r.shown[2]).startsWith(QString::fromUtf8("94% · ")));
   QM_CHECK(r.hidden.size() == 2);
 
   r = LimitCard::badges({w("5h", 89.6)}, 0, now);

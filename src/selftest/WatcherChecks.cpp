@@ -11,10 +11,10 @@
 #include "watchers/SystemLoad.h"
 #include "watchers/TaskHistory.h"
 
+#include <unistd.h>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <unistd.h>
 
 namespace SelfCheck {
 
@@ -34,25 +34,30 @@ QString field(const char* key, const QString& value) {
 void ciChecks() {
   QM_CHECK(Proc::buildsProject(QStringLiteral("/Users/x/builds/aB3dE5fG7/0/acme/mobile-app/android")) ==
            QStringLiteral("acme/mobile-app"));
-  QM_CHECK(Proc::buildsProject(QStringLiteral("/Users/x/builds/t/0/grp/app.tmp")) == QStringLiteral("grp/app"));
+  QM_CHECK(Proc::buildsProject(QStringLiteral("/Users/x/builds/t/0/grp/app.tmp")) ==
+           QStringLiteral("grp/app"));
   QM_CHECK(!Proc::buildsProject(QStringLiteral("/Users/x/code")));
 
   // Whoever starts the self-check sets CI_SELFTEST=1; it comes back through the process table.
   QM_CHECK(Proc::ciEnv(int32_t(::getpid())).value(QStringLiteral("CI_SELFTEST")) == QLatin1String("1"));
 
   const QString log = fixture(
-      "runner-log",
-      QStringLiteral("Checking for jobs... received job=9 job_name=android:production repo_url=https://gitlab.com/g/app.git\n"
-                     "Checking for jobs... received job=17684692495 job_name=x repo_url=https://gitlab.com/acme/mobile-app.git\n") +
-          coloured(QStringLiteral("WARNING: Job failed: exit status 65 ")) + QLatin1Char(' ') +
-          QStringList{field("exit_code", QStringLiteral("65")), field("failure_reason", QStringLiteral("script_failure")),
-                      field("job", QStringLiteral("17684692495")), field("job_name", QStringLiteral("\"test suite\"")),
-                      field("project_full_path", QStringLiteral("acme/mobile-app"))}
-              .join(QLatin1Char(' ')) +
-          QStringLiteral("\nJob succeeded job=1 job_name=verify"));
+      "runner-log", QStringLiteral("Checking for jobs... received job=9 job_name=android:production "
+                                   "repo_url=https://gitlab.com/g/app.git\n"
+                                   "Checking for jobs... received job=17684692495 job_name=x "
+                                   "repo_url=https://gitlab.com/acme/mobile-app.git\n") +
+                        coloured(QStringLiteral("WARNING: Job failed: exit status 65 ")) + QLatin1Char(' ') +
+                        QStringList{field("exit_code", QStringLiteral("65")),
+                                    field("failure_reason", QStringLiteral("script_failure")),
+                                    field("job", QStringLiteral("17684692495")),
+                                    field("job_name", QStringLiteral("\"test suite\"")),
+                                    field("project_full_path", QStringLiteral("acme/mobile-app"))}
+                            .join(QLatin1Char(' ')) +
+                        QStringLiteral("\nJob succeeded job=1 job_name=verify"));
   runnerParse = RunnerLog::parse(log);
-  const RunnerJob expected{QStringLiteral("9"), QStringLiteral("android:production"), QStringLiteral("g/app"),
-                           RunnerLog::jobURL(QStringLiteral("g/app"), QStringLiteral("9"), RunnerLog::server())};
+  const RunnerJob expected{
+      QStringLiteral("9"), QStringLiteral("android:production"), QStringLiteral("g/app"),
+      RunnerLog::jobURL(QStringLiteral("g/app"), QStringLiteral("9"), RunnerLog::server())};
   QM_CHECK(runnerParse->running == QList<RunnerJob>{expected});
 }
 
@@ -61,7 +66,8 @@ void jobAlerts() {
   const JobAlert& alert = runnerParse->failed[0];
   QM_CHECK(alert.id == QLatin1String("17684692495") && alert.name == QLatin1String("test suite"));
   QM_CHECK(alert.reason == QString::fromUtf8("script_failure · exit 65"));
-  QM_CHECK(alert.url && alert.url->toString() == RunnerLog::server() + QStringLiteral("/acme/mobile-app/-/jobs/17684692495"));
+  QM_CHECK(alert.url && alert.url->toString() ==
+                            RunnerLog::server() + QStringLiteral("/acme/mobile-app/-/jobs/17684692495"));
   runnerParse.reset();
 }
 
@@ -83,21 +89,44 @@ void buildRules() {
        "archive · Runner",
        "mobile-app"},
       {"xcodebuild", {"xcodebuild", "-list"}, false},
-      {"node", {"node", "/n/lib/node_modules/npm/bin/npm-cli.js", "run", "build"}, true, nullptr, "run build"},
+      {"node",
+       {"node", "/n/lib/node_modules/npm/bin/npm-cli.js", "run", "build"},
+       true,
+       nullptr,
+       "run build"},
       {"node", {"npm exec chrome-devtools-mcp@1.10.1"}, false},
       {"node", {"node", "/p/node_modules/next/dist/bin/next", "dev"}, false},
       {"node", {"node", "/p/node_modules/next/dist/bin/next", "build"}, true, "next"},
       {"node", {"node", "/p/node_modules/.bin/vite"}, false},
-      {"java", {"java", "-Xmx2g", "org.gradle.wrapper.GradleWrapperMain", "assembleRelease"}, true, nullptr, "assembleRelease"},
-      {"java", {"java", "org.gradle.launcher.daemon.bootstrap.GradleDaemon", "8.7"}, true, nullptr, nullptr, nullptr, true},
-      {"dart", {"dart", "/f/flutter_tools.snapshot", "build", "ios", "--release"}, true, nullptr, "build ios"},
+      {"java",
+       {"java", "-Xmx2g", "org.gradle.wrapper.GradleWrapperMain", "assembleRelease"},
+       true,
+       nullptr,
+       "assembleRelease"},
+      {"java",
+       {"java", "org.gradle.launcher.daemon.bootstrap.GradleDaemon", "8.7"},
+       true,
+       nullptr,
+       nullptr,
+       nullptr,
+       true},
+      {"dart",
+       {"dart", "/f/flutter_tools.snapshot", "build", "ios", "--release"},
+       true,
+       nullptr,
+       "build ios"},
       {"dart", {"dart", "/f/flutter_tools.snapshot", "run"}, false},
       {"python3.12", {"python3", "-m", "pip", "install", "torch"}, true, "pip"},
       {"ruby", {"ruby", "/opt/homebrew/bin/pod", "install"}, true, "CocoaPods"},
       {"docker", {"docker", "compose", "build"}, true, nullptr, "compose build"},
       {"curl", {"curl", "-s", "https://api.example.com/v1/status"}, false},
       {"curl", {"curl", "-L", "-o", "/t/a.zip", "u"}, true, nullptr, nullptr, "a.zip"},
-      {"ffmpeg", {"ffmpeg", "-i", "/v/in.mov", "-c:v", "h264", "/v/out.mp4"}, true, nullptr, nullptr, "in.mov → out.mp4"},
+      {"ffmpeg",
+       {"ffmpeg", "-i", "/v/in.mov", "-c:v", "h264", "/v/out.mp4"},
+       true,
+       nullptr,
+       nullptr,
+       "in.mov → out.mp4"},
       {"uv", {"uv", "tool", "uvx", "mcp-server"}, false},
       {"uv", {"uv", "sync"}, true, "uv"},
   };
@@ -111,25 +140,29 @@ void buildRules() {
     if (c.busyOnly) QM_CHECK(m->busyOnly);
   }
 
-  QM_CHECK(DevScanner::derivedDataProject(
-               {"swift-frontend", "-o", "/U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o"}) ==
-           QStringLiteral("Mobile-App"));
+  QM_CHECK(
+      DevScanner::derivedDataProject(
+          {"swift-frontend", "-o", "/U/Library/Developer/Xcode/DerivedData/Mobile-App-abcdef/Build/x.o"}) ==
+      QStringLiteral("Mobile-App"));
 
   const TaskHistory::Estimate half = TaskHistory::estimate(30, 120);
   QM_CHECK(half.progress == 0.25 && half.text == QString::fromUtf8("0:30 · ≈ 2 phút nữa"));
   QM_CHECK(!TaskHistory::estimate(30, std::nullopt).progress);
 
   const auto checkout = GitHub::parse(
-      QStringLiteral("[core]\n\tbare = false\n[remote \"origin\"]\n\turl = git@github.com:octo-user/notch.git\n"),
+      QStringLiteral(
+          "[core]\n\tbare = false\n[remote \"origin\"]\n\turl = git@github.com:octo-user/notch.git\n"),
       QStringLiteral("ref: refs/heads/feat/x\n"));
-  QM_CHECK(checkout && checkout->repo == QLatin1String("octo-user/notch") && checkout->branch == QLatin1String("feat/x"));
+  QM_CHECK(checkout && checkout->repo == QLatin1String("octo-user/notch") &&
+           checkout->branch == QLatin1String("feat/x"));
   QM_CHECK(!GitHub::repo(QStringLiteral("https://gitlab.com/a/b.git")));
 
   const QJsonArray steps{QJsonObject{{"name", "Checkout"}, {"status", "completed"}},
                          QJsonObject{{"name", "Test"}, {"status", "in_progress"}},
                          QJsonObject{{"name", "Upload"}, {"status", "queued"}},
                          QJsonObject{{"name", "Post"}, {"status", "completed"}}};
-  const QJsonObject jobs{{"jobs", QJsonArray{QJsonObject{{"name", "build"}, {"status", "in_progress"}, {"steps", steps}}}}};
+  const QJsonObject jobs{
+      {"jobs", QJsonArray{QJsonObject{{"name", "build"}, {"status", "in_progress"}, {"steps", steps}}}}};
   const auto [step, progress] = GitHub::steps(QJsonValue(jobs));
   QM_CHECK(step == QString::fromUtf8("build › Test") && progress == 0.5);
 }

@@ -13,7 +13,8 @@ struct Run {
   qint64 pid = 0;
 };
 
-Run selftest(const QStringList& extra = {}, const QList<std::pair<QString, QString>>& env = {{"CI_SELFTEST", "1"}}) {
+Run selftest(const QStringList& extra = {},
+             const QList<std::pair<QString, QString>>& env = {{"CI_SELFTEST", "1"}}) {
   QProcess p;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.remove("CI_SELFTEST");
@@ -73,13 +74,19 @@ TEST(SelfTest, StopsAbnormallyAtTheCheckThatFails) {
       {"no CI_SELFTEST", {{"QUILLMAREN_SELFTEST_WHERE", "1"}}, "WatcherChecks.cpp"},
       {"CI_SELFTEST=0", {{"CI_SELFTEST", "0"}, {"QUILLMAREN_SELFTEST_WHERE", "1"}}, "WatcherChecks.cpp"},
       {"broken runner log",
-       {{"CI_SELFTEST", "1"}, {"QUILLMAREN_SELFTEST_BREAK", "runner-log"}, {"QUILLMAREN_SELFTEST_WHERE", "1"}},
+       {{"CI_SELFTEST", "1"},
+        {"QUILLMAREN_SELFTEST_BREAK", "runner-log"},
+        {"QUILLMAREN_SELFTEST_WHERE", "1"}},
        "WatcherChecks.cpp"},
       {"broken Codex status",
-       {{"CI_SELFTEST", "1"}, {"QUILLMAREN_SELFTEST_BREAK", "codex-status"}, {"QUILLMAREN_SELFTEST_WHERE", "1"}},
+       {{"CI_SELFTEST", "1"},
+        {"QUILLMAREN_SELFTEST_BREAK", "codex-status"},
+        {"QUILLMAREN_SELFTEST_WHERE", "1"}},
        "AgentChecks.cpp"},
       {"broken hook settings",
-       {{"CI_SELFTEST", "1"}, {"QUILLMAREN_SELFTEST_BREAK", "claude-settings"}, {"QUILLMAREN_SELFTEST_WHERE", "1"}},
+       {{"CI_SELFTEST", "1"},
+        {"QUILLMAREN_SELFTEST_BREAK", "claude-settings"},
+        {"QUILLMAREN_SELFTEST_WHERE", "1"}},
        "InstallerChecks.cpp"},
   };
   for (const Case& c : cases) {
