@@ -37,6 +37,7 @@ struct FansButtonView {
   Q_PROPERTY(QColor tint MEMBER tint)
   Q_PROPERTY(QString tooltip MEMBER tooltip)
   Q_PROPERTY(QString accessibility MEMBER accessibility)
+  Q_PROPERTY(bool reducedMotion MEMBER reducedMotion)
  public:
   int rotorRpm = 0, rotorMinimum = 0, rotorMaximum = 0;
   bool speedShown = false;
@@ -44,6 +45,7 @@ struct FansButtonView {
   bool speedSecondary = false;
   QColor tint;
   QString tooltip, accessibility;
+  bool reducedMotion = false;  // the rotor stands still
   bool operator==(const FansButtonView&) const = default;
 };
 

@@ -6,6 +6,7 @@
 
 #include "l10n/L10n.h"
 #include "notch/BadgeFace.h"
+#include "notch/IconViews.h"
 #include "notch/NotchLook.h"
 #include "notch/cards/DeviceChips.h"
 
@@ -62,27 +63,11 @@ QString actionName(Toasts::Button::Action a) {
 }
 
 QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size) {
-  // A picture counts only when it is a readable image file.
-  const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
-  const BadgeFace f = BadgeFace::of(b, accent, size, loads);
-  static const char* contents[] = {"symbol", "text", "picture", "animation"};
-  return QVariant::fromValue(
-      BadgeView{id, QString::fromLatin1(contents[int(f.content)]), f.symbol, f.text,
-                f.picture.isEmpty() ? QString() : QUrl::fromLocalFile(f.picture).toString(), f.ink, f.plate,
-                f.radius, f.symbolSize, f.fontSize, f.inset, f.border, f.frames, f.artSize, f.clipRect});
+  return IconViews::badge(id, b, accent, size);
 }
 
 QVariant iconView(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size) {
-  using K = ItemIcons::IconLook::Kind;
-  static const char* kinds[] = {"none", "badge", "app", "tile", "symbol"};
-  IconView v;
-  v.kind = QString::fromLatin1(kinds[int(look.kind)]);
-  v.app = look.app;
-  v.symbol = look.symbol;
-  v.tint = look.tint.isValid() ? look.tint : QColor(Qt::white);
-  if (look.kind == K::badge && look.badge)
-    v.badge = badgeView(look.badge->id.toString(), *look.badge, accent, size);
-  return QVariant::fromValue(v);
+  return IconViews::icon(look, accent, size);
 }
 
 QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColor>& accent, double size) {
@@ -257,8 +242,7 @@ QColor NotchView::itemTint(const WatchItem& item) const {
 }
 
 ItemIcons::IconLookups NotchView::iconLookups() const {
-  return {[](const QString& id) { return Icons::app(id).has_value(); },
-          [this](const WatchItem& i) { return itemTint(i); }, settings_.toolIcons()};
+  return IconViews::lookups(settings_);
 }
 
 Chips::FaceContext NotchView::faceContext() const {

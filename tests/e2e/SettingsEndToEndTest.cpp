@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
@@ -46,10 +47,10 @@ class Desktop {
     }
     return p.readAllStandardOutput();
   }
-  // A visible window titled "Quillmaren" of the given size, or 0.
+  // A visible window of ours (its title ends in "Quillmaren") of the given size, or 0.
   qulonglong window(int width, int height) const {
     for (const QByteArray& id :
-         run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"}).split('\n')) {
+         run("xdotool", {"search", "--onlyvisible", "--name", "Quillmaren$"}).split('\n')) {
       if (id.trimmed().isEmpty()) continue;
       const QByteArray shell =
           run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
@@ -102,6 +103,35 @@ class Desktop {
     run("xdotool", {"mousemove", "--window", QString::number(w), QString::number(x), QString::number(y)});
     run("xdotool", {"click", "1"});
   }
+  // Presses at one point, moves in small steps to another and lets go, as a hand would.
+  void drag(qulonglong w, QPoint from, QPoint to) const {
+    const QString id = QString::number(w);
+    run("xdotool", {"mousemove", "--window", id, QString::number(from.x()), QString::number(from.y())});
+    run("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i) {
+      const QPoint p = from + (to - from) * i / 12;
+      run("xdotool", {"mousemove", "--window", id, QString::number(p.x()), QString::number(p.y())});
+      QThread::msleep(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+  }
+  QString title(qulonglong w) const {
+    return QString::fromUtf8(run("xdotool", {"getwindowname", QString::number(w)})).trimmed();
+  }
+  // The window's top-left corner on the screen.
+  QPoint position(qulonglong w) const {
+    const QByteArray shell = run("xdotool", {"getwindowgeometry", "--shell", QString::number(w)});
+    QPoint p;
+    for (const QByteArray& line : shell.split('\n')) {
+      if (line.startsWith("X=")) p.setX(line.mid(2).toInt());
+      if (line.startsWith("Y=")) p.setY(line.mid(2).toInt());
+    }
+    return p;
+  }
+  // Whether the window carries a picture for the window manager and task bars.
+  bool hasIcon(qulonglong w) const {
+    return run("xprop", {"-id", QString::number(w), "_NET_WM_ICON"}).contains("Icon (");
+  }
 };
 
 QJsonObject readJson(const QString& path) {
@@ -112,7 +142,7 @@ QJsonObject readJson(const QString& path) {
 }  // namespace
 
 TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
-  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import"}) {
+  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import", "xprop"}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
       std::printf("SKIPPED: %s is not installed\n", tool);
       GTEST_SKIP() << tool << " is not installed";
@@ -160,6 +190,10 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   // The wizard opens by itself on a fresh home.
   qulonglong wizard = 0;
   ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; })) << output();
+  // Its own title and picture, and, with no window manager to place it, the middle of the screen.
+  EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");
+  EXPECT_TRUE(desk.hasIcon(wizard));
+  EXPECT_EQ(desk.position(wizard), QPoint((1280 - 740) / 2, (800 - 640) / 2));
   const QStringList pages{"welcome", "modules", "agents", "permissions", "phone", "ready"};
   QByteArray last;
   ASSERT_TRUE(desk.painted(wizard, artifacts + "/onboarding-1-welcome.png"));
@@ -197,6 +231,9 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(second.waitForFinished(30000));
   qulonglong settings = 0;
   ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << output();
+  EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
+  EXPECT_TRUE(desk.hasIcon(settings));
+  EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
 
   // Every pane by its sidebar row (30 points each, 8 from the top).
   QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
@@ -213,10 +250,30 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   }
 
   // The modules pane is shown last: its first row's switch turns the agents module off.
-  desk.click(settings, 800, 89);
+  desk.click(settings, 800, 96);
   EXPECT_TRUE(waitFor([&] { return readJson(prefs)["disabledModules"].toArray().contains("agents"); }))
       << QJsonDocument(readJson(prefs)).toJson().toStdString();
   EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-agents-off.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-agents-off.png");
+
+  // The first row's grip, dragged down past three rows, moves that module to the fourth place.
+  const QJsonArray before = readJson(prefs)["modules"].toArray();
+  desk.drag(settings, {222, 96}, {222, 96 + 3 * 52 + 10});
+  EXPECT_TRUE(waitFor([&] {
+    const QJsonArray now = readJson(prefs)["modules"].toArray();
+    return now.size() > 3 && now[3].toString() == "agents";
+  })) << QJsonDocument(readJson(prefs)).toJson().toStdString()
+      << " before " << QJsonDocument(before).toJson().toStdString();
+  EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-dragged.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-dragged.png");
+
+  // The watch list's first entry in its editor.
+  desk.click(settings, 90, 8 + 30 * 3 + 15);
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-agents.png", last));
+  last = desk.settled(settings, artifacts + "/settings-agents.png");
+  desk.click(settings, 714, 88);
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-item-editor.png", last)) << output();
+  last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
   EXPECT_NE(desk.window(720, 760), 0u);
 }

@@ -42,6 +42,10 @@ class OnboardingView : public QObject {
   Q_PROPERTY(QVariantList permissionCards READ permissionCards NOTIFY permissionsChanged)
   Q_PROPERTY(QString permissionMessage READ permissionMessage NOTIFY permissionsChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  // The fan tile's tag on a machine without fan hardware.
+  Q_PROPERTY(QString fanRequirement READ fanRequirement CONSTANT)
+  // Pages only fade in when the user asked for reduced motion.
+  Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY lookChanged)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
   // The welcome page's notch preview: the look of the settings and, with a store, its real work.
@@ -68,6 +72,8 @@ class OnboardingView : public QObject {
   QVariantList permissionCards() const;
   QString permissionMessage() const;
   bool fanPresent() const;
+  QString fanRequirement() const;
+  bool reducedMotion() const;
   AgentHooks* agents() const { return &agents_; }
   Permissions* permissions() const { return &permissions_; }
   QColor previewAccent() const;

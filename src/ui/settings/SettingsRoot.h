@@ -1,6 +1,7 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
 #include "permissions/Permissions.h"
+#include "settings/Requirement.h"
 #include "ui/onboarding/AgentHooks.h"
 #include "ui/onboarding/OnboardingGuide.h"
 #include "ui/settings/StoreLink.h"
@@ -72,6 +73,8 @@ class SettingsRoot : public QObject {
   Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
   Q_PROPERTY(QVariantList moduleRows READ moduleRows NOTIFY modulesChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  // What the fan pane needs and this machine lacks, shown in its place and on the fan switches.
+  Q_PROPERTY(QString fanRequirement READ fanRequirement CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
 
@@ -95,6 +98,7 @@ class SettingsRoot : public QObject {
   QVariantList moduleGroups() const;
   QVariantList moduleRows() const;
   bool fanPresent() const;
+  QString fanRequirement() const { return Requirement{std::nullopt, true}.label(); }
   Permissions* permissions() const { return &permissions_; }
   AgentHooks* agents() const { return &agents_; }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "notch/IconViews.h"
 #include "platform/FilePicker.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
@@ -26,7 +27,8 @@ QList<MatchRow> rows(const WatchItem& item, const QList<RunningApp>& apps, const
       const bool same = item.bundleID && a.desktopId
                             ? desktopIdKey(*item.bundleID) == desktopIdKey(*a.desktopId)
                             : !item.bundleID && !a.desktopId;
-      if (same) out << line(MatchRow{a.pid, a.name, a.process, {}});
+      // The second line is where the application lives: its executable.
+      if (same) out << line(MatchRow{a.pid, a.name, Proc::exe(a.pid, procRoot).value_or(QString()), {}});
     }
     return out;
   }
@@ -191,7 +193,8 @@ QVariantList WatchListPane::rows() const {
                                   : i.symbolName.value_or(i.inBuild() ? QStringLiteral("hammer.fill")
                                                                       : QStringLiteral("terminal.fill"));
     out << QVariant::fromValue(WatchRow{i.id.toString(QUuid::WithoutBraces).toUpper(), i.name,
-                                        WatchRules::subtitlePrefix(i) + i.summary(), symbol, i.enabled});
+                                        WatchRules::subtitlePrefix(i) + i.summary(), symbol, i.enabled,
+                                        IconViews::item(i, AppSettings::shared(), 26)});
   }
   return out;
 }
@@ -215,7 +218,8 @@ QVariantList WatchListPane::menu() const {
   const auto all = sections();
   const auto& groups = presetGroups();
   for (int s = 0; s < all.size(); ++s) {
-    MenuSection section{s < groups.size() ? groups.at(s).title : QStringLiteral("Build & CI"), {}};
+    // Group titles are looked up when shown ("Agent trong terminal" is kept as written in the presets).
+    MenuSection section{s < groups.size() ? L(groups.at(s).title) : QStringLiteral("Build & CI"), {}};
     for (const WatchItem& p : all.at(s)) {
       const bool added = WatchRules::added(p, items);
       QString title = (p.isInstalled() ? QStringLiteral("✓ ") : QString()) + p.name;
@@ -357,7 +361,8 @@ QVariantList WatchListPane::tools() const {
   for (const QString& t : WatchRules::tools(s.seenTools(), showAll_)) {
     const auto icon = s.toolIcons().find(t);
     const bool custom = icon != s.toolIcons().end();
-    out << QVariant::fromValue(ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom});
+    out << QVariant::fromValue(
+        ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom, L(t)});
   }
   return out;
 }

@@ -15,9 +15,11 @@ struct WatchRow {
   Q_PROPERTY(QString subtitle MEMBER subtitle)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(bool enabled MEMBER enabled)
+  Q_PROPERTY(QVariant icon MEMBER icon)
  public:
   QString id, name, subtitle, symbol;
   bool enabled = true;
+  QVariant icon;  // IconView: the entry's badge, its application's icon or its tinted tile
 };
 
 struct MenuEntry {
@@ -54,9 +56,11 @@ struct ToolEntry {
   Q_PROPERTY(QString name MEMBER name)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(bool custom MEMBER custom)
+  Q_PROPERTY(QString title MEMBER title)
  public:
   QString name, symbol;
   bool custom = false;  // has its own stored icon
+  QString title;        // the name as shown ("Tải file" is looked up)
 };
 
 namespace MatchCheck {

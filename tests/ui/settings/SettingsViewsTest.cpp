@@ -227,6 +227,11 @@ TEST_F(Views, SoundPackExportCarriesOnlyAudio) {
   EXPECT_EQ(pack->sounds.value("ciPassed"), "Ping");
   views.sounds()->exportTo(home.path() + "/no/such/dir/x.notchsounds");
   EXPECT_EQ(views.sounds()->messageTitle(), "Không xuất được gói âm thanh");
+  // The failure says why, not where.
+  EXPECT_FALSE(views.sounds()->message().isEmpty());
+  EXPECT_FALSE(views.sounds()->message().contains("no/such/dir")) << views.sounds()->message().toStdString();
+  EXPECT_TRUE(views.sounds()->proposedExport().toLocalFile().endsWith("/Âm thanh Quillmaren.notchsounds"));
+  EXPECT_TRUE(views.appearance()->proposedExport().toLocalFile().endsWith("/Quillmaren.json"));
   views.sounds()->importFrom(write("other.json", "{\"format\":\"other\"}"));
   EXPECT_EQ(views.sounds()->messageTitle(), "Không nhập được gói âm thanh");
 }
@@ -339,10 +344,14 @@ TEST(MatchCheck, RootsOnlyAtMostTwentyNeverShells) {
   const QList<RunningApp> apps{{QString("org.example.Editor.desktop"), "Editor", 5, "editor"},
                                {QString("org.example.Other"), "Other", 6, "other"},
                                {QString("org.example.Editor"), "Editor", 7, "editor"}};
+  proc.add(5, 1, "editor", {"editor"}, {}, {}, "/opt/editor/bin/editor");
   rows = MatchCheck::rows(app, apps, proc.path());
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].pid, 5);
   EXPECT_EQ(rows[1].pid, 7);
+  // An application's second line is its location; one that has gone shows none.
+  EXPECT_EQ(rows[0].command, "/opt/editor/bin/editor");
+  EXPECT_EQ(rows[1].command, "");
   WatchItem noId;
   noId.kind = WatchItem::Kind::app;
   EXPECT_TRUE(MatchCheck::rows(noId, apps, proc.path()).isEmpty());
