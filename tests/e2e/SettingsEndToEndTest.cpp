@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QColor>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,6 +177,8 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   desk.env.insert("QT_QPA_PLATFORM", "xcb");
   desk.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
   desk.env.insert("LANGUAGE", "en");
+  // The renderer of machines without a GPU: every control must draw under it.
+  desk.env.insert("QUILLMAREN_RENDERER", "software");
   desk.env.remove("WAYLAND_DISPLAY");
   desk.env.remove("QUILLMAREN_DEMO");
   desk.env.remove("TERMINAL");
@@ -266,6 +269,28 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
       << " before " << QJsonDocument(before).toJson().toStdString();
   EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-dragged.png", last));
   last = desk.settled(settings, artifacts + "/settings-modules-dragged.png");
+
+  // A module's colour well opens the colour picker, whose saturation and brightness square is drawn
+  // by the software renderer as well: it holds both a vivid and a near-black colour.
+  desk.click(settings, 736, 96);
+  const QString picker = artifacts + "/settings-colour-picker.png";
+  ASSERT_TRUE(desk.shotChanged(settings, picker, last));
+  last = desk.settled(settings, picker);
+  {
+    const QImage shot(picker);
+    const QRect square((860 - 260) / 2 + 14, 192, 232, 140);  // inside the square, above the hue strip
+    bool vivid = false, dark = false;
+    for (int y = square.top(); y < square.bottom(); y += 2)
+      for (int x = square.left(); x < square.right(); x += 2) {
+        const QColor c(shot.pixel(x, y));
+        vivid = vivid || (c.hsvSaturation() > 200 && c.value() > 200);
+        dark = dark || c.value() < 30;
+      }
+    EXPECT_TRUE(vivid && dark) << "the colour square looks blank";
+  }
+  desk.key(settings, "Escape");
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-after-picker.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-after-picker.png");
 
   // The watch list's first entry in its editor.
   desk.click(settings, 90, 8 + 30 * 3 + 15);

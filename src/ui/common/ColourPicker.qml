@@ -21,6 +21,7 @@ Popup {
         picker.hue = Math.max(0, picker.selectedColor.hsvHue)
         picker.sat = picker.selectedColor.hsvSaturation
         picker.val = picker.selectedColor.hsvValue
+        hex.text = Qt.binding(() => picker.hexOf(picker.current))
     }
     background: Rectangle { color: Design.paneBackground; radius: 10; border.color: Design.divider }
 

@@ -6,7 +6,8 @@ Item {
     id: handle
     required property RowDrag drag
     required property Item list
-    required property Item row
+    // The row being moved (its position at the press sets where it is held).
+    required property Item target
     required property int index
     implicitWidth: 16
     implicitHeight: 24
@@ -26,7 +27,7 @@ Item {
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(handle.list, mouse.x, mouse.y)
-            handle.drag.start(handle.index, p.y, p.y - handle.row.y)
+            handle.drag.start(handle.index, p.y, p.y - handle.target.y)
         }
         onPositionChanged: mouse => {
             if (pressed)

@@ -65,7 +65,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     drag: row.drag
                     list: row.modelData.list
-                    row: row
+                    target: row
                     index: row.index
                 }
                 Rectangle {

@@ -53,7 +53,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     drag: row.drag
                     list: row.modelData.box
-                    row: row
+                    target: row
                     index: row.index
                 }
                 ItemIcon {

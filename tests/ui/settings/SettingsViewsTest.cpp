@@ -2,10 +2,13 @@
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
+#include "notch/IslandTypes.h"
+#include "notch/cards/Icons.h"
 #include "platform/Prefs.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "settings/Profile.h"
+#include "store/Model.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/FakeProcFolder.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -391,6 +395,47 @@ TEST_F(Views, ItemEditorByKind) {
   QObject::connect(&pe, &ItemEditor::saved, [&](const WatchItem& i, bool) { saved = i; });
   pe.save();
   EXPECT_EQ(saved.name, "Tool");
+}
+
+// Each watch-list row, and each agent row, draws its entry's own picture from the store: its badge,
+// its application's icon, or the tinted tile.
+TEST_F(Views, WatchAndAgentRowsShowTheirEntriesPictures) {
+  Model model;
+  StoreLink link(&model);
+  AgentHooks hooks;
+  hooks.setStore(&link);
+  QImage editorIcon(16, 16, QImage::Format_ARGB32);
+  editorIcon.fill(Qt::red);
+  Icons::images().insert("org.example.Editor", editorIcon);
+  WatchItem app;
+  app.kind = WatchItem::Kind::app;
+  app.name = "Editor";
+  app.bundleID = "org.example.Editor";
+  WatchItem badged;
+  badged.name = "Tool";
+  badged.process = "tool";
+  Badge star;
+  star.symbol = "star.fill";
+  badged.icon = star;
+  WatchItem plain;
+  plain.name = "Runner";
+  plain.process = "runner";
+  model.setItems({app, badged, plain});
+  WatchListPane pane(link, hooks);
+  auto kind = [](const QVariant& icon) { return icon.value<IconView>().kind; };
+  const QVariantList rows = pane.rows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(kind(rows[0].value<WatchRow>().icon), "app");
+  EXPECT_EQ(rows[0].value<WatchRow>().icon.value<IconView>().app, "org.example.Editor");
+  EXPECT_EQ(kind(rows[1].value<WatchRow>().icon), "badge");
+  EXPECT_EQ(kind(rows[2].value<WatchRow>().icon), "tile");
+  EXPECT_EQ(rows[2].value<WatchRow>().icon.value<IconView>().symbol, "terminal.fill");
+  // Claude's row: the built-in preset's picture while the list holds no Claude entry.
+  const QVariantList agentRows = hooks.rows();
+  ASSERT_FALSE(agentRows.isEmpty());
+  EXPECT_EQ(agentRows[0].value<AgentRow>().kind, "claude");
+  EXPECT_NE(kind(agentRows[0].value<AgentRow>().icon), "none");
+  Icons::images().remove("org.example.Editor");
 }
 
 TEST_F(Views, BuildToolIconsAreStoredOnOpenAndRemovedOnReset) {
