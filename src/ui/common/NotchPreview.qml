@@ -19,13 +19,15 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0.5, 0, 0.5, 0.5) }
         }
     }
-    Rectangle {
+    // The notch's own outline (its top corners flare into the screen's edge), in black.
+    NotchOutline {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         width: Math.min(298, parent.width)
         height: 30
-        color: "black"
-        radius: 10
+        island: false
+        topRadius: 8
+        bottomRadius: 10
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 14
