@@ -62,6 +62,6 @@ void IslandSystem::apply() {
 QVariantList IslandSystem::deviceChips(const QList<Device>& devices) {
   QVariantList out;
   for (const DeviceChips::Chip& c : DeviceChips::chips(devices))
-    out.append(QVariant::fromValue(DeviceChipView{c.id, c.symbol, c.text, c.name, c.low, c.tooltip}));
+    out.append(QVariant::fromValue(DeviceChipView{c.id, c.symbol, c.art, c.text, c.name, c.low, c.tooltip}));
   return out;
 }

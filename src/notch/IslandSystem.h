@@ -54,12 +54,13 @@ struct DeviceChipView {
   QML_VALUE_TYPE(deviceChipView)
   Q_PROPERTY(QString id MEMBER id)
   Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(QString art MEMBER art)
   Q_PROPERTY(QString text MEMBER text)
   Q_PROPERTY(bool name MEMBER name)
   Q_PROPERTY(bool low MEMBER low)
   Q_PROPERTY(QString tooltip MEMBER tooltip)
  public:
-  QString id, symbol, text;
+  QString id, symbol, art, text;
   bool name = true, low = false;
   QString tooltip;
   bool operator==(const DeviceChipView&) const = default;
