@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -166,6 +167,25 @@ qint32 parentPid(qint32 pid, const QString& procRoot) {
   auto stat = readProc(procRoot + '/' + QString::number(pid) + "/stat");
   if (!stat) return 0;
   return qint32(statField(*stat, 4).value_or(0));
+}
+
+qint32 processHolding(const QString& needle, const QString& procRoot) {
+  if (needle.isEmpty()) return 0;
+  const QStringList pids = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  qint32 found = 0;
+  for (const QString& name : pids) {
+    bool number = false;
+    const qint32 pid = name.toInt(&number);
+    if (!number || pid <= 1 || (found && pid >= found)) continue;
+    const QDir fds(procRoot + u'/' + name + QStringLiteral("/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+      if (QFile::symLinkTarget(fd.absoluteFilePath()).contains(needle)) {
+        found = pid;
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 bool focusHost(qint32 pid, const Activator& activate, const ParentLookup& parentOf) {

@@ -52,9 +52,12 @@ std::optional<qint64> processStart(qint32 pid, const QString& procRoot = QString
 // Brings the application that hosts the process (walking up at most 40 parents) to the front.
 // `activate` looks at one pid: nothing when no regular application runs under it, else whether
 // activating it worked. `parentOf` gives a pid's parent (0 when unknown). The default parent lookup
-// reads /proc; there is no default activation on this platform yet, so without one this is false.
+// reads /proc; without an activation this is false (the desktop's is given by the store).
 using Activator = std::function<std::optional<bool>(qint32 pid)>;
 using ParentLookup = std::function<qint32(qint32 pid)>;
 bool focusHost(qint32 pid, const Activator& activate = {}, const ParentLookup& parentOf = {});
 qint32 parentPid(qint32 pid, const QString& procRoot = QStringLiteral("/proc"));
+// The process that holds a file open whose path contains `needle` (a Codex thread id in its
+// session log's name); 0 when none can be seen. The lowest such pid wins.
+qint32 processHolding(const QString& needle, const QString& procRoot = QStringLiteral("/proc"));
 }  // namespace AgentAsks

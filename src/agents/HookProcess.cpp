@@ -133,6 +133,12 @@ bool isAutoApproval(const QString& mode) {
   return modes.contains(mode);
 }
 
+bool selfApproved(const QString& mode, const QString& tool) {
+  // A question needs the user whatever the mode: the agent cannot answer it for them.
+  static const QStringList questionTools{"request_user_input", "ask_question"};
+  return isAutoApproval(mode) && !questionTools.contains(tool);
+}
+
 std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
                                     const QString& antigravityConfig, const HookServices& services) {
   if (kind == AgentKind::antigravity) {
@@ -202,8 +208,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   }
 
   const auto mode = approvalMode(kind, input, antigravityConfig, options.services);
-  static const QStringList questionTools{"request_user_input", "ask_question"};
-  if (mode && isAutoApproval(*mode) && !questionTools.contains(toolName)) {
+  if (mode && selfApproved(*mode, toolName)) {
     if (kind == AgentKind::antigravity) return QByteArrayLiteral("{\"decision\":\"allow\"}\n");
     return {};
   }

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "platform/Prefs.h"
+#include "selftest/SelfTest.h"
 #include "store/Dump.h"
 #include "store/RealSources.h"
 
@@ -81,7 +82,7 @@ int run(int argc, char** argv) {
 
   switch (mode) {
     case EntryMode::SelfTest:
-      return notAvailable("--selftest");
+      return SelfCheck::run(argc, argv);
     case EntryMode::UpdateCheck:
       return notAvailable("--update-check");
     case EntryMode::UpdateInstall:

@@ -11,9 +11,11 @@
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "platform/Clock.h"
+#include "platform/DesktopWindows.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
+#include <QThreadPool>
 #include <algorithm>
 
 namespace {
@@ -128,7 +130,7 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     answeredCodex_.insert(ask.id);
     const QStringList pieces = ask.id.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (answer.kind != AskReply::Kind::answers || pieces.size() != 3) {
-      agents_->focusCodex();
+      agents_->focusCodex(pieces.value(1));
     } else {
       QString text;
       if (ask.questions.size() == 1) {
@@ -145,7 +147,13 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     return;
   }
 
-  if (answer.kind == AskReply::Kind::pass) AgentAsks::focusHost(ask.pid);
+  if (answer.kind == AskReply::Kind::pass) {
+    // The window of the terminal hosting the agent, found from the hook up its parents; the X
+    // server is asked off the main thread.
+    const qint32 pid = ask.pid;
+    QThreadPool::globalInstance()->start(
+        [pid] { AgentAsks::focusHost(pid, [](qint32 p) { return activateWindowOf(p); }); });
+  }
   AgentAsks::send(answer, ask);
   forget(ask.id);
   if (answer.kind != AskReply::Kind::pass && asks().isEmpty()) notch_.setExpanded(false);

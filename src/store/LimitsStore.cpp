@@ -170,12 +170,13 @@ void LimitsStore::refreshClaudeUsage() {
         };
         const ProcessResult r = runProcess(program, ClaudeUsage::arguments(), options);
         // A query stopped at its time-out still hands over what it had written.
-        return r.started ? QString::fromUtf8(r.out) : QString();
+        return r.started ? std::optional(QString::fromUtf8(r.out)) : std::nullopt;
       },
-      [this](QString out) {
+      [this](std::optional<QString> out) {
         usageProc_.reset();
+        if (!out) return;  // nothing ran, so nothing can be said about its numbers
         const QDateTime now = Clock::instance().now();
-        const QList<LimitWindow> windows = ClaudeUsage::parse(out, now);
+        const QList<LimitWindow> windows = ClaudeUsage::parse(*out, now);
         if (windows.isEmpty()) {
           std::fprintf(stderr, "Quillmaren: claude /usage gave no numbers\n");
           return;

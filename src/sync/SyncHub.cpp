@@ -44,6 +44,7 @@ SyncHub::~SyncHub() {
 void SyncHub::setHosted(const HostedConfig& config) {
   client_.setConfig(config);
   Q_EMIT hostedChanged();
+  if (localOnly() && hostedReady()) joinHosted();
 }
 
 QVariantMap SyncHub::phonesValue() const {
@@ -94,6 +95,7 @@ QString SyncHub::computerName() const {
 void SyncHub::start(SyncSource* source) {
   source_ = source;
   if (!group_) return;
+  if (localOnly() && hostedReady()) joinHosted();
   listen();
   startLAN();
   loadPhones();
@@ -164,7 +166,7 @@ void SyncHub::publish() {
   }
   const bool allowed = pushesAllowed();
   if ((!sentAway_ || *sentAway_ != allowed) && !snap.asks.isEmpty()) sent_.reset();
-  if (!needed || sending_ || !hostedReady()) return;
+  if (!needed || sending_ || !hostedReady() || localOnly()) return;
   if (sent_ && *sent_ == snap) return;
   if (sent_) {
     const SyncSnapshot& s = *sent_;

@@ -77,6 +77,10 @@ class SyncHub : public QObject {
   void setOnlyAway(bool on);
   bool hostedReady() const { return client_.config().complete(); }
   void setHosted(const HostedConfig& config);
+  // A group made without the hosted service (it has no account there).
+  bool localOnly() const { return group_ && (group_->uid.isEmpty() || group_->refresh.isEmpty()); }
+  // The most the answer stream may hold unread; a longer line drops the connection.
+  static constexpr qsizetype kMaxStreamBuffer = 4 * 1024 * 1024;
 
   // Pushes are allowed when `onlyAway` is off or the user is away.
   bool away() const;
@@ -178,7 +182,13 @@ class SyncHub : public QObject {
   void retryLater(quint64 gen);
   void pumpStream(quint64 gen);
   void stopStream();
-  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, std::function<void()> done);
+  // Stops at the first entry once `gen` is no longer the stream's generation (unpairing began).
+  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, quint64 gen,
+                     std::function<void()> done);
+  // A group paired without the hosted service joins it once its addresses are entered: the same
+  // group and key, so phones paired over the local link stay paired.
+  void joinHosted();
+  bool joining_ = false;
   // Refuses an answer box seen before (its nonce); remembers it otherwise.
   bool firstSight(const QByteArray& box, const QDateTime& at);
   // Local link.

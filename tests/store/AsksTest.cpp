@@ -169,6 +169,7 @@ TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden)
   ASSERT_EQ(m.asks().size(), 1);
   m.reply(q, AskReply::allow());
   EXPECT_EQ(focused, 1);
+  EXPECT_EQ(agents->focusedThread, "T1");  // the session whose process is looked for
   m.refreshAsks();
   EXPECT_TRUE(m.asks().isEmpty());
   EXPECT_FALSE(m.toast());

@@ -98,15 +98,15 @@ class PortalRequest : public QObject {
   FilePicker::Done done_;
 };
 
-void pickWithDialog(const QString& prompt, const QStringList& filters, FilePicker::Done done) {
+void pickWithDialog(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     done({});
     return;
   }
   // Posted: the picker is modal and must not run inside the caller's own event handling.
-  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, filters, done = std::move(done)] {
+  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, filters, done = std::move(done), folders] {
     QFileDialog dialog(nullptr, prompt);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     dialog.setLabelText(QFileDialog::Accept, prompt);
     done(dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{});
@@ -114,17 +114,15 @@ void pickWithDialog(const QString& prompt, const QStringList& filters, FilePicke
 }
 }  // namespace
 
-namespace FilePicker {
-void pick(const QString& prompt, Done done) {
-  pick(prompt, {}, std::move(done));
-}
-
-void pick(const QString& prompt, const QStringList& filters, Done done) {
+namespace {
+// Files (or folders) through the portal where one runs, else through Qt's own dialog.
+void run(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
+  using FilePicker::kPortal;
   QDBusConnection bus = QDBusConnection::sessionBus();
   const bool portal = bus.isConnected() && bus.interface() &&
                       bus.interface()->isServiceRegistered(QString::fromLatin1(kPortal)).value();
   if (!portal) {
-    pickWithDialog(prompt, filters, std::move(done));
+    pickWithDialog(prompt, filters, std::move(done), folders);
     return;
   }
   // The request's path is known before the call, so its answer cannot come before we listen.
@@ -139,7 +137,8 @@ void pick(const QString& prompt, const QStringList& filters, Done done) {
                                                      QStringLiteral("OpenFile"));
   QVariantMap options{{QStringLiteral("handle_token"), token},
                       {QStringLiteral("multiple"), true},
-                      {QStringLiteral("accept_label"), prompt}};
+                      {QStringLiteral("accept_label"), prompt},
+                      {QStringLiteral("directory"), folders}};
   if (!filters.isEmpty()) {
     qDBusRegisterMetaType<PortalPattern>();
     qDBusRegisterMetaType<QList<PortalPattern>>();
@@ -154,14 +153,24 @@ void pick(const QString& prompt, const QStringList& filters, Done done) {
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), waiter);
   QPointer<PortalRequest> guard(waiter);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, waiter,
-                   [guard, prompt, filters, done](QDBusPendingCallWatcher* w) {
+                   [guard, prompt, filters, done, folders](QDBusPendingCallWatcher* w) {
                      w->deleteLater();
                      QDBusPendingReply<QDBusObjectPath> reply = *w;
                      if (!reply.isError() || !guard) return;
                      // The portal would not ask: Qt's dialog instead.
                      guard->deleteLater();
-                     pickWithDialog(prompt, filters, done);
+                     pickWithDialog(prompt, filters, done, folders);
                    });
+}
+}  // namespace
+
+namespace FilePicker {
+void pick(const QString& prompt, Done done, bool folders) {
+  run(prompt, {}, std::move(done), folders);
+}
+
+void pick(const QString& prompt, const QStringList& filters, Done done) {
+  run(prompt, filters, std::move(done), false);
 }
 }  // namespace FilePicker
 

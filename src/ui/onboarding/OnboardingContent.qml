@@ -121,8 +121,8 @@ FocusScope {
                                 small: true
                                 Accessible.name: Tr.L("Quạt & nhiệt độ")
                                 enabled: wizard.guide.fanPresent
-                                checked: false
-                                onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = false }
+                                checked: wizard.guide.fanOn
+                                onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = Qt.binding(() => wizard.guide.fanOn) }
                             }
                         }
                     }

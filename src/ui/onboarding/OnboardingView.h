@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 struct PermCard {
@@ -27,6 +28,8 @@ struct PermCard {
   bool operator==(const PermCard&) const = default;
 };
 
+class FanControl;
+
 // The first-run wizard: six pages, a footer that moves between them, and the finish that records
 // the wizard as done and says how it was left ("close", "phone", "notch").
 class OnboardingView : public QObject {
@@ -46,6 +49,7 @@ class OnboardingView : public QObject {
   Q_PROPERTY(QString fanRequirement READ fanRequirement CONSTANT)
   // Pages only fade in when the user asked for reduced motion.
   Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY lookChanged)
+  Q_PROPERTY(bool fanOn READ fanOn NOTIFY fanOnChanged)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
   // The welcome page's notch preview: the look of the settings and, with a store, its real work.
@@ -74,6 +78,9 @@ class OnboardingView : public QObject {
   bool fanPresent() const;
   QString fanRequirement() const;
   bool reducedMotion() const;
+  // On only where fans exist and fan control is on.
+  bool fanOn() const;
+  void setFanControl(FanControl* control);
   AgentHooks* agents() const { return &agents_; }
   Permissions* permissions() const { return &permissions_; }
   QColor previewAccent() const;
@@ -87,7 +94,8 @@ class OnboardingView : public QObject {
   Q_INVOKABLE void skip() { finish(QStringLiteral("close")); }
   Q_INVOKABLE void openPhone() { finish(QStringLiteral("phone")); }
   Q_INVOKABLE void setModule(const QString& id, bool on);
-  // Turning the fan switch on opens the fan pane, where fan control is switched on.
+  // Turning the fan switch on opens the fan pane, where fan control is switched on; off switches
+  // fan control off.
   Q_INVOKABLE void fanSwitch(bool on);
   // The debug channel: "guide-<n>" shows page n, clamped to the pages.
   Q_INVOKABLE void debugJump(const QString& object);
@@ -101,6 +109,7 @@ class OnboardingView : public QObject {
   void finished(const QString& exit);
   void openPane(const QString& pane);
   void lookChanged();
+  void fanOnChanged();
 
  private:
   void finish(const QString& exit);
@@ -110,4 +119,5 @@ class OnboardingView : public QObject {
   AgentHooks& agents_;
   StoreLink* store_;
   int page_ = 0;
+  QPointer<FanControl> fan_;
 };
