@@ -178,6 +178,15 @@ void ItemEditor::cancel() {
 
 // --- WatchListPane ----------------------------------------------------------------------------
 
+namespace {
+// Names kept as written where they are stored (a preset group, a build tool), looked up when shown.
+QString shownName(const QString& name) {
+  if (name == QStringLiteral("Agent trong terminal")) return L(QStringLiteral("Agent trong terminal"));
+  if (name == QStringLiteral("Tải file")) return L(QStringLiteral("Tải file"));
+  return name;
+}
+}  // namespace
+
 WatchListPane::WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent)
     : QObject(parent), store_(store), agents_(agents) {
   connect(&store_, &StoreLink::itemsChanged, this, &WatchListPane::itemsChanged);
@@ -219,8 +228,7 @@ QVariantList WatchListPane::menu() const {
   const auto all = sections();
   const auto& groups = presetGroups();
   for (int s = 0; s < all.size(); ++s) {
-    // Group titles are looked up when shown ("Agent trong terminal" is kept as written in the presets).
-    MenuSection section{s < groups.size() ? L(groups.at(s).title) : QStringLiteral("Build & CI"), {}};
+    MenuSection section{s < groups.size() ? shownName(groups.at(s).title) : QStringLiteral("Build & CI"), {}};
     for (const WatchItem& p : all.at(s)) {
       const bool added = WatchRules::added(p, items);
       QString title = (p.isInstalled() ? QStringLiteral("✓ ") : QString()) + p.name;
@@ -380,7 +388,7 @@ QVariantList WatchListPane::tools() const {
     const auto icon = s.toolIcons().find(t);
     const bool custom = icon != s.toolIcons().end();
     out << QVariant::fromValue(
-        ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom, L(t)});
+        ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom, shownName(t)});
   }
   return out;
 }
