@@ -76,6 +76,13 @@ set(QM_QML_FILES
   ui/settings/BehaviourView.qml
   ui/settings/WatchListView.qml
   ui/settings/ItemEditorSheet.qml
+  ui/badges/Swatch.qml
+  ui/badges/ColorPanelWindow.qml
+  ui/badges/SymbolPickerView.qml
+  ui/badges/BadgeEditorSheet.qml
+  ui/badges/BadgeBoardView.qml
+  ui/badges/BadgesPaneView.qml
+  ui/badges/IconStoreView.qml
   ui/onboarding/OnboardingContent.qml
   ui/fans/FanBlades.qml
   ui/fans/FanRotor.qml

@@ -4,6 +4,7 @@
 #include "platform/FilePicker.h"
 #include "platform/Launcher.h"
 #include "settings/Requirement.h"
+#include "sprites/Animations.h"
 #include "store/SensorStore.h"
 #include "watchers/RunningApps.h"
 
@@ -72,7 +73,7 @@ QQmlEngine& appEngine() {
 }
 
 // The desktop as the store sees it: running applications by desktop-file id, opening them, and
-// the file picker of the shelf. The pet's pose has no sprite to show it yet.
+// the file picker of the shelf and the pet sprites' pose.
 class AppDesktop final : public Desktop {
  public:
   // Matches against the table the store's tick reads, once it has read one.
@@ -84,7 +85,7 @@ class AppDesktop final : public Desktop {
   void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) override {
     FilePicker::pick(prompt, std::move(done), folders);
   }
-  void setPetPose(int) override {}
+  void setPetPose(int pose) override { Animations::setPetPose(pose); }
 
  private:
   RunningApps::Reader apps_;
@@ -432,6 +433,7 @@ void AppDelegate::runScenario(const std::optional<QString>& name) {
   if (name && settingsViews_) {
     settingsViews_->root()->debugPane(*name);
     settingsViews_->watchList()->debug(*name);
+    settingsViews_->badges()->home()->debug(*name);
     if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)
       if (auto* guide = qobject_cast<OnboardingView*>(wizard->property("guide").value<QObject*>()))
         guide->debugJump(*name);

@@ -1,6 +1,14 @@
 #include "notch/BadgeFace.h"
 
+#include "notch/IslandTypes.h"
 #include "notch/NotchLook.h"
+#include "sprites/Animations.h"
+#include "sprites/SpriteLibrary.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+#include <cmath>
 
 #include <algorithm>
 
@@ -30,10 +38,25 @@ BadgeFace BadgeFace::of(const Badge& b, const std::optional<QColor>& accent, dou
   f.symbolSize = (f.plain ? 0.75 : 0.55) * size;
   f.fontSize = 0.5 * size;
   const bool strip = b.frames && *b.frames > 0;
-  if (b.image && pictureLoads && (gif || strip)) {
+  const auto sprite = b.sprite ? SpriteLibrary::entry(*b.sprite) : std::nullopt;
+  if (sprite && sprite->frames > 0) {
+    const bool pet = sprite->category == SpriteLibrary::kPets;
+    f.content = Content::animation;
+    f.picture = SpriteLibrary::dir() + QLatin1Char('/') + sprite->id + QStringLiteral(".png");
+    f.stripFrames = int(std::min<qint64>(sprite->frames, Frames::kMaxFrames));
+    const int pose = std::clamp(Animations::petPose(), 0, std::max(0, f.stripFrames / 4 - 1));
+    f.frames = pet ? std::min(4, f.stripFrames) : f.stripFrames;
+    f.firstFrame = pet ? 4 * pose : 0;
+    f.fps = sprite->fps;
+    f.pixel = pet || sprite->pixel;
+    f.artSize = f.plain ? size : 0.78 * size;
+    f.clipRect = f.plain;
+  } else if (b.image && pictureLoads && (gif || strip)) {
     f.content = Content::animation;
     f.picture = *b.image;
-    f.frames = gif ? 0 : int(std::min<qint64>(*b.frames, 1000));
+    f.frames = gif ? 0 : int(std::min<qint64>(*b.frames, Frames::kMaxFrames));
+    f.stripFrames = f.frames;
+    f.fps = b.fps.value_or(10);
     f.artSize = f.plain ? size : 0.78 * size;
     f.clipRect = f.plain;
   } else if (b.image && pictureLoads && !moving) {
@@ -45,4 +68,37 @@ BadgeFace BadgeFace::of(const Badge& b, const std::optional<QColor>& accent, dou
     f.inset = b.text->size() >= 3 ? 0.25 * size : 0;
   }
   return f;
+}
+
+QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size) {
+  // A picture counts only when it is a readable image file.
+  const bool loads = b.image && QFileInfo(*b.image).isFile() && QImageReader(*b.image).canRead();
+  const BadgeFace f = BadgeFace::of(b, accent, size, loads);
+  static const char* contents[] = {"symbol", "text", "picture", "animation"};
+  // Built-in sprites are resources (":/…"), shown through their "qrc:" address.
+  const QString picture = f.picture.isEmpty() ? QString()
+                          : f.picture.startsWith(QLatin1Char(':'))
+                              ? QString(QStringLiteral("qrc") + f.picture)
+                              : QUrl::fromLocalFile(f.picture).toString();
+  BadgeView v{id,           QString::fromLatin1(contents[int(f.content)]),
+              f.symbol,     f.text,
+              picture,      f.ink,
+              f.plate,      f.radius,
+              f.symbolSize, f.fontSize,
+              f.inset,      f.border,
+              f.frames,     f.artSize,
+              f.clipRect};
+  v.stripFrames = f.stripFrames;
+  v.firstFrame = f.firstFrame;
+  v.pixel = f.pixel;
+  // Strips play at their own speed from the frame the shared epoch says is on show now.
+  const double fps = f.fps > 1 ? f.fps : 1;
+  v.frameMs = int(std::lround(1000.0 / fps));
+  if (f.frames > 0) {
+    const double period = f.frames / fps;
+    double t = std::fmod(Animations::now() - Animations::epoch(), period);
+    if (t < 0) t += period;
+    v.phase = std::clamp(int(t * fps), 0, f.frames - 1);
+  }
+  return QVariant::fromValue(v);
 }

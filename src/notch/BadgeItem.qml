@@ -53,17 +53,23 @@ Rectangle {
     AnimatedSprite {
         id: strip
         readonly property bool on: b.badge.content === "animation" && b.badge.frames > 0
+        readonly property int cell: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.stripFrames)))
         visible: on
         anchors.centerIn: parent
         width: b.badge.artSize
         height: b.badge.artSize
         source: on ? b.badge.picture : ""
         frameCount: Math.max(1, b.badge.frames)
-        frameWidth: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.frames)))
+        frameX: b.badge.firstFrame * cell
+        frameWidth: cell
         frameHeight: Math.max(1, sheet.implicitHeight)
-        frameDuration: 100
+        frameDuration: Math.max(1, b.badge.frameMs)
         interpolate: false
+        // Pixel art is scaled without smoothing.
+        smooth: !b.badge.pixel
         running: on && b.visible && sheet.status === Image.Ready
+        // Start on the frame the shared epoch puts on show, so every copy moves in step.
+        onRunningChanged: if (running) currentFrame = b.badge.phase
     }
     // The border is stroked over the content.
     Rectangle {

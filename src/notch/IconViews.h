@@ -13,8 +13,6 @@ class AppSettings;
 // the settings windows.
 namespace IconViews {
 
-// A BadgeView of `b` drawn `size` points across.
-QVariant badge(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size);
 // An IconView of the chosen look.
 QVariant icon(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size);
 // The lookups an item's look needs, from the installed applications and the user's settings.

@@ -327,6 +327,11 @@ struct BadgeView {
   Q_PROPERTY(int frames MEMBER frames)
   Q_PROPERTY(double artSize MEMBER artSize)
   Q_PROPERTY(bool clipRect MEMBER clipRect)
+  Q_PROPERTY(int stripFrames MEMBER stripFrames)
+  Q_PROPERTY(int firstFrame MEMBER firstFrame)
+  Q_PROPERTY(int frameMs MEMBER frameMs)
+  Q_PROPERTY(int phase MEMBER phase)
+  Q_PROPERTY(bool pixel MEMBER pixel)
  public:
   QString id, content, symbol, text, picture;
   QColor ink, plate;
@@ -335,5 +340,28 @@ struct BadgeView {
   int frames = 0;
   double artSize = 0;
   bool clipRect = false;
-  bool operator==(const BadgeView&) const = default;
+  int stripFrames = 0;  // frames in the whole strip
+  int firstFrame = 0;   // where play starts (a pet's pose)
+  int frameMs = 100;
+  int phase = 0;  // the frame on show now, counted from the shared epoch
+  bool pixel = false;
+  // The phase moves with the clock and is read only when an animation starts: a rebuilt view that
+  // differs only in it is the same view, so a playing sprite is never restarted.
+  bool operator==(const BadgeView& o) const {
+    BadgeView a = *this;
+    a.phase = o.phase;
+    return a.same(o);
+  }
+
+ private:
+  bool same(const BadgeView& o) const {
+    return id == o.id && content == o.content && symbol == o.symbol && text == o.text &&
+           picture == o.picture && ink == o.ink && plate == o.plate && radius == o.radius &&
+           symbolSize == o.symbolSize && fontSize == o.fontSize && inset == o.inset && border == o.border &&
+           frames == o.frames && artSize == o.artSize && clipRect == o.clipRect &&
+           stripFrames == o.stripFrames && firstFrame == o.firstFrame && frameMs == o.frameMs &&
+           phase == o.phase && pixel == o.pixel;
+  }
+
+ public:
 };

@@ -20,6 +20,7 @@
 #include "notch/cards/FileThumbs.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
+#include "sprites/Animations.h"
 
 #include <QCoreApplication>
 
@@ -60,10 +61,6 @@ QString actionName(Toasts::Button::Action a) {
       return QStringLiteral("close");
   }
   return {};
-}
-
-QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor>& accent, double size) {
-  return IconViews::badge(id, b, accent, size);
 }
 
 QVariant iconView(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size) {
@@ -125,6 +122,11 @@ NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function
     refresh();
     Q_EMIT nowChanged();
   });
+  // A new pet pose or animation epoch restarts the sprites on show.
+  connect(&Animations::Signals::instance(), &Animations::Signals::petPoseChanged, this,
+          &NotchView::settingsChanged);
+  connect(&Animations::Signals::instance(), &Animations::Signals::epochChanged, this,
+          &NotchView::settingsChanged);
   // Every settings change can change what shows.
   const QMetaObject* mo = settings.metaObject();
   for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {

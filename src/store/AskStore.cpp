@@ -10,6 +10,7 @@
 #include "agents/AgentTools.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/DesktopWindows.h"
 #include "platform/Json.h"
@@ -21,6 +22,7 @@
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
 const QColor kOrange(QStringLiteral("#FF9500"));
+const QColor kRed(QStringLiteral("#FF3B30"));
 
 // The watch item that stands for an agent, as the user has it in the list.
 std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
@@ -154,7 +156,20 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     QThreadPool::globalInstance()->start(
         [pid] { AgentAsks::focusHost(pid, [](qint32 p) { return activateWindowOf(p); }); });
   }
-  AgentAsks::send(answer, ask);
+  QString error;
+  if (!AgentAsks::send(answer, ask, &error)) {
+    // The hook still waits: the ask stays, to be answered again once there is room.
+    appLog(QStringLiteral("asks.log"),
+           QStringLiteral("could not write the answer to ask %1: %2").arg(ask.id, error));
+    Toast t;
+    t.id = QUuid::createUuid();
+    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    t.tint = kRed;
+    t.title = L(QStringLiteral("Không ghi được câu trả lời"));
+    t.subtitle = error;
+    toasts_.announce(t, false);
+    return;
+  }
   forget(ask.id);
   if (answer.kind != AskReply::Kind::pass && asks().isEmpty()) notch_.setExpanded(false);
 }

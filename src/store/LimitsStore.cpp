@@ -159,14 +159,14 @@ void LimitsStore::refreshClaudeUsage() {
         options.workingDirectory = QDir::tempPath();
         options.maxOutputBytes = 1024 * 1024;
         // The pid reaches the store before the output does: both are queued to it in this order.
+        // Posted to the application, not to the store, which may be gone when the post lands.
         options.onStarted = [self](qint64 pid) {
-          if (QObject* target = self.data())
-            QMetaObject::invokeMethod(
-                target,
-                [self, pid] {
-                  if (self) self->usageProc_ = pid;
-                },
-                Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [self, pid] {
+                if (self) self->usageProc_ = pid;
+              },
+              Qt::QueuedConnection);
         };
         const ProcessResult r = runProcess(program, ClaudeUsage::arguments(), options);
         // A query stopped at its time-out still hands over what it had written.

@@ -7,6 +7,7 @@
 #include "platform/Presence.h"
 #include "platform/SecretStore.h"
 #include "platform/linux/AvahiAdvertiser.h"
+#include "sprites/SpriteLibrary.h"
 #include "store/Model.h"
 #include "store/SensorStore.h"
 #include "store/SystemStore.h"
@@ -27,6 +28,7 @@ std::unique_ptr<SyncStore> SyncStore::forApp() {
   deps.advertiser = advertiser.get();
   deps.secrets = &SecretStore::system();
   deps.presence = &Presence::system();
+  deps.knownSprite = [](const QString& id) { return SpriteLibrary::entry(id).has_value(); };
   auto store = std::make_unique<SyncStore>(std::move(deps));
   store->advertiser_ = std::move(advertiser);
   setApp(store.get());

@@ -31,7 +31,7 @@ QJsonObject serverTime() {
 SyncHub::SyncHub(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
   settings_ = deps_.settings ? deps_.settings : &AppSettings::shared();
   client_.setConfig(deps_.hosted.value_or(HostedConfig::load()));
-  group_ = loadGroup();
+  loadGroupInBackground();
   lan_ = readSwitch(kLanKey);
   onlyAway_ = readSwitch(kOnlyAwayKey);
 }
@@ -58,6 +58,7 @@ void SyncHub::setProblem(const std::optional<QString>& p) {
   Q_EMIT problemChanged();
 }
 void SyncHub::setGroup(const std::optional<SyncGroup>& g) {
+  ++groupEdits_;
   group_ = g;
   Q_EMIT groupChanged();
 }

@@ -66,6 +66,9 @@ class SyncHub : public QObject {
   // Published state.
   const std::optional<SyncGroup>& group() const { return group_; }
   bool paired() const { return group_.has_value(); }
+  // The stored pairing is read from the Secret Service on the pool: a service that does not answer
+  // must not hold up the start. True until that read has come back.
+  bool loading() const { return loading_; }
   const QMap<QString, QString>& phones() const { return phones_; }
   QVariantMap phonesValue() const;
   const std::optional<QString>& problem() const { return problem_; }
@@ -196,7 +199,8 @@ class SyncHub : public QObject {
   void readFrames(QTcpSocket* socket, const SyncGroup& group);
   void frame(QTcpSocket* socket, const QByteArray& payload, const SyncGroup& group);
   void dropConn(QTcpSocket* socket, const QString& why);
-  std::optional<SyncGroup> loadGroup();
+  static std::optional<SyncGroup> loadGroup(SecretStore* secrets);
+  void loadGroupInBackground();
   // Keeps a new group in the Secret Service and makes it current; false (after `fail`) when it cannot.
   bool adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail);
   void forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done);
@@ -206,6 +210,8 @@ class SyncHub : public QObject {
   HostedClient client_;
 
   std::optional<SyncGroup> group_;
+  bool loading_ = false;
+  quint64 groupEdits_ = 0;  // a pairing made or dropped while the stored one is read wins over it
   QMap<QString, QString> phones_;
   std::optional<QString> problem_;
   bool lan_ = true;

@@ -6,10 +6,12 @@
 #include "sync/SyncSeal.h"
 
 #include <qrencode.h>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
 
@@ -35,14 +37,34 @@ QString jsonString(const QString& text) {
 }
 }  // namespace
 
-std::optional<SyncGroup> SyncHub::loadGroup() {
+std::optional<SyncGroup> SyncHub::loadGroup(SecretStore* secrets) {
   const SecretStore::Loaded loaded =
-      secretsOf(deps_.secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+      secretsOf(secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
   if (!loaded.error.isEmpty()) syncLog(QStringLiteral("pairing not read: %1").arg(loaded.error));
   if (!loaded.value) return std::nullopt;
   auto group = decodeRecord<SyncGroup>(*loaded.value);
   if (!group) syncLog(QStringLiteral("stored pairing does not decode"));
   return group;
+}
+
+void SyncHub::loadGroupInBackground() {
+  loading_ = true;
+  QPointer<SyncHub> self(this);
+  const quint64 edits = groupEdits_;
+  SecretStore* secrets = deps_.secrets;
+  (void)QtConcurrent::run([self, secrets, edits] {
+    std::optional<SyncGroup> group = loadGroup(secrets);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, edits, group = std::move(group)] {
+          if (!self) return;
+          self->loading_ = false;
+          if (self->groupEdits_ != edits || !group) return;
+          self->setGroup(group);
+          if (self->source_) self->start(self->source_);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 QString SyncHub::pairingText(const QString& g, const QString& k, const QString& name) {

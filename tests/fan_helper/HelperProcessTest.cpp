@@ -333,6 +333,7 @@ TEST_F(HelperProcess, AnotherExecutableIsRefused) {
 }
 
 TEST_F(HelperProcess, AnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
   startDirect(QCoreApplication::applicationFilePath());
   ASSERT_EQ(::chmod(QFile::encodeName(socket_).constData(), 0666), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);

@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Prefs.h"
+#include "platform/SecretStore.h"
 #include "settings/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
 
 namespace {
 WatchItem item(WatchItem::Kind kind, const QString& name) {
@@ -54,6 +57,7 @@ class SyncHubTest : public ::testing::Test {
     d.settings = settings.get();
     d.hosted = config;
     auto hub = std::make_unique<SyncHub>(d);
+    EXPECT_TRUE(waitUntil([&] { return !hub->loading(); }));  // the stored pairing is read on the pool
     return hub;
   }
   // Publishes and waits for the write in flight, if any, to end.
@@ -574,4 +578,38 @@ TEST_F(SyncHubTest, AnEndlessStreamLineDropsTheConnection) {
     scheduler.advance(5);
     return hub->streaming();
   })) << "it reconnects";
+}
+
+// A Secret Service that takes the name and never answers: the hub is made at once and the event loop
+// keeps running while the stored pairing is looked for; the look ends when the service goes away.
+TEST(SyncHubSecrets, AServiceThatNeverAnswersHoldsNothingUp) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  TempHome home;
+  QProcess silent;
+  // Owns the name but never reads its messages: no reply ever comes.
+  silent.start("/usr/bin/python3",
+               {"-c",
+                "import dbus, sys, time\n"
+                "bus = dbus.SessionBus()\n"
+                "ok = bus.request_name('org.freedesktop.secrets', dbus.bus.NAME_FLAG_DO_NOT_QUEUE)\n"
+                "print('ready' if ok == dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER else 'taken', flush=True)\n"
+                "time.sleep(600)\n"});
+  ASSERT_TRUE(silent.waitForReadyRead(20000));
+  if (silent.readAll().trimmed() != "ready") GTEST_SKIP() << "the Secret Service name is taken on this bus";
+
+  SyncHub::Deps d;
+  d.secrets = &SecretStore::system();
+  auto hub = std::make_unique<SyncHub>(d);
+  EXPECT_TRUE(hub->loading());
+  EXPECT_FALSE(hub->paired());
+  bool ran = false;
+  QTimer::singleShot(100, [&] { ran = true; });
+  ASSERT_TRUE(waitUntil([&] { return ran; }));
+  EXPECT_TRUE(hub->loading()) << "the service has not answered yet";
+
+  silent.kill();
+  silent.waitForFinished();
+  ASSERT_TRUE(waitUntil([&] { return !hub->loading(); }, 60000));
+  EXPECT_FALSE(hub->paired());
 }

@@ -72,6 +72,19 @@ Popup {
                                 PaneButton { text: "Build & CI"; checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
                             }
                         }
+                        Row {
+                            spacing: 12
+                            PaneText { text: Tr.L("Biểu tượng"); anchors.verticalCenter: parent.verticalCenter }
+                            AbstractButton {
+                                objectName: "itemIcon"
+                                width: 32; height: 32
+                                ToolTip.visible: hovered
+                                ToolTip.text: Tr.L("Đổi biểu tượng")
+                                onClicked: sheet.editor.editIcon()
+                                contentItem: Item { BadgeItem { anchors.centerIn: parent; badge: sheet.editor ? sheet.editor.icon : ({}); size: 28 } }
+                            }
+                            Button { text: Tr.L("Đổi…"); onClicked: sheet.editor.editIcon() }
+                        }
                         PaneText { visible: sheet.editor && sheet.editor.note !== ""; width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: sheet.editor ? sheet.editor.note : "" }
                     }
                 }
@@ -184,5 +197,8 @@ Popup {
                 onClicked: sheet.editor.save()
             }
         }
+    }
+    BadgeEditorSheet {
+        editor: sheet.editor ? sheet.editor.iconEditor : null
     }
 }

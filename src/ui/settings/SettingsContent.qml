@@ -87,6 +87,8 @@ Item {
         case "sounds": pane.setSource("SoundsView.qml", { model: v.sounds }); break
         case "behavior": pane.setSource("BehaviourView.qml", { model: v.behaviour }); break
         case "phone": pane.setSource("PhonePane.qml", {}); break
+        case "badges": pane.setSource("BadgesPaneView.qml", { model: v.badges }); break
+        case "store": pane.setSource("IconStoreView.qml", { model: v.iconStore }); break
         case "fans":
             if (v.fans) { pane.setSource("FanPane.qml", { store: v.fans }); break }
             pane.setSource("PanePlaceholder.qml", { title: content.root.fanRequirement, secondary: true }); break
@@ -95,6 +97,13 @@ Item {
         }
     }
     Component.onCompleted: content.showPane()
+    // Views inside a pane (the badge boards and editors) ask for another pane.
+    Connections {
+        target: pane.item
+        ignoreUnknownSignals: true
+        function onOpenPane(raw) { content.root.openPane(raw) }
+    }
+    ColorPanelWindow {}
     Connections {
         target: content.root
         function onPaneChanged() { content.showPane() }

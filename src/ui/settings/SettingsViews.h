@@ -1,6 +1,8 @@
 #pragma once
 #include "fans/FanStore.h"
 #include "permissions/PermissionList.h"
+#include "ui/badges/BadgesPane.h"
+#include "ui/badges/IconStore.h"
 #include "ui/settings/AppearancePane.h"
 #include "ui/settings/BehaviourPane.h"
 #include "ui/settings/SettingsRoot.h"
@@ -23,6 +25,8 @@ class SettingsViews : public QObject {
   Q_PROPERTY(BehaviourPane* behaviour READ behaviour CONSTANT)
   Q_PROPERTY(UpdateFooter* footer READ footer CONSTANT)
   Q_PROPERTY(WatchListPane* watchList READ watchList CONSTANT)
+  Q_PROPERTY(BadgesPane* badges READ badges CONSTANT)
+  Q_PROPERTY(IconStore* iconStore READ iconStore CONSTANT)
   // The fans' own store, for their page (null without the application's fan store).
   Q_PROPERTY(FanStore* fans READ fans WRITE setFans NOTIFY fansChanged)
  public:
@@ -35,7 +39,9 @@ class SettingsViews : public QObject {
         sounds_(new SoundsPane(this)),
         behaviour_(new BehaviourPane(this)),
         footer_(new UpdateFooter(updater, version, this)),
-        watchList_(new WatchListPane(store, agents, this)) {
+        watchList_(new WatchListPane(store, agents, this)),
+        badges_(new BadgesPane(store, this)),
+        iconStore_(new IconStore(store, this)) {
     connect(permissionPane_, &PermissionPane::openPane, root_, &SettingsRoot::openPane);
   }
 
@@ -53,6 +59,8 @@ class SettingsViews : public QObject {
   BehaviourPane* behaviour() const { return behaviour_; }
   UpdateFooter* footer() const { return footer_; }
   WatchListPane* watchList() const { return watchList_; }
+  BadgesPane* badges() const { return badges_; }
+  IconStore* iconStore() const { return iconStore_; }
 
  Q_SIGNALS:
   void fansChanged();
@@ -65,5 +73,7 @@ class SettingsViews : public QObject {
   BehaviourPane* behaviour_;
   UpdateFooter* footer_;
   WatchListPane* watchList_;
+  BadgesPane* badges_;
+  IconStore* iconStore_;
   FanStore* fans_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/settings/WatchListPane.h"
 
+#include "notch/BadgeFace.h"
+
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "notch/IconViews.h"
@@ -387,8 +389,9 @@ QVariantList WatchListPane::tools() const {
   for (const QString& t : WatchRules::tools(s.seenTools(), showAll_)) {
     const auto icon = s.toolIcons().find(t);
     const bool custom = icon != s.toolIcons().end();
-    out << QVariant::fromValue(
-        ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom, shownName(t)});
+    out << QVariant::fromValue(ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom,
+                                         badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20),
+                                         shownName(t)});
   }
   return out;
 }
@@ -400,15 +403,84 @@ QString WatchListPane::toolsCaption() const {
              : L(QStringLiteral("Chưa thấy lần build nào. Bật \"Hiện tất cả\" để đặt biểu tượng trước."));
 }
 
+QVariant ItemEditor::icon() const {
+  Badge b;
+  if (item_.icon) {
+    b = *item_.icon;
+  } else {
+    b.symbol = item_.symbolName.value_or(
+        item_.kind == WatchItem::Kind::dev ? QStringLiteral("hammer.fill") : QStringLiteral("terminal.fill"));
+    b.shape = BadgeShape::rounded;
+  }
+  return badgeView(QStringLiteral("item"), b, AppSettings::shared().accentColor(), 28);
+}
+
+void ItemEditor::editIcon() {
+  if (!item_.icon) {
+    Badge b;
+    b.symbol = item_.symbolName.value_or(
+        item_.kind == WatchItem::Kind::dev ? QStringLiteral("hammer.fill") : QStringLiteral("terminal.fill"));
+    b.shape = BadgeShape::rounded;
+    item_.icon = b;
+    Q_EMIT changed();
+  }
+  if (iconEditor_) iconEditor_->deleteLater();
+  auto close = [this] {
+    if (iconEditor_) iconEditor_->deleteLater();
+    iconEditor_ = nullptr;
+    Q_EMIT iconEditorChanged();
+  };
+  BadgeEditing::Actions actions;
+  // The icon edits change only the working copy; pictures it drops stay in the badges folder.
+  actions.discard = [](const std::optional<QString>&) {};
+  actions.reset = [this, close] {
+    item_.icon.reset();
+    Q_EMIT changed();
+    close();
+  };
+  actions.done = close;
+  iconEditor_ = new BadgeEditing([this] { return item_.icon.value_or(Badge{}); },
+                                 [this](const Badge& b) {
+                                   item_.icon = b;
+                                   Q_EMIT changed();
+                                 },
+                                 L("Biểu tượng"), item_.name, actions, this);
+  Q_EMIT iconEditorChanged();
+}
+
 void WatchListPane::openTool(const QString& name) {
   AppSettings& s = AppSettings::shared();
-  if (s.toolIcons().contains(name)) return;
-  Badge b;
-  b.symbol = DevRules::defaultSymbol(name);
-  b.shape = BadgeShape::rounded;
-  BadgeMap map = s.toolIcons();
-  map.insert(name, b);
-  s.setToolIcons(map);
+  if (!s.toolIcons().contains(name)) {
+    Badge b;
+    b.symbol = DevRules::defaultSymbol(name);
+    b.shape = BadgeShape::rounded;
+    BadgeMap map = s.toolIcons();
+    map.insert(name, b);
+    s.setToolIcons(map);
+  }
+  if (toolEditor_) toolEditor_->deleteLater();
+  BadgeEditing::Actions actions;
+  // A picture dropped from a tool's icon stays in the badges folder.
+  actions.discard = [](const std::optional<QString>&) {};
+  actions.reset = [this, name] { resetTool(name); };
+  actions.done = [this] {
+    if (toolEditor_) toolEditor_->deleteLater();
+    toolEditor_ = nullptr;
+    Q_EMIT toolEditorChanged();
+  };
+  toolEditor_ = new BadgeEditing(
+      [name] {
+        const BadgeMap& map = AppSettings::shared().toolIcons();
+        if (auto it = map.find(name); it != map.end()) return *it;
+        return Badge{};
+      },
+      [name](const Badge& b) {
+        BadgeMap map = AppSettings::shared().toolIcons();
+        map.insert(name, b);
+        AppSettings::shared().setToolIcons(map);
+      },
+      L("Biểu tượng"), name, actions, this);
+  Q_EMIT toolEditorChanged();
 }
 
 void WatchListPane::resetTool(const QString& name) {
@@ -416,4 +488,7 @@ void WatchListPane::resetTool(const QString& name) {
   BadgeMap map = s.toolIcons();
   map.remove(name);
   s.setToolIcons(map);
+  if (toolEditor_) toolEditor_->deleteLater();
+  toolEditor_ = nullptr;
+  Q_EMIT toolEditorChanged();
 }

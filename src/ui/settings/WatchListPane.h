@@ -1,6 +1,7 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
 #include "model/WatchItem.h"
+#include "ui/badges/BadgeEditing.h"
 #include "ui/onboarding/AgentHooks.h"
 #include "ui/settings/StoreLink.h"
 
@@ -58,10 +59,12 @@ struct ToolEntry {
   Q_PROPERTY(QString name MEMBER name)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(bool custom MEMBER custom)
+  Q_PROPERTY(QVariant badge MEMBER badge)
   Q_PROPERTY(QString title MEMBER title)
  public:
   QString name, symbol;
   bool custom = false;  // has its own stored icon
+  QVariant badge;       // the stored icon as drawn, when custom
   QString title;        // the name as shown ("Tải file" is looked up)
 };
 
@@ -94,6 +97,8 @@ class ItemEditor : public QObject {
   Q_PROPERTY(QString matchHeader READ matchHeader NOTIFY matchesChanged)
   Q_PROPERTY(QString emptyLine READ emptyLine CONSTANT)
   Q_PROPERTY(QStringList runningNames READ runningNames NOTIFY runningNamesChanged)
+  Q_PROPERTY(QVariant icon READ icon NOTIFY changed)
+  Q_PROPERTY(BadgeEditing* iconEditor READ iconEditor NOTIFY iconEditorChanged)
  public:
   ItemEditor(WatchItem item, bool isNew, StoreLink& store, QObject* parent = nullptr);
 
@@ -133,11 +138,17 @@ class ItemEditor : public QObject {
   Q_INVOKABLE void cancel();
   // Runs when the sheet comes on screen: a check, then the picker's names.
   Q_INVOKABLE void shown();
+  // The item's icon as drawn (its own badge, else a default one).
+  QVariant icon() const;
+  BadgeEditing* iconEditor() const { return iconEditor_; }
+  // Gives the working copy a default icon when it has none, then opens the badge editor on it.
+  Q_INVOKABLE void editIcon();
 
  Q_SIGNALS:
   void changed();
   void matchesChanged();
   void runningNamesChanged();
+  void iconEditorChanged();
   void saved(const WatchItem& item, bool isNew);
   void cancelled();
 
@@ -148,6 +159,7 @@ class ItemEditor : public QObject {
   QList<MatchRow> matches_;
   QStringList runningNames_;
   int generation_ = 0;
+  QPointer<BadgeEditing> iconEditor_;
 };
 
 // The watch-list pane: rows, the add menu, the agent answer box and the build tools' icons.
@@ -164,6 +176,8 @@ class WatchListPane : public QObject {
   Q_PROPERTY(bool showAll READ showAll WRITE setShowAll NOTIFY toolsChanged)
   Q_PROPERTY(QVariantList tools READ tools NOTIFY toolsChanged)
   Q_PROPERTY(QString toolsCaption READ toolsCaption NOTIFY toolsChanged)
+  // The badge editor of the tool being given its own icon; null while none is.
+  Q_PROPERTY(BadgeEditing* toolEditor READ toolEditor NOTIFY toolEditorChanged)
  public:
   WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent = nullptr);
 
@@ -197,15 +211,18 @@ class WatchListPane : public QObject {
   Q_INVOKABLE void edit(const QString& id);
   // The debug channel: "edit-item" opens the first entry.
   Q_INVOKABLE void debug(const QString& object);
-  // Gives a tool its own stored icon (the default one) when it has none.
+  // Gives a tool its own stored icon (the default one) when it has none, then opens its editor.
   Q_INVOKABLE void openTool(const QString& name);
+  // The editor's "default icon": the stored icon goes and the editor closes.
   Q_INVOKABLE void resetTool(const QString& name);
+  BadgeEditing* toolEditor() const { return toolEditor_; }
 
  Q_SIGNALS:
   void itemsChanged();
   void menuChanged();
   void editorChanged();
   void toolsChanged();
+  void toolEditorChanged();
 
  private:
   void open(const WatchItem& item, bool isNew);
@@ -215,5 +232,6 @@ class WatchListPane : public QObject {
   StoreLink& store_;
   AgentHooks& agents_;
   QPointer<ItemEditor> editor_;
+  QPointer<BadgeEditing> toolEditor_;
   bool showAll_ = false;
 };

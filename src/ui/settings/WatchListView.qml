@@ -245,13 +245,13 @@ Column {
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
                         MouseArea {
                             anchors.fill: parent
-                            acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: mouse => mouse.button === Qt.RightButton ? tool.modelData.list.resetTool(tool.entry.name) : tool.modelData.list.openTool(tool.entry.name)
+                            onClicked: tool.modelData.list.openTool(tool.entry.name)
                         }
                         Row {
                             x: 8; spacing: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            SymbolIcon { name: tool.entry.symbol; size: 20; color: Design.accent }
+                            SymbolIcon { visible: !tool.entry.custom; name: tool.entry.symbol; size: 20; color: Design.accent }
+                            BadgeItem { visible: tool.entry.custom; badge: tool.entry.badge; size: 20 }
                             PaneText { width: 106; text: tool.entry.title; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
                         }
                         Rectangle {
@@ -270,6 +270,9 @@ Column {
 
     ItemEditorSheet {
         editor: pane.model.editor
+    }
+    BadgeEditorSheet {
+        editor: pane.model.toolEditor
     }
 
 }

@@ -1,0 +1,393 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmaren
+
+// The badge editor as a sheet: previews, the sidebar of content kinds, the page of the shown kind,
+// the style bar and the footer. Every change is written through the editor at once.
+Popup {
+    id: sheet
+    property BadgeEditing editor: null
+    readonly property BadgeEditing e: editor
+    signal openPane(string pane)
+    modal: true
+    visible: editor !== null
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(680, parent ? parent.width - 10 : 680)
+    height: Math.min(560, parent ? parent.height - 10 : 560)
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    onClosed: if (editor) editor.done()
+    background: Rectangle { color: Design.paneBackground; radius: 12; border.color: Design.divider }
+    Connections {
+        target: sheet.editor
+        function onOpenPane(pane) { sheet.openPane(pane) }
+    }
+
+    // The body exists only while there is an editor, so its bindings never read a missing one.
+    Loader {
+        anchors.fill: parent
+        active: sheet.editor !== null
+        sourceComponent: body
+    }
+    Component {
+        id: body
+    ColumnLayout {
+        spacing: 0
+        // Header: large preview, titles, the badge as it sits on the notch.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 14
+            Rectangle {
+                width: 64; height: 56; radius: 12; color: "black"
+                BadgeItem { anchors.centerIn: parent; badge: sheet.e ? sheet.e.large : ({}); size: 40 }
+            }
+            Column {
+                spacing: 3
+                PaneText { text: sheet.e ? sheet.e.title : ""; font.pixelSize: Design.titleFontSize; font.weight: Font.DemiBold }
+                PaneText { visible: text !== ""; text: sheet.e ? sheet.e.subtitle : ""; secondary: true }
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                objectName: "onNotch"
+                implicitWidth: notchRow.implicitWidth + 24
+                height: 30
+                color: "black"
+                radius: 12
+                // Square top corners over the rounded bottom ones.
+                Rectangle { width: parent.width; height: 12; color: "black" }
+                ToolTip.visible: notchHover.hovered
+                ToolTip.text: sheet.e ? sheet.e.notchTip : ""
+                HoverHandler { id: notchHover }
+                Row {
+                    id: notchRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    BadgeItem { anchors.verticalCenter: parent.verticalCenter; badge: sheet.e ? sheet.e.onNotch : ({}); size: sheet.e ? sheet.e.notchSize : 16 }
+                    Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 46; height: 6; radius: 3; color: Qt.rgba(1, 1, 1, 0.12) }
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Design.divider }
+        // Middle: sidebar and the shown page.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            Column {
+                Layout.preferredWidth: 180
+                Layout.fillHeight: true
+                Layout.margins: 10
+                spacing: 4
+                Repeater {
+                    model: sheet.e ? sheet.e.kinds : []
+                    delegate: AbstractButton {
+                        id: kind
+                        required property var modelData
+                        objectName: "kind-" + modelData.kind
+                        width: 160
+                        onClicked: sheet.e.open(kind.modelData.kind)
+                        contentItem: Row {
+                            spacing: 10
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 8
+                            bottomPadding: 8
+                            Item {
+                                width: 22; height: 22
+                                anchors.verticalCenter: parent.verticalCenter
+                                SymbolIcon { anchors.centerIn: parent; name: kind.modelData.symbol; size: 15; color: kind.modelData.selected ? "white" : Design.paneText }
+                            }
+                            Column {
+                                spacing: 1
+                                width: 108
+                                PaneText { text: kind.modelData.title; font.weight: Font.Medium; color: kind.modelData.selected ? "white" : Design.paneText }
+                                PaneText {
+                                    width: parent.width
+                                    text: kind.modelData.hint
+                                    font.pixelSize: 10
+                                    maximumLineCount: 2
+                                    wrapMode: Text.Wrap
+                                    elide: Text.ElideRight
+                                    color: kind.modelData.selected ? Qt.rgba(1, 1, 1, 0.8) : Design.paneSecondary
+                                }
+                            }
+                        }
+                        background: Rectangle { radius: 8; color: kind.modelData.selected ? Design.accent : "transparent" }
+                    }
+                }
+            }
+            Rectangle { Layout.fillHeight: true; width: 1; color: Design.divider }
+            Item {
+                id: area
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property string page: sheet.e ? sheet.e.page : ""
+                SymbolPickerView {
+                    visible: area.page === "symbol"
+                    x: 14; y: 14
+                    width: area.width - 28
+                    height: area.height - 28
+                    model: sheet.e ? sheet.e.picker : null
+                }
+                TextPage { e: sheet.e; visible: area.page === "text"; x: 14; y: 14; width: area.width - 28 }
+                DropZone { e: sheet.e; visible: area.page === "image"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
+                MotionPage { e: sheet.e; visible: area.page === "motion"; x: 14; y: 14; width: area.width - 28; height: area.height - 28 }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Design.divider }
+        // Style bar.
+        GridLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 10
+            PaneText { text: Tr.L("Hình dạng"); secondary: true; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter }
+            RowLayout {
+                spacing: 12
+                Row {
+                    Button { objectName: "shapeRound"; text: Tr.L("Tròn"); checkable: true; checked: sheet.e && !sheet.e.rounded; onClicked: sheet.e.setRounded(false) }
+                    Button { objectName: "shapeSquare"; text: Tr.L("Vuông"); checkable: true; checked: sheet.e && sheet.e.rounded; onClicked: sheet.e.setRounded(true) }
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+                PaneText { text: Tr.L("Viền"); secondary: true }
+                Switch { objectName: "borderSwitch"; checked: sheet.e && sheet.e.border; onToggled: sheet.e.setBorder(checked) }
+            }
+            PaneText { text: Tr.L("Nền"); secondary: true; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter }
+            Row {
+                spacing: 4
+                Swatch { objectName: "fillNone"; none: true; help: Tr.L("Không nền"); marked: sheet.e && sheet.e.fillNone; onClicked: sheet.e.setPlain() }
+                Repeater {
+                    model: sheet.e ? sheet.e.fill : []
+                    delegate: Swatch {
+                        required property var modelData
+                        fill: modelData.hex
+                        help: modelData.hex
+                        marked: modelData.marked
+                        onClicked: sheet.e.setFill(modelData.hex)
+                    }
+                }
+                Swatch { objectName: "fillCustom"; rainbow: true; help: Tr.L("Màu khác"); marked: sheet.e && sheet.e.fillCustom; onClicked: sheet.e.customColour("fill") }
+            }
+            PaneText { visible: sheet.e && sheet.e.paintsInk; text: sheet.e ? sheet.e.inkTitle : ""; secondary: true; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter }
+            Row {
+                visible: sheet.e && sheet.e.paintsInk
+                spacing: 4
+                Repeater {
+                    model: sheet.e ? sheet.e.ink : []
+                    delegate: Swatch {
+                        required property var modelData
+                        fill: modelData.hex
+                        help: modelData.hex
+                        marked: modelData.marked
+                        onClicked: sheet.e.setInk(modelData.hex)
+                    }
+                }
+                Swatch { objectName: "inkCustom"; rainbow: true; help: Tr.L("Màu khác"); marked: sheet.e && sheet.e.inkCustom; onClicked: sheet.e.customColour("ink") }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Design.divider }
+        // Footer.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            Button {
+                objectName: "deleteBadge"
+                visible: sheet.e && sheet.e.canDelete
+                text: Tr.L("Xoá biểu tượng")
+                palette.buttonText: Design.red
+                onClicked: sheet.e.remove()
+            }
+            Button { objectName: "resetBadge"; visible: sheet.e && sheet.e.canReset; text: Tr.L("Dùng biểu tượng mặc định"); onClicked: sheet.e.reset() }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "doneBadge"
+                text: "Xong"
+                highlighted: true
+                onClicked: sheet.e.done()
+            }
+        }
+    }
+    }
+    Shortcut { sequences: ["Return", "Enter"]; enabled: sheet.visible; onActivated: if (sheet.e) sheet.e.done() }
+
+    // The text page: a field of at most eight characters, the emoji button and the quick picks.
+    component TextPage: Column {
+        id: pg
+        required property BadgeEditing e
+        spacing: 14
+        Row {
+            spacing: 8
+            TextField {
+                id: field
+                objectName: "badgeText"
+                width: 220
+                font.pixelSize: 18
+                placeholderText: Tr.L("Gõ tối đa 8 ký tự")
+                text: pg.e ? pg.e.text : ""
+                onTextEdited: { pg.e.useText(text); if (text !== pg.e.text) text = pg.e.text }
+            }
+            Button { text: "Emoji"; onClicked: emojiPop.open() }
+        }
+        PaneText { text: Tr.L("Chọn nhanh"); secondary: true; font.pixelSize: Design.smallFontSize }
+        Grid {
+            columns: 8
+            spacing: 8
+            Repeater {
+                model: pg.e ? pg.e.emoji : []
+                delegate: AbstractButton {
+                    id: pick
+                    required property var modelData
+                    width: (pg.width - 7 * 8) / 8
+                    height: 40
+                    onClicked: pg.e.useText(pick.modelData.text)
+                    contentItem: Text { text: pick.modelData.text; font.pixelSize: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
+                    background: Rectangle { radius: 8; color: pick.modelData.marked ? Qt.rgba(0.04, 0.52, 1, 0.4) : Qt.rgba(0.5, 0.5, 0.5, 0.06) }
+                }
+            }
+        }
+        // The character palette of ours: the quick picks and more, inserted at the cursor.
+        Popup {
+            id: emojiPop
+            width: 8 * 36 + 16
+            padding: 8
+            Grid {
+                columns: 8
+                Repeater {
+                    model: ["😀", "😎", "🥳", "😺", "👍", "🙌", "👀", "💯", "🎉", "❤️", "⭐", "🌈", "🍕", "🎮", "📦", "🔔"]
+                    delegate: AbstractButton {
+                        required property string modelData
+                        width: 36; height: 36
+                        contentItem: Text { text: parent.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
+                        onClicked: { field.insert(field.cursorPosition, modelData); pg.e.useText(field.text); emojiPop.close() }
+                    }
+                }
+            }
+        }
+    }
+
+    // The picture page: preview or placeholder, the instruction, the picker button and a note.
+    component DropZone: Item {
+        id: pg
+        required property BadgeEditing e
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: "transparent"
+            border.width: pg.e && pg.e.dropping ? 2 : 1
+            border.color: pg.e && pg.e.dropping ? Design.accent : Qt.rgba(0.6, 0.6, 0.65, 0.4)
+        }
+        DropArea {
+            anchors.fill: parent
+            onEntered: drag => { pg.e.dropping = true; drag.accept(Qt.CopyAction) }
+            onExited: pg.e.dropping = false
+            onDropped: drop => { pg.e.dropping = false; if (drop.hasUrls) pg.e.usePictureFile(drop.urls[0].toString()); drop.accept(Qt.CopyAction) }
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 12
+            width: parent.width - 20
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: pg.e && pg.e.preview !== ""
+                source: pg.e ? pg.e.preview : ""
+                height: visible ? 120 : 0
+                width: 120
+                fillMode: Image.PreserveAspectFit
+                cache: false
+            }
+            SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !pg.e || pg.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: pg.e ? pg.e.dropText : ""; secondary: true }
+            Button { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: pg.e.pickPicture() }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: pg.e ? pg.e.problem : ""; color: Design.red; font.pixelSize: Design.smallFontSize }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("PNG, JPG, HEIC… Ảnh vuông trông đẹp nhất."); secondary: true; font.pixelSize: Design.smallFontSize; opacity: 0.7 }
+        }
+    }
+
+    // The motion page: sprite categories and "Kho", the sprite tiles, and the user's own GIF or sheet.
+    component MotionPage: Column {
+        id: pg
+        required property BadgeEditing e
+        spacing: 10
+        Row {
+            spacing: 8
+            Row {
+                Repeater {
+                    model: pg.e ? pg.e.motionCategories : []
+                    delegate: Button {
+                        required property var modelData
+                        text: modelData.title
+                        checkable: true
+                        checked: pg.e && pg.e.motionCategory === modelData.value
+                        onClicked: pg.e.motionCategory = modelData.value
+                    }
+                }
+            }
+            Button {
+                objectName: "openStore"
+                text: "Kho"
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.L("Mở Kho biểu tượng")
+                onClicked: pg.e.openStore()
+            }
+        }
+        GridView {
+            id: sprites
+            width: pg.width
+            height: pg.height - y - ownRow.height - pg.spacing
+            clip: true
+            cellWidth: Math.max(82, Math.floor(width / Math.max(1, Math.floor(width / 82))))
+            cellHeight: 78
+            model: pg.e ? pg.e.sprites : []
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: AbstractButton {
+                id: tile
+                required property var modelData
+                width: sprites.cellWidth - 8
+                height: 70
+                onClicked: pg.e.useSprite(tile.modelData.id)
+                contentItem: Column {
+                    spacing: 4
+                    topPadding: 8
+                    Item {
+                        width: tile.width; height: 40
+                        BadgeItem { anchors.centerIn: parent; badge: tile.modelData.art; size: 36 }
+                    }
+                    Text { width: tile.width; horizontalAlignment: Text.AlignHCenter; text: tile.modelData.name; color: Qt.rgba(1, 1, 1, 0.85); font.pixelSize: 10; elide: Text.ElideRight; textFormat: Text.PlainText }
+                }
+                background: Rectangle {
+                    radius: 10
+                    color: Qt.rgba(0, 0, 0, 0.75)
+                    border.width: tile.modelData.marked ? 2.5 : 0
+                    border.color: Design.accent
+                }
+            }
+        }
+        RowLayout {
+            id: ownRow
+            width: pg.width
+            Button { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: pg.e.pickAnimation() }
+            Item { Layout.fillWidth: true }
+            SpinBox {
+                objectName: "frameStepper"
+                visible: pg.e && pg.e.showStepper
+                from: 1; to: 120
+                value: pg.e ? pg.e.frames : 1
+                textFromValue: v => v + " khung"
+                onValueModified: pg.e.setFrames(value)
+            }
+            Slider {
+                objectName: "fpsSlider"
+                visible: pg.e && pg.e.showStepper
+                implicitWidth: 90
+                from: 1; to: 30
+                value: pg.e ? pg.e.fps : 10
+                onMoved: pg.e.setFps(value)
+            }
+            PaneText { visible: pg.e && pg.e.showStepper; text: pg.e ? pg.e.rateText : ""; secondary: true; font.family: "monospace" }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QVariant>
+
+#include "ui/badges/BadgeBoarding.h"
+class StoreLink;
+class QTimer;
+
+// The badges pane: the home-screen card with its board, the lock-screen card with its content rows,
+// warnings switch and, when the lock screen has badges of its own, a second board.
+class BadgesPane : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(BadgeBoarding* home READ home CONSTANT)
+  Q_PROPERTY(BadgeBoarding* lock READ lock CONSTANT)
+  Q_PROPERTY(bool lockScreen READ lockScreen WRITE setLockScreen NOTIFY changed)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(bool lockAuth READ lockAuth WRITE setLockAuth NOTIFY changed)
+  Q_PROPERTY(bool showLockBoard READ showLockBoard NOTIFY changed)
+  Q_PROPERTY(QVariantList homeLeft READ homeLeft NOTIFY changed)
+  Q_PROPERTY(QVariantList homeRight READ homeRight NOTIFY changed)
+  Q_PROPERTY(QVariantList lockLeft READ lockLeft NOTIFY changed)
+  Q_PROPERTY(QVariantList lockRight READ lockRight NOTIFY changed)
+  Q_PROPERTY(QString clock READ clock NOTIFY clockChanged)
+ public:
+  explicit BadgesPane(StoreLink& store, QObject* parent = nullptr);
+
+  BadgeBoarding* home() const { return home_; }
+  BadgeBoarding* lock() const { return lock_; }
+  bool lockScreen() const;
+  void setLockScreen(bool v);
+  QVariantList rows() const;
+  bool lockAuth() const;
+  void setLockAuth(bool v);
+  bool showLockBoard() const;
+  QVariantList homeLeft() const { return previewSide(false, false); }
+  QVariantList homeRight() const { return previewSide(false, true); }
+  QVariantList lockLeft() const { return previewSide(true, false); }
+  QVariantList lockRight() const { return previewSide(true, true); }
+  QString clock() const;
+
+  // A content row's switch: the option goes into or out of what the lock screen shows.
+  Q_INVOKABLE void setShown(const QString& option, bool on);
+  // A content row's picker: "Trái"/"Phải" for the lock icon and battery, own badges for the badges.
+  Q_INVOKABLE void choose(const QString& option, bool value);
+
+ Q_SIGNALS:
+  void changed();
+  void clockChanged();
+
+ private:
+  QVariantList previewSide(bool lockScreen, bool right) const;
+  BadgeBoarding* home_;
+  BadgeBoarding* lock_;
+  QTimer* minute_;
+};
