@@ -56,6 +56,12 @@ set(QM_QML_FILES
   notch/cards/CardLoader.qml
   ui/common/Card.qml
   ui/common/PaneText.qml
+  ui/common/PaneSwitch.qml
+  ui/common/PaneButton.qml
+  ui/common/PaneTip.qml
+  ui/common/RowDrag.qml
+  ui/common/DragHandle.qml
+  ui/common/ColourPicker.qml
   ui/common/SymbolIcon.qml
   ui/common/NotchPreview.qml
   ui/common/ModuleGrid.qml

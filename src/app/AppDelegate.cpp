@@ -317,6 +317,9 @@ void AppDelegate::launch() {
   createPanel();
   wireStore();
   windows_ = new ShellWindows(*engine_, *notch_, this);
+  windows_->islandScreen = [p = QPointer<NotchPanel>(panel_)]() -> QScreen* {
+    return p ? p->screen() : nullptr;
+  };
   feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
     if (w) Q_EMIT w->openPane(pane);
   };
@@ -390,6 +393,7 @@ void AppDelegate::createSettingsViews() {
   permissions = permissions_;
   agentHooks_ = new AgentHooks(this);
   storeLink_ = new StoreLink(model_.get(), this);
+  agentHooks_->setStore(storeLink_);
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
                                      QCoreApplication::applicationVersion(), this);
   settingsViews_->setFans(fans_);

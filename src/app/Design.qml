@@ -37,6 +37,15 @@ QtObject {
     readonly property color red: "#FF3B30"
     readonly property color orange: "#FF9F0A"
     readonly property color grey: "#8E8E93"
+    // The windows' own controls (switch, button, tooltip).
+    readonly property color controlFill: dark ? "#48484C" : "#FFFFFF"
+    readonly property color controlHover: dark ? "#1FFFFFFF" : "#0F000000"
+    readonly property color controlPressed: dark ? "#5A5A5F" : "#E6E6EA"
+    readonly property color controlSelected: dark ? "#636368" : "#DCDCE2"
+    readonly property color controlBorder: dark ? "#5C5C61" : "#C4C4CA"
+    readonly property color switchOff: dark ? "#3E3E42" : "#E2E2E7"
+    readonly property color focusRing: "#800A84FF"
+    readonly property color tipBackground: dark ? "#3A3A3D" : "#FBFBFD"
     readonly property int sidebarWidth: 180
     readonly property int paneInset: 24
     readonly property int paneMaxWidth: 640
@@ -87,6 +96,12 @@ QtObject {
         const out = []
         for (let i = 0; i < list.length; ++i) out.push(Object.assign({ d: list[i], index: i }, extra))
         return out
+    }
+
+    // A text shown as written in a menu or button of the controls library, which reads "&" as a
+    // mnemonic mark.
+    function menuText(text) {
+        return String(text).replace(/&/g, "&&")
     }
 
     function tint(name) {

@@ -1,5 +1,7 @@
 #include "app/MediaWiring.h"
 
+#include "app/ShellWindows.h"
+
 #include "app/QmlModule.h"
 #include "platform/Launcher.h"
 #include "platform/Scheduler.h"
@@ -86,6 +88,7 @@ void MediaWiring::showGuide(const QString& bid, const QString& name, bool report
       component.createWithInitialProperties({{QStringLiteral("guide"), QVariant::fromValue(guide_)}}));
   if (!window) return;
   guideWindow_.reset(window);
+  ShellWindows::dress(window, window->screen());
   window->show();
   window->raise();
   window->requestActivate();

@@ -7,7 +7,7 @@ import Quillmaren
 ApplicationWindow {
     id: window
     objectName: "onboardingWindow"
-    title: "Quillmaren"
+    title: Tr.L("Hướng dẫn") + " – Quillmaren"
     width: Design.onboardingWidth
     height: Design.onboardingHeight
     color: Design.paneBackground
@@ -39,6 +39,7 @@ ApplicationWindow {
         focus: true
     }
     function build() {
+        window.title = Tr.L("Hướng dẫn") + " – Quillmaren"
         if (window.guide) content.setSource("OnboardingContent.qml", { guide: window.guide })
     }
     Component.onCompleted: window.build()

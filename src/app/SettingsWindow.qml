@@ -7,7 +7,7 @@ import Quillmaren
 ApplicationWindow {
     id: window
     objectName: "settingsWindow"
-    title: "Quillmaren"
+    title: Tr.L("Bảng điều khiển") + " – Quillmaren"
     width: Design.settingsWidth
     height: Design.settingsHeight
     minimumWidth: 760
@@ -35,6 +35,7 @@ ApplicationWindow {
         anchors.fill: parent
     }
     function build() {
+        window.title = Tr.L("Bảng điều khiển") + " – Quillmaren"
         if (window.views) content.setSource("SettingsContent.qml", { views: window.views })
     }
     Component.onCompleted: window.build()

@@ -5,8 +5,10 @@
 #include "platform/Scheduler.h"
 #include "store/NotchState.h"
 
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScreen>
 
 ShellWindows::ShellWindows(QQmlEngine& engine, NotchState& store, QObject* parent)
     : QObject(parent), engine_(engine), store_(store) {
@@ -47,7 +49,17 @@ QWindow* ShellWindows::create(const QString& file, const QVariantMap& properties
     delete made;
     return nullptr;
   }
+  dress(w, islandScreen ? islandScreen() : nullptr);
   return w;
+}
+
+void ShellWindows::dress(QWindow* w, QScreen* screen) {
+  if (!w) return;
+  w->setIcon(QIcon(QStringLiteral(":/dist/quillmaren.svg")));
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  w->setScreen(screen);
+  w->setPosition(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
 }
 
 void ShellWindows::bringForward(QWindow* w) {

@@ -9,6 +9,7 @@
 
 class NotchState;
 class QQmlEngine;
+class QScreen;
 
 // The settings and onboarding windows: each made when first asked for and brought forward on every
 // request. A window left closed for kReleaseAfter seconds is released with its QML and made again
@@ -36,6 +37,12 @@ class ShellWindows : public QObject {
   QVariantMap settingsViews;
   // A fresh wizard view-model for each wizard window (the window takes it over).
   std::function<QObject*()> makeGuide;
+  // The screen that shows the island: new windows open in its middle.
+  std::function<QScreen*()> islandScreen;
+
+  // Gives a new window of ours the application's picture and centres it on `screen`, so that it
+  // opens there even when no window manager places it.
+  static void dress(QWindow* w, QScreen* screen);
 
  Q_SIGNALS:
   // Asks the settings window to show a pane; sent one turn after the window is shown.

@@ -81,6 +81,7 @@ Row {
                     maximum: r.hasFans ? r.fans.rotorMaximum : 0
                     size: 12
                     tint: r.hasFans ? r.fans.tint : "white"
+                    reducedMotion: r.hasFans && r.fans.reducedMotion
                 }
             }
             Text {

@@ -1,6 +1,7 @@
 #include "notch/IslandSystem.h"
 
 #include "notch/cards/DeviceChips.h"
+#include "settings/AppSettings.h"
 
 void IslandSystem::update(const IslandMachine& machine, bool systemLoad, const std::optional<QColor>& accent,
                           bool expanded) {
@@ -37,9 +38,9 @@ void IslandSystem::apply() {
   QVariant button;
   if (right)
     if (const auto b = IslandHeader::fansButton(machine_.fans, machine_.fanUnavailable, accentChoice_))
-      button = QVariant::fromValue(FansButtonView{b->rotorRpm, b->rotorMinimum, b->rotorMaximum,
-                                                  b->speedShown, b->speedText, b->speedSecondary, b->tint,
-                                                  b->tooltip, b->accessibility});
+      button = QVariant::fromValue(FansButtonView{
+          b->rotorRpm, b->rotorMinimum, b->rotorMaximum, b->speedShown, b->speedText, b->speedSecondary,
+          b->tint, b->tooltip, b->accessibility, AppSettings::shared().motion() == Motion::reduced});
   const bool panel =
       IslandHeader::fanPanel(machine_.fanBackend, systemLoad_, showFans_, !machine_.fans.isEmpty()) &&
       fanStore_;
@@ -61,6 +62,6 @@ void IslandSystem::apply() {
 QVariantList IslandSystem::deviceChips(const QList<Device>& devices) {
   QVariantList out;
   for (const DeviceChips::Chip& c : DeviceChips::chips(devices))
-    out.append(QVariant::fromValue(DeviceChipView{c.id, c.symbol, c.text, c.name, c.low, c.tooltip}));
+    out.append(QVariant::fromValue(DeviceChipView{c.id, c.symbol, c.art, c.text, c.name, c.low, c.tooltip}));
   return out;
 }

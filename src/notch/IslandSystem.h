@@ -37,6 +37,7 @@ struct FansButtonView {
   Q_PROPERTY(QColor tint MEMBER tint)
   Q_PROPERTY(QString tooltip MEMBER tooltip)
   Q_PROPERTY(QString accessibility MEMBER accessibility)
+  Q_PROPERTY(bool reducedMotion MEMBER reducedMotion)
  public:
   int rotorRpm = 0, rotorMinimum = 0, rotorMaximum = 0;
   bool speedShown = false;
@@ -44,6 +45,7 @@ struct FansButtonView {
   bool speedSecondary = false;
   QColor tint;
   QString tooltip, accessibility;
+  bool reducedMotion = false;  // the rotor stands still
   bool operator==(const FansButtonView&) const = default;
 };
 
@@ -52,12 +54,13 @@ struct DeviceChipView {
   QML_VALUE_TYPE(deviceChipView)
   Q_PROPERTY(QString id MEMBER id)
   Q_PROPERTY(QString symbol MEMBER symbol)
+  Q_PROPERTY(QString art MEMBER art)
   Q_PROPERTY(QString text MEMBER text)
   Q_PROPERTY(bool name MEMBER name)
   Q_PROPERTY(bool low MEMBER low)
   Q_PROPERTY(QString tooltip MEMBER tooltip)
  public:
-  QString id, symbol, text;
+  QString id, symbol, art, text;
   bool name = true, low = false;
   QString tooltip;
   bool operator==(const DeviceChipView&) const = default;

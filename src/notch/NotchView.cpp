@@ -6,6 +6,7 @@
 
 #include "l10n/L10n.h"
 #include "notch/BadgeFace.h"
+#include "notch/IconViews.h"
 #include "notch/NotchLook.h"
 #include "notch/cards/DeviceChips.h"
 
@@ -63,16 +64,7 @@ QString actionName(Toasts::Button::Action a) {
 }
 
 QVariant iconView(const ItemIcons::IconLook& look, const std::optional<QColor>& accent, double size) {
-  using K = ItemIcons::IconLook::Kind;
-  static const char* kinds[] = {"none", "badge", "app", "tile", "symbol"};
-  IconView v;
-  v.kind = QString::fromLatin1(kinds[int(look.kind)]);
-  v.app = look.app;
-  v.symbol = look.symbol;
-  v.tint = look.tint.isValid() ? look.tint : QColor(Qt::white);
-  if (look.kind == K::badge && look.badge)
-    v.badge = badgeView(look.badge->id.toString(), *look.badge, accent, size);
-  return QVariant::fromValue(v);
+  return IconViews::icon(look, accent, size);
 }
 
 QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColor>& accent, double size) {
@@ -257,8 +249,7 @@ QColor NotchView::itemTint(const WatchItem& item) const {
 }
 
 ItemIcons::IconLookups NotchView::iconLookups() const {
-  return {[](const QString& id) { return Icons::app(id).has_value(); },
-          [this](const WatchItem& i) { return itemTint(i); }, settings_.toolIcons()};
+  return IconViews::lookups(settings_);
 }
 
 Chips::FaceContext NotchView::faceContext() const {

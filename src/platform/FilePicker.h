@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -11,6 +12,8 @@
 namespace FilePicker {
 using Done = std::function<void(QList<QUrl>)>;
 void pick(const QString& prompt, Done done, bool folders = false);
+// Files only, offering only those that match `filters`, each written "Name (*.a *.b)".
+void pick(const QString& prompt, const QStringList& filters, Done done);
 // The portal's name on the session bus.
 inline constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 }  // namespace FilePicker

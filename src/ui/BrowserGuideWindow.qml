@@ -28,25 +28,38 @@ Window {
         anchors.margins: 24
         spacing: 18
 
-        ColumnLayout {
-            spacing: 3
+        RowLayout {
+            spacing: 14
             Layout.fillWidth: true
-            Text {
-                text: guideWindow.guide ? guideWindow.guide.heading : ""
-                textFormat: Text.PlainText
-                color: Design.text
-                font.pixelSize: Design.titleFontSize
-                font.weight: Font.DemiBold
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
+            // The browser's own icon, 48 points; left out when the browser has none installed.
+            AppIconItem {
+                id: browserIcon
+                app: guideWindow.guide ? guideWindow.guide.bid : ""
+                visible: browserIcon.found
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignVCenter
             }
-            Text {
-                text: guideWindow.guide ? guideWindow.guide.blurb : ""
-                textFormat: Text.PlainText
-                color: Design.secondaryText
-                font.pixelSize: Design.fontSize
+            ColumnLayout {
+                spacing: 3
                 Layout.fillWidth: true
-                wrapMode: Text.Wrap
+                Text {
+                    text: guideWindow.guide ? guideWindow.guide.heading : ""
+                    textFormat: Text.PlainText
+                    color: Design.text
+                    font.pixelSize: Design.titleFontSize
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    text: guideWindow.guide ? guideWindow.guide.blurb : ""
+                    textFormat: Text.PlainText
+                    color: Design.secondaryText
+                    font.pixelSize: Design.fontSize
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                }
             }
         }
 

@@ -58,12 +58,13 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
   while (!owned() && !deadline.hasExpired() && first.state() == QProcess::Running) QThread::msleep(50);
   ASSERT_TRUE(owned()) << first.readAll().toStdString();
   const QString owner = probe.interface()->serviceOwner(SingleInstance::kService).value();
-  // Visible windows titled "Quillmaren": the panel only, until the settings window comes.
+  // Visible windows of ours (titles ending in "Quillmaren"): the panel only, until the settings
+  // window comes.
   const bool haveXdotool = !QStandardPaths::findExecutable("xdotool").isEmpty();
   auto windows = [&] {
     QProcess x;
     x.setProcessEnvironment(env);
-    x.start("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
+    x.start("xdotool", {"search", "--onlyvisible", "--name", "Quillmaren$"});
     x.waitForFinished(5000);
     return int(QString::fromUtf8(x.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
   };

@@ -1,11 +1,14 @@
 #include "app/ShellWindows.h"
+#include "l10n/L10n.h"
 #include "store/NotchState.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QScreen>
 
 namespace {
 class Windows : public ::testing::Test {
@@ -26,7 +29,7 @@ TEST_F(Windows, SettingsWindowIsMadeOnceAndComesBackAfterClosing) {
   QWindow* first = windows.settingsWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
-  EXPECT_EQ(first->title(), "Quillmaren");
+  EXPECT_EQ(first->title(), L("Bảng điều khiển") + " – Quillmaren");
   EXPECT_EQ(first->size(), QSize(860, 620));
   first->close();
   EXPECT_FALSE(first->isVisible());
@@ -40,10 +43,26 @@ TEST_F(Windows, ClosingOnboardingHidesTheSameWizard) {
   windows.showOnboarding();
   QWindow* wizard = windows.onboardingWindow();
   ASSERT_NE(wizard, nullptr);
+  // Its own title, apart from the settings window's.
+  EXPECT_EQ(wizard->title(), L("Hướng dẫn") + " – Quillmaren");
   wizard->close();
   windows.showOnboarding();
   EXPECT_EQ(windows.onboardingWindow(), wizard);
   EXPECT_TRUE(wizard->isVisible());
+}
+
+// A new window of ours carries the application's picture and, whether or not a window manager
+// places it, opens in the middle of the island's screen.
+TEST_F(Windows, NewWindowsOpenInTheMiddleOfTheIslandsScreenWithTheirIcon) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  windows.islandScreen = [screen] { return screen; };
+  windows.showSettings();
+  QWindow* w = windows.settingsWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->icon().pixmap(32).isNull());
+  const QRect area = screen->availableGeometry();
+  EXPECT_EQ(w->position(), QPoint(area.x() + (area.width() - 860) / 2, area.y() + (area.height() - 620) / 2));
 }
 
 TEST_F(Windows, LeavingOnboardingByEachExit) {

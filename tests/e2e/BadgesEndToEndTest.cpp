@@ -42,7 +42,7 @@ void scenario(const QString& name) {
 // The settings window's frame on the screen (860 × 620), or an empty rectangle.
 QRect settingsWindow() {
   QProcess x;
-  x.start("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
+  x.start("xdotool", {"search", "--onlyvisible", "--name", "Quillmaren$"});
   x.waitForFinished(10000);
   for (const QByteArray& id : x.readAllStandardOutput().split('\n')) {
     if (id.trimmed().isEmpty()) continue;

@@ -8,6 +8,7 @@
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
@@ -29,7 +31,7 @@ QJsonObject readJson(const QString& path) {
 }  // namespace
 
 TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
-  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import"}) {
+  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import", "xprop"}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
       std::printf("SKIPPED: %s is not installed\n", tool);
       GTEST_SKIP() << tool << " is not installed";
@@ -63,6 +65,8 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   desk.env.insert("QT_QPA_PLATFORM", "xcb");
   desk.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
   desk.env.insert("LANGUAGE", "en");
+  // The renderer of machines without a GPU: every control must draw under it.
+  desk.env.insert("QUILLMAREN_RENDERER", "software");
   desk.env.remove("WAYLAND_DISPLAY");
   desk.env.remove("QUILLMAREN_DEMO");
   desk.env.remove("TERMINAL");
@@ -77,6 +81,10 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   // The wizard opens by itself on a fresh home.
   qulonglong wizard = 0;
   ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; })) << output();
+  // Its own title and picture, and, with no window manager to place it, the middle of the screen.
+  EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");
+  EXPECT_TRUE(desk.hasIcon(wizard));
+  EXPECT_EQ(desk.position(wizard), QPoint((1280 - 740) / 2, (800 - 640) / 2));
   const QStringList pages{"welcome", "modules", "agents", "permissions", "phone", "ready"};
   QByteArray last;
   ASSERT_TRUE(desk.painted(wizard, artifacts + "/onboarding-1-welcome.png"));
@@ -114,6 +122,9 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(second.waitForFinished(30000));
   qulonglong settings = 0;
   ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << output();
+  EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
+  EXPECT_TRUE(desk.hasIcon(settings));
+  EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
 
   // Every pane by its sidebar row (30 points each, 8 from the top).
   QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
@@ -130,10 +141,52 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   }
 
   // The modules pane is shown last: its first row's switch turns the agents module off.
-  desk.click(settings, 800, 89);
+  desk.click(settings, 800, 96);
   EXPECT_TRUE(waitFor([&] { return readJson(prefs)["disabledModules"].toArray().contains("agents"); }))
       << QJsonDocument(readJson(prefs)).toJson().toStdString();
   EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-agents-off.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-agents-off.png");
+
+  // The first row's grip, dragged down past three rows, moves that module to the fourth place.
+  const QJsonArray before = readJson(prefs)["modules"].toArray();
+  desk.drag(settings, {222, 96}, {222, 96 + 3 * 52 + 10});
+  EXPECT_TRUE(waitFor([&] {
+    const QJsonArray now = readJson(prefs)["modules"].toArray();
+    return now.size() > 3 && now[3].toString() == "agents";
+  })) << QJsonDocument(readJson(prefs)).toJson().toStdString()
+      << " before " << QJsonDocument(before).toJson().toStdString();
+  EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-dragged.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-dragged.png");
+
+  // A module's colour well opens the colour picker, whose saturation and brightness square is drawn
+  // by the software renderer as well: it holds both a vivid and a near-black colour.
+  desk.click(settings, 736, 96);
+  const QString picker = artifacts + "/settings-colour-picker.png";
+  ASSERT_TRUE(desk.shotChanged(settings, picker, last));
+  last = desk.settled(settings, picker);
+  {
+    const QImage shot(picker);
+    const QRect square((860 - 260) / 2 + 14, 192, 232, 140);  // inside the square, above the hue strip
+    bool vivid = false, dark = false;
+    for (int y = square.top(); y < square.bottom(); y += 2)
+      for (int x = square.left(); x < square.right(); x += 2) {
+        const QColor c(shot.pixel(x, y));
+        vivid = vivid || (c.hsvSaturation() > 200 && c.value() > 200);
+        dark = dark || c.value() < 30;
+      }
+    EXPECT_TRUE(vivid && dark) << "the colour square looks blank";
+  }
+  desk.key(settings, "Escape");
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-after-picker.png", last));
+  last = desk.settled(settings, artifacts + "/settings-modules-after-picker.png");
+
+  // The watch list's first entry in its editor.
+  desk.click(settings, 90, 8 + 30 * 3 + 15);
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-agents.png", last));
+  last = desk.settled(settings, artifacts + "/settings-agents.png");
+  desk.click(settings, 714, 88);
+  ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-item-editor.png", last)) << output();
+  last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
   EXPECT_NE(desk.window(720, 760), 0u);
 }

@@ -3,6 +3,7 @@
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
+#include "settings/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 #include "ui/fans/FanEnableModel.h"
@@ -248,6 +249,20 @@ TEST(FanRotor, SpeedBlurAndRestarts) {
   EXPECT_GT(r.glowOpacity(), -1);
 }
 
+// The motion setting reaches the panel's rotors in the island and in the settings pane alike.
+TEST(FanPanel, ReducedMotionStopsTheRotors) {
+  for (bool pane : {false, true}) {
+    PanelRig r({{0, 2400, 1200, 6000, 2400, false}}, pane);
+    AppSettings::shared().setMotion(Motion::smooth);
+    EXPECT_FALSE(r.role(0, FanPanelModel::ReducedMotionRole).toBool());
+    QSignalSpy changed(&r.panel, &QAbstractItemModel::dataChanged);
+    AppSettings::shared().setMotion(Motion::reduced);
+    EXPECT_TRUE(r.role(0, FanPanelModel::ReducedMotionRole).toBool()) << pane;
+    EXPECT_FALSE(changed.isEmpty());
+    AppSettings::shared().setMotion(Motion::smooth);
+  }
+}
+
 TEST(FanEnable, StatesAndTheConsentStep) {
   TempHome home;
   FakeService service;
@@ -312,4 +327,15 @@ TEST(FanPane, SummaryAndSensors) {
   EXPECT_EQ(pane.fanSummaries(), (QStringList{L("Trái") + " " + L("Dừng"), L("Phải") + " 2400"}));
   EXPECT_EQ(pane.sensorsHeader(), L("Cảm biến") + " (2)");
   EXPECT_EQ(pane.sensorRows().size(), 2);
+
+  // Die sensors make one "Chip" range line, detailed to one decimal; the header counts readings.
+  r.store->thermalsRead({{"Package id 0", 46.04}, {"Core 1", 52.3}, {"GPU", 49}});
+  EXPECT_EQ(pane.sensorsHeader(), L("Cảm biến") + " (3)");
+  const QVariantList rows = pane.sensorRows();
+  ASSERT_EQ(rows.size(), 2);
+  const QVariantMap chip = rows[0].toMap();
+  EXPECT_EQ(chip["name"].toString(), L("Chip"));
+  EXPECT_EQ(chip["value"].toString(), QString::fromUtf8("46–52°"));
+  EXPECT_EQ(chip["details"].toString(), QString::fromUtf8("Package id 0: 46.0°\nCore 1: 52.3°"));
+  EXPECT_EQ(rows[1].toMap()["name"].toString(), "GPU");
 }

@@ -217,7 +217,7 @@ TEST(IslandHeader, WhatTheRightColumnAndTheFanRowHold) {
 }
 
 TEST(IslandHeader, DeviceChips) {
-  Device pods{"bt:AA", "AirPods Pro", "airpodspro", "L 100% · R 12% · Hộp 5%", 12, std::nullopt};
+  Device pods{"bt:AA", "AirPods Pro", "airpodspro", "L 100% · R 12% · Hộp 5%", 12, "icon:audio-headset"};
   Device mouse{"bt:BB", "MX Master 3S for Business", "computermouse", "45%", 45, std::nullopt};
   Device keyboard{"usb:1-2:USB Keyboard", "USB Keyboard", "keyboard",
                   std::nullopt,           std::nullopt,   std::nullopt};
@@ -225,7 +225,8 @@ TEST(IslandHeader, DeviceChips) {
   Device twenty{"bt:DD", "Pad", "gamecontroller", "20%", 20, std::nullopt};
   const QList<DeviceChips::Chip> chips = DeviceChips::chips({pods, mouse, keyboard, edge, twenty});
   const QList<DeviceChips::Chip> expected{
-      {"bt:AA", "airpodspro", "12%", false, true, "AirPods Pro · L 100% · R 12% · Hộp 5%"},
+      // The Bluetooth service's icon name is drawn from the icon theme in place of the symbol.
+      {"bt:AA", "airpodspro", "12%", false, true, "AirPods Pro · L 100% · R 12% · Hộp 5%", "audio-headset"},
       {"bt:BB", "computermouse", "45%", false, false, "MX Master 3S for Business · 45%"},
       {"usb:1-2:USB Keyboard", "keyboard", "USB Keyboard", true, false, "USB Keyboard"},
       {"bt:CC", "dot.radiowaves.left.and.right", "21%", false, false, "Pen · 21%"},

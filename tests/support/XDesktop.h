@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -36,10 +37,10 @@ class Desktop {
     }
     return p.readAllStandardOutput();
   }
-  // A visible window titled "Quillmaren" of the given size, or 0.
+  // A visible window of ours (its title ends in "Quillmaren") of the given size, or 0.
   qulonglong window(int width, int height) const {
     for (const QByteArray& id :
-         run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"}).split('\n')) {
+         run("xdotool", {"search", "--onlyvisible", "--name", "Quillmaren$"}).split('\n')) {
       if (id.trimmed().isEmpty()) continue;
       const QByteArray shell =
           run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
@@ -91,5 +92,34 @@ class Desktop {
   void click(qulonglong w, int x, int y) const {
     run("xdotool", {"mousemove", "--window", QString::number(w), QString::number(x), QString::number(y)});
     run("xdotool", {"click", "1"});
+  }
+  // Presses at one point, moves in small steps to another and lets go, as a hand would.
+  void drag(qulonglong w, QPoint from, QPoint to) const {
+    const QString id = QString::number(w);
+    run("xdotool", {"mousemove", "--window", id, QString::number(from.x()), QString::number(from.y())});
+    run("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i) {
+      const QPoint p = from + (to - from) * i / 12;
+      run("xdotool", {"mousemove", "--window", id, QString::number(p.x()), QString::number(p.y())});
+      QThread::msleep(30);
+    }
+    run("xdotool", {"mouseup", "1"});
+  }
+  QString title(qulonglong w) const {
+    return QString::fromUtf8(run("xdotool", {"getwindowname", QString::number(w)})).trimmed();
+  }
+  // The window's top-left corner on the screen.
+  QPoint position(qulonglong w) const {
+    const QByteArray shell = run("xdotool", {"getwindowgeometry", "--shell", QString::number(w)});
+    QPoint p;
+    for (const QByteArray& line : shell.split('\n')) {
+      if (line.startsWith("X=")) p.setX(line.mid(2).toInt());
+      if (line.startsWith("Y=")) p.setY(line.mid(2).toInt());
+    }
+    return p;
+  }
+  // Whether the window carries a picture for the window manager and task bars.
+  bool hasIcon(qulonglong w) const {
+    return run("xprop", {"-id", QString::number(w), "_NET_WM_ICON"}).contains("Icon (");
   }
 };

@@ -8,6 +8,7 @@ QList<Chip> chips(const QList<Device>& devices) {
     Chip c;
     c.id = d.id;
     c.symbol = d.symbol;
+    if (d.art && d.art->startsWith(QStringLiteral("icon:"))) c.art = d.art->mid(5);
     if (d.lowest) {
       c.name = false;
       c.text = QString::number(*d.lowest) + QLatin1Char('%');

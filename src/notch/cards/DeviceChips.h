@@ -16,6 +16,7 @@ struct Chip {
   bool name = true;  // the text is the name (kept to a short width)
   bool low = false;  // a battery at 20 % or less: drawn red
   QString tooltip;   // the name, and " · " with the battery text when there is one
+  QString art;       // the icon theme's name of the device's picture, drawn in place of the symbol
   bool operator==(const Chip&) const = default;
 };
 QList<Chip> chips(const QList<Device>& devices);

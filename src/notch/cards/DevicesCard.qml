@@ -35,11 +35,21 @@ Flickable {
                     x: 7
                     y: 3
                     spacing: 4
+                    // The device's picture from the icon theme, else its symbol in the tint.
+                    AppIconItem {
+                        id: art
+                        anchors.verticalCenter: parent.verticalCenter
+                        themeIcon: chip.modelData.art
+                        visible: art.found
+                        width: art.found ? 16 : 0
+                        height: 16
+                    }
                     Symbol {
+                        visible: !art.found
                         anchors.verticalCenter: parent.verticalCenter
                         name: chip.modelData.symbol
                         color: c.card.tint
-                        size: 11
+                        size: 10
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

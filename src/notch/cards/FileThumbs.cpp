@@ -55,8 +55,9 @@ QStringList iconNames(const QString& path) {
   return names;
 }
 
-QImage icon(const QString& path, int side) {
-  // Where the desktop names no icon theme (no session, or a bare one), take the common one.
+namespace {
+// Where the desktop names no icon theme (no session, or a bare one), takes the common one; once.
+void useIconTheme() {
   static const bool themed = [] {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
       QIcon::setThemeName(QStringLiteral("Adwaita"));
@@ -69,6 +70,11 @@ QImage icon(const QString& path, int side) {
     return true;
   }();
   (void)themed;
+}
+}  // namespace
+
+QImage icon(const QString& path, int side) {
+  useIconTheme();
   for (const QString& name : iconNames(path)) {
     const QIcon i = QIcon::fromTheme(name);
     if (i.isNull()) continue;
@@ -78,6 +84,13 @@ QImage icon(const QString& path, int side) {
   const bool folder = QFileInfo(path).isDir();
   return SymbolImages::draw(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
                             QColor(142, 142, 147), QSize(side, side));
+}
+
+QImage themeIcon(const QString& name, int side) {
+  if (name.isEmpty()) return {};
+  useIconTheme();
+  const QIcon i = QIcon::fromTheme(name);
+  return i.isNull() ? QImage() : i.pixmap(QSize(side, side)).toImage();
 }
 
 QImage appIcon(const QString& desktopId, int side) {
@@ -223,6 +236,14 @@ void AppIconItem::setApp(const QString& app) {
   if (app == app_) return;
   app_ = app;
   image_ = Icons::app(app).value_or(QImage());
+  Q_EMIT appChanged();
+  update();
+}
+
+void AppIconItem::setThemeIcon(const QString& name) {
+  if (name == themeIcon_) return;
+  themeIcon_ = name;
+  image_ = FileThumbs::themeIcon(name, 64);
   Q_EMIT appChanged();
   update();
 }

@@ -23,6 +23,9 @@ QImage icon(const QString& path, int side);
 // An installed application's icon (its desktop entry's Icon=, from the theme or a file); null
 // when the application or its icon is not found. Main thread (reads the entry).
 QImage appIcon(const QString& desktopId, int side);
+// The icon theme's icon of that name (a device kind's "audio-headset"); null when the theme has none.
+// Main thread.
+QImage themeIcon(const QString& name, int side);
 // The picture of a drag of these files: their icons fanned 6 points apart, as a data: address.
 QString dragImage(const QList<QUrl>& urls, int side);
 }  // namespace FileThumbs
@@ -99,17 +102,20 @@ class ArtworkItem : public QQuickPaintedItem {
   double radius_ = 10;
 };
 
-// An application's icon by its desktop-file id, fitted to the item; draws nothing (and `found`
-// is false) when there is none.
+// An application's icon by its desktop-file id, or the icon theme's icon by name (`themeIcon`),
+// fitted to the item; draws nothing (and `found` is false) when there is none.
 class AppIconItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString app READ app WRITE setApp NOTIFY appChanged)
+  Q_PROPERTY(QString themeIcon READ themeIcon WRITE setThemeIcon NOTIFY appChanged)
   Q_PROPERTY(bool found READ found NOTIFY appChanged)
  public:
   explicit AppIconItem(QQuickItem* parent = nullptr);
   QString app() const { return app_; }
   void setApp(const QString& app);
+  QString themeIcon() const { return themeIcon_; }
+  void setThemeIcon(const QString& name);
   bool found() const { return !image_.isNull(); }
   void paint(QPainter* painter) override;
 
@@ -118,5 +124,6 @@ class AppIconItem : public QQuickPaintedItem {
 
  private:
   QString app_;
+  QString themeIcon_;
   QImage image_;
 };

@@ -1,9 +1,11 @@
 #include "platform/FilePicker.h"
 
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -12,7 +14,55 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+// The portal's filter: a name and its patterns, each (0, glob).
+struct PortalPattern {
+  uint kind = 0;
+  QString pattern;
+};
+struct PortalFilter {
+  QString name;
+  QList<PortalPattern> patterns;
+};
+Q_DECLARE_METATYPE(PortalPattern)
+Q_DECLARE_METATYPE(PortalFilter)
+
+QDBusArgument& operator<<(QDBusArgument& a, const PortalPattern& p) {
+  a.beginStructure();
+  a << p.kind << p.pattern;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, PortalPattern& p) {
+  a.beginStructure();
+  a >> p.kind >> p.pattern;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const PortalFilter& f) {
+  a.beginStructure();
+  a << f.name << f.patterns;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, PortalFilter& f) {
+  a.beginStructure();
+  a >> f.name >> f.patterns;
+  a.endStructure();
+  return a;
+}
+
 namespace {
+// "JSON (*.json *.JSON)" → the name and its globs; a text without patterns is one glob.
+PortalFilter portalFilter(const QString& text) {
+  PortalFilter f;
+  const qsizetype open = text.indexOf(u'(');
+  const qsizetype close = text.lastIndexOf(u')');
+  f.name = (open > 0 ? text.left(open) : text).trimmed();
+  const QString globs = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
+  for (const QString& g : globs.split(u' ', Qt::SkipEmptyParts)) f.patterns.append({0, g});
+  return f;
+}
+
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kChooser = QStringLiteral("org.freedesktop.portal.FileChooser");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
@@ -48,28 +98,31 @@ class PortalRequest : public QObject {
   FilePicker::Done done_;
 };
 
-void pickWithDialog(const QString& prompt, FilePicker::Done done, bool folders) {
+void pickWithDialog(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     done({});
     return;
   }
   // Posted: the picker is modal and must not run inside the caller's own event handling.
-  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, done = std::move(done), folders] {
+  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, filters, done = std::move(done), folders] {
     QFileDialog dialog(nullptr, prompt);
     dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
     dialog.setLabelText(QFileDialog::Accept, prompt);
     done(dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{});
   });
 }
 }  // namespace
 
-namespace FilePicker {
-void pick(const QString& prompt, Done done, bool folders) {
+namespace {
+// Files (or folders) through the portal where one runs, else through Qt's own dialog.
+void run(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
+  using FilePicker::kPortal;
   QDBusConnection bus = QDBusConnection::sessionBus();
   const bool portal = bus.isConnected() && bus.interface() &&
                       bus.interface()->isServiceRegistered(QString::fromLatin1(kPortal)).value();
   if (!portal) {
-    pickWithDialog(prompt, std::move(done), folders);
+    pickWithDialog(prompt, filters, std::move(done), folders);
     return;
   }
   // The request's path is known before the call, so its answer cannot come before we listen.
@@ -82,22 +135,42 @@ void pick(const QString& prompt, Done done, bool folders) {
               SLOT(onResponse(uint, QVariantMap)));
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortal), kPath, kChooser,
                                                      QStringLiteral("OpenFile"));
-  const QVariantMap options{{QStringLiteral("handle_token"), token},
-                            {QStringLiteral("multiple"), true},
-                            {QStringLiteral("accept_label"), prompt},
-                            {QStringLiteral("directory"), folders}};
+  QVariantMap options{{QStringLiteral("handle_token"), token},
+                      {QStringLiteral("multiple"), true},
+                      {QStringLiteral("accept_label"), prompt},
+                      {QStringLiteral("directory"), folders}};
+  if (!filters.isEmpty()) {
+    qDBusRegisterMetaType<PortalPattern>();
+    qDBusRegisterMetaType<QList<PortalPattern>>();
+    qDBusRegisterMetaType<PortalFilter>();
+    qDBusRegisterMetaType<QList<PortalFilter>>();
+    QList<PortalFilter> list;
+    for (const QString& f : filters) list.append(portalFilter(f));
+    options.insert(QStringLiteral("filters"), QVariant::fromValue(list));
+    options.insert(QStringLiteral("current_filter"), QVariant::fromValue(list.first()));
+  }
   call << QString() << prompt << options;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), waiter);
   QPointer<PortalRequest> guard(waiter);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, waiter,
-                   [guard, prompt, done, folders](QDBusPendingCallWatcher* w) {
+                   [guard, prompt, filters, done, folders](QDBusPendingCallWatcher* w) {
                      w->deleteLater();
                      QDBusPendingReply<QDBusObjectPath> reply = *w;
                      if (!reply.isError() || !guard) return;
                      // The portal would not ask: Qt's dialog instead.
                      guard->deleteLater();
-                     pickWithDialog(prompt, done, folders);
+                     pickWithDialog(prompt, filters, done, folders);
                    });
+}
+}  // namespace
+
+namespace FilePicker {
+void pick(const QString& prompt, Done done, bool folders) {
+  run(prompt, {}, std::move(done), folders);
+}
+
+void pick(const QString& prompt, const QStringList& filters, Done done) {
+  run(prompt, filters, std::move(done), false);
 }
 }  // namespace FilePicker
 

@@ -44,7 +44,8 @@ class QtTray final : public TrayHost {
         menu_->addSeparator();
         continue;
       }
-      QAction* a = menu_->addAction(e.title);
+      // Menu titles are plain text: an ampersand is shown, not read as a mnemonic.
+      QAction* a = menu_->addAction(QString(e.title).replace(u'&', QStringLiteral("&&")));
       // The catalogue's picture of the symbol; a themed icon of that name where there is none.
       const QIcon icon = e.iconPath.isEmpty() ? QIcon::fromTheme(e.symbol) : QIcon(e.iconPath);
       if (!icon.isNull()) a->setIcon(icon);

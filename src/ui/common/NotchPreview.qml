@@ -19,21 +19,31 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0.5, 0, 0.5, 0.5) }
         }
     }
-    Rectangle {
+    // The notch's own outline (its top corners flare into the screen's edge), in black.
+    NotchOutline {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         width: Math.min(298, parent.width)
         height: 30
-        color: "black"
-        radius: 10
+        island: false
+        topRadius: 8
+        bottomRadius: 10
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             visible: preview.running >= 1
-            SymbolIcon { name: "sparkle"; size: preview.iconSize * 0.7; color: preview.accent }
-            Text { text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
+            Rectangle {
+                // The sparkle on its faint plate.
+                anchors.verticalCenter: parent.verticalCenter
+                width: preview.iconSize
+                height: preview.iconSize
+                radius: 4
+                color: Qt.rgba(1, 1, 1, 0.1)
+                SymbolIcon { anchors.centerIn: parent; name: "sparkle"; size: preview.iconSize * 0.7; color: preview.accent }
+            }
+            Text { anchors.verticalCenter: parent.verticalCenter; text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
             Row {
                 spacing: 2
                 anchors.verticalCenter: parent.verticalCenter
@@ -56,11 +66,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             visible: preview.buildMark
-            SymbolIcon { name: "hammer.fill"; size: preview.iconSize * 0.6; color: preview.accent }
-            Rectangle {
-                width: 12; height: 12; radius: 6
-                color: "transparent"; border.color: preview.accent; border.width: 2
-            }
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "hammer.fill"; size: preview.iconSize * 0.6; color: preview.accent }
+            Ring { anchors.verticalCenter: parent.verticalCenter; size: 12; line: 2; value: 0.6; tint: preview.accent }
         }
     }
 }

@@ -1,11 +1,21 @@
 import QtQuick
 import Quillmaren
 
-// Plain text in the panes' colours; outside text is never read as markup.
+// Plain text in the panes' colours; outside text is never read as markup. Text cut short shows
+// its whole wording in a tooltip.
 Text {
+    id: label
     property bool secondary: false
     color: secondary ? Design.paneSecondary : Design.paneText
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font.pixelSize: Design.fontSize
+    Loader {
+        anchors.fill: parent
+        active: label.truncated
+        sourceComponent: Item {
+            HoverHandler { id: hover }
+            PaneTip { shown: hover.hovered; text: label.text }
+        }
+    }
 }

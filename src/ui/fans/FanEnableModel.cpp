@@ -1,5 +1,7 @@
 #include "ui/fans/FanEnableModel.h"
 
+#include "sensors/Thermals.h"
+
 #include "fans/FanControl.h"
 #include "fans/FanNotch.h"
 #include "fans/FanStore.h"
@@ -205,12 +207,12 @@ QVariantList FanPaneModel::sensorRows() const {
   QVariantList out;
   const auto* s = qobject_cast<FanStore*>(store_);
   if (!s) return out;
-  for (const auto& t : s->thermals()) {
+  // The die sensors as one "Chip" range line whose tooltip lists each of them.
+  for (const Thermals::GroupedSensor& g : Thermals::grouped(s->thermals())) {
     QVariantMap row;
-    row.insert(QStringLiteral("name"), t.name);
-    row.insert(QStringLiteral("value"),
-               QString(QString::number(std::lround(t.celsius)) + QStringLiteral("°")));
-    row.insert(QStringLiteral("details"), t.name);
+    row.insert(QStringLiteral("name"), g.name);
+    row.insert(QStringLiteral("value"), g.value);
+    row.insert(QStringLiteral("details"), g.details);
     out << row;
   }
   return out;

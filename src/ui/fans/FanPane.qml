@@ -19,34 +19,46 @@ ColumnLayout {
     Label {
         text: pane.t("Quạt & nhiệt độ")
         textFormat: Text.PlainText
-        font.pixelSize: Design.titleFontSize
+        color: Design.paneText
+        font.pixelSize: Design.title2Size
         font.bold: true
     }
 
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
-        Label {
-            text: "\uD83C\uDF21 " + pane.temperatureText
-            textFormat: Text.PlainText
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            color: pane.temperatureTone === "red" ? "red" : pane.temperatureTone === "orange" ? "orange" : pane.temperatureTone === "green" ? "green" : Design.text
-            ToolTip.text: pane.temperatureTooltip
-            ToolTip.visible: tempHover.hovered && pane.temperatureTooltip !== ""
-            HoverHandler {
-                id: tempHover
-            }
-        }
-        Repeater {
-            model: pane.fanSummaries
-            delegate: Label {
-                required property string modelData
-                text: modelData
+        Row {
+            id: hottest
+            readonly property color tone: pane.temperatureTone === "red" ? Design.red : pane.temperatureTone === "orange" ? Design.orange : pane.temperatureTone === "green" ? Design.green : Design.paneText
+            spacing: 4
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "thermometer.medium"; size: 14; color: hottest.tone }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: pane.temperatureText
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
+                color: hottest.tone
+            }
+            HoverHandler { id: tempHover }
+            PaneTip { shown: tempHover.hovered; text: pane.temperatureTooltip }
+        }
+        Repeater {
+            model: pane.fanSummaries
+            delegate: Row {
+                id: fanSummary
+                required property string modelData
+                spacing: 4
                 Layout.leftMargin: 8
+                SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "fanblades.fill"; size: 14; color: Design.paneText }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: fanSummary.modelData
+                    textFormat: Text.PlainText
+                    color: Design.paneText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
             }
         }
         Item {
@@ -57,6 +69,7 @@ ColumnLayout {
     Frame {
         Layout.fillWidth: true
         padding: 12
+        background: Rectangle { radius: Design.cardRadius; color: Design.cardFill }
         ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
@@ -64,6 +77,8 @@ ColumnLayout {
             Label {
                 text: pane.t("Quạt")
                 textFormat: Text.PlainText
+                color: Design.paneText
+                font.pixelSize: Design.headlineSize
                 font.bold: true
             }
             NotchFanPanel {
@@ -76,7 +91,7 @@ ColumnLayout {
                 visible: pane.noFans
                 text: pane.t("Máy này không báo quạt qua SMC; chỉ đọc nhiệt độ vẫn hoạt động.")
                 textFormat: Text.PlainText
-                color: Design.secondaryText
+                color: Design.paneSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -86,20 +101,23 @@ ColumnLayout {
     Frame {
         Layout.fillWidth: true
         padding: 12
+        background: Rectangle { radius: Design.cardRadius; color: Design.cardFill }
         ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
             spacing: 6
-            Button {
+            PaneButton {
                 flat: true
-                text: pane.sensorsHeader + (pane.sensorsOpen ? "  \u25BE" : "  \u25B8")
+                symbol: pane.sensorsOpen ? "chevron.down" : "chevron.right"
+                text: pane.sensorsHeader
+                font.bold: true
                 onClicked: pane.sensorsOpen = !pane.sensorsOpen
             }
             Label {
                 visible: pane.sensorsOpen && pane.noSensors
                 text: pane.t("Không đọc được cảm biến nhiệt độ.")
                 textFormat: Text.PlainText
-                color: Design.secondaryText
+                color: Design.paneSecondary
             }
             Repeater {
                 model: pane.sensorsOpen ? pane.sensorRows : []
@@ -107,9 +125,12 @@ ColumnLayout {
                     id: sensorRow
                     required property var modelData
                     Layout.fillWidth: true
+                    HoverHandler { id: sensorHover }
+                    PaneTip { shown: sensorHover.hovered; text: sensorRow.modelData.details }
                     Label {
                         text: sensorRow.modelData.name
                         textFormat: Text.PlainText
+                        color: Design.paneText
                         font.pixelSize: 11
                     }
                     Item {
@@ -118,7 +139,9 @@ ColumnLayout {
                     Label {
                         text: sensorRow.modelData.value
                         textFormat: Text.PlainText
+                        color: Design.paneText
                         font.pixelSize: 11
+                        font.family: Design.monoFont
                     }
                 }
             }

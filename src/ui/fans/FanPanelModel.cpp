@@ -1,5 +1,7 @@
 #include "ui/fans/FanPanelModel.h"
 
+#include "settings/AppSettings.h"
+
 #include "fans/FanControl.h"
 #include "fans/FanNotch.h"
 #include "fans/FanStore.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 
 FanPanelModel::FanPanelModel(QObject* parent) : QAbstractListModel(parent) {
+  connect(&AppSettings::shared(), &AppSettings::motionChanged, this, &FanPanelModel::changed);
   connect(this, &FanPanelModel::changed, this, [this] {
     if (!rows_.isEmpty())
       Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {AccentRole, ReducedMotionRole});
@@ -170,10 +173,14 @@ QVariant FanPanelModel::data(const QModelIndex& mi, int role) const {
     case PaneRole:
       return pane_;
     case ReducedMotionRole:
-      return reducedMotion_;
+      return reducedMotion();
     default:
       return {};
   }
+}
+
+bool FanPanelModel::reducedMotion() const {
+  return AppSettings::shared().motion() == Motion::reduced;
 }
 
 bool FanPanelModel::showFans() const {

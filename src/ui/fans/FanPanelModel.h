@@ -32,7 +32,8 @@ class FanPanelModel : public QAbstractListModel {
   Q_PROPERTY(QStringList sensorNames READ sensorNames NOTIFY changed)
   Q_PROPERTY(QColor accent MEMBER accent_ NOTIFY changed)
   // The motion setting asks for less movement: rotors stand still.
-  Q_PROPERTY(bool reducedMotion MEMBER reducedMotion_ NOTIFY changed)
+  // The motion setting reaches every rotor: "reduced" stops them.
+  Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY changed)
 
  public:
   // A fixed text of the view in the current language.
@@ -75,6 +76,7 @@ class FanPanelModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
   bool showFans() const;
+  bool reducedMotion() const;
   bool locked() const;
   bool hot() const;
   bool noFans() const;
@@ -132,5 +134,4 @@ class FanPanelModel : public QAbstractListModel {
   QHash<int, QUuid> pending_;
   std::optional<int> editingMode_;
   QColor accent_ = QColor(Qt::cyan);
-  bool reducedMotion_ = false;
 };

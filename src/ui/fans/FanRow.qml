@@ -64,11 +64,15 @@ ColumnLayout {
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
             }
-            Text {
+            Item {
                 visible: block.mode === "sensor"
-                text: "\u223F"
-                color: Design.secondaryText
-                font.pixelSize: 8
+                width: 8
+                height: 8
+                anchors.verticalCenter: parent.verticalCenter
+                Symbol { anchors.centerIn: parent; name: "waveform.path"; size: 8; color: Design.secondaryText }
+                HoverHandler { id: sensorHover }
+                ToolTip.visible: sensorHover.hovered
+                ToolTip.text: block.panel.t("Theo cảm biến")
             }
         }
         FanSpeedSlider {
@@ -79,7 +83,7 @@ ColumnLayout {
             dragging: block.dragging
             tint: block.accent
             enabled: !block.panel.locked
-            accessibleName: block.name
+            accessibleName: block.panel.t("Quạt {0}").replace("{0}", block.name)
             Layout.fillWidth: true
             onBegin: block.panel.begin(block.fanIndex)
             onChange: rpm => block.panel.change(block.fanIndex, rpm)
@@ -87,7 +91,11 @@ ColumnLayout {
             onAdjust: rpm => block.panel.adjust(block.fanIndex, rpm)
         }
         Text {
+            id: speedText
             text: block.valueText
+            // A new speed comes in over 0.18 s (at once with reduced motion).
+            onTextChanged: if (!block.reducedMotion) speedChange.restart()
+            NumberAnimation { id: speedChange; target: speedText; property: "opacity"; from: 0.3; to: 1; duration: 180; easing.type: Easing.OutCubic }
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
             color: block.running ? Design.text : Design.secondaryText
@@ -123,7 +131,7 @@ ColumnLayout {
                 font.weight: Font.DemiBold
             }
         }
-        Button {
+        PaneButton {
             visible: block.pane
             flat: true
             text: block.modeName
@@ -138,19 +146,19 @@ ColumnLayout {
         enabled: !block.panel.locked
         RowLayout {
             visible: block.showModePicker
-            Button {
+            PaneButton {
                 text: block.panel.t("Tự động")
                 checkable: true
                 checked: block.mode === "automatic"
                 onClicked: block.panel.select("automatic", block.fanIndex)
             }
-            Button {
+            PaneButton {
                 text: block.panel.t("Cố định")
                 checkable: true
                 checked: block.mode === "fixed"
                 onClicked: block.panel.select("fixed", block.fanIndex)
             }
-            Button {
+            PaneButton {
                 text: block.panel.t("Theo cảm biến")
                 checkable: true
                 checked: block.mode === "sensor"

@@ -46,9 +46,15 @@ Item {
         onTriggered: logic.glideEnded(token)
     }
 
+    // Read by the accessibility bridge as the slider's value and range.
+    readonly property real minimumValue: root.minimum
+    readonly property real maximumValue: root.maximum
+    readonly property real stepSize: 50
     Accessible.role: Accessible.Slider
     Accessible.name: root.accessibleName
     Accessible.description: logic.accessibleValue
+    Accessible.onIncreaseAction: logic.stepRight()
+    Accessible.onDecreaseAction: logic.stepLeft()
     Keys.onLeftPressed: logic.stepLeft()
     Keys.onRightPressed: logic.stepRight()
 
@@ -61,10 +67,16 @@ Item {
         color: Design.text
         opacity: 0.14
     }
+    // Where the thumb is drawn: it glides to a clicked value and follows a drag at once.
+    property real thumbX: logic.thumbX
+    Behavior on thumbX {
+        enabled: !root.dragging
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+    }
     Rectangle {
         x: 9
         y: 11 - height / 2
-        width: Math.max(0, logic.thumbX - 9)
+        width: Math.max(0, root.thumbX - 9)
         height: 3
         radius: 1.5
         gradient: Gradient {
@@ -80,10 +92,22 @@ Item {
         }
     }
     Rectangle {
+        // The thumb's shadow in the tint, a little below it: plain circles, drawn by both renderers.
+        readonly property real spread: mouse.containsMouse ? 5 : 3
+        width: thumb.width + spread
+        height: width
+        radius: width / 2
+        x: root.thumbX - width / 2
+        y: 12 - height / 2
+        color: root.tint
+        opacity: mouse.containsMouse ? 0.35 : 0.16
+    }
+    Rectangle {
+        id: thumb
         width: root.dragging ? 15 : 12
         height: width
         radius: width / 2
-        x: logic.thumbX - width / 2
+        x: root.thumbX - width / 2
         y: 11 - height / 2
         color: Design.text
         opacity: mouse.containsMouse ? 1.0 : (root.dimmed ? 0.78 : 0.92)

@@ -11,7 +11,6 @@ Item {
     required property FanStore store
     property bool pane: false
     property color accent: "cyan"
-    property bool reducedMotion: false
 
     implicitHeight: column.implicitHeight + (pane ? 0 : 16)
     implicitWidth: 320
@@ -139,6 +138,5 @@ Item {
         store: root.store
         pane: root.pane
         accent: root.accent
-        reducedMotion: root.reducedMotion
     }
 }

@@ -3,7 +3,11 @@
 #include "agents/AgentTools.h"
 #include "agents/HookInstaller.h"
 #include "l10n/L10n.h"
+#include "model/Presets.h"
+#include "notch/IconViews.h"
 #include "platform/Background.h"
+#include "settings/AppSettings.h"
+#include "ui/settings/StoreLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +62,18 @@ AgentRow AgentHooks::row(AgentKind kind) const {
     if (const auto step = AgentAsks::setupStep(kind)) r.stepButton = step->button;
   }
   r.ready = !stepShown && r.on;
+  const QList<PresetGroup>& groups = presetGroups();
+  if (store_ && !groups.isEmpty())
+    if (const auto item = AgentAsks::agentItem(kind, groups.first().items, store_->items()))
+      r.icon = IconViews::item(*item, AppSettings::shared(), 26);
   return r;
+}
+
+void AgentHooks::setStore(StoreLink* store) {
+  if (store_) disconnect(store_, nullptr, this, nullptr);
+  store_ = store;
+  if (store_) connect(store_, &StoreLink::itemsChanged, this, &AgentHooks::changed);
+  Q_EMIT changed();
 }
 
 QVariantList AgentHooks::rows() const {

@@ -5,10 +5,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <optional>
+
+class StoreLink;
 
 // What the agent switches show: which agents are offered, whether each hook is installed, and the
 // message of the last failed switch. Reading the agents' files and looking for their tools happens
@@ -32,11 +35,13 @@ struct AgentRow {
   Q_PROPERTY(QString missing MEMBER missing)
   Q_PROPERTY(QString stepButton MEMBER stepButton)
   Q_PROPERTY(bool ready MEMBER ready)
+  Q_PROPERTY(QVariant icon MEMBER icon)
  public:
   QString kind, name, note;
   bool on = false;
   QString missing, stepButton;  // shown with a button that runs the step
   bool ready = false;           // "Sẵn sàng"
+  QVariant icon;                // IconView of the watch item standing for the agent, or null
   bool operator==(const AgentRow&) const = default;
 };
 
@@ -69,6 +74,8 @@ class AgentHooks : public QObject {
   Q_INVOKABLE void runStep(const QString& kind);
 
   static QString note(AgentKind kind);
+  // The watch list the rows take their agents' pictures from.
+  void setStore(StoreLink* store);
 
  Q_SIGNALS:
   void changed();
@@ -78,6 +85,7 @@ class AgentHooks : public QObject {
   AgentRow row(AgentKind kind) const;
 
   AgentScan scan_;
+  QPointer<StoreLink> store_;
   QString error_;
   QString terminalHint_;
   std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);

@@ -19,21 +19,35 @@ FocusScope {
         PaneText { text: header.title; font.pixelSize: Design.title2Size; font.bold: true }
         PaneText { width: header.width; text: header.subtitle; secondary: true }
     }
-    // One page: shown while it is the wizard's page, fading in as it comes.
+    // One page: shown while it is the wizard's page. A page coming in slides from the trailing
+    // edge on a spring (response 0.5 s, damping 0.85) while fading in; with `reduced` motion it only
+    // fades. The page going out fades.
     component Page: Item {
         id: page
         property bool current
-        x: 32
+        property bool reduced
+        property real travel: 1
+        x: 32 + (page.reduced ? 0 : page.width * (1 - page.spring(page.travel)))
         y: 40
         width: parent.width - 64
         height: parent.height - 40 - 10 - 65
-        visible: page.current
-        opacity: 0
-        states: State { when: page.current; PropertyChanges { target: page; opacity: 1 } }
-        transitions: Transition { NumberAnimation { property: "opacity"; duration: 200 } }
+        visible: page.current || fade.running
+        opacity: page.current ? 1 : 0
+        Behavior on opacity { NumberAnimation { id: fade; duration: 200 } }
+        onCurrentChanged: if (page.current) slide.restart()
+        NumberAnimation { id: slide; target: page; property: "travel"; from: 0; to: 1; duration: 700 }
+        // The step response of that spring, `t` running from 0 to 1 over 0.7 s (settled by then).
+        function spring(t) {
+            const w = 2 * Math.PI / 0.5
+            const z = 0.85
+            const wd = w * Math.sqrt(1 - z * z)
+            const s = t * 0.7
+            return 1 - Math.exp(-z * w * s) * (Math.cos(wd * s) + z * w / wd * Math.sin(wd * s))
+        }
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 0
         Column {
             width: parent.width
@@ -53,14 +67,15 @@ FocusScope {
                 width: parent.width
                 Row {
                     spacing: 8
-                    PaneText { text: "↑"; font.bold: true }
-                    PaneText { text: Tr.L("Nhìn lên mép trên màn hình: đó là notch của bạn.") }
+                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "arrow.up"; size: 14; color: Design.paneText }
+                    PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Nhìn lên mép trên màn hình: đó là notch của bạn.") }
                 }
             }
         }
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 1
         Flickable {
             anchors.fill: parent
@@ -74,6 +89,7 @@ FocusScope {
                 ModuleGrid {
                     width: modulesColumn.width
                     columns: 3
+                    described: true
                     groups: wizard.guide.moduleGroups
                     onToggled: (id, on) => wizard.guide.setModule(id, on)
                 }
@@ -83,15 +99,31 @@ FocusScope {
                     Item {
                         width: parent.width
                         height: 28
-                        PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Quạt & nhiệt độ"); font.bold: true; font.pixelSize: Design.smallFontSize }
-                        Switch {
-                            id: fanSwitch
+                        SymbolIcon { id: fanGlyph; width: 22; anchors.verticalCenter: parent.verticalCenter; name: "fan.fill"; size: 15; color: Design.accent }
+                        PaneText { anchors.left: fanGlyph.right; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Quạt & nhiệt độ"); font.weight: Font.DemiBold; font.pixelSize: Design.smallFontSize }
+                        Row {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            scale: 0.75
-                            enabled: wizard.guide.fanPresent
-                            checked: wizard.guide.fanOn
-                            onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = Qt.binding(() => wizard.guide.fanOn) }
+                            spacing: 8
+                            Rectangle {
+                                visible: !wizard.guide.fanPresent
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: fanTag.implicitWidth + 8
+                                height: fanTag.implicitHeight + 8
+                                radius: height / 2
+                                color: Design.cardFill
+                                PaneText { id: fanTag; anchors.centerIn: parent; secondary: true; font.pixelSize: 9; text: wizard.guide.fanRequirement }
+                            }
+                            PaneSwitch {
+                                id: fanSwitch
+                                objectName: "fanSwitch"
+                                anchors.verticalCenter: parent.verticalCenter
+                                small: true
+                                Accessible.name: Tr.L("Quạt & nhiệt độ")
+                                enabled: wizard.guide.fanPresent
+                                checked: wizard.guide.fanOn
+                                onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = Qt.binding(() => wizard.guide.fanOn) }
+                            }
                         }
                     }
                 }
@@ -100,6 +132,7 @@ FocusScope {
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         id: agentsPage
         current: wizard.guide.page === 2
         // The first agent's switch takes the keyboard, so Space flips it.
@@ -125,8 +158,9 @@ FocusScope {
                         Item {
                             width: parent.width
                             height: 30
-                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: agent.modelData.d.name; font.weight: Font.Medium }
-                            Switch {
+                            ItemIcon { id: agentIcon; anchors.verticalCenter: parent.verticalCenter; icon: agent.modelData.d.icon; size: 26 }
+                            PaneText { anchors.left: agentIcon.right; anchors.leftMargin: agentIcon.width > 0 ? 12 : 0; anchors.verticalCenter: parent.verticalCenter; text: agent.modelData.d.name; font.weight: Font.Medium }
+                            PaneSwitch {
                                 id: hookSwitch
                                 objectName: "hookSwitch_" + agent.modelData.d.kind
                                 anchors.right: parent.right
@@ -146,6 +180,7 @@ FocusScope {
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 3
         Column {
             id: permsColumn
@@ -180,9 +215,10 @@ FocusScope {
                                 PaneText { text: permCard.modelData.d.title; font.bold: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
                                 PaneText { width: parent.width; text: permCard.modelData.d.detail; secondary: true; font.pixelSize: 10; wrapMode: Text.NoWrap; elide: Text.ElideRight }
                             }
-                            PaneText { visible: permCard.modelData.d.granted; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: "✓"; color: Design.green; font.bold: true }
+                            SymbolIcon { visible: permCard.modelData.d.granted; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; color: Design.green }
                             PaneText { visible: permCard.modelData.d.status !== ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: permCard.modelData.d.status; secondary: true; font.pixelSize: Design.smallFontSize }
-                            Button {
+                            PaneButton {
+                                small: true
                                 visible: permCard.modelData.d.button !== ""
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
@@ -199,17 +235,19 @@ FocusScope {
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 4
         Column {
             id: phoneColumn
             width: parent.width
             spacing: 16
             Header { width: phoneColumn.width; title: Tr.L("Điện thoại (tuỳ chọn)"); subtitle: Tr.L("Ghép điện thoại để trả lời agent từ màn hình khoá khi rời máy tính.") }
-            Button { text: Tr.L("Mở Ghép nối"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.openPhone() }
+            PaneButton { text: Tr.L("Mở Ghép nối"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.openPhone() }
         }
     }
 
     Page {
+        reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 5
         Column {
             id: readyColumn
@@ -283,9 +321,9 @@ FocusScope {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Button { flat: true; text: Tr.L("Bỏ qua"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.skip() }
-            Button { visible: wizard.guide.showBack; text: Tr.L("Quay lại"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.back() }
-            Button { objectName: "primaryButton"; highlighted: true; text: wizard.guide.primaryText; focusPolicy: Qt.NoFocus; onClicked: wizard.guide.primary() }
+            PaneButton { flat: true; text: Tr.L("Bỏ qua"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.skip() }
+            PaneButton { visible: wizard.guide.showBack; text: Tr.L("Quay lại"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.back() }
+            PaneButton { objectName: "primaryButton"; prominent: true; text: wizard.guide.primaryText; focusPolicy: Qt.NoFocus; onClicked: wizard.guide.primary() }
         }
     }
 }

@@ -17,6 +17,7 @@ OnboardingView::OnboardingView(Permissions& permissions, AgentHooks& agents, Sto
   connect(&s, &AppSettings::accentChanged, this, &OnboardingView::lookChanged);
   connect(&s, &AppSettings::customAccentChanged, this, &OnboardingView::lookChanged);
   connect(&s, &AppSettings::sizeChanged, this, &OnboardingView::lookChanged);
+  connect(&s, &AppSettings::motionChanged, this, &OnboardingView::lookChanged);
   if (store_) connect(store_, &StoreLink::countersChanged, this, &OnboardingView::lookChanged);
   connect(&s, &AppSettings::disabledChanged, this, &OnboardingView::modulesChanged);
   connect(&s, &AppSettings::modulesChanged, this, &OnboardingView::modulesChanged);
@@ -95,6 +96,14 @@ void OnboardingView::setFanControl(FanControl* control) {
 
 bool OnboardingView::fanPresent() const {
   return Requirement::current().appleSilicon;
+}
+
+QString OnboardingView::fanRequirement() const {
+  return Requirement{std::nullopt, true}.label();
+}
+
+bool OnboardingView::reducedMotion() const {
+  return AppSettings::shared().motion() == Motion::reduced;
 }
 
 void OnboardingView::debugJump(const QString& object) {

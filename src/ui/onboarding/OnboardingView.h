@@ -45,6 +45,10 @@ class OnboardingView : public QObject {
   Q_PROPERTY(QVariantList permissionCards READ permissionCards NOTIFY permissionsChanged)
   Q_PROPERTY(QString permissionMessage READ permissionMessage NOTIFY permissionsChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  // The fan tile's tag on a machine without fan hardware.
+  Q_PROPERTY(QString fanRequirement READ fanRequirement CONSTANT)
+  // Pages only fade in when the user asked for reduced motion.
+  Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY lookChanged)
   Q_PROPERTY(bool fanOn READ fanOn NOTIFY fanOnChanged)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
@@ -72,6 +76,8 @@ class OnboardingView : public QObject {
   QVariantList permissionCards() const;
   QString permissionMessage() const;
   bool fanPresent() const;
+  QString fanRequirement() const;
+  bool reducedMotion() const;
   // On only where fans exist and fan control is on.
   bool fanOn() const;
   void setFanControl(FanControl* control);

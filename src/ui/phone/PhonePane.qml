@@ -54,13 +54,13 @@ Item {
                 Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("scan"); wrapMode: Text.WordWrap; Layout.maximumWidth: 240 }
                 Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("private") }
                 RowLayout {
-                    Button { text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
-                    Button { text: paneModel.text("hide"); onClicked: paneModel.hideCode() }
+                    PaneButton { text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
+                    PaneButton { text: paneModel.text("hide"); onClicked: paneModel.hideCode() }
                 }
             }
         }
 
-        Button {
+        PaneButton {
             visible: paneModel.block === "more"
             text: paneModel.text("more")
             onClicked: paneModel.showMore()
@@ -86,9 +86,9 @@ Item {
                 spacing: 10
                 Qr { Layout.alignment: Qt.AlignHCenter; source: paneModel.qrSource }
                 Label { Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("private") }
-                Button { Layout.alignment: Qt.AlignHCenter; text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
+                PaneButton { Layout.alignment: Qt.AlignHCenter; text: paneModel.text("copy"); onClicked: paneModel.copyCode() }
             }
-            Button {
+            PaneButton {
                 visible: !paneModel.paired
                 enabled: !paneModel.busy
                 text: paneModel.pairTitle
@@ -96,13 +96,18 @@ Item {
             }
         }
 
-        Label {
+        RowLayout {
             visible: paneModel.problem !== ""
             Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            color: "orange"
-            textFormat: Text.PlainText
-            text: "⚠ " + paneModel.problem
+            spacing: 6
+            SymbolIcon { Layout.alignment: Qt.AlignTop; name: "exclamationmark.triangle.fill"; size: 14; color: Design.orange }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                color: Design.orange
+                textFormat: Text.PlainText
+                text: paneModel.problem
+            }
         }
         Label {
             visible: paneModel.hostedNote !== ""
@@ -112,7 +117,7 @@ Item {
             textFormat: Text.PlainText
             text: paneModel.hostedNote
         }
-        Button { text: paneModel.text("report"); onClicked: paneModel.report() }
+        PaneButton { text: paneModel.text("report"); onClicked: paneModel.report() }
 
         Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("hostedTitle") }
         GridLayout {
@@ -127,7 +132,7 @@ Item {
             Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("apiKey") }
             TextField { id: keyField; Layout.fillWidth: true; text: paneModel.hosted[3] }
         }
-        Button {
+        PaneButton {
             text: paneModel.text("save")
             onClicked: paneModel.setHosted(identityField.text, tokenField.text, databaseField.text, keyField.text)
         }
@@ -135,8 +140,8 @@ Item {
         ColumnLayout {
             visible: paneModel.sections
             Layout.fillWidth: true
-            Switch { text: paneModel.text("lan"); checked: paneModel.lan; onToggled: paneModel.lan = checked }
-            Switch { text: paneModel.text("onlyAway"); checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
+            PaneSwitch { text: paneModel.text("lan"); checked: paneModel.lan; onToggled: paneModel.lan = checked }
+            PaneSwitch { text: paneModel.text("onlyAway"); checked: paneModel.onlyAway; onToggled: paneModel.onlyAway = checked }
             RowLayout {
                 Label { textFormat: Text.PlainText; color: Design.paneText; text: paneModel.text("linked") }
                 Item { Layout.fillWidth: true }
@@ -147,14 +152,16 @@ Item {
             Label { textFormat: Text.PlainText; color: Design.paneSecondary; text: paneModel.text("paired") }
             Repeater {
                 model: paneModel.phoneNames
-                Label {
+                RowLayout {
+                    id: phoneRow
                     required property string modelData
-                    textFormat: Text.PlainText
-                    color: Design.paneText
-                    text: "📱 " + modelData
+                    spacing: 6
+                    SymbolIcon { name: "iphone"; size: 14; color: Design.accent }
+                    Label { textFormat: Text.PlainText; color: Design.paneText; text: phoneRow.modelData }
                 }
             }
-            Button {
+            PaneButton {
+                destructive: true
                 text: paneModel.text("unpair")
                 enabled: !paneModel.busy
                 onClicked: paneModel.unpairAll()

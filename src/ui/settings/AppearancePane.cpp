@@ -1,5 +1,7 @@
 #include "ui/settings/AppearancePane.h"
 
+#include "platform/AppLog.h"
+
 #include "l10n/L10n.h"
 #include "model/Badge.h"
 #include "model/Color.h"
@@ -94,11 +96,6 @@ AppearancePane::AppearancePane(StoreLink& store, QObject* parent) : QObject(pare
         &AppSettings::accentChanged, &AppSettings::customAccentChanged})
     connect(&s, signal, this, &AppearancePane::changed);
   connect(&store_, &StoreLink::hasNotchChanged, this, &AppearancePane::changed);
-}
-
-void AppearancePane::setMessage(const QString& m) {
-  message_ = m;
-  Q_EMIT messageChanged();
 }
 
 QVariantList AppearancePane::themes() const {
@@ -221,16 +218,18 @@ void AppearancePane::testToast() {
 }
 
 void AppearancePane::exportTo(const QString& path) {
-  setMessage(Appearance::exportProfile(FileUrl::path(path)).value_or(QString()));
+  if (const auto error = Appearance::exportProfile(FileUrl::path(path)))
+    appLog(QStringLiteral("app.log"), QStringLiteral("profile export: ") + *error);
 }
 
 void AppearancePane::pickImport() {
-  FilePicker::pick(L(QStringLiteral("Nhập…")),
+  FilePicker::pick(L(QStringLiteral("Nhập…")), {QStringLiteral("JSON (*.json)")},
                    [self = QPointer<AppearancePane>(this)](const QList<QUrl>& files) {
                      if (self && !files.isEmpty()) self->importFrom(files.first().toString());
                    });
 }
 
 void AppearancePane::importFrom(const QString& path) {
-  setMessage(Appearance::importProfile(FileUrl::path(path)).value_or(QString()));
+  if (const auto error = Appearance::importProfile(FileUrl::path(path)))
+    appLog(QStringLiteral("app.log"), QStringLiteral("profile import: ") + *error);
 }

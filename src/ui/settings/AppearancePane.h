@@ -1,6 +1,7 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
 #include "model/Theme.h"
+#include "ui/settings/FileUrl.h"
 #include "ui/settings/StoreLink.h"
 
 #include <QColor>
@@ -76,7 +77,6 @@ class AppearancePane : public QObject {
   Q_PROPERTY(QColor previewAccent READ previewAccent NOTIFY changed)
   Q_PROPERTY(QColor barsColour READ barsColour NOTIFY changed)
   Q_PROPERTY(int iconSize READ iconSize NOTIFY changed)
-  Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
  public:
   explicit AppearancePane(StoreLink& store, QObject* parent = nullptr);
@@ -110,22 +110,21 @@ class AppearancePane : public QObject {
   QColor previewAccent() const { return Appearance::previewAccent(); }
   QColor barsColour() const { return Appearance::barsColour(); }
   int iconSize() const;
-  QString message() const { return message_; }
 
   Q_INVOKABLE void applyTheme(const QString& id);
   Q_INVOKABLE void testToast();
   // Paths from the file panels (file URLs or plain paths).
+  // Both end silently on failure, leaving a line in the log.
   Q_INVOKABLE void exportTo(const QString& path);
   Q_INVOKABLE void importFrom(const QString& path);
+  // Where the save panel proposes to write the profile.
+  Q_INVOKABLE QUrl proposedExport() const { return FileUrl::proposed(QStringLiteral("Quillmaren.json")); }
   // The desktop's file picker, then importFrom with the chosen file.
   Q_INVOKABLE void pickImport();
 
  Q_SIGNALS:
   void changed();
-  void messageChanged();
 
  private:
-  void setMessage(const QString& m);
   StoreLink& store_;
-  QString message_;
 };

@@ -13,9 +13,10 @@ Column {
         spacing: 16
         width: pane.width
         NotchPreview { width: 300; accent: pane.model.previewAccent; bars: pane.model.barsColour; iconSize: pane.model.iconSize }
-        Button {
+        PaneButton {
             anchors.verticalCenter: parent.verticalCenter
-            highlighted: true
+            prominent: true
+            symbol: "bell.and.waves.left.and.right"
             text: Tr.L("Thử thông báo")
             onClicked: pane.model.testToast()
         }
@@ -38,13 +39,29 @@ Column {
                 border.width: 2
                 border.color: tile.theme.selected ? Design.accent : "transparent"
                 MouseArea { anchors.fill: parent; onClicked: tile.modelData.look.applyTheme(tile.theme.id) }
-                Rectangle {
+                Item {
                     x: 10; y: 10
-                    width: parent.width - 20; height: 62; radius: 10
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: tile.theme.fillA }
-                        GradientStop { position: 1; color: tile.theme.fillB }
+                    width: parent.width - 20; height: 62
+                    // The swatch's fill runs from the top leading corner to the bottom trailing one;
+                    // a canvas draws the diagonal under both renderers.
+                    Canvas {
+                        id: swatch
+                        anchors.fill: parent
+                        readonly property color from: tile.theme.fillA
+                        readonly property color to: tile.theme.fillB
+                        onFromChanged: requestPaint()
+                        onToChanged: requestPaint()
+                        onPaint: {
+                            const g = getContext("2d")
+                            g.reset()
+                            const fill = g.createLinearGradient(0, 0, width, height)
+                            fill.addColorStop(0, swatch.from)
+                            fill.addColorStop(1, swatch.to)
+                            g.fillStyle = fill
+                            g.beginPath()
+                            g.roundedRect(0, 0, width, height, 10, 10)
+                            g.fill()
+                        }
                     }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -89,7 +106,7 @@ Column {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         Repeater {
             model: Design.rowsOf(seg.options, { seg: seg })
-            Button {
+            PaneButton {
                 id: segment
                 required property var modelData
                 text: segment.modelData.d
@@ -108,7 +125,7 @@ Column {
         color: value
         border.color: Design.divider
         MouseArea { anchors.fill: parent; onClicked: { dialog.selectedColor = well.value; dialog.open() } }
-        ColorDialog { id: dialog; onAccepted: well.picked(selectedColor) }
+        ColourPicker { id: dialog; onAccepted: well.picked(selectedColor) }
     }
 
     Section {
@@ -186,10 +203,9 @@ Column {
         footer: Tr.L("Toàn bộ tuỳ chỉnh trong một file .json.")
         Row {
             spacing: 8
-            Button { text: Tr.L("Xuất…"); onClicked: saveDialog.open() }
-            Button { text: Tr.L("Nhập…"); onClicked: pane.model.pickImport() }
+            PaneButton { text: Tr.L("Xuất…"); onClicked: { saveDialog.selectedFile = pane.model.proposedExport(); saveDialog.open() } }
+            PaneButton { text: Tr.L("Nhập…"); onClicked: pane.model.pickImport() }
         }
-        PaneText { visible: pane.model.message !== ""; width: parent.width; text: pane.model.message; color: Design.red }
     }
 
     FileDialog {

@@ -16,7 +16,7 @@ Column {
         width: parent ? parent.width : 0
         height: 32
         PaneText { anchors.verticalCenter: parent.verticalCenter; text: toggle.label }
-        Switch { id: toggleSwitch; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; checked: toggle.on; onToggled: toggle.flipped(toggleSwitch.checked) }
+        PaneSwitch { id: toggleSwitch; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; checked: toggle.on; onToggled: toggle.flipped(toggleSwitch.checked) }
     }
     // The language choices without the divider.
     function languages(entries) {
@@ -37,8 +37,8 @@ Column {
                 PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Cách mở") }
                 Row {
                     anchors.right: parent.right
-                    Button { text: Tr.L("Rê chuột"); checkable: true; checked: pane.model.expandMode === 0; onClicked: pane.model.expandMode = 0 }
-                    Button { text: Tr.L("Bấm"); checkable: true; checked: pane.model.expandMode === 1; onClicked: pane.model.expandMode = 1 }
+                    PaneButton { text: Tr.L("Rê chuột"); checkable: true; checked: pane.model.expandMode === 0; onClicked: pane.model.expandMode = 0 }
+                    PaneButton { text: Tr.L("Bấm"); checkable: true; checked: pane.model.expandMode === 1; onClicked: pane.model.expandMode = 1 }
                 }
             }
             Item {
@@ -47,7 +47,6 @@ Column {
                 PaneText { anchors.verticalCenter: parent.verticalCenter; text: pane.model.delayLabel }
                 Slider { anchors.right: parent.right; width: 220; from: 0; to: 1; stepSize: 0.05; snapMode: Slider.SnapAlways; value: pane.model.hoverDelay; onMoved: pane.model.hoverDelay = value }
             }
-            Toggle { label: Tr.L("Rung phản hồi"); on: pane.model.haptics; onFlipped: v => pane.model.haptics = v }
             Toggle { label: Tr.L("CPU và RAM khi mở rộng"); on: pane.model.systemLoad; onFlipped: v => pane.model.systemLoad = v }
         }
     }

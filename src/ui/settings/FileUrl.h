@@ -1,4 +1,6 @@
 #pragma once
+#include <QDir>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
@@ -7,5 +9,11 @@ namespace FileUrl {
 inline QString path(const QString& text) {
   const QUrl url(text);
   return url.isLocalFile() ? url.toLocalFile() : text;
+}
+// The file a save panel proposes: `name` in the documents folder (the home folder without one).
+inline QUrl proposed(const QString& name) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  return QUrl::fromLocalFile(QDir(folder).filePath(name));
 }
 }  // namespace FileUrl

@@ -13,6 +13,13 @@ Popup {
     width: 520
     height: Math.min(parent ? parent.height - 20 : 680, editor && editor.isProcess ? 680 : editor && editor.configurable ? 540 : 270)
     closePolicy: Popup.CloseOnEscape
+    readonly property int labelWidth: 130
+    // Return confirms while the entry is valid, as the default button would.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.visible && sheet.editor !== null && sheet.editor.valid
+        onActivated: sheet.editor.save()
+    }
     onClosed: if (editor) editor.cancel()
     onOpened: if (editor) editor.shown()
     background: Rectangle { color: Design.paneBackground; radius: 12; border.color: Design.divider }
@@ -42,17 +49,28 @@ Popup {
                     Column {
                         width: parent.width
                         spacing: 8
-                        TextField {
-                            width: parent.width
-                            placeholderText: "vd: My Agent"
-                            text: sheet.editor ? sheet.editor.name : ""
-                            onTextEdited: sheet.editor.name = text
+                        Row {
+                            spacing: 8
+                            PaneText { width: sheet.labelWidth; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Tên hiển thị") }
+                            TextField {
+                                id: nameField
+                                objectName: "itemNameField"
+                                width: parent.parent.width - sheet.labelWidth - 8
+                                focus: true
+                                placeholderText: Tr.L("vd: My Agent")
+                                text: sheet.editor ? sheet.editor.name : ""
+                                onTextEdited: sheet.editor.name = text
+                            }
                         }
                         Row {
                             visible: sheet.editor && sheet.editor.configurable
-                            spacing: 0
-                            Button { text: "AI agent"; checkable: true; checked: sheet.editor && !sheet.editor.build; onClicked: sheet.editor.build = false }
-                            Button { text: "Build & CI"; checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
+                            spacing: 8
+                            PaneText { width: sheet.labelWidth; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Hiện trong") }
+                            Row {
+                                spacing: 0
+                                PaneButton { text: "AI agent"; checkable: true; checked: sheet.editor && !sheet.editor.build; onClicked: sheet.editor.build = false }
+                                PaneButton { text: "Build & CI"; checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
+                            }
                         }
                         Row {
                             spacing: 12
@@ -78,27 +96,42 @@ Popup {
                         width: parent.width
                         spacing: 8
                         Row {
-                            spacing: 6
+                            spacing: 8
+                            PaneText { width: sheet.labelWidth; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Tên tiến trình") }
                             TextField {
-                                width: 340
-                                placeholderText: "vd: node"
+                                width: parent.parent.width - sheet.labelWidth - 8 - 6 - pickBox.width
+                                placeholderText: Tr.L("vd: node")
                                 text: sheet.editor ? sheet.editor.process : ""
                                 onTextEdited: sheet.editor.process = text
                             }
                             ComboBox {
-                                width: 110
+                                id: pickBox
+                                width: 90
                                 displayText: Tr.L("Chọn")
                                 model: sheet.editor ? sheet.editor.runningNames : []
                                 onActivated: i => sheet.editor.pick(sheet.editor.runningNames[i])
                             }
                         }
-                        TextField {
-                            width: parent.width
-                            placeholderText: Tr.L("tuỳ chọn, vd: gemini-cli")
-                            text: sheet.editor ? sheet.editor.args : ""
-                            onTextEdited: sheet.editor.args = text
+                        Row {
+                            spacing: 8
+                            PaneText { width: sheet.labelWidth; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Dòng lệnh có chứa") }
+                            TextField {
+                                width: parent.parent.width - sheet.labelWidth - 8
+                                placeholderText: Tr.L("tuỳ chọn, vd: gemini-cli")
+                                text: sheet.editor ? sheet.editor.args : ""
+                                onTextEdited: sheet.editor.args = text
+                            }
                         }
-                        PaneText { secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Tên tiến trình, như trong Activity Monitor.") }
+                    }
+                }
+                PaneText { visible: sheet.editor && sheet.editor.isProcess; width: parent.width - 16; leftPadding: 4; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Tên tiến trình, như trong Activity Monitor.") }
+                PaneText { visible: sheet.editor && sheet.editor.isProcess; text: Tr.L("Mỗi dòng trên notch là"); font.bold: true }
+                Card {
+                    visible: sheet.editor && sheet.editor.isProcess
+                    width: parent.width - 16
+                    Column {
+                        width: parent.width
+                        spacing: 4
                         RadioButton { text: Tr.L("Mỗi lần chạy"); checked: sheet.editor && !sheet.editor.childTasks; onClicked: sheet.editor.childTasks = false }
                         RadioButton { text: Tr.L("Mỗi lệnh con (runner, worker)"); checked: sheet.editor && sheet.editor.childTasks; onClicked: sheet.editor.childTasks = true }
                     }
@@ -115,9 +148,10 @@ Popup {
                             value: sheet.editor ? sheet.editor.threshold : 1.5
                             onMoved: sheet.editor.threshold = value
                         }
-                        PaneText { width: 44; horizontalAlignment: Text.AlignRight; text: sheet.editor ? sheet.editor.thresholdLabel : ""; anchors.verticalCenter: parent.verticalCenter }
+                        PaneText { width: 44; horizontalAlignment: Text.AlignRight; text: sheet.editor ? sheet.editor.thresholdLabel : ""; font.family: Design.monoFont; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
+                PaneText { visible: sheet.editor && sheet.editor.configurable; width: parent.width - 16; leftPadding: 4; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Tăng nếu hiện cả lúc rảnh, giảm nếu bỏ sót.") }
                 Card {
                     visible: sheet.editor && sheet.editor.configurable
                     width: parent.width - 16
@@ -127,7 +161,7 @@ Popup {
                         Item {
                             width: parent.width; height: 28
                             PaneText { anchors.verticalCenter: parent.verticalCenter; text: sheet.editor ? sheet.editor.matchHeader : "" }
-                            Button { anchors.right: parent.right; text: Tr.L("Kiểm tra lại"); onClicked: sheet.editor.refresh() }
+                            PaneButton { anchors.right: parent.right; text: Tr.L("Kiểm tra lại"); onClicked: sheet.editor.refresh() }
                         }
                         PaneText {
                             visible: sheet.editor && sheet.editor.matches.length === 0
@@ -154,9 +188,10 @@ Popup {
             anchors.bottom: parent.bottom
             spacing: 8
             padding: 8
-            Button { text: Tr.L("Huỷ"); onClicked: sheet.editor.cancel() }
-            Button {
-                highlighted: true
+            PaneButton { text: Tr.L("Huỷ"); onClicked: sheet.editor.cancel() }
+            PaneButton {
+                objectName: "itemConfirmButton"
+                prominent: true
                 text: sheet.editor ? sheet.editor.confirm : ""
                 enabled: sheet.editor && sheet.editor.valid
                 onClicked: sheet.editor.save()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Quillmaren
 
 // Order, switch, side and colour of every module, and the fan switch.
@@ -11,16 +10,16 @@ Column {
 
     Item {
         width: pane.width
-        height: 24
+        height: 30
         PaneText { x: 16; anchors.verticalCenter: parent.verticalCenter; secondary: true; text: Tr.L("Kéo để đổi thứ tự trên notch.") }
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            PaneText { width: 92; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.NoWrap; elide: Text.ElideRight }
-            PaneText { width: 44; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Màu"); horizontalAlignment: Text.AlignHCenter }
-            PaneText { width: 40; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Bật"); horizontalAlignment: Text.AlignHCenter }
+            PaneText { width: 92; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; maximumLineCount: 2; elide: Text.ElideRight; lineHeight: 0.9 }
+            PaneText { width: 44; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Màu"); horizontalAlignment: Text.AlignHCenter }
+            PaneText { width: 40; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Bật"); horizontalAlignment: Text.AlignHCenter }
         }
     }
 
@@ -30,37 +29,53 @@ Column {
         height: 52 * Math.max(rows.count, 1) + 12
         radius: Design.cardRadius
         color: Design.cardFill
+        RowDrag {
+            id: drag
+            count: rows.count
+            onMoved: (from, to) => pane.root.moveModule(from, to)
+        }
         Repeater {
             id: rows
-            model: Design.rowsOf(pane.root.moduleRows, { root: pane.root, width: list.width })
+            model: Design.rowsOf(pane.root.moduleRows, { root: pane.root, width: list.width, drag: drag, list: list })
             Item {
                 id: row
                 required property var modelData
                 readonly property var module: row.modelData.d
                 readonly property SettingsRoot root: row.modelData.root
                 readonly property int index: row.modelData.index
+                readonly property RowDrag drag: row.modelData.drag
+                objectName: "moduleRow_" + row.module.id
                 x: 0
-                y: 6 + row.index * 52
+                y: row.drag.rowY(row.index)
+                z: row.drag.from === row.index ? 2 : 1
                 width: row.modelData.width
                 height: 52
+                Behavior on y { enabled: row.drag.from !== row.index; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+                Rectangle {
+                    // The lifted row.
+                    anchors.fill: parent
+                    visible: row.drag.from === row.index
+                    radius: 8
+                    color: Design.fieldBackground
+                    border.color: Design.divider
+                }
+                DragHandle {
+                    id: grip
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    drag: row.drag
+                    list: row.modelData.list
+                    target: row
+                    index: row.index
+                }
                 Rectangle {
                     id: tile
-                    x: 16
+                    anchors.left: grip.right
+                    anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28; radius: 7
                     color: row.module.on ? Design.accent : Design.grey
                     SymbolIcon { anchors.centerIn: parent; name: row.module.symbol; color: "white" }
-                    MouseArea {
-                        // Drag the tile up or down to move the module.
-                        anchors.fill: parent
-                        cursorShape: Qt.OpenHandCursor
-                        property real startY: 0
-                        onPressed: mouse => startY = mouse.y
-                        onReleased: mouse => {
-                            const steps = Math.round((mouse.y - startY) / 52)
-                            if (steps !== 0) row.root.moveModule(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
-                        }
-                    }
                 }
                 Column {
                     anchors.left: tile.right
@@ -75,8 +90,7 @@ Column {
                             visible: row.module.needs !== ""
                             name: "lock.fill"; size: 9; color: Design.paneSecondary
                             anchors.verticalCenter: parent.verticalCenter
-                            ToolTip.visible: lockMouse.containsMouse
-                            ToolTip.text: row.module.needs
+                            PaneTip { shown: lockMouse.containsMouse; text: row.module.needs }
                             MouseArea { id: lockMouse; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                         }
                     }
@@ -89,20 +103,19 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     ComboBox {
+                        id: placementBox
                         width: 92
                         model: [Tr.L("Tự động"), Tr.L("Bên trái"), Tr.L("Bên phải")]
                         currentIndex: row.module.placement
                         onActivated: i => row.root.setPlacement(row.module.id, i)
-                        ToolTip.visible: hovered
-                        ToolTip.text: Tr.L("Vị trí khi thu gọn")
+                        PaneTip { shown: placementBox.hovered; text: Tr.L("Vị trí khi thu gọn") }
                     }
                     Rectangle {
                         width: 44; height: 24; radius: 5
                         anchors.verticalCenter: parent.verticalCenter
                         color: row.module.color !== "" ? row.module.color : Design.grey
                         border.color: Design.divider
-                        ToolTip.visible: wellMouse.containsMouse
-                        ToolTip.text: Tr.L("Màu")
+                        PaneTip { shown: wellMouse.containsMouse; text: Tr.L("Màu") }
                         MouseArea {
                             id: wellMouse
                             anchors.fill: parent
@@ -117,12 +130,12 @@ Column {
                             id: menu
                             MenuItem { text: Tr.L("Về màu mặc định"); onTriggered: row.root.resetColor(row.module.id) }
                         }
-                        ColorDialog {
+                        ColourPicker {
                             id: colours
                             onAccepted: row.root.setColor(row.module.id, colours.selectedColor)
                         }
                     }
-                    Switch {
+                    PaneSwitch {
                         id: moduleSwitch
                         objectName: "moduleRowSwitch_" + row.module.id
                         width: 40
@@ -150,9 +163,9 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: tag.implicitWidth + 8; height: tag.implicitHeight + 8; radius: height / 2
                     color: Design.cardFill
-                    PaneText { id: tag; anchors.centerIn: parent; secondary: true; font.pixelSize: 10; text: "Apple silicon" }
+                    PaneText { id: tag; anchors.centerIn: parent; secondary: true; font.pixelSize: 10; text: pane.root.fanRequirement }
                 }
-                Switch {
+                PaneSwitch {
                     enabled: pane.root.fanPresent
                     checked: pane.root.fanOn
                     Accessible.name: Tr.L("Quạt & nhiệt độ")

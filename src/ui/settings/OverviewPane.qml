@@ -67,7 +67,7 @@ Column {
                     visible: step.modelData.d.text !== ""
                     SymbolIcon { name: step.modelData.d.symbol; color: Design.paneSecondary; anchors.verticalCenter: parent.verticalCenter }
                     PaneText { x: 26; text: step.modelData.d.text; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 140; elide: Text.ElideRight; wrapMode: Text.NoWrap }
-                    Button {
+                    PaneButton {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: step.modelData.d.button
@@ -88,7 +88,7 @@ Column {
 
     Row {
         spacing: 8
-        Button { text: Tr.L("Xem hướng dẫn"); onClicked: pane.root.showOnboarding() }
-        Button { text: Tr.L("Báo lỗi"); onClicked: pane.root.showReport() }
+        PaneButton { text: Tr.L("Xem hướng dẫn"); onClicked: pane.root.showOnboarding() }
+        PaneButton { text: Tr.L("Báo lỗi"); onClicked: pane.root.showReport() }
     }
 }

@@ -5,6 +5,6 @@ import Quillmaren
 PaneText {
     required property string title
     text: title
-    font.pixelSize: Design.title2Size
-    font.bold: true
+    font.pixelSize: secondary ? Design.fontSize : Design.title2Size
+    font.bold: !secondary
 }

@@ -73,14 +73,14 @@ Column {
                                     PaneText { id: badge; anchors.centerIn: parent; text: row.perm.badge; color: Design.tint(row.perm.tint); font.pixelSize: Design.smallFontSize; font.bold: true }
                                 }
                                 PaneText { visible: row.perm.fan; anchors.verticalCenter: parent.verticalCenter; text: row.perm.badge; secondary: true; font.pixelSize: Design.smallFontSize }
-                                Button {
+                                PaneButton {
                                     visible: row.perm.revoke
                                     text: Tr.L("Thu hồi")
                                     onClicked: row.modelData.catalogue.revoke(row.perm.id)
                                 }
-                                Button {
+                                PaneButton {
                                     visible: row.perm.button !== ""
-                                    highlighted: true
+                                    prominent: true
                                     text: row.perm.button
                                     onClicked: row.modelData.pane.act(row.perm.id)
                                 }
@@ -94,7 +94,7 @@ Column {
     PaneText { visible: pane.catalogue.hint !== ""; width: pane.width; text: pane.catalogue.hint; color: Design.orange }
     Row {
         spacing: 8
-        Button { text: Tr.L("Làm mới"); onClicked: pane.catalogue.refresh() }
+        PaneButton { text: Tr.L("Làm mới"); onClicked: pane.catalogue.refresh() }
         PaneText { anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Một số quyền chỉ kiểm tra được khi ứng dụng liên quan đang mở.") }
     }
 }

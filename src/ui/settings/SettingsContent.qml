@@ -76,6 +76,8 @@ Item {
     // Each pane is made afresh whenever it is selected.
     function showPane() {
         const v = content.views
+        // Every pane opens at its top.
+        detail.ScrollBar.vertical.position = 0
         switch (content.root.pane) {
         case "overview": pane.setSource("OverviewPane.qml", { root: v.root, look: v.appearance }); break
         case "modules": pane.setSource("ModulesPane.qml", { root: v.root }); break
@@ -89,7 +91,7 @@ Item {
         case "store": pane.setSource("IconStoreView.qml", { model: v.iconStore }); break
         case "fans":
             if (v.fans) { pane.setSource("FanPane.qml", { store: v.fans }); break }
-            pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle }); break
+            pane.setSource("PanePlaceholder.qml", { title: content.root.fanRequirement, secondary: true }); break
         // Panes filled by their own subsystems.
         default: pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle })
         }

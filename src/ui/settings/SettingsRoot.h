@@ -1,6 +1,7 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
 #include "permissions/Permissions.h"
+#include "settings/Requirement.h"
 #include "ui/onboarding/AgentHooks.h"
 #include "ui/onboarding/OnboardingGuide.h"
 #include "ui/settings/StoreLink.h"
@@ -76,6 +77,8 @@ class SettingsRoot : public QObject {
   Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
   Q_PROPERTY(QVariantList moduleRows READ moduleRows NOTIFY modulesChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  // What the fan pane needs and this machine lacks, shown in its place and on the fan switches.
+  Q_PROPERTY(QString fanRequirement READ fanRequirement CONSTANT)
   // The fan switch: on only where fans exist and fan control is on.
   Q_PROPERTY(bool fanOn READ fanOn NOTIFY fanOnChanged)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
@@ -101,6 +104,7 @@ class SettingsRoot : public QObject {
   QVariantList moduleGroups() const;
   QVariantList moduleRows() const;
   bool fanPresent() const;
+  QString fanRequirement() const { return Requirement{std::nullopt, true}.label(); }
   bool fanOn() const;
   void setFanControl(FanControl* control);
   // Where the overview learns whether a phone is paired: its phone list is not empty.

@@ -1,5 +1,7 @@
 #include "ui/settings/SoundsPane.h"
 
+#include <QSaveFile>
+
 #include "l10n/L10n.h"
 #include "model/SoundEvent.h"
 #include "model/SoundPack.h"
@@ -158,10 +160,18 @@ void SoundsPane::clearMessage() {
 }
 
 void SoundsPane::exportTo(const QString& url) {
-  const QString path = FileUrl::path(url);
   const AppSettings& s = AppSettings::shared();
-  if (!writeFileAtomic(path, SoundPackFile(s.soundMap(), s.volume()).toJson()))
-    report(L(QStringLiteral("Không xuất được gói âm thanh")), path);
+  const QByteArray bytes = SoundPackFile(s.soundMap(), s.volume()).toJson();
+  QSaveFile file(FileUrl::path(url));
+  // The failure says why (the system's description), not where.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    report(L(QStringLiteral("Không xuất được gói âm thanh")), file.errorString());
+  else
+    clearMessage();
+}
+
+QUrl SoundsPane::proposedExport() const {
+  return FileUrl::proposed(L(QStringLiteral("Âm thanh Quillmaren.notchsounds")));
 }
 
 void SoundsPane::importFrom(const QString& url) {

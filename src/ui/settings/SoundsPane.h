@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <optional>
 
@@ -60,6 +61,8 @@ class SoundsPane : public QObject {
   Q_INVOKABLE void pickFile(const QString& event, const QString& path);
   Q_INVOKABLE void preview(const QString& event);
   Q_INVOKABLE void exportTo(const QString& path);
+  // Where the save panel proposes to write the pack.
+  Q_INVOKABLE QUrl proposedExport() const;
   Q_INVOKABLE void importFrom(const QString& path);
   Q_INVOKABLE void clearMessage();
   // The desktop's file picker, then pickFile or importFrom with the chosen file.

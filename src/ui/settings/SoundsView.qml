@@ -18,7 +18,7 @@ Column {
             Item {
                 width: parent.width; height: 32
                 PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Âm thanh") }
-                Switch { anchors.right: parent.right; checked: pane.model.sounds; onToggled: pane.model.sounds = checked }
+                PaneSwitch { anchors.right: parent.right; checked: pane.model.sounds; onToggled: pane.model.sounds = checked }
             }
             Item {
                 width: parent.width; height: 32
@@ -36,8 +36,8 @@ Column {
                 Row {
                     anchors.right: parent.right
                     spacing: 8
-                    Button { text: Tr.L("Xuất gói…"); onClicked: saveDialog.open() }
-                    Button { text: Tr.L("Nhập gói…"); onClicked: pane.model.pickImport() }
+                    PaneButton { text: Tr.L("Xuất gói…"); onClicked: { saveDialog.selectedFile = pane.model.proposedExport(); saveDialog.open() } }
+                    PaneButton { text: Tr.L("Nhập gói…"); onClicked: pane.model.pickImport() }
                 }
             }
         }
@@ -67,7 +67,7 @@ Column {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        Button {
+                        PaneButton {
                             width: 170
                             text: soundRow.sound.shown
                             onClicked: menu.popup()
@@ -80,7 +80,7 @@ Column {
                                     delegate: MenuItem {
                                         id: named
                                         required property var modelData
-                                        text: named.modelData.d
+                                        text: Design.menuText(named.modelData.d)
                                         onTriggered: named.modelData.sounds.setSound(named.modelData.event, named.modelData.d)
                                     }
                                     onObjectAdded: (i, item) => menu.insertItem(i + 2, item)
@@ -90,12 +90,13 @@ Column {
                                 MenuItem { text: Tr.L("Chọn file của bạn…"); onTriggered: soundRow.sounds.pickSound(soundRow.sound.event) }
                             }
                         }
-                        Button {
+                        PaneButton {
+                            id: previewButton
                             flat: true
                             enabled: !soundRow.sound.silent
-                            text: "▶"
-                            ToolTip.visible: hovered
-                            ToolTip.text: Tr.L("Nghe thử")
+                            symbol: "play.circle.fill"
+                            Accessible.name: Tr.L("Nghe thử")
+                            PaneTip { shown: previewButton.hovered; text: Tr.L("Nghe thử") }
                             onClicked: soundRow.sounds.preview(soundRow.sound.event)
                         }
                     }

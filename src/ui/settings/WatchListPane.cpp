@@ -4,6 +4,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "notch/IconViews.h"
 #include "platform/FilePicker.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
@@ -28,7 +29,8 @@ QList<MatchRow> rows(const WatchItem& item, const QList<RunningApp>& apps, const
       const bool same = item.bundleID && a.desktopId
                             ? desktopIdKey(*item.bundleID) == desktopIdKey(*a.desktopId)
                             : !item.bundleID && !a.desktopId;
-      if (same) out << line(MatchRow{a.pid, a.name, a.process, {}});
+      // The second line is where the application lives: its executable.
+      if (same) out << line(MatchRow{a.pid, a.name, Proc::exe(a.pid, procRoot).value_or(QString()), {}});
     }
     return out;
   }
@@ -178,6 +180,15 @@ void ItemEditor::cancel() {
 
 // --- WatchListPane ----------------------------------------------------------------------------
 
+namespace {
+// Names kept as written where they are stored (a preset group, a build tool), looked up when shown.
+QString shownName(const QString& name) {
+  if (name == QStringLiteral("Agent trong terminal")) return L(QStringLiteral("Agent trong terminal"));
+  if (name == QStringLiteral("Tải file")) return L(QStringLiteral("Tải file"));
+  return name;
+}
+}  // namespace
+
 WatchListPane::WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent)
     : QObject(parent), store_(store), agents_(agents) {
   connect(&store_, &StoreLink::itemsChanged, this, &WatchListPane::itemsChanged);
@@ -194,7 +205,8 @@ QVariantList WatchListPane::rows() const {
                                   : i.symbolName.value_or(i.inBuild() ? QStringLiteral("hammer.fill")
                                                                       : QStringLiteral("terminal.fill"));
     out << QVariant::fromValue(WatchRow{i.id.toString(QUuid::WithoutBraces).toUpper(), i.name,
-                                        WatchRules::subtitlePrefix(i) + i.summary(), symbol, i.enabled});
+                                        WatchRules::subtitlePrefix(i) + i.summary(), symbol, i.enabled,
+                                        IconViews::item(i, AppSettings::shared(), 26)});
   }
   return out;
 }
@@ -218,7 +230,7 @@ QVariantList WatchListPane::menu() const {
   const auto all = sections();
   const auto& groups = presetGroups();
   for (int s = 0; s < all.size(); ++s) {
-    MenuSection section{s < groups.size() ? groups.at(s).title : QStringLiteral("Build & CI"), {}};
+    MenuSection section{s < groups.size() ? shownName(groups.at(s).title) : QStringLiteral("Build & CI"), {}};
     for (const WatchItem& p : all.at(s)) {
       const bool added = WatchRules::added(p, items);
       QString title = (p.isInstalled() ? QStringLiteral("✓ ") : QString()) + p.name;
@@ -378,7 +390,8 @@ QVariantList WatchListPane::tools() const {
     const auto icon = s.toolIcons().find(t);
     const bool custom = icon != s.toolIcons().end();
     out << QVariant::fromValue(ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom,
-                                         badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20)});
+                                         badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20),
+                                         shownName(t)});
   }
   return out;
 }

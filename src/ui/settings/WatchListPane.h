@@ -16,9 +16,11 @@ struct WatchRow {
   Q_PROPERTY(QString subtitle MEMBER subtitle)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(bool enabled MEMBER enabled)
+  Q_PROPERTY(QVariant icon MEMBER icon)
  public:
   QString id, name, subtitle, symbol;
   bool enabled = true;
+  QVariant icon;  // IconView: the entry's badge, its application's icon or its tinted tile
 };
 
 struct MenuEntry {
@@ -58,10 +60,12 @@ struct ToolEntry {
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(bool custom MEMBER custom)
   Q_PROPERTY(QVariant badge MEMBER badge)
+  Q_PROPERTY(QString title MEMBER title)
  public:
   QString name, symbol;
   bool custom = false;  // has its own stored icon
   QVariant badge;       // the stored icon as drawn, when custom
+  QString title;        // the name as shown ("Tải file" is looked up)
 };
 
 namespace MatchCheck {

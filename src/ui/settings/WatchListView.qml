@@ -14,37 +14,55 @@ Column {
     PaneText { width: pane.width; secondary: true; text: Tr.L("Những gì notch theo dõi. Chỉ cái đang làm việc mới hiện lên notch.") }
 
     Rectangle {
+        id: list
         width: pane.width
         height: 52 * Math.max(rows.count, 1) + 12
         radius: Design.cardRadius
         color: Design.cardFill
+        RowDrag {
+            id: drag
+            count: rows.count
+            onMoved: (from, to) => pane.model.move(from, to)
+        }
         Repeater {
             id: rows
-            model: Design.rowsOf(pane.model.rows, { list: pane.model, width: pane.width })
+            model: Design.rowsOf(pane.model.rows, { list: pane.model, width: pane.width, drag: drag, box: list })
             Item {
                 id: row
                 required property var modelData
                 readonly property var item: row.modelData.d
                 readonly property WatchListPane list: row.modelData.list
                 readonly property int index: row.modelData.index
-                y: 6 + row.index * 52
+                readonly property RowDrag drag: row.modelData.drag
+                y: row.drag.rowY(row.index)
+                z: row.drag.from === row.index ? 2 : 1
                 width: row.modelData.width
                 height: 52
-                SymbolIcon {
-                    id: icon
-                    x: 12
+                Behavior on y { enabled: row.drag.from !== row.index; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+                Rectangle {
+                    // The lifted row.
+                    anchors.fill: parent
+                    visible: row.drag.from === row.index
+                    radius: 8
+                    color: Design.fieldBackground
+                    border.color: Design.divider
+                }
+                DragHandle {
+                    id: grip
+                    x: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    name: row.item.symbol; size: 26; color: Design.accent
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.OpenHandCursor
-                        property real startY: 0
-                        onPressed: mouse => startY = mouse.y
-                        onReleased: mouse => {
-                            const steps = Math.round((mouse.y - startY) / 52)
-                            if (steps !== 0) row.list.move(row.index, Math.max(0, row.index + steps + (steps > 0 ? 1 : 0)))
-                        }
-                    }
+                    drag: row.drag
+                    list: row.modelData.box
+                    target: row
+                    index: row.index
+                }
+                ItemIcon {
+                    id: icon
+                    anchors.left: grip.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: row.item.icon
+                    size: 26
                 }
                 Column {
                     anchors.left: icon.right
@@ -61,13 +79,15 @@ Column {
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Button { text: Tr.L("Sửa"); onClicked: row.list.edit(row.item.id) }
-                    Switch { id: enableSwitch; checked: row.item.enabled; onToggled: row.list.setEnabled(row.item.id, enableSwitch.checked) }
-                    Button {
+                    PaneButton { small: true; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Sửa"); onClicked: row.list.edit(row.item.id) }
+                    PaneSwitch { id: enableSwitch; small: true; anchors.verticalCenter: parent.verticalCenter; Accessible.name: Tr.L("Bật"); checked: row.item.enabled; onToggled: row.list.setEnabled(row.item.id, enableSwitch.checked) }
+                    PaneButton {
+                        id: deleteButton
                         flat: true
-                        text: "✕"
-                        ToolTip.visible: hovered
-                        ToolTip.text: Tr.L("Xoá")
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "trash"
+                        Accessible.name: Tr.L("Xoá")
+                        PaneTip { shown: deleteButton.hovered; text: Tr.L("Xoá") }
                         onClicked: row.list.remove(row.item.id)
                     }
                 }
@@ -81,8 +101,9 @@ Column {
         Column {
             width: parent.width
             spacing: 10
-            Button {
-                text: "+ " + Tr.L("Thêm mục theo dõi")
+            PaneButton {
+                symbol: "plus.circle.fill"
+                text: Tr.L("Thêm mục theo dõi")
                 onClicked: addMenu.popup()
                 Menu {
                     id: addMenu
@@ -92,13 +113,13 @@ Column {
                         delegate: Menu {
                             id: group
                             required property var modelData
-                            title: group.modelData.d.title
+                            title: Design.menuText(group.modelData.d.title)
                             Instantiator {
                                 model: Design.rowsOf(group.modelData.d.entries, { list: group.modelData.list, section: group.modelData.index })
                                 delegate: MenuItem {
                                     id: preset
                                     required property var modelData
-                                    text: preset.modelData.d.title
+                                    text: Design.menuText(preset.modelData.d.title)
                                     enabled: preset.modelData.d.enabled
                                     onTriggered: preset.modelData.list.addPreset(preset.modelData.d.key)
                                 }
@@ -119,7 +140,7 @@ Column {
                             delegate: MenuItem {
                                 id: runningApp
                                 required property var modelData
-                                text: runningApp.modelData.d.title
+                                text: Design.menuText(runningApp.modelData.d.title)
                                 onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.d.key, runningApp.modelData.d.title)
                             }
                             onObjectAdded: (i, item) => running.insertItem(i, item)
@@ -160,7 +181,16 @@ Column {
                     width: agentRow.modelData.width
                     height: 45
                     Rectangle { width: parent.width; height: 1; color: Design.divider }
+                    Item {
+                        id: agentIcon
+                        width: 26
+                        height: 26
+                        anchors.verticalCenter: parent.verticalCenter
+                        ItemIcon { anchors.centerIn: parent; icon: agentRow.agent.icon; size: 26 }
+                    }
                     Column {
+                        anchors.left: agentIcon.right
+                        anchors.leftMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         PaneText { text: agentRow.agent.name; font.weight: Font.Medium }
@@ -171,9 +201,15 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         PaneText { visible: agentRow.agent.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: agentRow.agent.missing; color: Design.orange; font.pixelSize: Design.smallFontSize }
-                        Button { visible: agentRow.agent.stepButton !== ""; text: agentRow.agent.stepButton; onClicked: agentRow.hooks.runStep(agentRow.agent.kind) }
-                        PaneText { visible: agentRow.agent.ready; anchors.verticalCenter: parent.verticalCenter; text: "✓ " + Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
-                        Switch { id: hookSwitch; checked: agentRow.agent.on; onToggled: agentRow.hooks.setOn(agentRow.agent.kind, hookSwitch.checked) }
+                        PaneButton { visible: agentRow.agent.stepButton !== ""; text: agentRow.agent.stepButton; onClicked: agentRow.hooks.runStep(agentRow.agent.kind) }
+                        Row {
+                            visible: agentRow.agent.ready
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 3
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; size: 11; color: Design.green }
+                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
+                        }
+                        PaneSwitch { id: hookSwitch; checked: agentRow.agent.on; onToggled: agentRow.hooks.setOn(agentRow.agent.kind, hookSwitch.checked) }
                     }
                 }
             }
@@ -205,7 +241,7 @@ Column {
                         id: tool
                         required property var modelData
                         readonly property var entry: tool.modelData.d
-                        width: 136; height: 32; radius: 8
+                        width: 160; height: 32; radius: 8
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
                         MouseArea {
                             anchors.fill: parent
@@ -216,15 +252,14 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             SymbolIcon { visible: !tool.entry.custom; name: tool.entry.symbol; size: 20; color: Design.accent }
                             BadgeItem { visible: tool.entry.custom; badge: tool.entry.badge; size: 20 }
-                            PaneText { width: 80; text: tool.entry.name; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
+                            PaneText { width: 106; text: tool.entry.title; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
                         }
                         Rectangle {
                             visible: tool.entry.custom
                             anchors.right: parent.right; anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             width: 5; height: 5; radius: 2.5; color: Design.accent
-                            ToolTip.visible: dotMouse.containsMouse
-                            ToolTip.text: Tr.L("Đã đổi")
+                            PaneTip { shown: dotMouse.containsMouse; text: Tr.L("Đã đổi") }
                             MouseArea { id: dotMouse; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                         }
                     }

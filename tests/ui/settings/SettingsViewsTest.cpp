@@ -2,10 +2,13 @@
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
+#include "notch/IslandTypes.h"
+#include "notch/cards/Icons.h"
 #include "platform/Prefs.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "settings/Profile.h"
+#include "store/Model.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/FakeProcFolder.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -227,6 +231,11 @@ TEST_F(Views, SoundPackExportCarriesOnlyAudio) {
   EXPECT_EQ(pack->sounds.value("ciPassed"), "Ping");
   views.sounds()->exportTo(home.path() + "/no/such/dir/x.notchsounds");
   EXPECT_EQ(views.sounds()->messageTitle(), "Không xuất được gói âm thanh");
+  // The failure says why, not where.
+  EXPECT_FALSE(views.sounds()->message().isEmpty());
+  EXPECT_FALSE(views.sounds()->message().contains("no/such/dir")) << views.sounds()->message().toStdString();
+  EXPECT_TRUE(views.sounds()->proposedExport().toLocalFile().endsWith("/Âm thanh Quillmaren.notchsounds"));
+  EXPECT_TRUE(views.appearance()->proposedExport().toLocalFile().endsWith("/Quillmaren.json"));
   views.sounds()->importFrom(write("other.json", "{\"format\":\"other\"}"));
   EXPECT_EQ(views.sounds()->messageTitle(), "Không nhập được gói âm thanh");
 }
@@ -339,10 +348,14 @@ TEST(MatchCheck, RootsOnlyAtMostTwentyNeverShells) {
   const QList<RunningApp> apps{{QString("org.example.Editor.desktop"), "Editor", 5, "editor"},
                                {QString("org.example.Other"), "Other", 6, "other"},
                                {QString("org.example.Editor"), "Editor", 7, "editor"}};
+  proc.add(5, 1, "editor", {"editor"}, {}, {}, "/opt/editor/bin/editor");
   rows = MatchCheck::rows(app, apps, proc.path());
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].pid, 5);
   EXPECT_EQ(rows[1].pid, 7);
+  // An application's second line is its location; one that has gone shows none.
+  EXPECT_EQ(rows[0].command, "/opt/editor/bin/editor");
+  EXPECT_EQ(rows[1].command, "");
   WatchItem noId;
   noId.kind = WatchItem::Kind::app;
   EXPECT_TRUE(MatchCheck::rows(noId, apps, proc.path()).isEmpty());
@@ -382,6 +395,47 @@ TEST_F(Views, ItemEditorByKind) {
   QObject::connect(&pe, &ItemEditor::saved, [&](const WatchItem& i, bool) { saved = i; });
   pe.save();
   EXPECT_EQ(saved.name, "Tool");
+}
+
+// Each watch-list row, and each agent row, draws its entry's own picture from the store: its badge,
+// its application's icon, or the tinted tile.
+TEST_F(Views, WatchAndAgentRowsShowTheirEntriesPictures) {
+  Model model;
+  StoreLink link(&model);
+  AgentHooks hooks;
+  hooks.setStore(&link);
+  QImage editorIcon(16, 16, QImage::Format_ARGB32);
+  editorIcon.fill(Qt::red);
+  Icons::images().insert("org.example.Editor", editorIcon);
+  WatchItem app;
+  app.kind = WatchItem::Kind::app;
+  app.name = "Editor";
+  app.bundleID = "org.example.Editor";
+  WatchItem badged;
+  badged.name = "Tool";
+  badged.process = "tool";
+  Badge star;
+  star.symbol = "star.fill";
+  badged.icon = star;
+  WatchItem plain;
+  plain.name = "Runner";
+  plain.process = "runner";
+  model.setItems({app, badged, plain});
+  WatchListPane pane(link, hooks);
+  auto kind = [](const QVariant& icon) { return icon.value<IconView>().kind; };
+  const QVariantList rows = pane.rows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(kind(rows[0].value<WatchRow>().icon), "app");
+  EXPECT_EQ(rows[0].value<WatchRow>().icon.value<IconView>().app, "org.example.Editor");
+  EXPECT_EQ(kind(rows[1].value<WatchRow>().icon), "badge");
+  EXPECT_EQ(kind(rows[2].value<WatchRow>().icon), "tile");
+  EXPECT_EQ(rows[2].value<WatchRow>().icon.value<IconView>().symbol, "terminal.fill");
+  // Claude's row: the built-in preset's picture while the list holds no Claude entry.
+  const QVariantList agentRows = hooks.rows();
+  ASSERT_FALSE(agentRows.isEmpty());
+  EXPECT_EQ(agentRows[0].value<AgentRow>().kind, "claude");
+  EXPECT_NE(kind(agentRows[0].value<AgentRow>().icon), "none");
+  Icons::images().remove("org.example.Editor");
 }
 
 TEST_F(Views, BuildToolIconsAreStoredOnOpenAndRemovedOnReset) {

@@ -87,3 +87,57 @@ TEST_F(Smoke, EveryWizardPageDrawsWithoutWarnings) {
   }
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
+
+// Reordering by drag: rows make room as the dragged one passes them, and the drop reports the
+// usual list move; a drop past the last row moves the row to the end, a drop in place moves nothing.
+TEST_F(Smoke, DraggedRowsMakeRoomAndDropPastTheEndMovesToTheEnd) {
+  QQmlComponent component(&engine, QmlModule::url("RowDrag.qml"));
+  std::unique_ptr<QObject> drag(component.create());
+  ASSERT_NE(drag, nullptr) << component.errorString().toStdString();
+  drag->setProperty("count", 4);
+  // The reported moves, through a small listener on the signal.
+  QQmlComponent listener(&engine);
+  listener.setData(
+      "import QtQml\nQtObject { property var d; property int f: -1; property int t: -1\n"
+      "Component.onCompleted: d.moved.connect((a, b) => { f = a; t = b }) }",
+      QUrl());
+  std::unique_ptr<QObject> spy(
+      listener.createWithInitialProperties({{"d", QVariant::fromValue(drag.get())}}));
+  ASSERT_NE(spy, nullptr) << listener.errorString().toStdString();
+  auto call = [&](const char* name, const QVariantList& args = {}) {
+    QVariant result;
+    if (args.isEmpty())
+      QMetaObject::invokeMethod(drag.get(), name, Q_RETURN_ARG(QVariant, result));
+    else if (args.size() == 1)
+      QMetaObject::invokeMethod(drag.get(), name, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]));
+    else
+      QMetaObject::invokeMethod(drag.get(), name, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]),
+                                Q_ARG(QVariant, args[1]), Q_ARG(QVariant, args[2]));
+    return result;
+  };
+  struct Case {
+    int from;
+    double top;                // where the dragged row's top ends (rows of 52 from 6)
+    QList<double> slots;       // where each row stands before the drop
+    std::pair<int, int> move;  // the reported move, or (-1, -1)
+  };
+  const Case cases[] = {
+      {0, 6 + 2 * 52 + 10, {6 + 2 * 52 + 10, 6, 6 + 52, 6 + 3 * 52}, {0, 3}},
+      {3, 6 - 5, {6 + 52, 6 + 2 * 52, 6 + 3 * 52, 6 - 5}, {3, 0}},
+      {1, 6 + 20 * 52, {6, 6 + 20 * 52, 6 + 52, 6 + 2 * 52}, {1, 4}},  // past the last row: to the end
+      {2, 6 + 2 * 52 + 8, {6, 6 + 52, 6 + 2 * 52 + 8, 6 + 3 * 52}, {-1, -1}},
+  };
+  for (const Case& k : cases) {
+    spy->setProperty("f", -1);
+    spy->setProperty("t", -1);
+    const double grab = 10;  // the pointer holds the row 10 below its top
+    call("start", {k.from, 6 + k.from * 52 + grab, grab});
+    call("move", {k.top + grab});
+    for (int row = 0; row < 4; ++row)
+      EXPECT_DOUBLE_EQ(call("rowY", {row}).toDouble(), k.slots[row]) << "from " << k.from << " row " << row;
+    call("end");
+    EXPECT_EQ(std::make_pair(spy->property("f").toInt(), spy->property("t").toInt()), k.move)
+        << "from " << k.from;
+    EXPECT_EQ(drag->property("from").toInt(), -1);
+  }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillmaren
+
+// The windows' push button, drawn from the design tokens: bordered by default, filled with the
+// accent colour when `prominent`, red text when `destructive`, no plate when `flat`. The text is
+// shown as written, so an ampersand stays an ampersand.
+T.Button {
+    id: control
+    property bool prominent: false
+    property bool destructive: false
+    // A symbol by its dotted name before the text.
+    property string symbol: ""
+    property bool small: false
+    readonly property color face: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : control.flat && !control.checked ? Design.paneSecondary : Design.paneText
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: control.small ? 8 : 12
+    rightPadding: control.small ? 8 : 12
+    topPadding: 3
+    bottomPadding: 3
+    spacing: 5
+    opacity: control.enabled ? 1 : 0.45
+    font.pixelSize: control.small ? Design.smallFontSize : Design.fontSize
+    hoverEnabled: true
+
+    background: Rectangle {
+        implicitWidth: control.small ? 24 : 32
+        implicitHeight: control.small ? 20 : 26
+        radius: 6
+        color: {
+            if (control.prominent)
+                return control.down ? Qt.darker(Design.accent, 1.2) : Design.accent
+            if (control.checked)
+                return Design.controlSelected
+            if (control.flat)
+                return control.down ? Design.controlPressed : control.hovered ? Design.controlHover : "transparent"
+            return control.down ? Design.controlPressed : Design.controlFill
+        }
+        border.width: control.visualFocus ? 2 : control.flat || control.prominent ? 0 : 1
+        border.color: control.visualFocus ? Design.focusRing : Design.controlBorder
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: control.spacing
+            SymbolIcon {
+                id: glyph
+                visible: control.symbol !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: control.symbol
+                size: control.font.pixelSize + 1
+                color: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : Design.accent
+            }
+            Text {
+                visible: control.text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0))
+                text: control.text
+                font: control.font
+                color: control.face
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
+        }
+    }
+}
