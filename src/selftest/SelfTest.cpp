@@ -40,7 +40,7 @@ void usePrivateHome() {
                                                      {"XDG_DATA_HOME", "/.local/share"},
                                                      {"XDG_STATE_HOME", "/.local/state"},
                                                      {"XDG_CACHE_HOME", "/.cache"}};
-  for (const auto& [name, sub] : xdg) ::setenv(name, (privateHome + sub).constData(), 1);
+  for (const auto& [name, sub] : xdg) ::setenv(name, QByteArray(privateHome + sub).constData(), 1);
 }
 
 }  // namespace
