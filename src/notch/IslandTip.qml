@@ -40,14 +40,14 @@ Item {
         id: tip
         objectName: "islandTip"
         flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus | Qt.WindowTransparentForInput
-        color: Design.tipBackground
+        color: Design.islandTipBackground
         width: Math.ceil(label.width) + 16
         height: Math.ceil(label.height) + 10
         visible: t.shown
         Rectangle {
             anchors.fill: parent
             color: "transparent"
-            border.color: Design.tipBorder
+            border.color: Design.islandTipBorder
             border.width: 1
         }
         Text {
@@ -55,7 +55,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, 320)
             text: t.text
-            color: Design.tipText
+            color: Design.islandTipText
             font.pixelSize: Design.smallFontSize
             wrapMode: Text.Wrap
             textFormat: Text.PlainText

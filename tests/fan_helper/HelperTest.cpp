@@ -145,7 +145,9 @@ TEST(Helper, ForcedFansAreFoundByDeviceWhenHwmonRenumbers) {
     ASSERT_EQ(t.enable("hwmon1"), "1") << c.name;
     c.change(t);
     h.clientGone();
-    if (c.bNow) EXPECT_EQ(t.enable(c.bNow), "2") << c.name << ": b's fan stayed manual";
+    if (c.bNow) {
+      EXPECT_EQ(t.enable(c.bNow), "2") << c.name << ": b's fan stayed manual";
+    }
     for (const QString& hw : QDir(t.root()).entryList({"hwmon*"}, QDir::Dirs)) {
       if (c.bNow && hw == c.bNow) continue;
       const bool isA = QFileInfo(t.root() + "/" + hw + "/device").canonicalFilePath().endsWith("/a");

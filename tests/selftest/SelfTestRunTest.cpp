@@ -6,14 +6,14 @@
 #include <QProcess>
 
 namespace {
-struct Run {
+struct SelfRun {
   QProcess::ExitStatus status = QProcess::NormalExit;
   int code = -1;
   QByteArray out, err;
   qint64 pid = 0;
 };
 
-Run selftest(const QStringList& extra = {},
+SelfRun selftest(const QStringList& extra = {},
              const QList<std::pair<QString, QString>>& env = {{"CI_SELFTEST", "1"}}) {
   QProcess p;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -21,7 +21,7 @@ Run selftest(const QStringList& extra = {},
   for (const auto& [k, v] : env) e.insert(k, v);
   p.setProcessEnvironment(e);
   p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", QStringList{"--selftest"} + extra);
-  Run r;
+  SelfRun r;
   if (!p.waitForStarted(30000)) return r;
   r.pid = p.processId();
   if (!p.waitForFinished(180000)) {
@@ -53,7 +53,7 @@ TEST(SelfTest, PassesWithOneLineAndLeavesNothingBehind) {
   const QStringList before = tree(home.path());
   // Another mode word beside it changes nothing: only the self-check runs.
   for (const QStringList& extra : {QStringList{}, QStringList{"--dump"}, QStringList{"--update-check"}}) {
-    const Run r = selftest(extra);
+    const SelfRun r = selftest(extra);
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "selftest ok\n");
@@ -90,7 +90,7 @@ TEST(SelfTest, StopsAbnormallyAtTheCheckThatFails) {
        "InstallerChecks.cpp"},
   };
   for (const Case& c : cases) {
-    const Run r = selftest({}, c.env);
+    const SelfRun r = selftest({}, c.env);
     EXPECT_TRUE(r.status == QProcess::CrashExit || r.code != 0) << c.name;
     EXPECT_FALSE(r.out.contains("selftest ok")) << c.name;
     EXPECT_TRUE(r.err.contains(c.where)) << c.name << ": " << r.err.toStdString();
