@@ -69,6 +69,7 @@ set(QM_QML_FILES
   ui/settings/BehaviourView.qml
   ui/settings/WatchListView.qml
   ui/settings/ItemEditorSheet.qml
+  ui/settings/ReportSheetView.qml
   ui/onboarding/OnboardingContent.qml
   ui/fans/FanBlades.qml
   ui/fans/FanRotor.qml

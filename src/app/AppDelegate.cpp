@@ -47,6 +47,8 @@
 #include "store/RealSources.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsViews.h"
+#include "ui/settings/UpdaterLink.h"
+#include "updater/Updater.h"
 #include "watchers/AuthWatch.h"
 
 #include <QApplication>
@@ -126,6 +128,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       }())),
       systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
       settings_(AppSettings::shared()) {
+  updater_ = new Updater(this);
+  updater = updater_;
   systemStores_->plug();
   plugFans();
   moduleSteps_ = std::make_shared<AppModuleSteps>(systemStores_.get(), fans_);
@@ -259,9 +263,39 @@ void AppDelegate::observeScreens() {
   connect(app, &QGuiApplication::primaryScreenChanged, this, &AppDelegate::layout);
 }
 
+void AppDelegate::wireUpdater() {
+  QPointer<Model> model(model_.get());
+  updater_->pendingChanged = [model](bool pending) {
+    if (model) model->setUpdatePending(pending);
+  };
+  updater_->start([model](const UpdateManifest& m) {
+    if (model) model->announce(updateToast(m.version), false);
+  });
+}
+
+Toast AppDelegate::updateToast(const QString& version) {
+  Toast t;
+  t.symbol = QStringLiteral("arrow.down.circle.fill");
+  t.tint = QColor(QStringLiteral("#007AFF"));
+  t.title = L(QStringLiteral("Có bản mới {0}"), version);
+  t.action = L(QStringLiteral("Bảng điều khiển"));
+  t.pane = QStringLiteral("overview");
+  return t;
+}
+
+void AppDelegate::installUpdate() {
+  QPointer<Updater> u(updater_);
+  updater_->checkForUpdate([u](const Updater::CheckResult&) {
+    if (u) u->install();
+  });
+}
+
 void AppDelegate::launch() {
+  // What an earlier update left beside the installation, unless its swap is still running.
+  Updater::removeLeftoversAtLaunch();
   createPanel();
   wireStore();
+  wireUpdater();
   windows_ = new ShellWindows(*engine_, *notch_, this);
   feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
     if (w) Q_EMIT w->openPane(pane);
@@ -336,8 +370,9 @@ void AppDelegate::createSettingsViews() {
   permissions = permissions_;
   agentHooks_ = new AgentHooks(this);
   storeLink_ = new StoreLink(model_.get(), this);
-  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
-                                     QCoreApplication::applicationVersion(), this);
+  updaterLink_ = new UpdaterLink(*updater_, this);
+  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, updaterLink_,
+                                     Updater::shortVersion(), this);
   settingsViews_->setFans(fans_);
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {
@@ -351,6 +386,8 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::showSettings() {
+  // A quiet check when the last attempt is at least a minute old.
+  if (updater_->lastAttempt().secsTo(QDateTime::currentDateTimeUtc()) >= 60) updater_->check(false);
   if (windows_) windows_->showSettings();
 }
 
@@ -471,6 +508,7 @@ int run(int argc, char** argv) {
   options.executable = AgentAsks::executablePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
+  instance.onInstallUpdate = [&delegate] { delegate.installUpdate(); };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
   delegate.launch();
   delegate.openFiles(files);
