@@ -97,7 +97,12 @@ InstallLock::InstallLock(const InstallPaths& paths) {
 }
 
 InstallLock::~InstallLock() {
+  release();
+}
+
+void InstallLock::release() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 namespace UpdateInstall {

@@ -33,6 +33,8 @@ class InstallLock {
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;
   Outcome outcome() const { return outcome_; }
+  // Lets go of this process's hold; a swap started with the lock keeps holding it.
+  void release();
   int fd() const { return fd_; }
 
  private:

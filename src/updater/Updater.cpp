@@ -245,6 +245,12 @@ void Updater::install(const UpdateManifest& manifest, std::function<void(const Q
   if (lock->outcome() == InstallLock::Outcome::unwritable)
     return done(UpdateError::of(K::unwritable, paths.folder));
 
+  // The lock (and below the download folder) go as soon as the install ends, whatever still holds
+  // the closures.
+  done = [lock, inner = std::move(done)](std::optional<UpdateError> e) {
+    lock->release();
+    inner(std::move(e));
+  };
   installing_ = true;
   progress_ = 0.0;
   error_.reset();
@@ -256,6 +262,10 @@ void Updater::install(const UpdateManifest& manifest, std::function<void(const Q
   };
   auto temp = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillmaren-update-XXXXXX"));
   if (!temp->isValid()) return done(UpdateError::of(K::other, temp->errorString()));
+  done = [temp, inner = std::move(done)](std::optional<UpdateError> e) {
+    temp->remove();
+    inner(std::move(e));
+  };
   auto archive = std::make_shared<QFile>(temp->filePath(QStringLiteral("update.tar")));
   if (!archive->open(QIODevice::WriteOnly)) return done(UpdateError::of(K::other, archive->errorString()));
   if (!net_) net_ = new QNetworkAccessManager(this);

@@ -138,6 +138,8 @@ TEST(Entry, OptionsAndMissingDisplayEndCleanly) {
     EXPECT_EQ(p.exitCode(), c.status);
     EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
     EXPECT_TRUE(err.contains(c.err));
-    if (c.status == 1) EXPECT_EQ(err.count('\n'), 1) << "one line";
+    if (c.status == 1) {
+      EXPECT_EQ(err.count('\n'), 1) << "one line";
+    }
   }
 }

@@ -463,7 +463,7 @@ TEST_F(SyncHubTest, ReportFromTheSheetCarriesNoSecret) {
   const QJsonObject record = fake.get("reports/" + sheet.code()).toObject();
   EXPECT_EQ(record.value("uid"), "mac-uid");
   EXPECT_EQ(record.value("g"), "GROUPID");
-  EXPECT_EQ(record.value("text"), L("Khác") + ": Pairing stopped after sleep");
+  EXPECT_EQ(record.value("text").toString(), QString(L("Khác") + ": Pairing stopped after sleep"));
   EXPECT_EQ(record.value("contact"), "me@example.com");
   const QByteArray stored = QJsonDocument(record).toJson(QJsonDocument::Compact);
   for (const QString& secret : {SyncSeal::base64url(QByteArray(32, 'k')), QString("r+/="), fake.validToken,
