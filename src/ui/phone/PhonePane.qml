@@ -14,8 +14,8 @@ Item {
 
     Loader {
         active: paneModel.showReport
-        sourceComponent: ReportSheetView {
-            onDismissed: paneModel.showReport = false
+        sourceComponent: Component {
+            ReportSheetView { onDismissed: paneModel.showReport = false }
         }
     }
 

@@ -102,6 +102,8 @@ Item {
     Loader {
         id: report
         active: false
-        sourceComponent: ReportSheetView { onDismissed: report.active = false }
+        sourceComponent: Component {
+            ReportSheetView { onDismissed: report.active = false }
+        }
     }
 }
