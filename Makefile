@@ -10,7 +10,7 @@ RUN_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: all install bootstrap agents run test bench fuzz format format-check qmllint build-run build-test build-bench clean install-fanhelper
+.PHONY: all install bootstrap agents run test bench fuzz fuzz-check format format-check qmllint build-run build-test build-bench clean install-fanhelper
 
 all: build-run
 
@@ -45,13 +45,18 @@ FANHELPER_PREFIX ?= /usr/local
 install-fanhelper: bootstrap
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(FANHELPER_PREFIX)
 	cmake --build $(RUN_DIR) -j $(JOBS) --target quillmaren-fanhelper
-	cmake --install $(RUN_DIR) --component fanhelper
+	cmake --install $(RUN_DIR) --component fanhelper --prefix $(FANHELPER_PREFIX) --strip
 
 run: build-run
 	@bash scripts/run $(RUN_DIR)/src/quillmaren
 
-test: build-test agents format-check qmllint
+test: build-test agents format-check qmllint fuzz-check
 	@bash scripts/test $(TEST_DIR)
+
+# Gate of `make test`: every fuzzing harness still builds with clang and runs a few seconds on its
+# corpus, so that `make fuzz` cannot rot unseen.
+fuzz-check: bootstrap
+	@FUZZ_SECONDS=$${FUZZ_CHECK_SECONDS:-3} FUZZ_JOBS=$(JOBS) JOBS=$(JOBS) bash scripts/fuzz
 
 # Gates of `make test`: the tree matches .clang-format, and every QML file lints clean.
 format-check:
@@ -77,7 +82,7 @@ QM_APP_DIR ?=
 install: bootstrap
 	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DQM_APP_DIR=$(QM_APP_DIR)
 	cmake --build $(RUN_DIR) -j $(JOBS)
-	cmake --install $(RUN_DIR)
+	cmake --install $(RUN_DIR) --strip
 	-update-mime-database $(PREFIX)/share/mime >/dev/null 2>&1
 	-update-desktop-database $(PREFIX)/share/applications >/dev/null 2>&1
 

@@ -21,6 +21,7 @@ set(QM_QML_FILES
   notch/ItemIcon.qml
   notch/IslandTip.qml
   notch/LazyTip.qml
+  notch/RollingText.qml
   notch/StatusDot.qml
   notch/Ripple.qml
   notch/BadgeItem.qml

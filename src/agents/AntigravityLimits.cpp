@@ -154,3 +154,25 @@ std::optional<ProviderLimits> AntigravityLimits::fetch(const QDateTime& now, con
   }
   return std::nullopt;
 }
+
+bool AntigravityLimits::selfTest() {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1794380000, Qt::UTC);  // 2026-11-11 06:53:20 UTC
+  const QByteArray answer = QByteArrayLiteral(
+      R"({"userStatus":{"cascadeModelConfigData":{"clientModelConfigs":[)"
+      R"({"label":"Gemini 3.8 Flash (High)","quotaInfo":{"remainingFraction":0.25,"resetTime":"2026-11-11T07:21:06Z"}},)"
+      R"({"label":"Gemini 3.8 Flash (Low)","quotaInfo":{"remainingFraction":0.25,"resetTime":"2026-11-11T07:21:06Z"}},)"
+      R"({"label":"Claude Sonnet 4.6","quotaInfo":{"remainingFraction":1,"resetTime":"2026-11-14T12:19:38Z"}},)"
+      R"({"label":"GPT-OSS 120B","quotaInfo":{"remainingFraction":1,"resetTime":"2026-11-14T12:19:38Z"}}]}}})");
+  const auto limits = parse(answer, now);
+  if (!limits || limits->windows.size() != 2) return false;
+  const LimitWindow& gemini = limits->windows[0];
+  if (gemini.label != QLatin1String("Gemini") || gemini.used != 75) return false;
+  if (limits->windows[1].label != QLatin1String("Claude/GPT-OSS") || limits->windows[1].used != 0) return false;
+  // The short reset texts in a fixed locale and zone: a time today, a weekday and time, a day and month.
+  const QTimeZone utc("UTC");
+  const QString locale = QStringLiteral("en_GB");
+  const LimitWindow later{gemini.label, 0, now.addSecs(20 * 86400)};
+  return gemini.resetText(now, locale, utc) == QLatin1String("07:21") &&
+         limits->windows[1].resetText(now, locale, utc) == QLatin1String("Sat 12:19") &&
+         later.resetText(now, locale, utc) == QLatin1String("1 Dec");
+}

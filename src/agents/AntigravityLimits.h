@@ -19,4 +19,6 @@ std::optional<ProviderLimits> fetch(const QDateTime& now, const QString& folder 
 std::optional<ProviderLimits> parse(const QByteArray& answer, const QDateTime& now);
 // The request body, exactly as the server expects it.
 QByteArray requestBody();
+// The built-in check of the answer parser and the short reset texts; false at the first miss.
+bool selfTest();
 }  // namespace AntigravityLimits

@@ -82,12 +82,8 @@ QString cutSummary(const QString& text, int limit) {
   if (text.size() <= limit) return text;  // never more graphemes than code units
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   int count = 0;
-  qsizetype keepEnd = 0;  // end of the first limit-1 graphemes
-  while (finder.toNextBoundary() >= 0) {
-    ++count;
-    if (count == limit - 1) keepEnd = finder.position();
-    if (count > limit) return text.left(keepEnd) + QChar(0x2026);
-  }
+  while (finder.toNextBoundary() >= 0)
+    if (++count == limit) return text.left(finder.position());
   return text;
 }
 

@@ -11,6 +11,6 @@ inline constexpr int kSummaryLimit = 600;
 // Never fails; `at` is the clock's now.
 AgentAsk ask(const QJsonObject& input, AgentKind kind, const QString& id, qint32 pid, const QString& session);
 
-// The summary text cut to at most `limit` user-perceived characters, the last one "…" when cut.
+// The summary text cut to its first `limit` user-perceived characters (no mark added).
 QString cutSummary(const QString& text, int limit = kSummaryLimit);
 }  // namespace AgentAsks

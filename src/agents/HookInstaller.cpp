@@ -162,11 +162,11 @@ QString writeTarget(const QString& path) {
   return path;
 }
 
-// Keeps the user's own version once: an existing backup is never replaced.
+// One backup per file, holding the version before this edit: an older backup goes first (a failure
+// to delete it shows as a failed copy).
 bool backUp(const QString& path) {
   const QString backup = path + kBackupSuffix;
-  const QFileInfo bi(backup);
-  if (bi.exists() || bi.isSymLink()) return true;
+  QFile::remove(backup);
   return QFile::copy(path, backup);
 }
 
@@ -194,7 +194,7 @@ HookEdit setOpenCode(bool on, const QString& path) {
       return failure(path, "the file exists but cannot be read; it was left as it is");
     case Presence::present:
       if (existing == plugin) return {};
-      if (!existing.startsWith(kPluginMarker) && !backUp(path))
+      if (!backUp(path))
         return failure(path, "the backup copy could not be made; the file was left as it is");
       break;
     case Presence::missing:
@@ -251,8 +251,9 @@ HookEdit setJson(bool on, AgentKind kind, const QString& path) {
       root["hooks"] = hooks;
     }
   }
-  // Nothing of ours to take out: the user's file, or the lack of one, stays as it is.
-  if (!on && !removed) return {};
+  // Nothing of ours to take out of the user's file: it stays as it is. A missing file is written
+  // with the bare structure, as an install followed by a removal would leave it.
+  if (!on && !removed && state == Presence::present) return {};
 
   const QByteArray out = QJsonDocument(root).toJson(QJsonDocument::Indented);
   if (state == Presence::present && out == bytes) return {};

@@ -12,6 +12,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
+#include <poll.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,12 +30,19 @@ constexpr qint64 kSettingsLimit = 4 * 1024 * 1024;
 constexpr qint64 kReplyLimit = 1 << 20;
 constexpr qint64 kInputLimit = 64 * 1024 * 1024;  // an agent payload far beyond this is not a prompt
 
-QByteArray readAllStdin() {
+// The payload, read within the hook's deadline: nothing when stdin is still open past it.
+std::optional<QByteArray> readAllStdin(const QElapsedTimer& clock, qint64 deadlineMs) {
   QByteArray out;
   char buf[65536];
   for (;;) {
+    const qint64 left = deadlineMs - clock.elapsed();
+    if (left <= 0) return std::nullopt;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 60000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     if (out.size() < kInputLimit) out.append(buf, qsizetype(n));  // keep draining so the agent never blocks
   }
@@ -133,6 +142,12 @@ bool isAutoApproval(const QString& mode) {
   return modes.contains(mode);
 }
 
+bool selfApproved(const QString& mode, const QString& tool) {
+  // A question needs the user whatever the mode: the agent cannot answer it for them.
+  static const QStringList questionTools{"request_user_input", "ask_question"};
+  return isAutoApproval(mode) && !questionTools.contains(tool);
+}
+
 std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
                                     const QString& antigravityConfig, const HookServices& services) {
   if (kind == AgentKind::antigravity) {
@@ -202,8 +217,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   }
 
   const auto mode = approvalMode(kind, input, antigravityConfig, options.services);
-  static const QStringList questionTools{"request_user_input", "ask_question"};
-  if (mode && isAutoApproval(*mode) && !questionTools.contains(toolName)) {
+  if (mode && selfApproved(*mode, toolName)) {
     if (kind == AgentKind::antigravity) return QByteArrayLiteral("{\"decision\":\"allow\"}\n");
     return {};
   }
@@ -216,12 +230,13 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   AgentAsk ask = AgentAsks::ask(input, kind, id, qint32(::getpid()), session);
   ask.pidStart = AgentAsks::processStart(ask.pid);
 
-  ensureDir();
+  // A folder others could write to would let them answer: the agent asks in its own window instead.
+  if (!ensureDir()) return answerLine(std::nullopt, input, kind);
   const QString askPath = askFile(id);
   const QString replyPath = replyFile(id);
   // Watched before the ask exists, so that no reply can come unseen; the poll stays as the fallback.
   FileWait replyWritten(dir(), QFileInfo(replyPath).fileName());
-  if (!writeFileAtomic(askPath, ask.encode())) return answerLine(std::nullopt, input, kind);
+  if (!writeOwnFile(askPath, fitted(ask).encode())) return answerLine(std::nullopt, input, kind);
 
   AskNoticeSender notice;
   notice.post();
@@ -243,7 +258,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
     if (clock.elapsed() >= deadlineMs) break;
     replyWritten.wait(options.pollMs);  // returns at once when the reply is written
     std::optional<AskReply> thisPoll;
-    if (auto bytes = readRegularFile(replyPath, kReplyLimit)) thisPoll = AskReply::decode(*bytes);
+    if (auto bytes = readOwnFile(replyPath, kReplyLimit)) thisPoll = AskReply::decode(*bytes);
     ++polls;
     if (polls % 10 == 0 && !appIsRunning()) {
       reply = thisPoll;
@@ -291,9 +306,14 @@ int runHook(const QString& agent) {
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives until exit
 
-  const QByteArray input = readAllStdin();
+  // Reading the payload counts against the deadline: an agent that never closes stdin gets the
+  // answer of any other failure.
+  QElapsedTimer clock;
+  clock.start();
   AgentAsks::HookOptions options;
-  options.deadlineSeconds = deadlineFromEnvironment();
-  writeAllStdout(AgentAsks::hookRun(agent, input, options));
+  const double deadline = deadlineFromEnvironment();
+  const std::optional<QByteArray> input = readAllStdin(clock, qint64(deadline * 1000.0));
+  options.deadlineSeconds = std::max(0.0, deadline - double(clock.elapsed()) / 1000.0);
+  writeAllStdout(AgentAsks::hookRun(agent, input.value_or(QByteArray()), options));
   return 0;
 }

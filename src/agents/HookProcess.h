@@ -57,6 +57,8 @@ QStringList expectedEvents(AgentKind kind);
 std::optional<QString> approvalMode(AgentKind kind, const QJsonObject& input,
                                     const QString& antigravityConfig, const HookServices& services);
 bool isAutoApproval(const QString& mode);
+// Whether the agent approves this tool call itself in that mode, so the hook steps aside.
+bool selfApproved(const QString& mode, const QString& tool);
 // The session or project name shown with the ask.
 QString sessionName(AgentKind kind, const QJsonObject& input, qint32 parentPid, const HookServices& services);
 }  // namespace AgentAsks

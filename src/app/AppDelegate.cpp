@@ -83,8 +83,8 @@ class AppDesktop final : public Desktop {
   }
   QList<RunningApp> runningApps() override { return apps_.read(Clock::instance().now()); }
   bool openApp(const QString& desktopId) override { return Launcher::openApp(desktopId); }
-  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
-    FilePicker::pick(prompt, std::move(done));
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) override {
+    FilePicker::pick(prompt, std::move(done), folders);
   }
   void setPetPose(int) override {}
 
@@ -126,7 +126,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         sources.sync = sync_->port();
         return sources;
       }())),
-      systemStores_(std::make_unique<SystemStores>(*model_, liveSystemSources())),
+      systemStores_(std::make_unique<SystemStores>(
+          *model_, options_.systemSources ? options_.systemSources() : liveSystemSources())),
       settings_(AppSettings::shared()) {
   updater_ = new Updater(this);
   updater = updater_;
@@ -145,6 +146,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
   hooks.announce = [this](const Toast& t, bool notify) { model_->announce(t, notify); };
   hooks.playSound = [](SoundEvent e) { Sounds::play(e); };
   hooks.log = [](const QString& line) { appLog(QStringLiteral("lock.log"), line); };
+  hooks.makePanel = [this] { makeLockPanel(); };
+  hooks.showPanel = [this](bool shown) { return showLockPanel(shown); };
+  hooks.raisePanel = [this] {
+    if (lockWindow_) lockWindow_->raise();
+  };
   lock_ = new LockPanel(std::move(hooks), this);
   QPointer<LockPanel> lock(lock_);
   authWatch_->onEvent = [lock](const AuthEvent& e) {
@@ -183,6 +189,9 @@ AppDelegate::~AppDelegate() {
   view_.reset();
   delete panel_;
   panel_ = nullptr;
+  lockContent_.reset();
+  delete lockWindow_;
+  lockWindow_ = nullptr;
   model_->dragEnded = [] {};
   model_->presentingEnded = [] {};
   model_->showSettings = [] {};
@@ -204,6 +213,8 @@ void AppDelegate::createPanel() {
   feed_->setMedia(&media_->media());
   feed_->setAudio(&media_->audio());
   feed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
+  feed_->setCalendar(&systemStores_->calendar());
+  if (sync_) sync_->setMachine(&systemStores_->system(), &systemStores_->sensors(), fans_);
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
@@ -241,6 +252,48 @@ void AppDelegate::wireStore() {
   model_->showSettings = [self] {
     if (self) self->showSettings();
   };
+}
+
+// The lock-screen copy of the island in a window of its own, fed like the island, with the attempt
+// flashes. Made at launch or at the first lock with the setting on; never closed.
+void AppDelegate::makeLockPanel() {
+  if (lockWindow_ || !engine_ || !options_.lockWindow) return;
+  lockFeed_ = new StoreFeed(*model_, this);
+  lockView_ = new NotchView(settings_, *lockFeed_, {}, this);
+  lockView_->setLockScreen(true);
+  lockFeed_->attach(*lockView_);
+  lockFeed_->setCalendar(&systemStores_->calendar());
+  lockFeed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
+  if (media_) {
+    lockFeed_->setMedia(&media_->media());
+    lockFeed_->setAudio(&media_->audio());
+  }
+  lockFeed_->setLock(lock_);
+  lockWindow_ = new NotchPanel();
+  lockWindow_->setTitle(QStringLiteral("Quillmaren lock screen"));
+  QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
+  lockContent_.reset(component.createWithInitialProperties(
+      {{QStringLiteral("state"), QVariant::fromValue<NotchState*>(nullptr)},
+       {QStringLiteral("view"), QVariant::fromValue(lockView_)}}));
+  if (auto* item = qobject_cast<QQuickItem*>(lockContent_.get()))
+    lockWindow_->setContent(item);
+  else
+    appLog(QStringLiteral("lock.log"),
+           QStringLiteral("lock panel view failed: %1").arg(component.errorString()));
+}
+
+// Shown with the notch panel's frame while locked; hidden otherwise. X11 has no layer above a
+// screen locker: where the locker covers the screen the window is behind it.
+std::pair<bool, QRect> AppDelegate::showLockPanel(bool shown) {
+  if (!lockWindow_) return {false, QRect()};
+  if (shown && panel_) {
+    lockWindow_->placePanel(QRectF(panel_->geometry()), panel_->contentSize(), panel_->islandTop());
+    lockWindow_->show();
+    lockWindow_->raise();
+  } else {
+    lockWindow_->hide();
+  }
+  return {lockWindow_->isVisible(), lockWindow_->geometry()};
 }
 
 void AppDelegate::layout() {
@@ -374,9 +427,12 @@ void AppDelegate::createSettingsViews() {
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, updaterLink_,
                                      Updater::shortVersion(), this);
   settingsViews_->setFans(fans_);
+  if (sync_) settingsViews_->root()->setSyncHub(&sync_->hub());
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {
-    return new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    auto* guide = new OnboardingView(*permissions_, *agentHooks_, storeLink_);
+    guide->setFanControl(fans_ ? fans_->control() : nullptr);
+    return guide;
   };
   connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
 }
@@ -388,6 +444,7 @@ void AppDelegate::reopen() {
 void AppDelegate::showSettings() {
   // A quiet check when the last attempt is at least a minute old.
   if (updater_->lastAttempt().secsTo(QDateTime::currentDateTimeUtc()) >= 60) updater_->check(false);
+  Q_EMIT settingsOpening();
   if (windows_) windows_->showSettings();
 }
 
@@ -447,7 +504,10 @@ void AppDelegate::plugFans() {
           [fans](const QList<ThermalReading>& readings) {
             if (fans) fans->thermalsRead(readings);
           });
-  systemStores_->fanControlled = [fans] { return fans && fans->control() && fans->control()->enabled(); };
+  // Temperatures are read faster while a fan is not automatic, not merely while control is on.
+  systemStores_->fanControlled = [fans] {
+    return fans && fans->control() && FanChoiceCoding::needsControl(fans->control()->choices());
+  };
   connect(fans_, &FanStore::announce, this, [this](const Toast& t) { model_->announce(t, false); });
   restoreFans = [fans] {
     if (fans && fans->control()) fans->control()->restoreAutomaticAndClose();
@@ -469,6 +529,9 @@ int run(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quillmaren"));
   QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  // Connected before any window exists, so every rebuilt view already reads the new locale.
+  L10n::applyLocale();
+  QObject::connect(L10nNotifier::instance(), &L10nNotifier::changed, &app, [] { L10n::applyLocale(); });
 
   const QStringList args = QCoreApplication::arguments();
   QStringList files;

@@ -1,12 +1,14 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 #include "model/Toast.h"
 #include "store/SyncStore.h"
+#include "store/SystemStores.h"
 
 class AgentHooks;
 class AppSettings;
@@ -44,6 +46,9 @@ class AppDelegate : public QObject {
     bool demo = false;           // listen for demonstration scenarios
     QString executable;          // for the login item; empty: none is registered
     bool systemServices = true;  // tray, session lock, ask notice (tests turn them off)
+    bool lockWindow = true;      // the lock-screen panel's window
+    // The device, sensor and calendar sources; unset: the machine's own (tests hand in fixtures).
+    std::function<SystemStores::Sources()> systemSources;
   };
 
   explicit AppDelegate(Options options, QObject* parent = nullptr);
@@ -71,6 +76,14 @@ class AppDelegate : public QObject {
   LockPanel& lock() { return *lock_; }
   NotchPanel* panel() const { return panel_; }
   NotchShell* shell() const { return shell_; }
+  // The island's view-model, and the lock-screen copy's (made at the first lock with the setting on).
+  class NotchView* island() const {
+    return island_;
+  }
+  class NotchView* lockIsland() const {
+    return lockView_;
+  }
+  NotchPanel* lockWindow() const { return lockWindow_; }
   ShellWindows* windows() const { return windows_; }
   StatusMenu* statusMenu() const { return status_; }
   DemoChannel* demo() const { return demo_; }
@@ -78,6 +91,12 @@ class AppDelegate : public QObject {
   // The new-version toast the updater's announcement shows.
   static Toast updateToast(const QString& version);
 
+ Q_SIGNALS:
+  // Every request to show the settings window, before it shows (also when it is open already): the
+  // updater starts its unprompted check here when its last attempt is a minute old or more.
+  void settingsOpening();
+
+ public:
   // Services built elsewhere; null until they exist, and every use checks.
   QPointer<QObject> permissions;
   QPointer<QObject> updater;
@@ -94,6 +113,8 @@ class AppDelegate : public QObject {
   void wireUpdater();
   void observeScreens();
   void settingsTall();
+  void makeLockPanel();
+  std::pair<bool, QRect> showLockPanel(bool shown);
 
   Options options_;
   std::unique_ptr<SyncStore> sync_;  // before the store, which starts it
@@ -112,6 +133,10 @@ class AppDelegate : public QObject {
   MediaWiring* media_ = nullptr;
   std::shared_ptr<ModuleSteps> moduleSteps_;  // the application's, see AppDelegate.cpp
   class StoreFeed* feed_ = nullptr;
+  class StoreFeed* lockFeed_ = nullptr;
+  class NotchView* lockView_ = nullptr;
+  NotchPanel* lockWindow_ = nullptr;  // owned
+  std::unique_ptr<QObject> lockContent_;
   class NotchView* island_ = nullptr;
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;

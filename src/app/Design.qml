@@ -68,6 +68,10 @@ QtObject {
     readonly property int toastCardRadius: 18
     readonly property int toastCardGap: 6
     readonly property int closeButtonSize: 22
+    // The island's tooltips: dark like the island, whatever the desktop's colours.
+    readonly property color tipBackground: "#1C1C1E"
+    readonly property color tipBorder: Qt.rgba(1, 1, 1, 0.18)
+    readonly property color tipText: Qt.rgba(1, 1, 1, 0.92)
     readonly property int choiceHeight: 24
     readonly property int askChoiceHeight: 26
     readonly property int levelWing: 120

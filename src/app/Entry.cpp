@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "platform/AppLock.h"
 #include "platform/Prefs.h"
+#include "selftest/SelfTest.h"
 #include "store/Dump.h"
 #include "store/RealSources.h"
 #include "updater/Updater.h"
@@ -183,7 +184,7 @@ int run(int argc, char** argv) {
 
   switch (mode) {
     case EntryMode::SelfTest:
-      return notAvailable("--selftest");
+      return SelfCheck::run(argc, argv);
     case EntryMode::UpdateCheck:
       return runUpdateCommand(argc, argv, false);
     case EntryMode::UpdateInstall:

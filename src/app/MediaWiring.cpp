@@ -38,6 +38,10 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, std::function<std::op
   connect(audio_, &AudioStore::announce, this, [this](const Toast& t, bool notify) {
     if (model_) model_->announce(t, notify);
   });
+  // The island reads the blocked browsers from the central store.
+  connect(media_, &MediaStore::browserBlockedChanged, this, [this] {
+    if (model_) model_->setBrowserBlocked(media_->browserBlocked());
+  });
   auto collapse = [this] {
     if (model_) model_->setExpanded(false);
   };

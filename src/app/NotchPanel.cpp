@@ -66,6 +66,20 @@ void NotchPanel::setMaskRadius(double r) {
   Q_EMIT maskRadiusChanged();
 }
 
+void NotchPanel::setCardMask(const QRectF& card) {
+  if (card == cardMask_) return;
+  cardMask_ = card;
+  updateShape();
+  Q_EMIT maskRadiusChanged();
+}
+
+void NotchPanel::setIslandMaskWidth(double w) {
+  if (qFuzzyCompare(w + 1, islandWidth_ + 1)) return;
+  islandWidth_ = w;
+  updateShape();
+  Q_EMIT maskRadiusChanged();
+}
+
 void NotchPanel::updateShape() {
   const bool composited = compositing();
   QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
@@ -78,12 +92,24 @@ void NotchPanel::updateShape() {
   } else if (composited || maskRadius_ <= 0) {
     shape_ = QRegion(r.toAlignedRect());
   } else {
-    // Without a compositor the corners would show as black: cut them round.
+    // Without a compositor the corners would show as black: cut them round. A card toast below
+    // the island is cut out on its own, so the room around and above it stays see-through.
+    const bool card = !cardMask_.isEmpty() && cardMask_.top() > r.top() && cardMask_.top() < r.bottom();
+    QRectF island = r;
+    if (card) {
+      const double w = islandWidth_ > 0 ? std::min(r.width(), islandWidth_) : r.width();
+      island = QRectF(r.center().x() - w / 2, r.top(), w, cardMask_.top() - r.top());
+    }
     QPainterPath p;
-    const double rad = std::min(maskRadius_, std::min(r.width(), r.height()) / 2);
-    p.addRoundedRect(r, rad, rad);
+    const double rad = std::min(maskRadius_, std::min(island.width(), island.height()) / 2);
+    p.addRoundedRect(island, rad, rad);
     if (islandTop_ <= 0)
-      p.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));  // a notch meets the edge
+      p.addRect(QRectF(island.left(), island.top(), island.width(),
+                       island.height() / 2));  // a notch meets the edge
+    if (card) {
+      const double cr = std::min(cardMaskRadius_, std::min(cardMask_.width(), cardMask_.height()) / 2);
+      p.addRoundedRect(cardMask_, cr, cr);
+    }
     shape_ = QRegion(p.simplified().toFillPolygon().toPolygon());
   }
   setMask(shape_);

@@ -15,6 +15,13 @@
 class NotchPanel : public QQuickWindow, public PanelSurface {
   Q_OBJECT
   Q_PROPERTY(double maskRadius READ maskRadius WRITE setMaskRadius NOTIFY maskRadiusChanged)
+  // Where nothing composites and a card toast floats below the island: the card's rectangle in the
+  // window and its corner radius, so that the shape follows the island and the card apart and the
+  // gap between them stays see-through. An empty rectangle: no card.
+  Q_PROPERTY(QRectF cardMask READ cardMask WRITE setCardMask NOTIFY maskRadiusChanged)
+  Q_PROPERTY(double cardMaskRadius MEMBER cardMaskRadius_ NOTIFY maskRadiusChanged)
+  // The island's own width above the card (the content is as wide as the wider of the two).
+  Q_PROPERTY(double islandMaskWidth READ islandMaskWidth WRITE setIslandMaskWidth NOTIFY maskRadiusChanged)
  public:
   explicit NotchPanel(QWindow* parent = nullptr);
   ~NotchPanel() override;
@@ -30,6 +37,12 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   double maskRadius() const { return maskRadius_; }
   void setMaskRadius(double r);
   QRegion shapeRegion() const { return shape_; }
+  QSizeF contentSize() const { return contentSize_; }
+  double islandTop() const { return islandTop_; }
+  QRectF cardMask() const { return cardMask_; }
+  void setCardMask(const QRectF& card);
+  double islandMaskWidth() const { return islandWidth_; }
+  void setIslandMaskWidth(double w);
   // A compositing manager runs on this screen: transparency is drawn, shadows get room.
   static bool compositing();
 
@@ -52,5 +65,8 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   QSizeF contentSize_;
   double islandTop_ = 4;
   double maskRadius_ = 0;
+  QRectF cardMask_;
+  double islandWidth_ = 0;
+  double cardMaskRadius_ = 18;
   QRegion shape_;
 };

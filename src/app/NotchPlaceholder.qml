@@ -56,7 +56,7 @@ Item {
         background: root.background
         gradientA: root.view ? root.view.gradientA : "#1E1B4B"
         gradientB: root.view ? root.view.gradientB : "#000000"
-        accentColor: root.view ? root.view.accent : "orange"
+        accentColor: root.view ? root.view.accent : "cyan"
         motion: root.motion
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }
@@ -127,13 +127,23 @@ Item {
 
     // Where nothing composites, the panel cuts its shape with this radius.
     readonly property real maskRadius: look.island ? outline.islandRadius : look.shapeBottom
+    // The card toast below the island is cut out on its own (empty: no card).
+    readonly property rect cardMask: root.cardRoom > 0
+        ? Qt.rect((root.width - Design.toastCardWidth) / 2, content.y + root.shown.height + Design.toastCardGap,
+                  Design.toastCardWidth, root.cardRoom - Design.toastCardGap)
+        : Qt.rect(0, 0, 0, 0)
     onMaskRadiusChanged: applyMask()
+    onCardMaskChanged: applyMask()
     Window.onWindowChanged: applyMask()
     function applyMask() {
         const w = root.Window.window
         // The panel window is our own type; other windows (tests, previews) have no mask.
-        if (w && ("maskRadius" in w))
+        if (w && ("maskRadius" in w)) {
             w["maskRadius"] = root.maskRadius
+            w["cardMaskRadius"] = Design.toastCardRadius
+            w["islandMaskWidth"] = root.shown.width
+            w["cardMask"] = root.cardMask
+        }
     }
 
     // Files dragged over the island are offered to the shelf.
@@ -147,8 +157,10 @@ Item {
         }
         onExited: root.view.dropTargeted = false
         onDropped: drop => {
-            root.view.dropFiles(drop.urls)
-            drop.accept()
+            if (root.view.dropFiles(drop.urls))
+                drop.accept()
+            else
+                drop.accepted = false
         }
     }
 
@@ -171,8 +183,19 @@ Item {
         // qmllint enable unqualified
     }
 
+    // Another language: the island is built again, so that its fixed labels are looked up anew.
+    LocalizedRoot {
+        onLangChanged: {
+            content.active = false
+            content.active = Qt.binding(() => root.view !== null)
+        }
+    }
+
     Component.onCompleted: report()
-    onShownChanged: report()
+    onShownChanged: {
+        report()
+        applyMask()
+    }
     onCardRoomChanged: report()
     Connections { target: look; function onChanged() { root.report() } }
     function report() {

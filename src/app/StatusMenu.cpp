@@ -17,7 +17,7 @@ QList<TrayEntry> StatusMenu::entries() const {
   QList<TrayEntry> out;
   out.append({L(QStringLiteral("Bảng điều khiển…")), QStringLiteral("slider.horizontal.3"),
               call(actions_.showSettings)});
-  out.append({L(QStringLiteral("Hướng dẫn…")), QStringLiteral("info.circle"), call(actions_.showOnboarding)});
+  out.append({L(QStringLiteral("Hướng dẫn…")), QStringLiteral("book"), call(actions_.showOnboarding)});
   out.append({{}, {}, {}, true});
   for (int minutes : kTimerPresets) {
     auto start = actions_.startTimer;

@@ -20,8 +20,11 @@ class Helper {
   static constexpr double kRelease = 85;
   static constexpr int kHighestFan = 15;
 
-  // Takes over every fan the controller shows as forced and returns it to automatic.
-  Helper(SmcTransport& smc, Now now);
+  // Takes over the fans that `stateFile` says an earlier run forced and that are still manual, and
+  // returns them to automatic; a manual fan not listed there belongs to another fan controller and
+  // is left alone (with a log line). The file lists the forced fans' identities, one a line, and is
+  // rewritten whenever that set changes; an empty path keeps no file.
+  Helper(SmcTransport& smc, Now now, QString stateFile = {});
   ~Helper();
 
   QByteArray fans();
@@ -40,22 +43,29 @@ class Helper {
   void willSleep() { automaticAll(); }
 
   void setIdleExit(double seconds) { idleExit_ = seconds; }
-  const QSet<qint64>& forced() const { return forced_; }
+  // The indices the forced fans have now.
+  QSet<qint64> forced();
   bool heatTripped() const { return heatTripped_; }
   bool sensorsUnavailable() const { return sensorsUnavailable_; }
   std::optional<double> lastHeartbeat() const { return lastHeartbeat_; }
 
  private:
   void releaseTestKey();
+  // The fan's index in a fresh listing; nothing once its device has gone.
+  std::optional<int> indexOf(const QString& identity);
+  bool release(const QString& identity);
+  void remember(const QString& identity, bool forced);
+  void saveState();
 
   SmcTransport& smc_;
   Now now_;
   int clients_ = 0;
-  QSet<qint64> forced_;
+  QSet<QString> forced_;  // fan identities, which survive renumbering
   std::optional<double> lastHeartbeat_;
   double noClientSince_;
   bool heatTripped_ = false;
   bool sensorsUnavailable_ = false;
   bool testKeySet_ = false;
   double idleExit_ = kIdleExit;
+  QString stateFile_;
 };

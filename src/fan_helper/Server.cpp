@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 using namespace HelperProtocol;
 
@@ -29,11 +30,14 @@ HelperServer::HelperServer(Helper& helper, int listenFd, ClientPolicy policy, QO
       helper_(helper),
       listen_(listenFd),
       policy_(std::move(policy)),
-      watchdog_(new QTimer(this)) {
+      watchdog_(new QTimer(this)),
+      backOff_(new QTimer(this)) {
   // A socket handed over by systemd may be blocking; accepting in a loop needs it not to be.
   ::fcntl(listen_, F_SETFL, ::fcntl(listen_, F_GETFL) | O_NONBLOCK);
   acceptor_ = std::make_unique<QSocketNotifier>(listen_, QSocketNotifier::Read);
   connect(acceptor_.get(), &QSocketNotifier::activated, this, &HelperServer::accept);
+  backOff_->setSingleShot(true);
+  connect(backOff_, &QTimer::timeout, this, &HelperServer::resumeAccepting);
   watchdog_->setInterval(1000);
   connect(watchdog_, &QTimer::timeout, this, [this] {
     if (helper_.watchdog()) finish(0);
@@ -71,10 +75,31 @@ void HelperServer::finish(int status) {
   QCoreApplication::exit(status);
 }
 
+void HelperServer::pauseAccepting(int ms) {
+  acceptor_->setEnabled(false);
+  if (ms > 0) backOff_->start(ms);
+}
+
+void HelperServer::resumeAccepting() {
+  if (conns_.size() < kMaxConnections) acceptor_->setEnabled(true);
+}
+
+// A pending connection keeps the socket readable: whenever one cannot be taken now, the notifier
+// is switched off, or the loop would spin on it.
 void HelperServer::accept() {
   for (;;) {
+    if (conns_.size() >= kMaxConnections) {
+      pauseAccepting(0);  // resumed when a connection ends
+      return;
+    }
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        std::fprintf(stderr, "Out of file descriptors: not accepting connections for a moment\n");
+        pauseAccepting(kBackOffMs);
+      }
+      return;
+    }
     if (ClientCheck::refusal(fd, policy_, ClientCheck::bootTicksNow())) {
       ::close(fd);
       continue;
@@ -163,4 +188,5 @@ void HelperServer::drop(int fd) {
   conns_.erase(it);
   ::close(fd);
   helper_.clientGone();
+  if (!backOff_->isActive()) resumeAccepting();
 }

@@ -29,6 +29,9 @@ class HelperServer : public QObject {
     QByteArray out;
   };
   void accept();
+  // Stops accepting for a while: out of descriptors, or at the connection cap.
+  void pauseAccepting(int ms);
+  void resumeAccepting();
   void readFrom(int fd);
   void flush(Conn& c);
   void drop(int fd);
@@ -36,6 +39,9 @@ class HelperServer : public QObject {
   void finish(int status);
 
   static constexpr qsizetype kMaxPending = 1024 * 1024;
+  // The application needs one connection; the cap keeps a flood from using every descriptor.
+  static constexpr size_t kMaxConnections = 16;
+  static constexpr int kBackOffMs = 500;
   Helper& helper_;
   int listen_;
   ClientPolicy policy_;
@@ -43,5 +49,6 @@ class HelperServer : public QObject {
   std::unique_ptr<QSocketNotifier> signals_;
   int signalFd_ = -1;
   QTimer* watchdog_;
+  QTimer* backOff_;
   std::map<int, Conn> conns_;
 };

@@ -83,7 +83,12 @@ int main(int argc, char** argv) {
                                          ? QStringLiteral("/sys/class/hwmon")
                                          : option(QStringLiteral("--hwmon-root")));
 
-  Helper helper(*smc, bootSeconds);
+  // Which fans we forced outlives a crash of ours: systemd keeps the runtime folder between starts.
+  QString stateFile = option(QStringLiteral("--state-file"));
+  if (stateFile.isEmpty() && !qEnvironmentVariableIsEmpty("RUNTIME_DIRECTORY"))
+    stateFile = qEnvironmentVariable("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0) +
+                QStringLiteral("/forced-fans");
+  Helper helper(*smc, bootSeconds, stateFile);
   if (const QString idle = option(QStringLiteral("--idle-exit")); !idle.isEmpty())
     helper.setIdleExit(idle.toDouble());
 

@@ -30,7 +30,7 @@ FanControl::FanControl(FanService* service, bool backendPresent, QObject* parent
     if (const auto decoded = FanChoiceCoding::decode(*data)) setChoices(*decoded);
   refreshStatus();
   const auto stored = prefs.string(QString::fromLatin1(kMarkerKey));
-  if (enabled_ && service_->status() == FanService::Enabled && !repairedThisLaunch_ && stored != marker())
+  if (enabled_ && service_->status() == FanService::Enabled && !repairedThisLaunch_ && markerStale(stored, marker()))
     repair(false);
 }
 
@@ -113,7 +113,7 @@ void FanControl::enable() {
   const bool registered = service_->status() == FanService::Enabled;
   if (repairedThisLaunch_ && registered) {
     repair(true);
-  } else if (registered && Prefs::standard().string(QString::fromLatin1(kMarkerKey)) != marker()) {
+  } else if (registered && markerStale(Prefs::standard().string(QString::fromLatin1(kMarkerKey)), marker())) {
     repair(false);
   } else {
     registerHelper();
@@ -365,12 +365,18 @@ QString FanControl::marker() {
   return QCoreApplication::applicationVersion() + QLatin1Char(':') + L10n::describe(seconds);
 }
 
+bool FanControl::markerStale(const std::optional<QString>& stored, const QString& current) {
+  return !stored || *stored != current;
+}
+
 std::optional<QString> FanControl::selfTestFailure() {
   if (FanChoiceCoding::needsControl({})) return QStringLiteral("empty map");
   if (FanChoiceCoding::needsControl({{0, FanChoice::automatic()}, {1, FanChoice::automatic()}}))
     return QStringLiteral("automatic map");
   if (!FanChoiceCoding::needsControl({{0, FanChoice::automatic()}, {1, FanChoice::fixed(1200)}}))
     return QStringLiteral("fixed map");
-  if (QStringLiteral("old") == QStringLiteral("new")) return QStringLiteral("marker");
+  if (!markerStale(QStringLiteral("old"), QStringLiteral("new")) || markerStale(marker(), marker()) ||
+      !markerStale(std::nullopt, marker()))
+    return QStringLiteral("marker");
   return std::nullopt;
 }

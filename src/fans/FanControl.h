@@ -55,6 +55,8 @@ class FanControl : public QObject {
   // The registration marker of this build: version, ":", executable modification time.
   static QString marker();
   static constexpr const char* kMarkerKey = "fanHelperRegisteredMarker";
+  // A missing or different stored marker asks for a repair of the helper's registration.
+  static bool markerStale(const std::optional<QString>& stored, const QString& current);
   // The target a sensor curve asks for, before the slew limit.
   static int curveTarget(const FanReading& fan, const FanChoice& sensor, double celsius);
   static std::optional<QString> selfTestFailure();

@@ -62,6 +62,8 @@ void FanStore::setFanPanelOpen(bool open) {
   if (open == fanPanelOpen_) return;
   fanPanelOpen_ = open;
   Q_EMIT fanPanelOpenChanged();
+  // The panel opens on fresh readings.
+  if (open) updateFans(Clock::instance().now(), true);
 }
 
 void FanStore::updateFans(const QDateTime& now, bool force) {
@@ -144,20 +146,4 @@ void FanStore::refreshFansAfterCommand() {
   lastCommandAt_ = now;
   updateFans(now, true);
   Scheduler::instance().after(kAfterCommand, this, [this] { updateFans(Clock::instance().now(), true); });
-}
-
-QStringList FanStore::dumpLines(const QList<FanReading>& fans, bool backendPresent,
-                                const QString& helperState) {
-  if (!backendPresent || fans.isEmpty()) return {QStringLiteral("Fans: none (no fan backend)")};
-  QStringList out;
-  for (const FanReading& f : fans)
-    out << QStringLiteral("Fan %1: %2 rpm (%3–%4, target %5) %6")
-               .arg(FanNotch::name(int(fans.size()), f.index))
-               .arg(f.actual)
-               .arg(f.minimum)
-               .arg(f.maximum)
-               .arg(f.target)
-               .arg(f.forced ? QStringLiteral("forced") : QStringLiteral("automatic"));
-  out << QStringLiteral("Fan helper: ") + helperState;
-  return out;
 }

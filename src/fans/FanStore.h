@@ -62,10 +62,6 @@ class FanStore : public QObject {
   bool fanPanelOpen() const { return fanPanelOpen_; }
   void setFanPanelOpen(bool open);
 
-  // "Fan …" lines of the text report.
-  static QStringList dumpLines(const QList<FanReading>& fans, bool backendPresent,
-                               const QString& helperState);
-
  Q_SIGNALS:
   void fansChanged();
   void thermalsChanged();

@@ -110,7 +110,9 @@ void SocketFanService::unregisterService(QObject* context, std::function<void(st
 }
 
 QString SocketFanService::installCommand() const {
-  return QStringLiteral("sudo make install PREFIX=/usr/local && sudo usermod -aG quillmaren $USER");
+  return QStringLiteral(
+      "sudo make install PREFIX=/usr/local && sudo make install-fanhelper && sudo usermod -aG quillmaren "
+      "$USER");
 }
 
 HelperConnection* SocketFanService::connectHelper(QObject* parent) {

@@ -109,17 +109,32 @@ QString choice() {
 }
 
 void setChoice(const QString& code) {
-  const QString value = (code.isEmpty() || isSupported(code)) ? code : QString();
-  Prefs::standard().set("app.language", value);
+  Prefs::standard().set("app.language", code);
   Q_EMIT L10nNotifier::instance()->changed();
 }
 
 QString current() {
   if (testing) return "vi";
+  // A stored code is taken as it stands; an unlisted one has no table and so reads in English.
   const QString chosen = choice();
-  // Only one of the sixteen codes is taken; anything else follows the system.
-  if (!chosen.isEmpty() && isSupported(chosen)) return chosen;
+  if (!chosen.isEmpty()) return chosen;
   return match(systemPreferredLanguages());
+}
+
+QLocale localeFor(const QString& language, const QLocale& system) {
+  QLocale wanted(QString(language).replace(u'-', u'_'));
+  if (wanted.language() == QLocale::C) wanted = QLocale(QLocale::English, QLocale::UnitedStates);
+  // "zh-Hans" and "zh-Hant" differ by script alone; the others by language.
+  if (system.language() == wanted.language() && system.script() == wanted.script()) return system;
+  return wanted;
+}
+
+QLocale locale() {
+  return localeFor(current(), QLocale::system());
+}
+
+void applyLocale() {
+  QLocale::setDefault(locale());
 }
 
 QHash<QString, QString> table(const QString& language) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,14 @@ QString match(const QStringList& identifiers);
 QStringList systemPreferredLanguages();  // from LANGUAGE / LC_ALL / LC_MESSAGES / LANG
 QString choice();
 void setChoice(const QString& code);  // stores "app.language" (one of the 16 codes, or empty), emits changed
+
+// The locale that dates, times and numbers are written in for a language: the system's own locale
+// when it speaks that language (its region and script kept), else the language's default locale.
+QLocale localeFor(const QString& language, const QLocale& system);
+QLocale locale();  // for the current language
+// Makes locale() the process default (every QLocale() and QML's Qt.locale()). Main thread only;
+// the application calls it at start and again at each language change.
+void applyLocale();
 
 // Fills "{0}", "{1}", … in one pass, so an argument that itself holds a placeholder stays as it is.
 QString fill(const QString& text, const QStringList& args);

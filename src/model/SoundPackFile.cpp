@@ -151,6 +151,7 @@ QString SoundPackFile::folder() {
 }
 
 const QSet<QString>& SoundPackFile::audioTypes() {
-  static const QSet<QString> types{"aiff", "aif", "aifc", "wav", "mp3", "m4a", "caf", "aac"};
+  static const QSet<QString> types{"aiff", "aif", "aifc", "wav", "mp3", "m4a",
+                                   "caf",  "aac", "ogg",  "oga", "flac"};
   return types;
 }

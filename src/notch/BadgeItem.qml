@@ -13,8 +13,6 @@ Rectangle {
     height: implicitHeight
     radius: badge.radius
     color: badge.plate
-    border.color: badge.border ? Qt.rgba(1, 1, 1, 0.6) : "transparent"
-    border.width: badge.border ? 1 : 0
     clip: true
     Symbol {
         visible: b.badge.content === "symbol"
@@ -33,13 +31,12 @@ Rectangle {
         font.pixelSize: Math.max(1, Math.round(b.badge.fontSize))
         font.bold: true
     }
-    Image {
+    // A picture fills the badge's own shape (round or rounded), not its square.
+    ArtworkItem {
         visible: b.badge.content === "picture"
         anchors.fill: parent
-        source: b.badge.picture
-        fillMode: Image.PreserveAspectCrop
-        cache: false
-        asynchronous: false
+        radius: b.radius
+        source: b.badge.content === "picture" ? b.badge.picture : ""
     }
     AnimatedImage {
         readonly property bool on: b.badge.content === "animation" && b.badge.frames === 0
@@ -67,5 +64,14 @@ Rectangle {
         frameDuration: 100
         interpolate: false
         running: on && b.visible && sheet.status === Image.Ready
+    }
+    // The border is stroked over the content.
+    Rectangle {
+        visible: b.badge.border
+        anchors.fill: parent
+        radius: b.radius
+        color: "transparent"
+        border.color: Qt.rgba(1, 1, 1, 0.6)
+        border.width: 1
     }
 }

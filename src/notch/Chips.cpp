@@ -213,6 +213,16 @@ QColor moduleOr(const FaceContext& c, ModuleID m, const QColor& fallback) {
   return fallback;
 }
 
+ItemIcons::IconLookups lookups(const FaceContext& c) {
+  return {c.hasApp, c.itemTint, c.toolIcons};
+}
+
+// Whole minutes up, as "n′".
+int minutesUp(double seconds) {
+  return int(std::trunc(seconds / 60)) + 1;
+}
+}  // namespace
+
 std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchItem>& items) {
   if (asks.isEmpty()) return std::nullopt;
   const AgentKind kind = asks.first().agent.value_or(AgentKind::claude);
@@ -224,16 +234,6 @@ std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchI
     if (i.process == AgentKinds::command(kind) || i.name == AgentKinds::displayName(kind)) return i;
   return std::nullopt;
 }
-
-ItemIcons::IconLookups lookups(const FaceContext& c) {
-  return {c.hasApp, c.itemTint, c.toolIcons};
-}
-
-// Whole minutes up, as "n′".
-int minutesUp(double seconds) {
-  return int(std::trunc(seconds / 60)) + 1;
-}
-}  // namespace
 
 QColor agentTint(const ItemState& state, const FaceContext& ctx) {
   const ModuleID m = isBuild(state.item) ? ModuleID::ci : ModuleID::agents;
@@ -250,22 +250,27 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       f.symbolColor = f.textColor = moduleOr(ctx, ModuleID::ci, kRed);
       f.text = chip.count == 1 ? L(QStringLiteral("1 lỗi")) : L(QStringLiteral("{0} lỗi"), chip.count);
       break;
-    case Chip::Kind::media:
-      f.symbol = QStringLiteral("music.note");
+    case Chip::Kind::media: {
       f.symbolColor = moduleOr(ctx, ModuleID::media, kGreen);
-      // The bars take the player's tint, worked out as for an application item of the player.
+      // The lead is the cover over the player's own icon; the bars take the player's tint, worked
+      // out as for an application item of the player.
+      WatchItem player;
+      player.kind = WatchItem::Kind::app;
+      if (chip.media) {
+        player.name = chip.media->appName;
+        player.bundleID = chip.media->source;
+        f.artwork = chip.media->artwork;
+      }
+      f.icon = ItemIcons::item(player, lookups(ctx));
       if (const auto c = ctx.moduleColor ? ctx.moduleColor(ModuleID::media) : std::nullopt) {
         f.textColor = *c;
       } else if (ctx.itemTint && chip.media) {
-        WatchItem player;
-        player.kind = WatchItem::Kind::app;
-        player.name = chip.media->appName;
-        player.bundleID = chip.media->source;
         f.textColor = ctx.itemTint(player);
       } else {
         f.textColor = kGreen;
       }
       break;
+    }
     case Chip::Kind::timer:
       f.symbol = QStringLiteral("timer");
       f.symbolColor = f.textColor = moduleOr(ctx, ModuleID::timer, ctx.accent.value_or(kOrange));
@@ -309,6 +314,7 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       const CallInput& c = *chip.call;
       f.symbol = c.muted ? QStringLiteral("mic.slash.fill")
                          : (c.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"));
+      f.symbolScale = 0.75;
       f.symbolColor = f.textColor = c.muted ? kRed : moduleOr(ctx, ModuleID::calls, kGreen);
       f.pulse = !c.muted;
       f.text = mmss(double(c.since.msecsTo(ctx.now)) / 1000.0);
@@ -319,6 +325,8 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       f.sensorMic = !chip.sensors.micApps.isEmpty();
       f.sensorCamera = chip.sensors.camera;
       f.symbol = f.sensorMic ? QStringLiteral("mic.fill") : QStringLiteral("video.fill");
+      f.symbolScale = 0.7;
+      // The microphone in the privacy module's colour; the camera is always green.
       f.symbolColor = f.sensorMic ? moduleOr(ctx, ModuleID::privacy, kOrange) : kGreen;
       f.pulse = true;
       break;
@@ -328,10 +336,11 @@ Face face(const Chip& chip, const FaceContext& ctx) {
         f.symbolColor = ctx.itemTint ? f.icon.tint : kOrange;
       } else {
         f.symbol = QStringLiteral("hand.raised.fill");
+        f.symbolScale = 0.72;
         f.symbolColor = kOrange;
       }
+      // Only the hand mark pulses (the mark pulses by itself), not the agent's icon.
       f.raisedHand = true;
-      f.pulse = true;
       f.text = chip.asks.size() == 1 ? L(QStringLiteral("Chờ bạn"))
                                      : L(QStringLiteral("{0} chờ"), chip.asks.size());
       f.textColor = kOrange;
@@ -341,6 +350,7 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       const LimitWindow& w = chip.window;
       f.symbol =
           w.used >= 100 ? QStringLiteral("hourglass") : QStringLiteral("gauge.with.dots.needle.67percent");
+      f.symbolScale = 0.75;
       f.symbolColor = f.textColor = w.used >= 95 ? kRed : kOrange;
       const int whole = int(std::trunc(w.used));
       f.text = w.used >= 100 ? QString(L(QStringLiteral("Chờ ")) + w.resetText(ctx.now))

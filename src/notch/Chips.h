@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -82,11 +83,13 @@ Sides sides(const QList<Chip>& chips, const std::function<Placement(ModuleID)>& 
 
 // How one chip is drawn: its leading symbol and its value.
 struct Face {
-  QString symbol;  // leading symbol; empty when an item icon or ring is drawn instead
+  QString symbol;            // leading symbol; empty when an item icon or ring is drawn instead
+  double symbolScale = 0.8;  // the leading symbol's size as a share of the icon size
   QColor symbolColor;
-  ItemIcons::IconLook icon;    // the item's icon, drawn when `symbol` is empty
-  std::optional<double> ring;  // event progress, 0.03…1, or a single job's progress
-  QString text;                // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
+  std::optional<QUrl> artwork;  // media: the cover, drawn over the player's icon
+  ItemIcons::IconLook icon;     // the item's icon, drawn when `symbol` is empty
+  std::optional<double> ring;   // event progress, 0.03…1, or a single job's progress
+  QString text;                 // the value ("2 lỗi", "4:59", "12′", "Chờ bạn", "85%")
   QColor textColor;
   QString tooltip;
   bool pulse = false;
@@ -105,6 +108,8 @@ struct FaceContext {
   QDateTime now;
 };
 QColor agentTint(const ItemState& state, const FaceContext& ctx);
+// The watch item of the first ask's agent (Claude when it names none), if the list has one.
+std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchItem>& items);
 Face face(const Chip& chip, const FaceContext& ctx);
 
 // The running summary of the expanded header.

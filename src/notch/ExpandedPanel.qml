@@ -49,24 +49,36 @@ Item {
             visible: p.view.meters.length > 0
             spacing: 10
             anchors.verticalCenter: parent.verticalCenter
+            // The whole row is the button that opens the system monitor.
+            TapHandler { enabled: p.view.metersOpen; onTapped: p.view.openSystemMonitor() }
             Repeater {
                 model: p.view.meters
                 delegate: Row {
                     id: meter
                     required property var modelData
                     spacing: 5
-                    HoverHandler { id: meterHover }
+                    HoverHandler { id: meterHover; cursorShape: p.view.metersOpen ? Qt.PointingHandCursor : Qt.ArrowCursor }
                     IslandTip { hovered: meterHover.hovered; text: meter.modelData.tooltip }
                     Ring {
+                        id: meterRing
                         size: Design.meterSize
                         value: meter.modelData.arc
                         tint: meter.modelData.color
                         trackOpacity: 0.14
+                        Behavior on value {
+                            NumberAnimation { duration: 400; easing.type: Easing.OutCubic }
+                        }
+                        // Fits inside the ring at every value ("100" and past it too).
                         Text {
                             anchors.centerIn: parent
+                            width: meterRing.size - 2 * meterRing.line - 1
+                            horizontalAlignment: Text.AlignHCenter
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 5
                             text: meter.modelData.percent
+                            textFormat: Text.PlainText
                             color: "white"
-                            font.pixelSize: 8
+                            font.pixelSize: 7.5
                             font.bold: true
                         }
                     }

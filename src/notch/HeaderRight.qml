@@ -39,12 +39,9 @@ Row {
             font.weight: Font.DemiBold
         }
         HoverHandler { id: temperatureHover }
-        // Right-aligned below: the island's outline clips anything past its edge.
-        ToolTip {
-            x: thermometer.width - width
-            y: thermometer.height + 6
-            delay: 500
-            visible: temperatureHover.hovered && text !== ""
+        IslandTip {
+            hovered: temperatureHover.hovered
+            alignRight: true
             text: r.hasTemperature ? r.temperature.tooltip : ""
         }
     }
@@ -63,11 +60,9 @@ Row {
         padding: 0
         hoverEnabled: true
         Accessible.name: r.hasFans ? r.fans.accessibility : ""
-        ToolTip {
-            x: fansButton.width - width
-            y: fansButton.height + 6
-            delay: 500
-            visible: fansButton.hovered
+        IslandTip {
+            hovered: fansButton.hovered
+            alignRight: true
             text: r.hasFans ? r.fans.tooltip : ""
         }
         onClicked: r.system.toggleFans()

@@ -86,6 +86,12 @@ Item {
         enabled: c.showCard
         x: (c.width - Design.toastCardWidth) / 2
         y: c.closedOutline.height + Design.toastCardGap
-        sourceComponent: ToastCard { toast: c.view.heldToast; view: c.view }
+        sourceComponent: ToastCard {
+            toast: c.view.heldToast
+            view: c.view
+            useGradient: c.view.cardGradient
+            gradientStart: c.view.cardGradientStart
+            gradientEnd: c.view.cardGradientEnd
+        }
     }
 }

@@ -44,8 +44,12 @@ struct ChipView {
   Q_PROPERTY(bool sensorMic MEMBER sensorMic)
   Q_PROPERTY(bool sensorCamera MEMBER sensorCamera)
   Q_PROPERTY(bool ticking MEMBER ticking)
+  Q_PROPERTY(double symbolScale MEMBER symbolScale)
+  Q_PROPERTY(QString artwork MEMBER artwork)
  public:
   QString id, kind, symbol;
+  double symbolScale = 0.8;
+  QString artwork;  // media: the cover's address, empty for none
   QColor symbolColor;
   QVariant icon;  // IconView
   bool hasRing = false;
@@ -93,9 +97,11 @@ struct ToastView {
   Q_PROPERTY(QString artSymbol MEMBER artSymbol)
   Q_PROPERTY(bool artConnected MEMBER artConnected)
   Q_PROPERTY(QVariantList buttons MEMBER buttons)
+  Q_PROPERTY(bool elideMiddle MEMBER elideMiddle)
  public:
   QString id, layout;
   bool banner = false;
+  bool elideMiddle = false;
   double width = 0, wingWidth = 0;
   QString rightText;
   bool rightTinted = false;

@@ -5,7 +5,16 @@
 
 #include <QLocale>
 
-LockPanel::LockPanel(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+LockPanel::LockPanel(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
+  // A locker started after the panel was raised covers it: raised again while locked.
+  raiseTimer_ = Scheduler::instance().repeat(kRaiseEvery, this, [this] {
+    if (locked_ && panelExists_ && alpha_ > 0 && hooks_.raisePanel) hooks_.raisePanel();
+  });
+}
+
+LockPanel::~LockPanel() {
+  Scheduler::instance().cancel(raiseTimer_);
+}
 
 void LockPanel::log(const QString& line) const {
   if (hooks_.log) hooks_.log(line);
@@ -14,6 +23,7 @@ void LockPanel::log(const QString& line) const {
 void LockPanel::setUp() {
   if (panelExists_ || !hooks_.lockScreen || !hooks_.lockScreen()) return;
   panelExists_ = true;
+  if (hooks_.makePanel) hooks_.makePanel();
 }
 
 void LockPanel::screenLocked(bool locked) {
@@ -30,8 +40,14 @@ void LockPanel::screenLocked(bool locked) {
     alpha_ = alpha;
     Q_EMIT alphaChanged();
   }
-  // Nothing can be shown above the screen locker: the panel stays a view-model.
-  log(QStringLiteral("lock panel alpha %1 visible false").arg(alpha_));
+  const auto [visible, frame] = hooks_.showPanel ? hooks_.showPanel(alpha_ > 0) : std::pair(false, QRect());
+  log(QStringLiteral("lock panel alpha %1 visible %2 frame %3 %4 %5 %6")
+          .arg(alpha_)
+          .arg(visible ? QStringLiteral("true") : QStringLiteral("false"))
+          .arg(frame.x())
+          .arg(frame.y())
+          .arg(frame.width())
+          .arg(frame.height()));
 }
 
 void LockPanel::woke(const QString& what) {

@@ -8,13 +8,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <functional>
 #include <optional>
 
 // The lock state of the session and what the notch makes of it: unlock attempts seen while locked
-// flash for a moment, failures are counted and summed up in a toast after the unlock. No window can
-// be drawn above a Linux screen locker, so the lock panel's alpha is kept for a view that may show
-// it where the locker allows (a locker of our own, or none) and is otherwise only reported.
+// flash for a moment, failures are counted and summed up in a toast after the unlock. The lock
+// panel is an ordinary always-on-top window shown while locked: most X11 lockers cover it (their
+// own window is on top), some leave the desktop visible and it shows there.
 class LockPanel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -35,9 +36,16 @@ class LockPanel : public QObject {
     std::function<void(const Toast&, bool notify)> announce;
     std::function<void(SoundEvent)> playSound;
     std::function<void(const QString&)> log;  // lines of "lock.log"
+    // The panel's window: made once; shown or hidden with the notch panel's frame (answers whether
+    // it is visible and its frame); brought above the others again.
+    std::function<void()> makePanel;
+    std::function<std::pair<bool, QRect>(bool shown)> showPanel;
+    std::function<void()> raisePanel;
   };
+  static constexpr double kRaiseEvery = 2.0;
 
   explicit LockPanel(Hooks hooks, QObject* parent = nullptr);
+  ~LockPanel() override;
 
   // A lock or unlock was reported; a repeated lock (wake while locked) keeps the failures.
   void screenLocked(bool locked);
@@ -79,4 +87,5 @@ class LockPanel : public QObject {
   double alpha_ = 0;
   QList<QDateTime> failedUnlocks_;
   std::optional<std::pair<AuthEvent, QDateTime>> authFlash_;
+  quint64 raiseTimer_ = 0;
 };

@@ -22,9 +22,9 @@ class NotchActions {
   virtual void extendTimer(int minutes) = 0;
   virtual void stopTimer() = 0;
   virtual void setMirrorOn(bool on) = 0;
-  virtual void pickShelfFiles() = 0;
+  virtual void pickShelfFiles(bool folders) = 0;
   virtual void quit() = 0;
-  virtual void openLink(const QUrl& url) = 0;  // http and https only
+  virtual void openLink(const QUrl& url) = 0;  // web links, and schemes a desktop handler takes
   virtual void reveal(const QUrl& file) = 0;
   // Shows the event in the desktop calendar and closes the island.
   virtual void openEvent(const CalEvent& event) = 0;
@@ -39,10 +39,20 @@ class NotchActions {
   virtual void seek(double seconds) { (void)seconds; }
   // A local file opened with its default application (never run: see Workspace::openFile).
   virtual void openFile(const QUrl& file) { reveal(file); }
+  // Several files shown at once, in one file manager window.
+  virtual void revealAll(const QList<QUrl>& files) {
+    for (const QUrl& f : files) reveal(f);
+  }
   // A file drag out of the island began; a tile's menu opened or closed. Both keep it open.
   virtual void setDragging(bool on) { (void)on; }
   virtual void setPresenting(bool on) { (void)on; }
   // The call card: microphone on or off, the call application brought forward.
   virtual void toggleMute() {}
   virtual void openCallApp() {}
+  // The desktop's system monitor (the load meters, the heat toast), then the island closes.
+  virtual void openSystemMonitor() {}
+  // An installed application by the file of its desktop entry (what a toast names to open).
+  virtual void launchEntry(const QUrl& entry) { reveal(entry); }
+  // The files sent to a paired phone, where a phone link runs; nothing otherwise.
+  virtual void shareFiles(const QList<QUrl>& files) { (void)files; }
 };

@@ -90,6 +90,8 @@ QVariant chipView(const Chip& c, const Chips::Face& f, const std::optional<QColo
   v.id = c.id();
   v.kind = kindName(c.kind);
   v.symbol = f.symbol;
+  v.symbolScale = f.symbolScale;
+  v.artwork = f.artwork ? f.artwork->toString() : QString();
   v.symbolColor = f.symbolColor;
   v.icon = iconView(f.icon, accent, size);
   v.hasRing = f.ring.has_value();
@@ -131,6 +133,8 @@ NotchView::NotchView(AppSettings& settings, NotchActions& actions, std::function
                      QObject* parent)
     : QObject(parent), settings_(settings), actions_(actions), now_(std::move(now)) {
   connect(&system_, &IslandSystem::widthChanged, this, &NotchView::checkWidth);
+  // The texts it works out follow the language.
+  connect(L10nNotifier::instance(), &L10nNotifier::changed, this, &NotchView::schedule);
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] {
     refresh();
@@ -192,7 +196,8 @@ void NotchView::setExpanded(bool v) {
     curve_ = curve;
     Q_EMIT curveChanged();
   }
-  system_.setShowFans(false);  // every opening starts with the fan panel closed
+  system_.setShowFans(false);   // every opening starts with the fan panel closed
+  if (v) shelfPicked_.clear();  // and with nothing picked on the shelf
   Q_EMIT geometryChanged();
   schedule();
 }
@@ -290,6 +295,8 @@ void NotchView::refresh() {
   ci.activeModules = settings_.activeModules();
   ci.disabled = settings_.disabled();
   ci.limitWarn = settings_.limitWarn();
+  ci.lockScreen = lockScreen_;
+  ci.lockShowsActivity = settings_.lockShows().contains(LockContent::activity);
   ci.now = t;
   chipList_ = Chips::build(ci);
   badgesSet_ = !settings_.badges().isEmpty();
@@ -387,7 +394,7 @@ void NotchView::refresh() {
   if (settings_.systemLoad() && in_.load) {
     for (const auto& [label, value] : {std::pair{QStringLiteral("CPU"), in_.load->first},
                                        std::pair{QStringLiteral("RAM"), in_.load->second}}) {
-      const Panel::Meter m = Panel::meter(label, value);
+      const Panel::Meter m = Panel::meter(label, value, in_.systemMonitor.has_value());
       meters.append(QVariant::fromValue(MeterView{label, m.arc, m.color, m.percent, m.tooltip}));
     }
   }
@@ -482,6 +489,7 @@ QVariant NotchView::toastView(const Toast& t) const {
   v.rightText = f.rightText;
   v.rightTinted = f.rightTinted;
   v.tooltip = f.tooltip;
+  v.elideMiddle = f.elideMiddle;
   v.title = t.title;
   v.subtitle = t.subtitle;
   v.symbol = t.symbol;
@@ -542,7 +550,11 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.questions.append(
             QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
       }
-      v.symbol = QStringLiteral("sparkles");
+      // The agent's own icon; the sparkles only when its item is not on the watch list.
+      if (const auto agent = Chips::askItem({*a}, in_.items))
+        v.icon = iconView(ItemIcons::item(*agent, iconLookups()), settings_.accentColor(), 28);
+      else
+        v.symbol = QStringLiteral("sparkles");
       break;
     }
     case Panel::CardRef::Kind::item: {
@@ -564,8 +576,12 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.tappable = !build;
         for (qsizetype i = 0; i < c.rows.size(); ++i) {
           const Cards::JobRow& r = c.rows[i];
-          const QVariant icon =
-              iconView(ItemIcons::job(st.jobs[i], c.tint, iconLookups()), settings_.accentColor(), 15);
+          // The job's own mark only when it names an application or a symbol; otherwise (a tool
+          // alone too) the status dot.
+          const Job& job = st.jobs[i];
+          const ItemIcons::IconLook look =
+              job.icon || job.symbol ? ItemIcons::job(job, c.tint, iconLookups()) : ItemIcons::IconLook{};
+          const QVariant icon = iconView(look, settings_.accentColor(), 15);
           v.rows.append(QVariant::fromValue(JobRowView{
               r.id, r.title, r.detail, r.working, r.symbol, icon, r.url ? r.url->toString() : QString(),
               r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
@@ -594,7 +610,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.kind = QStringLiteral("timer");
       v.value = c.remaining;
       v.fraction = c.fraction;
-      v.detail = L(QStringLiteral("{0} phút"), c.totalMinutes);
+      v.detail = L(QStringLiteral("Hẹn giờ {0} phút"), c.totalMinutes);
       v.tint =
           settings_.color(ModuleID::timer).value_or(settings_.accentColor().value_or(QColor(255, 159, 10)));
       break;
@@ -611,13 +627,25 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.position;
       v.fraction = c.fraction;
       v.flag2 = c.enableControl;
-      WatchItem source;  // stands for the player: its tint only
+      WatchItem source;  // stands for the player: its icon and tint
+      source.kind = WatchItem::Kind::app;
       source.name = c.app;
       source.bundleID = in_.nowPlaying->source;
-      v.face = QVariant::fromValue(
-          MediaFace{c.artTip, c.artwork ? c.artwork->toString() : QString(), c.playSymbol, c.seekBar, c.seek,
-                    in_.nowPlaying->position, in_.nowPlaying->duration, c.enableControl, c.enableText,
-                    c.enableTip, settings_.color(ModuleID::media).value_or(itemTint(source))});
+      MediaFace face{c.artTip,
+                     c.artwork ? c.artwork->toString() : QString(),
+                     c.playSymbol,
+                     c.seekBar,
+                     c.seek,
+                     in_.nowPlaying->position,
+                     in_.nowPlaying->duration,
+                     c.enableControl,
+                     c.enableText,
+                     c.enableTip,
+                     settings_.color(ModuleID::media).value_or(itemTint(source))};
+      const ItemIcons::IconLook player = ItemIcons::item(source, iconLookups());
+      face.artIcon = iconView(player, settings_.accentColor(), 46);
+      face.appIcon = iconView(player, settings_.accentColor(), 12);
+      v.face = QVariant::fromValue(face);
       break;
     }
     case Panel::CardRef::Kind::call: {
@@ -650,6 +678,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.value = c.selectToggle;
       v.symbol = c.removeSymbol;
       v.tooltip = c.removeTip;
+      v.texts = {c.shareTip};
       v.detail = c.hint;
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
@@ -726,11 +755,19 @@ QString NotchView::gradientA() const {
 QString NotchView::gradientB() const {
   return settings_.gradientB();
 }
+QColor NotchView::cardGradientStart() const {
+  const QColor c = colorFromHex(gradientA());
+  return c.isValid() ? c : QColor(0x5E, 0x5C, 0xE6);  // indigo
+}
+QColor NotchView::cardGradientEnd() const {
+  const QColor c = colorFromHex(gradientB());
+  return c.isValid() ? c : QColor(Qt::black);
+}
 QString NotchView::toastStyle() const {
   return rawValue(settings_.toastStyle());
 }
 QColor NotchView::accent() const {
-  return settings_.accentColor().value_or(QColor(255, 159, 10));
+  return settings_.accentColor().value_or(QColor(Qt::cyan));
 }
 int NotchView::iconSize() const {
   return settings_.iconSize();
@@ -794,6 +831,9 @@ void NotchView::openToast() {
     case Toasts::Open::Kind::link:
       actions_.openLink(o.url);
       break;
+    case Toasts::Open::Kind::app:
+      actions_.launchEntry(o.url);
+      break;
     case Toasts::Open::Kind::nothing:
       break;
   }
@@ -841,7 +881,7 @@ void NotchView::openItem(const QString& itemId) {
 void NotchView::openJob(const QString& url) {
   const QUrl u(url);
   if (u.isLocalFile())
-    actions_.reveal(u);
+    actions_.openFile(u);  // a log file opens in its application
   else
     actions_.openLink(u);
 }
@@ -885,10 +925,13 @@ void NotchView::dismissEvent(const QString& eventId) {
   actions_.dismissEvent(eventId);
 }
 
-void NotchView::dropFiles(const QList<QUrl>& urls) {
-  const QList<QUrl> files = Cards::acceptedDrops(urls);
+bool NotchView::dropFiles(const QList<QUrl>& urls) {
   setDropTargeted(false);
-  if (!files.isEmpty() && !settings_.disabled().contains(ModuleID::shelf)) actions_.receiveDrop(files);
+  // With the shelf off the drop is refused, so the drag source does not count it as delivered.
+  if (settings_.disabled().contains(ModuleID::shelf)) return false;
+  const QList<QUrl> files = Cards::acceptedDrops(urls);
+  if (!files.isEmpty()) actions_.receiveDrop(files);
+  return true;
 }
 
 void NotchView::shelfToggle(const QString& url) {
@@ -905,7 +948,17 @@ void NotchView::shelfSelectAll() {
 }
 
 void NotchView::shelfReveal() {
-  for (const QUrl& u : Cards::shelfTargets(in_.shelf, shelfPicked_)) actions_.reveal(u);
+  actions_.revealAll(Cards::shelfTargets(in_.shelf, shelfPicked_));
+}
+
+void NotchView::shelfShare() {
+  const QList<QUrl> targets = Cards::shelfTargets(in_.shelf, shelfPicked_);
+  if (!targets.isEmpty()) actions_.shareFiles(targets);
+}
+
+void NotchView::shareFile(const QString& url) {
+  const QUrl u(url);
+  if (u.isLocalFile()) actions_.shareFiles({u});
 }
 
 void NotchView::shelfRemove() {
@@ -937,9 +990,15 @@ void NotchView::openMirror() {
 void NotchView::closeMirror() {
   actions_.setMirrorOn(false);
 }
-void NotchView::pickShelf() {
-  actions_.pickShelfFiles();
+void NotchView::pickShelf(bool folders) {
+  actions_.pickShelfFiles(folders);
 }
+void NotchView::openSystemMonitor() {
+  if (!in_.systemMonitor) return;
+  actions_.openSystemMonitor();
+  actions_.setExpanded(false);
+}
+
 void NotchView::openSettings() {
   actions_.showSettings(QString());
 }

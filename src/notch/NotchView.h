@@ -49,6 +49,8 @@ struct IslandInputs {
   std::optional<BatteryState> battery;
   QList<Device> deviceList;
   IslandMachine machine;
+  // The desktop's system monitor (its desktop-file id), when one is installed.
+  std::optional<QString> systemMonitor;
 };
 
 // The view-model of the island: chips and wings, the toast, the expanded panel's cards, the quick
@@ -97,6 +99,8 @@ class NotchView : public QObject {
   Q_PROPERTY(bool emptyLine READ emptyLine NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(QVariantList meters READ meters NOTIFY changed)
+  // The meters are a button that opens the system monitor (one is installed).
+  Q_PROPERTY(bool metersOpen READ metersOpen NOTIFY changed)
   Q_PROPERTY(double panelWidth READ panelWidth NOTIFY panelWidthChanged)
   Q_PROPERTY(bool presets READ presets NOTIFY changed)
   Q_PROPERTY(bool mirrorButton READ mirrorButton NOTIFY changed)
@@ -109,6 +113,10 @@ class NotchView : public QObject {
   Q_PROPERTY(QString background READ background NOTIFY changed)
   Q_PROPERTY(QString motion READ motion NOTIFY changed)
   Q_PROPERTY(QString gradientA READ gradientA NOTIFY changed)
+  // The card toast's surface: the diagonal gradient of the gradient background, or plain black.
+  Q_PROPERTY(bool cardGradient READ cardGradient NOTIFY changed)
+  Q_PROPERTY(QColor cardGradientStart READ cardGradientStart NOTIFY changed)
+  Q_PROPERTY(QColor cardGradientEnd READ cardGradientEnd NOTIFY changed)
   Q_PROPERTY(QString gradientB READ gradientB NOTIFY changed)
   Q_PROPERTY(QString toastStyle READ toastStyle NOTIFY changed)
   Q_PROPERTY(QColor accent READ accent NOTIFY changed)
@@ -166,6 +174,7 @@ class NotchView : public QObject {
   bool emptyLine() const { return emptyLine_; }
   QString summary() const { return summary_; }
   QVariantList meters() const { return meters_; }
+  bool metersOpen() const { return !meters_.isEmpty() && in_.systemMonitor.has_value(); }
   double panelWidth() const;
   bool presets() const { return quick_.presets; }
   bool mirrorButton() const { return quick_.mirror; }
@@ -177,6 +186,9 @@ class NotchView : public QObject {
   QString motion() const;
   QString gradientA() const;
   QString gradientB() const;
+  bool cardGradient() const { return background() == QLatin1String("gradient"); }
+  QColor cardGradientStart() const;  // indigo when the text is no colour
+  QColor cardGradientEnd() const;    // black when the text is no colour
   QString toastStyle() const;
   QColor accent() const;
   int iconSize() const;
@@ -210,7 +222,8 @@ class NotchView : public QObject {
   Q_INVOKABLE void joinMeeting(const QString& eventId);
   Q_INVOKABLE void dismissEvent(const QString& eventId);
   // Files dragged over and dropped on the island; the shelf card's choices.
-  Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
+  // False: refused (the shelf is off), and the drop is not accepted.
+  Q_INVOKABLE bool dropFiles(const QList<QUrl>& urls);
   Q_INVOKABLE void shelfToggle(const QString& url);
   Q_INVOKABLE void shelfSelectAll();
   Q_INVOKABLE void shelfReveal();
@@ -237,8 +250,12 @@ class NotchView : public QObject {
   Q_INVOKABLE void media(const QString& command);
   Q_INVOKABLE void openMirror();
   Q_INVOKABLE void closeMirror();
-  Q_INVOKABLE void pickShelf();
+  // The shelf's pickers: of files, or of folders.
+  Q_INVOKABLE void pickShelf(bool folders = false);
   Q_INVOKABLE void openSettings();
+  Q_INVOKABLE void openSystemMonitor();
+  Q_INVOKABLE void shelfShare();
+  Q_INVOKABLE void shareFile(const QString& url);
   Q_INVOKABLE void quit();
 
  Q_SIGNALS:

@@ -82,14 +82,15 @@ Level level(const LevelInput& hud) {
   return l;
 }
 
-Meter meter(const QString& label, double value) {
+Meter meter(const QString& label, double value, bool opens) {
   Meter m;
   m.arc = std::min(1.0, std::max(0.02, value));
   m.color = value >= 0.9 ? QColor(255, 69, 58) : (value >= 0.7 ? QColor(255, 159, 10) : QColor(48, 209, 88));
   m.percent = int(std::lround(value * 100));
   const QString prefix = label == QLatin1String("CPU") ? L(QStringLiteral("CPU của cả máy: "))
                                                        : L(QStringLiteral("Bộ nhớ đang dùng: "));
-  m.tooltip = prefix + L(QStringLiteral("{0}% · bấm để mở Activity Monitor"), m.percent);
+  m.tooltip = prefix + (opens ? L(QStringLiteral("{0}% · bấm để mở Activity Monitor"), m.percent)
+                              : QString(QString::number(m.percent) + u'%'));
   return m;
 }
 

@@ -67,7 +67,8 @@ struct Meter {
   QString tooltip;
   bool operator==(const Meter&) const = default;
 };
-Meter meter(const QString& label, double value);
+// `opens`: pressing the meters opens a system monitor, and the tooltip says so.
+Meter meter(const QString& label, double value, bool opens);
 
 // The panel's height cap: the screen's available height below the island's top.
 double maxHeight(double availableHeight, double islandTop);

@@ -1,9 +1,14 @@
 #include "notch/StoreFeed.h"
 
+#include "analytics/Track.h"
 #include "fans/FanStore.h"
+#include "notch/LockPanel.h"
 #include "notch/NotchView.h"
+#include "platform/Launcher.h"
+#include "platform/PhoneShare.h"
 #include "platform/Workspace.h"
 #include "store/AudioStore.h"
+#include "store/CalendarStore.h"
 #include "store/DeviceStore.h"
 #include "store/MediaStore.h"
 #include "store/Model.h"
@@ -12,15 +17,17 @@
 #include "store/ShelfStore.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&model) {}
 
 void StoreFeed::attach(NotchView& view) {
   view_ = &view;
   Model* m = model_;
-  for (auto signal : {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
-                      &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged,
-                      &Model::updatePendingChanged, &Model::browserBlockedChanged, &Model::loadChanged})
+  for (auto signal :
+       {&Model::itemsChanged, &Model::statesChanged, &Model::asksChanged, &Model::toastChanged,
+        &Model::alertsChanged, &Model::limitsChanged, &Model::mirrorOnChanged, &Model::updatePendingChanged,
+        &Model::browserBlockedChanged, &Model::loadChanged, &Model::dismissedEventsChanged})
     connect(m, signal, this, &StoreFeed::copy);
   for (auto signal :
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
@@ -31,6 +38,16 @@ void StoreFeed::attach(NotchView& view) {
   });
   view.system()->setFanStore(fans_);
   copy();
+  // Which system monitor is installed is read from the application folders, off the main thread.
+  QPointer<StoreFeed> self(this);
+  QThreadPool::globalInstance()->start([self] {
+    const std::optional<QString> monitor = Launcher::systemMonitor();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, monitor] {
+      if (!self) return;
+      self->systemMonitor_ = monitor;
+      self->copy();
+    });
+  });
 }
 
 void StoreFeed::copy() {
@@ -49,6 +66,13 @@ void StoreFeed::copy() {
   in.mirrorOn = m.mirrorOn();
   in.updatePending = m.updatePending();
   in.browserBlocked = m.browserBlocked();
+  in.systemMonitor = systemMonitor_;
+  in.authFlash.reset();
+  if (lock_ && lock_->authFlash()) {
+    in.authFlash = lock_->authFlash()->first;
+    in.authFlashAt = lock_->authFlash()->second;
+  }
+  in.events = calendar_ ? calendar_->visibleEvents() : QList<CalEvent>();
   in.load.reset();
   if (m.load()) in.load = qMakePair(m.load()->cpu, m.load()->memory);
   in.nowPlaying.reset();
@@ -122,14 +146,16 @@ void StoreFeed::extendTimer(int minutes) {
   if (model_) model_->extendTimer(minutes);
 }
 void StoreFeed::stopTimer() {
-  if (model_) model_->setTimerEnd(std::nullopt);
+  if (!model_) return;
+  Track::event(QStringLiteral("timer_stop"));
+  model_->setTimerEnd(std::nullopt);
 }
 void StoreFeed::setMirrorOn(bool on) {
-  if (model_) model_->setMirrorOn(on);
+  if (model_) on ? model_->openMirror() : model_->setMirrorOn(false);
   if (audio_) audio_->setMirrorOn(on);  // the mirror's own camera use is not reported
 }
-void StoreFeed::pickShelfFiles() {
-  if (model_) model_->pickShelfFiles();
+void StoreFeed::pickShelfFiles(bool folders) {
+  if (model_) model_->pickShelfFiles(folders);
 }
 void StoreFeed::quit() {
   QCoreApplication::quit();
@@ -140,8 +166,15 @@ void StoreFeed::openLink(const QUrl& url) {
 void StoreFeed::reveal(const QUrl& file) {
   Workspace::system().reveal(file);
 }
+void StoreFeed::revealAll(const QList<QUrl>& files) {
+  Workspace::system().revealAll(files);
+}
 void StoreFeed::openEvent(const CalEvent& event) {
-  if (const auto url = event.calendarURL()) Workspace::system().openCalendar(*url);
+  // An event without an id of its own opens the calendar application instead.
+  if (const auto url = event.calendarURL())
+    Workspace::system().openCalendar(*url);
+  else
+    Workspace::system().openCalendarApp();
   setExpanded(false);
 }
 void StoreFeed::receiveDrop(const QList<QUrl>& urls) {
@@ -161,6 +194,20 @@ void StoreFeed::setMedia(MediaStore* media) {
     connect(media_, &MediaStore::nowPlayingChanged, this, &StoreFeed::copy);
     connect(media_, &MediaStore::artworkChanged, this, &StoreFeed::copy);
   }
+  copy();
+}
+
+void StoreFeed::setCalendar(CalendarStore* calendar) {
+  if (calendar_) calendar_->disconnect(this);
+  calendar_ = calendar;
+  if (calendar_) connect(calendar_, &CalendarStore::eventsChanged, this, &StoreFeed::copy);
+  copy();
+}
+
+void StoreFeed::setLock(LockPanel* lock) {
+  if (lock_) lock_->disconnect(this);
+  lock_ = lock;
+  if (lock_) connect(lock_, &LockPanel::flashChanged, this, &StoreFeed::copy);
   copy();
 }
 
@@ -213,6 +260,21 @@ void StoreFeed::toggleMute() {
 
 void StoreFeed::openCallApp() {
   if (audio_) audio_->openCallApp();
+}
+
+void StoreFeed::openSystemMonitor() {
+  if (systemMonitor_) Launcher::openApp(*systemMonitor_);
+}
+
+void StoreFeed::launchEntry(const QUrl& entry) {
+  if (const auto id = Launcher::installedEntryId(entry.toLocalFile()))
+    Launcher::openApp(*id);
+  else
+    reveal(entry);
+}
+
+void StoreFeed::shareFiles(const QList<QUrl>& files) {
+  PhoneShare::send(files);
 }
 
 void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class Model;
 class NotchView;
@@ -15,6 +16,7 @@ class AudioStore;
 class DeviceStore;
 class SensorStore;
 class FanStore;
+class CalendarStore;
 
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
@@ -35,10 +37,11 @@ class StoreFeed final : public QObject, public NotchActions {
   void extendTimer(int minutes) override;
   void stopTimer() override;
   void setMirrorOn(bool on) override;
-  void pickShelfFiles() override;
+  void pickShelfFiles(bool folders) override;
   void quit() override;
   void openLink(const QUrl& url) override;
   void reveal(const QUrl& file) override;
+  void revealAll(const QList<QUrl>& files) override;
   void openEvent(const CalEvent& event) override;
   void dismissEvent(const QString& eventId) override;
   void receiveDrop(const QList<QUrl>& urls) override;
@@ -50,12 +53,19 @@ class StoreFeed final : public QObject, public NotchActions {
   void setPresenting(bool on) override;
   void toggleMute() override;
   void openCallApp() override;
+  void openSystemMonitor() override;
+  void launchEntry(const QUrl& entry) override;
+  void shareFiles(const QList<QUrl>& files) override;
   // What plays, from the media store (made with the panel, after the feed).
   void setMedia(MediaStore* media);
   // Levels, microphone, camera and calls, from the audio store.
   void setAudio(AudioStore* audio);
   // Connected devices, temperatures and the thermal state, and the fans.
   void setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans);
+  // The upcoming events, less the ones dismissed.
+  void setCalendar(CalendarStore* calendar);
+  // The unlock attempt flashing on the lock-screen copy.
+  void setLock(class LockPanel* lock);
 
  private:
   QPointer<MediaStore> media_;
@@ -63,6 +73,9 @@ class StoreFeed final : public QObject, public NotchActions {
   QPointer<DeviceStore> devices_;
   QPointer<SensorStore> sensors_;
   QPointer<FanStore> fans_;
+  QPointer<CalendarStore> calendar_;
+  QPointer<class LockPanel> lock_;
+  std::optional<QString> systemMonitor_;  // looked up once, in the background
   void copy();
 
   QPointer<Model> model_;

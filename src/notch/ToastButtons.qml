@@ -33,7 +33,13 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 color: Qt.rgba(1, 1, 1, 0.1)
                 Symbol { anchors.centerIn: parent; name: "xmark"; size: 9; color: Qt.rgba(1, 1, 1, 0.7) }
-                MouseArea { anchors.fill: parent; onClicked: r.view.toastButton("close") }
+                MouseArea {
+                    id: closeArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: r.view.toastButton("close")
+                }
+                LazyTip { target: close; hovered: closeArea.containsMouse; text: r.view.tr("Ẩn thông báo") }
             }
         }
     }

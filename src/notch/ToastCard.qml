@@ -2,7 +2,7 @@ import QtQuick
 import Quillmaren
 
 // The floating card toast below the island.
-Rectangle {
+Item {
     id: c
     required property var toast
     required property NotchView view
@@ -11,17 +11,31 @@ Rectangle {
     property bool useGradient: false
     implicitWidth: Design.toastCardWidth
     implicitHeight: row.implicitHeight + 24
-    radius: Design.toastCardRadius
-    color: useGradient ? "transparent" : Qt.rgba(0, 0, 0, 0.92)
-    gradient: c.useGradient ? fill : null
-    Gradient {
-        id: fill
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: c.gradientStart }
-        GradientStop { position: 1; color: c.gradientEnd }
+    // The surface (black at 92 %, or the diagonal gradient from the top-left corner to the bottom
+    // right) with its drop shadow: black at 40 %, radius 12, 6 lower.
+    NotchOutline {
+        objectName: "toastCardSurface"
+        x: -margin
+        width: c.width + 2 * margin
+        height: c.height + margin
+        margin: 12
+        island: true
+        islandRadius: Design.toastCardRadius
+        surface: c.useGradient ? "gradient" : "black"
+        surfaceOpacity: c.useGradient ? 1 : 0.92
+        gradientStart: c.gradientStart
+        gradientEnd: c.gradientEnd
+        shadowOpacity: 0.4
+        shadowRadius: 12
+        shadowOffset: 6
     }
-    border.color: Qt.rgba(c.toast.tint.r, c.toast.tint.g, c.toast.tint.b, 0.5)
-    border.width: 1
+    Rectangle {
+        anchors.fill: parent
+        radius: Design.toastCardRadius
+        color: "transparent"
+        border.color: Qt.rgba(c.toast.tint.r, c.toast.tint.g, c.toast.tint.b, 0.5)
+        border.width: 1
+    }
     MouseArea { anchors.fill: parent; onClicked: c.view.openToast() }
     Row {
         id: row
@@ -46,7 +60,7 @@ Rectangle {
             Text {
                 visible: c.toast.subtitle.length > 0
                 width: parent.width
-                elide: Text.ElideRight
+                elide: c.toast.elideMiddle ? Text.ElideMiddle : Text.ElideRight
                 text: c.toast.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.6)

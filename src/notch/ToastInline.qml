@@ -10,7 +10,8 @@ Item {
     property size notch: Qt.size(200, 32)
     property bool noCamera: true
     readonly property bool compact: toast.layout === "compact"
-    readonly property real gap: noCamera ? 0 : notch.width
+    // The notch-wide gap stays in island mode too.
+    readonly property real gap: notch.width
 
     implicitWidth: compact ? 2 * Design.wingInset + 2 * toast.wingWidth + gap : toast.width
     implicitHeight: compact ? notch.height : notch.height + body.implicitHeight + (toast.banner ? 12 : 10) + 2
@@ -106,7 +107,7 @@ Item {
             Text {
                 visible: t.toast.subtitle.length > 0
                 width: parent.width
-                elide: Text.ElideRight
+                elide: t.toast.elideMiddle ? Text.ElideMiddle : Text.ElideRight
                 text: t.toast.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.6)

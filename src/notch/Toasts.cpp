@@ -1,6 +1,7 @@
 #include "notch/Toasts.h"
 
 #include "l10n/L10n.h"
+#include "platform/Workspace.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@ namespace Toasts {
 
 Frame frame(const Toast& t, ToastStyle style, double notchWidth) {
   Frame f;
+  f.elideMiddle = t.ask.has_value();
   if (style == ToastStyle::card && !t.compact) {
     f.layout = Frame::Layout::card;
     f.width = 380;
@@ -48,10 +50,11 @@ Open open(const Toast& t) {
   if (t.pane) return {Open::Kind::pane, *t.pane, {}};
   if (t.url) {
     const QUrl& u = *t.url;
-    if (u.isLocalFile()) return {Open::Kind::reveal, {}, u};
-    const QString scheme = u.scheme().toLower();
-    if ((scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !u.host().isEmpty())
-      return {Open::Kind::link, {}, u};
+    // An application's desktop entry is started (by its id, installed ones only); other files
+    // are revealed, never run.
+    if (u.isLocalFile())
+      return {u.fileName().endsWith(QLatin1String(".desktop")) ? Open::Kind::app : Open::Kind::reveal, {}, u};
+    if (Workspace::isWebLink(u) || Workspace::isHandledLink(u)) return {Open::Kind::link, {}, u};
   }
   return {};
 }

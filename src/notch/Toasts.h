@@ -18,6 +18,9 @@ struct Frame {
   QString rightText;     // compact: the one text of the right wing
   bool rightTinted = false;
   QString tooltip;  // compact: title, " · ", subtitle
+  // The subtitle is cut in its middle: an ask's subtitle is a command or a path whose end (the
+  // file name) matters most.
+  bool elideMiddle = false;
   bool operator==(const Frame&) const = default;
 };
 // Inside the island for every style but card; `card` gives the floating card.
@@ -35,13 +38,14 @@ QList<Button> buttons(const Toast& toast);
 
 // What opening a toast does; every case ends with the next toast (a prompt shows it first).
 struct Open {
-  enum class Kind { expand, pane, reveal, link, nothing };
+  enum class Kind { expand, pane, reveal, link, app, nothing };
   Kind kind = Kind::nothing;
   QString pane;
   QUrl url;
   bool operator==(const Open&) const = default;
 };
-// Files are only ever revealed, never opened or run; links open only over http and https.
+// Files are only ever revealed, never opened or run, except an installed application's desktop
+// entry, which is started; web links open, and links of other schemes where a handler takes them.
 Open open(const Toast& toast);
 
 }  // namespace Toasts

@@ -1,5 +1,6 @@
 #include "permissions/PermissionList.h"
 
+#include "fans/FanControl.h"
 #include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 
@@ -25,8 +26,15 @@ QString tint(PermState s) {
 }
 
 PermRow row(const PermItem& item) {
-  PermRow r{item.id,          item.title, item.detail, item.symbol, label(item.state),
-            tint(item.state), {},         false,       false};
+  PermRow r{item.id,
+            item.title,
+            item.detail,
+            item.symbol,
+            item.reason.isEmpty() ? label(item.state) : item.reason,
+            tint(item.state),
+            {},
+            false,
+            false};
   switch (item.state) {
     case PermState::granted:
       r.revoke = true;
@@ -91,7 +99,36 @@ PermissionPane::PermissionPane(Permissions& permissions, QObject* parent)
 QVariantList PermissionPane::sections() const {
   QVariantList out;
   for (const PermSection& s :
-       PermissionList::sections(permissions_.items(), AppSettings::shared().disabled(), {}, false))
+       PermissionList::sections(permissions_.items(), AppSettings::shared().disabled(), fanState(), false))
     out << QVariant::fromValue(s);
   return out;
+}
+
+void PermissionPane::setFanControl(FanControl* control, bool present) {
+  if (fan_) disconnect(fan_, nullptr, this, nullptr);
+  fan_ = control;
+  fanPresent_ = present;
+  if (fan_) {
+    connect(fan_, &FanControl::enabledChanged, this, &PermissionPane::changed);
+    connect(fan_, &FanControl::availableChanged, this, &PermissionPane::changed);
+    connect(fan_, &FanControl::needsApprovalChanged, this, &PermissionPane::changed);
+  }
+  Q_EMIT changed();
+}
+
+FanHelperState PermissionPane::fanState() const {
+  if (!fan_) return {};
+  return {fanPresent_, fan_->enabled(), fan_->available(), fan_->needsApproval()};
+}
+
+void PermissionPane::act(const QString& id) {
+  if (id != QLatin1String("fanHelper")) {
+    permissions_.request(id);
+    return;
+  }
+  if (!fan_) return;
+  if (fan_->available() || fan_->needsApproval())
+    Q_EMIT openPane(QStringLiteral("fans"));
+  else
+    fan_->registerHelper();
 }

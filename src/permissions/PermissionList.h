@@ -3,6 +3,7 @@
 #include "permissions/Permissions.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVariantList>
 
@@ -56,6 +57,8 @@ QList<PermSection> sections(const QList<PermItem>& items, const QSet<ModuleID>& 
 }  // namespace PermissionList
 
 // The permissions pane: sections rebuilt whenever the catalogue or the switched-off modules change.
+class FanControl;
+
 class PermissionPane : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -68,9 +71,18 @@ class PermissionPane : public QObject {
   QVariantList sections() const;
   bool empty() const { return permissions_.items().isEmpty(); }
   Permissions* permissions() const { return &permissions_; }
+  // The fan controller whose helper the fan row shows; `present`: this machine has a fan backend.
+  void setFanControl(FanControl* control, bool present);
+  FanHelperState fanState() const;
+  // A row's button: the fan helper's row registers the helper or shows the fan pane (where the
+  // helper's installation is explained); any other row asks for its permission.
+  Q_INVOKABLE void act(const QString& id);
  Q_SIGNALS:
   void changed();
+  void openPane(const QString& pane);
 
  private:
   Permissions& permissions_;
+  QPointer<FanControl> fan_;
+  bool fanPresent_ = false;
 };

@@ -39,6 +39,12 @@ QString label(PermState s) {
   return {};
 }
 
+bool Permissions::claimCheck(QSet<QString>& inFlight, const QString& id) {
+  if (inFlight.contains(id)) return false;
+  inFlight.insert(id);
+  return true;
+}
+
 QList<PermItem> PermItem::updating(const QList<PermItem>& items, const QString& id, PermState state) {
   QList<PermItem> out = items;
   for (PermItem& i : out)
@@ -89,23 +95,36 @@ void Permissions::assign(QList<PermItem> items) {
   }
 }
 
-void Permissions::setState(const QString& id, PermState state) {
+void Permissions::setState(const QString& id, PermState state, const QString& reason) {
   QList<PermItem> next = PermItem::updating(items_, id, state);
+  for (PermItem& i : next)
+    if (i.id == id) i.reason = reason;
   if (next != items_) assign(std::move(next));
+}
+
+void Permissions::setHint(const QString& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  Q_EMIT hintChanged();
 }
 
 void Permissions::refresh() {
   QHash<QString, PermState> previous;
-  for (const PermItem& i : std::as_const(items_)) previous.insert(i.id, i.state);
+  QHash<QString, QString> reasons;
+  for (const PermItem& i : std::as_const(items_)) {
+    previous.insert(i.id, i.state);
+    reasons.insert(i.id, i.reason);
+  }
 
   QList<PermItem> next;
   next.append({kNotifications, L(QStringLiteral("Thông báo")),
                L(QStringLiteral("Báo khi tác vụ xong hoặc có lỗi.")), QStringLiteral("bell.badge.fill"),
                std::nullopt, previous.value(kNotifications, PermState::notAsked),
-               QStringLiteral("notifications")});
+               QStringLiteral("notifications"), reasons.value(kNotifications)});
+  const PermState camera = system_.camera();
   next.append({kCamera, L(QStringLiteral("Gương camera")), L(QStringLiteral("Xem camera trước khi vào họp")),
-               QStringLiteral("camera.fill"), ModuleID(ModuleID::mirror), system_.camera(),
-               QStringLiteral("camera")});
+               QStringLiteral("camera.fill"), ModuleID(ModuleID::mirror), camera, QStringLiteral("camera"),
+               camera == PermState::notAsked ? L(QStringLiteral("Không tìm thấy camera")) : QString()});
   next.append({kLogin, L(QStringLiteral("Mở cùng hệ thống")), L(QStringLiteral("Tự chạy khi đăng nhập.")),
                QStringLiteral("power"), std::nullopt,
                system_.loginItem() ? PermState::granted : PermState::notAsked, QString()});
@@ -118,7 +137,10 @@ void Permissions::refresh() {
   }
 
   system_.notificationServer(this, [self = QPointer<Permissions>(this)](bool present) {
-    if (self) self->setState(kNotifications, present ? PermState::granted : PermState::denied);
+    // No server to ask: nothing was refused, there is simply no one to show notifications.
+    if (self)
+      self->setState(kNotifications, present ? PermState::granted : PermState::denied,
+                     present ? QString() : L(QStringLiteral("Không tìm thấy dịch vụ thông báo")));
   });
 }
 
@@ -135,6 +157,9 @@ void Permissions::request(const QString& id) {
     refresh();
     return;
   }
+  // No device: nothing to allow yet. Say so; the re-checks below pick up one plugged in.
+  if (id == kCamera && system_.camera() == PermState::notAsked)
+    setHint(L(QStringLiteral("Không tìm thấy camera")));
   // Nothing here can be asked for: the desktop grants these by itself, so look again.
   refreshUntilGranted(id);
 }
@@ -152,11 +177,7 @@ void Permissions::revoke(const QString& id) {
 void Permissions::openSettings(const QString& id) {
   const auto found = item(id);
   const bool opened = found && !found->panel.isEmpty() && system_.openPanel(found->panel);
-  const QString hint = opened ? QString() : L(QStringLiteral("Mở phần cài đặt của máy để đổi quyền này."));
-  if (hint != hint_) {
-    hint_ = hint;
-    Q_EMIT hintChanged();
-  }
+  setHint(opened ? QString() : L(QStringLiteral("Mở phần cài đặt của máy để đổi quyền này.")));
   refreshSoon();
 }
 

@@ -3,6 +3,7 @@
 #include "settings/ModuleID.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,7 +27,8 @@ struct PermItem {
   QString symbol;
   std::optional<ModuleID> module;  // absent: the whole application needs it
   PermState state = PermState::notAsked;
-  QString panel;  // the desktop settings panel that governs it; empty: none
+  QString panel;   // the desktop settings panel that governs it; empty: none
+  QString reason;  // why it cannot be had here, shown instead of the state's label; empty: none
 
   bool operator==(const PermItem&) const = default;
 
@@ -80,13 +82,17 @@ class Permissions : public QObject {
   static constexpr double kRecheckSeconds = 2.0;
   static constexpr int kRechecks = 30;
 
+  // Marks a check of `id` as running; false when one already runs, so a second is not started.
+  static bool claimCheck(QSet<QString>& inFlight, const QString& id);
+
  Q_SIGNALS:
   void itemsChanged();
   void hintChanged();
 
  private:
   void assign(QList<PermItem> items);
-  void setState(const QString& id, PermState state);
+  void setState(const QString& id, PermState state, const QString& reason = {});
+  void setHint(const QString& hint);
   void refreshSoon();
   void refreshUntilGranted(const QString& id);
 

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
@@ -30,10 +31,9 @@ void finish(QByteArray bytes, QPointer<QObject> context, std::function<void(QUrl
   }
   (void)QtConcurrent::run([bytes = std::move(bytes), context, done]() {
     QUrl url = dataUrl(bytes);
-    QObject* target = context.data();
-    if (!target) return;
+    // Posted to the application: the context, checked from here, may be gone when the post lands.
     QMetaObject::invokeMethod(
-        target,
+        QCoreApplication::instance(),
         [context, done, url]() {
           if (context) done(url);
         },
@@ -48,10 +48,12 @@ void load(QNetworkAccessManager& network, const QUrl& url, QObject* context, std
     const QString path = url.toLocalFile();
     (void)QtConcurrent::run([path, ctx, done]() {
       QByteArray bytes = readRegularFile(path, kMaxBytes).value_or(QByteArray());
-      QObject* target = ctx.data();
-      if (!target) return;
       QMetaObject::invokeMethod(
-          target, [bytes, ctx, done]() { finish(bytes, ctx, done); }, Qt::QueuedConnection);
+          QCoreApplication::instance(),
+          [bytes, ctx, done]() {
+            if (ctx) finish(bytes, ctx, done);
+          },
+          Qt::QueuedConnection);
     });
     return;
   }

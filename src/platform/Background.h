@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -8,6 +9,9 @@
 // Runs blocking work on the thread pool and hands its plain result back to the main thread
 // through a queued call. One reader, one read at a time: start() refuses while a read is in flight.
 // The result is dropped when the receiver is gone. The busy flag is only touched on the main thread.
+// The result is posted to the application object, never to the receiver: a receiver checked from
+// the pool may be destroyed on the main thread before the post lands, and an event posted to it
+// then reaches freed memory. The guard is checked again on the main thread, where it is exact.
 template <class T>
 class BackgroundReader {
  public:
@@ -21,10 +25,8 @@ class BackgroundReader {
     QPointer<QObject> guard(receiver);
     (void)QtConcurrent::run([busy, guard, work = std::move(work), done = std::move(done)]() mutable {
       T value = work();
-      QObject* target = guard.data();
-      if (!target) return;  // receiver gone: nothing to hand back to; busy_ dies with the reader
       QMetaObject::invokeMethod(
-          target,
+          QCoreApplication::instance(),
           [busy, guard, done = std::move(done), value = std::move(value)]() mutable {
             *busy = false;
             if (guard) done(std::move(value));

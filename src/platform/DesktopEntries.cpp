@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QSet>
+#include <algorithm>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace DesktopEntries {
 
@@ -24,6 +26,44 @@ QStringList applicationFolders() {
   add("/var/lib/flatpak/exports/share/applications");
   add("/var/lib/snapd/desktop/applications");
   return out;
+}
+
+namespace {
+// The ids listed for `type` under `[group]` of an INI-like list file, in their order.
+QStringList listed(const QString& file, const QString& group, const QString& type) {
+  const auto bytes = readRegularFile(file, 1024 * 1024);
+  if (!bytes) return {};
+  bool inGroup = false;
+  for (const QByteArray& raw : bytes->split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith('[')) {
+      inGroup = line == '[' + group + ']';
+    } else if (inGroup && line.startsWith(type + '=')) {
+      return line.mid(type.size() + 1).split(';', Qt::SkipEmptyParts);
+    }
+  }
+  return {};
+}
+}  // namespace
+
+std::optional<QString> defaultFor(const QString& mimeType, const QStringList& folders) {
+  QStringList lists{Paths::configHome() + "/mimeapps.list"};
+  QString configDirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+  if (configDirs.isEmpty()) configDirs = "/etc/xdg";
+  for (const QString& d : configDirs.split(':', Qt::SkipEmptyParts)) lists << d + "/mimeapps.list";
+  for (const QString& f : folders) lists << f + "/mimeapps.list";
+  const auto installed = [&folders](const QString& id) {
+    for (const QString& f : folders)
+      if (QFileInfo(f + '/' + id).isFile()) return true;
+    return find(id).has_value();
+  };
+  for (const QString& list : lists)
+    for (const QString& id : listed(list, QStringLiteral("Default Applications"), mimeType))
+      if (installed(id)) return QString(id).remove(QRegularExpression(QStringLiteral("\\.desktop$")));
+  for (const QString& f : folders)
+    for (const QString& id : listed(f + "/mimeinfo.cache", QStringLiteral("MIME Cache"), mimeType))
+      if (installed(id)) return QString(id).remove(QRegularExpression(QStringLiteral("\\.desktop$")));
+  return std::nullopt;
 }
 
 std::optional<QString> find(const QString& desktopId) {
@@ -130,9 +170,36 @@ std::optional<Entry> parse(const QByteArray& text, const QString& id) {
       e.icon = value;
     else if (key == u"Hidden")
       hidden = value == u"true";
+    else if (key == u"MimeType")
+      e.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
   }
   if (!application || hidden) return std::nullopt;
   return e;
+}
+
+bool handles(const QString& mimeType, const QStringList& folders) {
+  // An association names an entry of its own accord, whatever the entry lists.
+  QStringList lists = {Paths::configHome() + QStringLiteral("/mimeapps.list")};
+  for (const QString& folder : folders) lists << folder + QStringLiteral("/mimeapps.list");
+  for (const QString& list : lists) {
+    const auto text = readRegularFile(list, 256 * 1024);
+    if (!text) continue;
+    bool inAssociations = false;
+    for (const QByteArray& raw : text->split('\n')) {
+      const QString line = QString::fromUtf8(raw).trimmed();
+      if (line.startsWith(u'[')) {
+        inAssociations = line == u"[Default Applications]" || line == u"[Added Associations]";
+        continue;
+      }
+      const qsizetype eq = line.indexOf(u'=');
+      if (inAssociations && eq > 0 && line.left(eq).trimmed() == mimeType &&
+          !line.mid(eq + 1).split(u';', Qt::SkipEmptyParts).isEmpty())
+        return true;
+    }
+  }
+  const QList<Entry> entries = all(folders);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const Entry& e) { return e.mimeTypes.contains(mimeType); });
 }
 
 QList<Entry> all(const QStringList& folders) {

@@ -21,13 +21,21 @@ struct Entry {
   QString tryExec;
   QString wmClass;  // StartupWMClass=
   QString icon;
-  QString path;  // the entry's file
+  QString path;           // the entry's file
+  QStringList mimeTypes;  // MimeType=
   bool operator==(const Entry&) const = default;
 };
 // The [Desktop Entry] group of an entry's text; nothing unless it is an application.
 std::optional<Entry> parse(const QByteArray& text, const QString& id);
 // Every application entry of the folders, the first of each id winning. Reads the folders.
 QList<Entry> all(const QStringList& folders = applicationFolders());
+// Whether an installed application takes this type ("x-scheme-handler/zoommtg"): an entry that
+// lists it, or an association in the user's or the system's mimeapps.list. Reads the folders.
+bool handles(const QString& mimeType, const QStringList& folders = applicationFolders());
+// The desktop's default application for a content type ("text/calendar"): the first id of the
+// "Default Applications" groups of the mimeapps.list files (user's first, then the system's), else
+// the first of the types' cache, whose entry is installed. Reads the files.
+std::optional<QString> defaultFor(const QString& mimeType, const QStringList& folders = applicationFolders());
 // The command of an Exec= value with its field codes (%f, %U, …) dropped and "%%" kept as "%";
 // nothing when the value is empty or its quoting is broken.
 std::optional<QStringList> command(const QString& exec);

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A top-level window of the desktop: its process and its WM_CLASS (instance and class).
 struct DesktopWindow {
   qint32 pid = 0;
   QString instance;
   QString wmClass;
+  quint32 id = 0;  // the X window
   bool operator==(const DesktopWindow&) const = default;
 };
 
@@ -34,3 +36,8 @@ class DesktopWindowList {
   QList<DesktopWindow> windows_;
   int fetches_ = 0;
 };
+
+// Asks the window manager to bring forward the first listed window whose _NET_WM_PID is `pid`
+// (_NET_ACTIVE_WINDOW as a pager would). Nothing when no such window is listed (or no display),
+// else whether the request was sent. `display`: an X display name; empty means $DISPLAY.
+std::optional<bool> activateWindowOf(qint32 pid, const QByteArray& display = {});

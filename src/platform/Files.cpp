@@ -8,14 +8,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+namespace {
+std::optional<QByteArray> readRegular(const QString& path, qint64 maxBytes, bool ownOnly) {
   QByteArray p = QFile::encodeName(path);
   // O_NONBLOCK so a FIFO cannot block the open; the fstat check below rejects it anyway.
-  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ownOnly ? O_NOFOLLOW : 0));
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes ||
+      (ownOnly && st.st_uid != ::geteuid())) {
     ::close(fd);
     return std::nullopt;
   }
@@ -38,6 +41,59 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
   }
   ::close(fd);
   return out;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= n;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+  return readRegular(path, maxBytes, false);
+}
+
+std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes) {
+  return readRegular(path, maxBytes, true);
+}
+
+bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error) {
+  const QFileInfo target(path);
+  QByteArray temp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                      QStringLiteral(".XXXXXX"));
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL, mode 0600: never an existing file
+  auto fail = [&](int code) {
+    if (error) *error = QString::fromLocal8Bit(::strerror(code));
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  bool ok = writeAll(fd, bytes);
+  int code = errno;
+  if (ok && ::fsync(fd) != 0) {  // a full disk may refuse only here
+    ok = false;
+    code = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.constData());
+    return fail(code == 0 ? EIO : code);
+  }
+  return true;
 }
 
 KeptFile::KeptFile(QString path, qint64 maxBytes) : path_(std::move(path)), max_(maxBytes) {}

@@ -10,6 +10,13 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
 // Writes through a temporary file in the same folder that then replaces the target.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes);
 
+// For files in a private folder that another program must not redirect: reads only a regular file
+// owned by this user, never through a link, of at most maxBytes.
+std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes);
+// Writes a new temporary file of this user's in the target's folder and renames it over the target:
+// a link at the target is replaced, never followed. On failure, `error` (when given) says why.
+bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Appends in one write(2) on an O_APPEND descriptor, so lines from several threads never interleave.
 bool appendToFile(const QString& path, const QByteArray& bytes);
 

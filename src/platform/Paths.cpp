@@ -1,10 +1,13 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace {
 QString env(const char* name) {
@@ -36,7 +39,9 @@ QString stateHome() {
 QString runtimeDir() {
   QString v = env("XDG_RUNTIME_DIR");
   if (!v.isEmpty() && QDir::isAbsolutePath(v)) return QDir::cleanPath(v);
-  return QDir::tempPath() + "/quillmaren-" + QString::number(getuid());
+  const QString shared = QDir::tempPath() + "/quillmaren-" + QString::number(getuid());
+  if (ensurePrivateDir(shared, false) == PrivateDir::ok) return shared;
+  return stateHome() + "/Quillmaren/run";
 }
 QString prefsFolder() {
   return configHome() + "/quillmaren";
@@ -87,5 +92,25 @@ bool ensureDir(const QString& path, int mode) {
   QByteArray p = QFile::encodeName(path);
   if (::mkdir(p.constData(), mode_t(mode)) != 0 && !QFileInfo(path).isDir()) return false;
   return QFileInfo(path).isDir();
+}
+
+PrivateDir ensurePrivateDir(const QString& path, bool tighten) {
+  const QByteArray p = QFile::encodeName(path);
+  if (::mkdir(p.constData(), 0700) != 0 && errno == ENOENT) {
+    if (!ensureDir(QFileInfo(path).absolutePath(), 0700)) return PrivateDir::refused;
+    (void)::mkdir(p.constData(), 0700);
+  }
+  const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return PrivateDir::refused;  // missing, a link, or not a folder
+  struct stat st {};
+  PrivateDir result = PrivateDir::refused;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+    if ((st.st_mode & 077) == 0)
+      result = PrivateDir::ok;
+    else if (tighten && ::fchmod(fd, 0700) == 0)
+      result = PrivateDir::tightened;
+  }
+  ::close(fd);
+  return result;
 }
 }  // namespace Paths

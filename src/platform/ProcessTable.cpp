@@ -436,7 +436,8 @@ Proc::Args Proc::procArgs(int32_t pid, const QString& root) {
 }
 
 QHash<QString, QString> Proc::parseCiEnv(const QByteArray& environ) {
-  static const QByteArray wanted[] = {"CI_PROJECT_PATH", "CI_JOB_NAME", "CI_JOB_STAGE"};
+  // CI_SELFTEST: the built-in self-check reads it back from its own environment.
+  static const QByteArray wanted[] = {"CI_PROJECT_PATH", "CI_JOB_NAME", "CI_JOB_STAGE", "CI_SELFTEST"};
   QHash<QString, QString> out;
   for (const QByteArray& piece : nonEmptyPieces(environ)) {
     if (!piece.startsWith("CI_")) continue;

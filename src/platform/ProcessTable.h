@@ -54,7 +54,7 @@ struct Proc {
   // thread.
   static Args procArgs(int32_t pid, const QString& root = Proc::root());
 
-  // The process's CI_PROJECT_PATH, CI_JOB_NAME and CI_JOB_STAGE, and nothing else of its
+  // The process's CI_PROJECT_PATH, CI_JOB_NAME, CI_JOB_STAGE and CI_SELFTEST, and nothing else of its
   // environment (job tokens live there too). Another user's environment cannot be read: empty.
   // May block like procArgs.
   static QHash<QString, QString> ciEnv(int32_t pid, const QString& root = Proc::root());

@@ -13,6 +13,8 @@ class SoundPlayer {
   virtual void playBuiltIn(const QString& name, double volume) = 0;
   // An audio file the caller has already checked to be a regular file of sensible size.
   virtual void playFile(const QString& path, double volume) = 0;
+  // Whether files with this extension (lower case, no dot) can be decoded here.
+  virtual bool canPlay(const QString& extension) { return !extension.isEmpty(); }
 
   // The names of the sounds shipped in the resources (":/sounds/<name>.<ext>"), without
   // extension, sorted by plain text comparison.

@@ -19,6 +19,8 @@ class TemperatureSource {
  public:
   virtual ~TemperatureSource() = default;
   virtual QList<TemperatureSensor> read() const = 0;
+  // Whether the machine has any temperature input at all (checked off the main thread like read()).
+  virtual bool present() const { return true; }
 };
 
 // hwmon temp*_input with labels and max/crit limits, then thermal zones that no hwmon chip already
@@ -28,6 +30,7 @@ class HwmonTemperatures : public TemperatureSource {
   explicit HwmonTemperatures(QString hwmonRoot = QStringLiteral("/sys/class/hwmon"),
                              QString thermalRoot = QStringLiteral("/sys/class/thermal"));
   QList<TemperatureSensor> read() const override;
+  bool present() const override;
 
  private:
   QString hwmon_, thermal_;

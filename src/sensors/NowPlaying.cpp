@@ -110,8 +110,11 @@ std::optional<NowPlaying> fromSession(const MediaSession& s) {
   const QString artist = s.artists.join(QStringLiteral(", "));
   if (!artist.isEmpty()) np.artist = artist;
   np.playing = s.status == QStringLiteral("Playing");
-  np.duration = s.length;
-  if (s.length) np.position = s.position;
+  // A live stream reports a length of 0: it has no duration to seek in.
+  if (s.length && *s.length > 0) {
+    np.duration = s.length;
+    np.position = s.position;
+  }
   np.artwork = artwork(s.artUrl);
   return np;
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +12,7 @@ bool valid(double c) {
   return c >= kMin && c <= kMax;
 }
 QString oneDecimal(double c) {
-  return QString::asprintf("%.1f", c);
+  return QLocale().toString(c, 'f', 1);  // the decimal separator of the current language
 }
 }  // namespace
 

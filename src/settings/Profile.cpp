@@ -128,9 +128,10 @@ Profile AppSettings::profile() const {
 
 void AppSettings::setProfile(const Profile& p) {
   ModuleList order;
-  // A repeated id counts once; missing modules follow in catalogue order.
+  // The profile's order as it stands (a repeated id stays repeated); missing modules follow in
+  // catalogue order.
   for (const QString& raw : p.modules)
-    if (auto m = ModuleID::fromRaw(raw); m && !order.contains(*m)) order.append(*m);
+    if (auto m = ModuleID::fromRaw(raw)) order.append(*m);
   for (ModuleID m : ModuleID::allCases())
     if (!order.contains(m)) order.append(m);
   setModules(order);

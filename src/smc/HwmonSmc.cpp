@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -63,13 +64,14 @@ void HwmonSmc::scan() {
   fans_.clear();
   for (const QString& dev : entries(root_, QStringLiteral("hwmon*"))) {
     const QString dir = root_ + QLatin1Char('/') + dev;
+    QString device = QFileInfo(dir + QStringLiteral("/device")).canonicalFilePath();
+    if (device.isEmpty()) device = QFileInfo(dir).canonicalFilePath();
     for (const QString& input : entries(dir, QStringLiteral("fan*_input"))) {
       const int n = numberIn(input);
       if (n < 0) continue;
-      Fan f{dir, n};
-      const QString enable = f.file("pwm", "_enable");
-      if (!startEnable_.contains(enable))
-        if (const auto v = readNumber(enable)) startEnable_.insert(enable, *v);
+      Fan f{dir, n, device + QLatin1Char('#') + QString::number(n)};
+      if (!startEnable_.contains(f.identity))
+        if (const auto v = readNumber(f.file("pwm", "_enable"))) startEnable_.insert(f.identity, *v);
       fans_.append(f);
     }
   }
@@ -137,7 +139,7 @@ bool HwmonSmc::writeKey(const QByteArray& key, const QByteArray& bytes) {
     const QString enable = f->file("pwm", "_enable");
     if (bytes[0] == 1) return writeNumber(enable, 1);
     if (bytes[0] != 0) return false;
-    const qint64 start = startEnable_.value(enable, 2);
+    const qint64 start = startEnable_.value(f->identity, 2);
     return writeNumber(enable, start == 1 ? 2 : start);
   }
   if (suffix == "Tg") {
@@ -153,6 +155,10 @@ bool HwmonSmc::writeKey(const QByteArray& key, const QByteArray& bytes) {
                        std::clamp<qint64>(std::llround(*rpm * 255.0 / r->maximum), lowest, 255));
   }
   return false;
+}
+
+QString HwmonSmc::fanIdentity(int index) {
+  return index >= 0 && index < fans_.size() ? fans_[index].identity : QString();
 }
 
 QList<double> HwmonSmc::temperatures() {

@@ -15,6 +15,8 @@
 // nominal maximum) while Ac stays the measured rpm, and its floor is half duty. A fan with neither
 // is not listed.
 //   Md ← pwmN_enable: 1 is manual; automatic restores the enable value seen first (2 when it was 1).
+// hwmonN numbers change when devices come and go, so a fan's identity is its device's real path
+// (the `device` link, else the hwmon folder's own) and its channel number.
 // The controller's test key has no counterpart here: it reads as absent.
 class HwmonSmc : public SmcTransport {
  public:
@@ -22,6 +24,7 @@ class HwmonSmc : public SmcTransport {
   std::optional<SmcValue> readKey(const QByteArray& key) override;
   bool writeKey(const QByteArray& key, const QByteArray& bytes) override;
   QList<double> temperatures() override;
+  QString fanIdentity(int index) override;
 
   static constexpr double kFloor = 0.3;
   // Fans without a known range: the nominal maximum their duty is shown against, and their floor.
@@ -35,6 +38,7 @@ class HwmonSmc : public SmcTransport {
   struct Fan {
     QString dir;
     int n;
+    QString identity;
     QString file(const char* stem, const char* suffix) const;
   };
   void scan();
@@ -49,5 +53,5 @@ class HwmonSmc : public SmcTransport {
 
   QString root_;
   QVector<Fan> fans_;
-  QHash<QString, qint64> startEnable_;  // pwmN_enable path → value seen first
+  QHash<QString, qint64> startEnable_;  // fan identity → pwmN_enable value seen first
 };

@@ -15,6 +15,9 @@ class SmcTransport {
   virtual bool writeKey(const QByteArray& key, const QByteArray& bytes) = 0;
   // Every temperature sensor's reading in degrees Celsius (possibly empty).
   virtual QList<double> temperatures() = 0;
+  // A name for the fan now at `index` that stays with that fan while devices come, go or are
+  // renumbered; empty when there is no such fan. A fixed controller numbers its fans for good.
+  virtual QString fanIdentity(int index) { return index >= 0 ? QString::number(index) : QString(); }
 };
 
 // A transport that speaks the 80-byte key exchange (the simulated controller does).

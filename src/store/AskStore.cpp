@@ -10,15 +10,19 @@
 #include "agents/AgentTools.h"
 #include "l10n/L10n.h"
 #include "model/Presets.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
+#include "platform/DesktopWindows.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
+#include <QThreadPool>
 #include <algorithm>
 
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
 const QColor kOrange(QStringLiteral("#FF9500"));
+const QColor kRed(QStringLiteral("#FF3B30"));
 
 // The watch item that stands for an agent, as the user has it in the list.
 std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
@@ -128,7 +132,7 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     answeredCodex_.insert(ask.id);
     const QStringList pieces = ask.id.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (answer.kind != AskReply::Kind::answers || pieces.size() != 3) {
-      agents_->focusCodex();
+      agents_->focusCodex(pieces.value(1));
     } else {
       QString text;
       if (ask.questions.size() == 1) {
@@ -145,8 +149,27 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     return;
   }
 
-  if (answer.kind == AskReply::Kind::pass) AgentAsks::focusHost(ask.pid);
-  AgentAsks::send(answer, ask);
+  if (answer.kind == AskReply::Kind::pass) {
+    // The window of the terminal hosting the agent, found from the hook up its parents; the X
+    // server is asked off the main thread.
+    const qint32 pid = ask.pid;
+    QThreadPool::globalInstance()->start(
+        [pid] { AgentAsks::focusHost(pid, [](qint32 p) { return activateWindowOf(p); }); });
+  }
+  QString error;
+  if (!AgentAsks::send(answer, ask, &error)) {
+    // The hook still waits: the ask stays, to be answered again once there is room.
+    appLog(QStringLiteral("asks.log"),
+           QStringLiteral("could not write the answer to ask %1: %2").arg(ask.id, error));
+    Toast t;
+    t.id = QUuid::createUuid();
+    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    t.tint = kRed;
+    t.title = L(QStringLiteral("Không ghi được câu trả lời"));
+    t.subtitle = error;
+    toasts_.announce(t, false);
+    return;
+  }
   forget(ask.id);
   if (answer.kind != AskReply::Kind::pass && asks().isEmpty()) notch_.setExpanded(false);
 }

@@ -47,7 +47,8 @@ void AudioStore::startLevelTimer(std::function<std::optional<double>()> brightne
   if (poll == LevelPoll::onChange && audio_)
     connect(audio_, &AudioSystem::changed, this,
             [this] { sampleLevels(brightness_ ? brightness_() : std::nullopt); });
-  connect(&settings_, &AppSettings::modulesChanged, this, &AudioStore::followLevelModule);
+  for (auto signal : {&AppSettings::modulesChanged, &AppSettings::disabledChanged})
+    connect(&settings_, signal, this, &AudioStore::followLevelModule);
   followLevelModule();
 }
 

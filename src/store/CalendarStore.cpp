@@ -1,7 +1,6 @@
 #include "store/CalendarStore.h"
 
 #include "model/CalendarSource.h"
-#include "platform/Clock.h"
 #include "settings/AppSettings.h"
 
 CalendarStore::CalendarStore(CalendarSource* calendar, Dismissals& dismissals, AppSettings& settings,
@@ -15,31 +14,19 @@ void CalendarStore::refreshEvents() {
   calendar_->fetch(12, [this](QList<CalEvent> events) {
     // The module may have been switched off, or demonstration events shown, meanwhile.
     if (!settings_.on(ModuleID::calendar) || debugEvents_) return;
-    apply(events, Clock::instance().now());
+    apply(events);
   });
 }
 
-void CalendarStore::apply(const QList<CalEvent>& events, const QDateTime& now) {
-  for (const CalEvent& e : events) ends_.insert(e.id, e.end);
+void CalendarStore::apply(const QList<CalEvent>& events) {
   if (events != events_) setEvents(events);
-  // Only dismissals of events known to be over are dropped: an event missing from this reading
-  // (past the first ten, or the calendar unreadable) stays dismissed.
-  QSet<QString> kept = dismissals_.dismissed();
-  const qsizetype before = kept.size();
-  for (auto it = kept.begin(); it != kept.end();) {
-    const auto end = ends_.constFind(*it);
-    if (end != ends_.constEnd() && end.value() <= now)
-      it = kept.erase(it);
-    else
-      ++it;
-  }
-  if (kept.size() != before) dismissals_.setDismissed(kept);
-  for (auto it = ends_.begin(); it != ends_.end();) {
-    if (it.value() <= now && !kept.contains(it.key()))
-      it = ends_.erase(it);
-    else
-      ++it;
-  }
+  // Dismissals keep only the ids of this reading: a dismissed event that is no longer upcoming is
+  // forgotten, one still upcoming stays dismissed.
+  const QSet<QString> dismissed = dismissals_.dismissed();
+  QSet<QString> kept;
+  for (const CalEvent& e : events)
+    if (dismissed.contains(e.id)) kept.insert(e.id);
+  if (kept.size() != dismissed.size()) dismissals_.setDismissed(kept);
 }
 
 void CalendarStore::setEvents(const QList<CalEvent>& events) {

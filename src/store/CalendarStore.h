@@ -31,8 +31,8 @@ class CalendarStore : public QObject {
   // Reloads the events (in the background) unless the module is off or demonstration events show.
   void refreshEvents();
   // Takes one reading of the calendar: publishes it when it differs, and forgets dismissals of
-  // events that have ended.
-  void apply(const QList<CalEvent>& events, const QDateTime& now);
+  // events it no longer holds.
+  void apply(const QList<CalEvent>& events);
 
   const QList<CalEvent>& events() const { return events_; }
   void setEvents(const QList<CalEvent>& events);
@@ -49,7 +49,5 @@ class CalendarStore : public QObject {
   Dismissals& dismissals_;
   AppSettings& settings_;
   QList<CalEvent> events_;
-  // When each event seen in this run ends, so that a dismissal is dropped only once its event is over.
-  QHash<QString, QDateTime> ends_;
   bool debugEvents_ = false;
 };

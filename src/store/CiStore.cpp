@@ -62,7 +62,7 @@ bool CiStore::runnerRunning() const {
 }
 
 void CiStore::publishAlerts() {
-  const QList<JobAlert> merged = githubAlerts_ + runnerAlerts_;
+  const QList<JobAlert> merged = runnerAlerts_ + githubAlerts_;
   if (merged == alerts()) return;
   alerts_.setRows(merged);
   Q_EMIT alertsChanged();

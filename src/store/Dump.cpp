@@ -72,54 +72,65 @@ QStringList dumpAlertLines(const QList<JobAlert>& alerts) {
   return out;
 }
 
-QStringList dumpFanLines() {
+DumpReadings DumpReadings::read() {
+  BluezDevices bluetooth;
   HwmonSmc hwmon;
-  const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
-  const QString helper = status == FanService::Enabled ? QStringLiteral("installed")
-                         : status == FanService::RequiresApproval
-                             ? QStringLiteral("installed, this user not in its group")
-                             : QStringLiteral("not installed");
-  return FanStore::dumpLines(Fans::read(hwmon), Requirement::current().appleSilicon, helper);
+  const QList<TemperatureSensor> sensors = HwmonTemperatures().read();
+  return {Devices::scan(bluetooth, UsbDevices::defaultRoot()).value_or(QList<Device>{}), BatteryState::read(),
+          CalendarSource().authorized(), Thermals::inRange(sensors), Fans::read(hwmon)};
 }
 
-QStringList dumpTailLines(Model& model) {
+QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& settings, const DumpReadings& r,
+                          const QList<ProviderLimits>& limits) {
   QStringList titles;
-  const AppSettings& settings = model.settings();
   for (ModuleID id : settings.modules())
     titles << id.title() + (settings.disabled().contains(id) ? QStringLiteral("✕") : QString());
-  QStringList out = dumpAlertLines(model.alerts());
-  if (const auto until = GitHub::rateLimitedUntil())
-    out << QStringLiteral("GitHub: rate limited until ") +
-               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
+  QStringList names;
+  for (const Device& d : r.devices)
+    names << d.name + (d.battery ? QStringLiteral(" (") + *d.battery + QLatin1Char(')') : QString());
+  const QLocale locale;
+  const auto celsius = [&](double v) { return locale.toString(v, 'f', 1) + QStringLiteral("°C"); };
+  const auto hot = Thermals::hottest(r.thermals);
+
+  QStringList out = dumpAlertLines(alerts);
   out << QStringLiteral("Modules (order, ✕ = off): ") + titles.join(QStringLiteral(", "))
-      << dumpBatteryLine(BatteryState::read(), CalendarSource().authorized())
-      << dumpLimitLines(model.limits()) << dumpFanLines();
+      << QStringLiteral("Devices: ") + names.join(QStringLiteral(", "))
+      << dumpBatteryLine(r.battery, r.calendarAuthorized)
+      << QStringLiteral("Temperature: ") +
+             (hot ? celsius(hot->celsius) + QLatin1Char(' ') + hot->name : QStringLiteral("none"));
+  for (const ThermalReading& t : r.thermals)
+    out << QStringLiteral("  ") + t.name + QStringLiteral(": ") + celsius(t.celsius);
+  for (const FanReading& f : r.fans)
+    out << QStringLiteral("Fan %1: actual=%2 min=%3 max=%4 target=%5 forced=%6")
+               .arg(f.index)
+               .arg(f.actual)
+               .arg(f.minimum)
+               .arg(f.maximum)
+               .arg(f.target)
+               .arg(f.forced ? QStringLiteral("true") : QStringLiteral("false"));
+  out << dumpLimitLines(limits);
   return out;
 }
 
-QStringList dumpDeviceSensorLines(const std::optional<QList<Device>>& devices,
-                                  const QList<TemperatureSensor>& sensors, std::optional<qint64> freeDisk) {
-  QStringList names;
-  for (const Device& d : devices.value_or(QList<Device>{}))
-    names << d.name + (d.battery ? QStringLiteral(" (") + *d.battery + QLatin1Char(')') : QString());
-  const QString deviceText = !devices          ? QStringLiteral("scan failed")
-                             : names.isEmpty() ? QStringLiteral("none")
-                                               : names.join(QStringLiteral(", "));
-  const QList<ThermalReading> readings = Thermals::inRange(sensors);
-  const auto hot = Thermals::hottest(readings);
-  QStringList all;
-  for (const ThermalReading& r : readings)
-    all << r.name + QLatin1Char(' ') + QString::asprintf("%.1f°C", r.celsius);
+QStringList dumpTailLines(Model& model) {
+  return dumpTableTail(model.alerts(), model.settings(), DumpReadings::read(), model.limits());
+}
+
+QStringList dumpExtraLines(const QList<TemperatureSensor>& sensors, std::optional<qint64> freeDisk) {
+  QStringList out;
+  if (const auto until = GitHub::rateLimitedUntil())
+    out << QStringLiteral("GitHub: rate limited until ") +
+               QLocale().toString(until->toLocalTime(), QLocale::ShortFormat);
   static const char* kStates[] = {"nominal", "fair", "serious", "critical"};
-  return {
-      QStringLiteral("Devices: ") + deviceText,
-      QStringLiteral("Temperature: ") +
-          (hot ? QString::asprintf("%.1f°C", hot->celsius) + QStringLiteral(" (") + hot->name +
-                     QStringLiteral(") · state ") + QLatin1String(kStates[int(Thermals::state(sensors))])
-               : QStringLiteral("none")),
-      QStringLiteral("Sensors: ") + (all.isEmpty() ? QStringLiteral("none") : all.join(QStringLiteral(", "))),
-      QStringLiteral("Free disk: ") +
-          (freeDisk ? QString::asprintf("%.1f GB", double(*freeDisk) / 1e9) : QStringLiteral("none"))};
+  out << QStringLiteral("Thermal state: ") + QLatin1String(kStates[int(Thermals::state(sensors))]);
+  out << QStringLiteral("Free disk: ") +
+             (freeDisk ? QString::asprintf("%.1f GB", double(*freeDisk) / 1e9) : QStringLiteral("none"));
+  const auto status = SocketFanService(SocketFanService::defaultSocket()).status();
+  out << QStringLiteral("Fan helper: ") + (status == FanService::Enabled ? QStringLiteral("installed")
+                                           : status == FanService::RequiresApproval
+                                               ? QStringLiteral("installed, this user not in its group")
+                                               : QStringLiteral("not installed"));
+  return out;
 }
 
 int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
@@ -143,10 +154,8 @@ int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
   for (const QString& line : dumpItemLines(model)) out << line << '\n';
   model.scanRunnerLog();
   for (const QString& line : dumpTailLines(model)) out << line << '\n';
-  BluezDevices bluetooth;
-  for (const QString& line :
-       dumpDeviceSensorLines(Devices::scan(bluetooth, UsbDevices::defaultRoot()), HwmonTemperatures().read(),
-                             Disk::freeBytes(Paths::home())))
+  // Diagnostics of this build beyond the report's table.
+  for (const QString& line : dumpExtraLines(HwmonTemperatures().read(), Disk::freeBytes(Paths::home())))
     out << line << '\n';
   for (const QString& line : dumpMediaLines(media, mediaRead, sound.snapshot(), CameraUse::holders()))
     out << line << '\n';

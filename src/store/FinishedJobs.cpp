@@ -47,6 +47,8 @@ QList<FinishedJobs::Done> FinishedJobs::update(const QList<ItemState>& states, c
   std::vector<Ended> ended;
   for (auto it = workingSince_.cbegin(); it != workingSince_.cend(); ++it) {
     if (current.contains(it.key())) continue;
+    // A switched-off module hides its rows: gone from view is not finished.
+    if (!(it->item.inBuild() ? ciOn : agentsOn)) continue;
     const double elapsed = double(it->since.msecsTo(now)) / 1000.0;
     if (elapsed < doneAfter) continue;
     ended.push_back({it.key(), &*it});

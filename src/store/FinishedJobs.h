@@ -30,7 +30,8 @@ class FinishedJobs {
   };
 
   // Called once per tick after the new item states are made. `agentsOn` and `ciOn` are the two
-  // modules' switches; `doneAfter` the least working time, in seconds, worth announcing.
+  // modules' switches: a row that leaves while its module is off is dropped without a word.
+  // `doneAfter` is the least working time, in seconds, worth announcing.
   // The result is ordered by the start of each stretch, then by key.
   QList<Done> update(const QList<ItemState>& states, const QDateTime& now, bool agentsOn, bool ciOn,
                      double doneAfter);

@@ -159,23 +159,24 @@ void LimitsStore::refreshClaudeUsage() {
         options.workingDirectory = QDir::tempPath();
         options.maxOutputBytes = 1024 * 1024;
         // The pid reaches the store before the output does: both are queued to it in this order.
+        // Posted to the application, not to the store, which may be gone when the post lands.
         options.onStarted = [self](qint64 pid) {
-          if (QObject* target = self.data())
-            QMetaObject::invokeMethod(
-                target,
-                [self, pid] {
-                  if (self) self->usageProc_ = pid;
-                },
-                Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [self, pid] {
+                if (self) self->usageProc_ = pid;
+              },
+              Qt::QueuedConnection);
         };
         const ProcessResult r = runProcess(program, ClaudeUsage::arguments(), options);
         // A query stopped at its time-out still hands over what it had written.
-        return r.started ? QString::fromUtf8(r.out) : QString();
+        return r.started ? std::optional(QString::fromUtf8(r.out)) : std::nullopt;
       },
-      [this](QString out) {
+      [this](std::optional<QString> out) {
         usageProc_.reset();
+        if (!out) return;  // nothing ran, so nothing can be said about its numbers
         const QDateTime now = Clock::instance().now();
-        const QList<LimitWindow> windows = ClaudeUsage::parse(out, now);
+        const QList<LimitWindow> windows = ClaudeUsage::parse(*out, now);
         if (windows.isEmpty()) {
           std::fprintf(stderr, "Quillmaren: claude /usage gave no numbers\n");
           return;

@@ -81,6 +81,6 @@ class LimitsStore final : public QObject {
   std::optional<qint64> usageProc_;
   std::optional<QPair<QDateTime, QList<LimitWindow>>> claudeUsage_;
   std::optional<ProviderLimits> antigravityLimits_;
-  BackgroundReader<QString> usageReader_;
+  BackgroundReader<std::optional<QString>> usageReader_;  // none: the child never started
   QHash<QString, QStringList> localModels_;
 };

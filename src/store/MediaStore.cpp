@@ -118,10 +118,13 @@ void MediaStore::control(const MediaCommand& command) {
                               : command.kind == MediaCommand::next     ? PlayerAction::next
                               : command.kind == MediaCommand::previous ? PlayerAction::previous
                                                                        : PlayerAction::setPosition;
+  bool sent = false;
   switch (k) {
     case Kind::player:
-      if (command.kind != MediaCommand::seek && sessions_)
+      if (command.kind != MediaCommand::seek && sessions_ && !np.session.isEmpty()) {
         sessions_->send(np.session, action, 0, this, [](bool) {});
+        sent = true;
+      }
       break;
     case Kind::browser:
       if (np.session.isEmpty() || !sessions_) {
@@ -140,10 +143,11 @@ void MediaStore::control(const MediaCommand& command) {
                       });
       break;
     case Kind::key:
-      // No desktop-wide media key can be sent here; only the shown state moves.
+      // No desktop-wide media key can be sent here, so what is shown stays as it is.
       break;
   }
-  if (command.kind == MediaCommand::toggle && k != Kind::browser && nowPlaying_) {
+  // Only a command that went to a player may move what is shown before the player says so.
+  if (command.kind == MediaCommand::toggle && sent && nowPlaying_) {
     nowPlaying_->playing = !nowPlaying_->playing;
     Q_EMIT nowPlayingChanged();
   }

@@ -71,6 +71,11 @@ void Model::setBrowserBlocked(const QStringList& bids) {
   Q_EMIT browserBlockedChanged();
 }
 
+void Model::openMirror() {
+  Track::event(QStringLiteral("mirror_open"));
+  setMirrorOn(true);
+}
+
 void Model::setMirrorOn(bool on) {
   if (mirrorOn_ == on) return;
   mirrorOn_ = on;

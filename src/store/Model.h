@@ -165,7 +165,7 @@ class Model final : public QObject {
   const QList<QUrl>& shelf() const { return shelf_->shelf(); }
   void setShelf(const QList<QUrl>& shelf) { shelf_->setShelf(shelf); }
   void addToShelf(const QList<QUrl>& urls) { shelf_->addToShelf(urls); }
-  void pickShelfFiles() { shelf_->pickFiles(); }
+  void pickShelfFiles(bool folders = false) { shelf_->pickFiles(folders); }
   void receiveDrop(const QList<QUrl>& urls) { shelf_->receiveDrop(urls); }
 
   // The notch: geometry, open flag, measured sizes and pointer state live in NotchState; these
@@ -181,6 +181,8 @@ class Model final : public QObject {
   QSizeF openSize() const { return notch_->openSize(); }
   bool mirrorOn() const { return mirrorOn_; }
   void setMirrorOn(bool on);
+  // The island's mirror button: records "mirror_open", then shows the mirror.
+  void openMirror();
 
   // Callbacks set by the owner.
   std::function<void()> showSettings = [] {};

@@ -8,7 +8,7 @@
 
 QString ModuleTick::reminderSubtitle(const QDateTime& start) {
   return L10n::text(QStringLiteral("Lúc "), L10n::current()) +
-         QLocale::system().toString(start.toLocalTime().time(), QLocale::ShortFormat);
+         QLocale().toString(start.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 void ModuleTick::run(int ticks, const QDateTime& now) {
@@ -21,7 +21,8 @@ void ModuleTick::run(int ticks, const QDateTime& now) {
   // 2. Devices (the scan itself looks at the module).
   if (ticks % 5 == 0) host_.scanDevices();
 
-  // 3. Calendar and meeting reminders: every event within the next five minutes, once each.
+  // 3. Calendar and meeting reminders: the first event within the next five minutes, once each; a
+  // later one waits until the earlier has started.
   if (!host_.moduleOn(ModuleID::calendar)) {
     if (host_.hasEvents()) host_.clearEvents();
   } else {
@@ -30,7 +31,7 @@ void ModuleTick::run(int ticks, const QDateTime& now) {
       if (e.allDay) continue;
       const double d = double(now.msecsTo(e.start)) / 1000.0;
       if (d < 0 || d > 300) continue;
-      if (reminded_.contains(e.id)) continue;
+      if (reminded_.contains(e.id)) break;
       reminded_.insert(e.id);
       Toast t;
       t.symbol = QStringLiteral("calendar");
@@ -40,6 +41,7 @@ void ModuleTick::run(int ticks, const QDateTime& now) {
       t.url = e.link;
       t.event = SoundEvent::meeting;
       host_.announce(t, true);
+      break;
     }
   }
 

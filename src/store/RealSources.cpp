@@ -1,5 +1,6 @@
 #include "store/RealSources.h"
 
+#include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
 #include "agents/AntigravityLimits.h"
 #include "agents/AntigravityScanner.h"
@@ -10,6 +11,7 @@
 #include "model/Notifier.h"
 #include "platform/Background.h"
 #include "platform/Clock.h"
+#include "platform/DesktopWindows.h"
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 #include "platform/ProcessTable.h"
@@ -19,6 +21,8 @@
 #include "watchers/FileProgressWatcher.h"
 #include "watchers/GitHubWatcher.h"
 #include "watchers/GitLabRunner.h"
+
+#include <QThreadPool>
 
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
@@ -50,8 +54,13 @@ class AgentSessions final : public AgentSessionSource {
   void codexReply(const QString& thread, const QString& text) override {
     AgentAsks::codexReply(thread, text);
   }
-  // Bringing Codex forward needs application activation, which this platform does not offer yet.
-  void focusCodex() override {}
+  // The process keeping the thread's session log open is Codex; its terminal's window comes forward.
+  void focusCodex(const QString& thread) override {
+    QThreadPool::globalInstance()->start([thread] {
+      if (const qint32 pid = AgentAsks::processHolding(thread))
+        AgentAsks::focusHost(pid, [](qint32 p) { return activateWindowOf(p); });
+    });
+  }
 
  private:
   CodexScanner codex_{Paths::home() + QStringLiteral("/.codex/sessions")};

@@ -2,6 +2,8 @@
 
 #include "l10n/L10n.h"
 #include "model/Toast.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Launcher.h"
 #include "settings/AppSettings.h"
 
 SensorStore::SensorStore(std::shared_ptr<TemperatureSource> source, AppSettings& settings, Announce announce,
@@ -16,15 +18,25 @@ void SensorStore::updateThermals(const QDateTime& now, bool expanded, bool fanCo
   const double interval = (expanded || fanControlled) ? 5 : 30;
   const bool justExpanded = expanded && !wasExpanded_;
   wasExpanded_ = expanded;
-  if (reader_.busy() || !source_) return;
+  if (reader_.busy() || !source_ || absent_) return;
   // One conversion of the local time (each asks the time zone anew).
   const qint64 at = now.toMSecsSinceEpoch();
   if (!justExpanded && thermalsAt_ && double(at - *thermalsAt_) / 1000.0 < interval) return;
   thermalsAt_ = at;
   auto source = source_;
+  // Without any temperature input on this machine the first look is the last.
   reader_.start(
-      this, [source] { return source->read(); },
-      [this](QList<TemperatureSensor> sensors) { apply(sensors); });
+      this,
+      [source]() -> std::optional<QList<TemperatureSensor>> {
+        if (!source->present()) return std::nullopt;
+        return source->read();
+      },
+      [this](std::optional<QList<TemperatureSensor>> sensors) {
+        if (sensors)
+          apply(*sensors);
+        else
+          absent_ = true;
+      });
 }
 
 void SensorStore::apply(const QList<TemperatureSensor>& sensors) {
@@ -53,8 +65,12 @@ void SensorStore::thermalChanged(std::optional<ThermalState> given) {
   t.subtitle = busiest ? L(QStringLiteral("{0} đang chạy nặng"), *busiest)
                        : L(QStringLiteral("Nên đóng bớt ứng dụng nặng"));
   t.event = SoundEvent::warning;
-  // No action: a system monitor is no file to reveal nor a web page to open, which is all a toast
-  // opens here.
+  // The desktop's system monitor, started from its desktop entry, where one is installed.
+  if (const auto monitor = Launcher::systemMonitor())
+    if (const auto entry = DesktopEntries::find(*monitor)) {
+      t.url = QUrl::fromLocalFile(*entry);
+      t.action = L(QStringLiteral("Xem ứng dụng"));
+    }
   t.toPhone = true;
   announce_(t, true);
 }

@@ -32,8 +32,9 @@ class SensorStore : public QObject {
   SensorStore(std::shared_ptr<TemperatureSource> source, AppSettings& settings, Announce announce,
               BusiestJob busiestJob, QObject* parent = nullptr);
 
-  // Reads when due: every 30 s, every 5 s while the notch is open or a fan is controlled, at once
-  // when the notch has just opened; never two reads at a time.
+  // Reads when due: every 30 s, every 5 s while the notch is open or a fan is not automatic, at
+  // once when the notch has just opened; never two reads at a time, none once the source turned out
+  // to have no temperature input.
   void updateThermals(const QDateTime& now, bool expanded, bool fanControlled);
   // The heat warning for a serious or critical state (the current state when none is given).
   void thermalChanged(std::optional<ThermalState> state = std::nullopt);
@@ -66,5 +67,6 @@ class SensorStore : public QObject {
   std::optional<ThermalState> state_;
   std::optional<qint64> thermalsAt_;  // milliseconds since the epoch
   bool wasExpanded_ = false;
-  BackgroundReader<QList<TemperatureSensor>> reader_;
+  bool absent_ = false;  // the machine has no temperature input
+  BackgroundReader<std::optional<QList<TemperatureSensor>>> reader_;
 };

@@ -46,16 +46,19 @@ void ShelfStore::receiveDrop(const QList<QUrl>& urls) {
         this, [this, url] { addToShelf({url}); }, Qt::QueuedConnection);
 }
 
-void ShelfStore::pickFiles() {
+void ShelfStore::pickFiles(bool folders) {
   notch_.setExpanded(false);
   QPointer<ShelfStore> self(this);
   QMetaObject::invokeMethod(
       this,
-      [self] {
+      [self, folders] {
         if (!self) return;
-        self->desktop_->pickFiles(L(QStringLiteral("Thêm vào khay")), [self](QList<QUrl> chosen) {
-          if (self && !chosen.isEmpty()) self->addToShelf(chosen);
-        });
+        self->desktop_->pickFiles(
+            L(QStringLiteral("Thêm vào khay")),
+            [self](QList<QUrl> chosen) {
+              if (self && !chosen.isEmpty()) self->addToShelf(chosen);
+            },
+            folders);
       },
       Qt::QueuedConnection);
 }

@@ -28,7 +28,7 @@ class ShelfStore final : public QObject {
   void setShelf(const QList<QUrl>& shelf);  // saves, also for an equal value
   void addToShelf(const QList<QUrl>& urls);
   // Closes the notch, then asks the desktop's picker on the next turn of the main loop.
-  Q_INVOKABLE void pickFiles();
+  Q_INVOKABLE void pickFiles(bool folders = false);
   // Files dropped on the notch: each URL reaches the shelf on its own turn of the main loop.
   void receiveDrop(const QList<QUrl>& urls);
 

@@ -36,8 +36,8 @@ class AgentSessionSource {
   virtual QList<AgentAsk> codexQuestions(const QDateTime& now) = 0;
   // Delivers an answer to a Codex thread (off the main thread, outcome only logged).
   virtual void codexReply(const QString& thread, const QString& text) = 0;
-  // Brings the Codex application forward.
-  virtual void focusCodex() = 0;
+  // Brings forward the window hosting the Codex session of this thread.
+  virtual void focusCodex(const QString& thread) = 0;
 };
 
 // The outside parts of the build-and-CI rows: build tools and large transfers seen in the process
@@ -107,8 +107,9 @@ class Desktop {
   virtual ~Desktop() = default;
   virtual QList<RunningApp> runningApps() = 0;
   virtual bool openApp(const QString& desktopId) = 0;
-  // A modal picker of files and folders, several at once, with the given confirm-button title.
-  virtual void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) = 0;
+  // A modal picker, several at once, with the given confirm-button title: of files, or of folders
+  // (desktop pickers choose one kind at a time).
+  virtual void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) = 0;
   virtual void setPetPose(int pose) = 0;
 };
 
@@ -135,7 +136,7 @@ class DesktopNotBuilt final : public Desktop {
  public:
   QList<RunningApp> runningApps() override { return {}; }
   bool openApp(const QString&) override { return false; }
-  void pickFiles(const QString&, std::function<void(QList<QUrl>)>) override {}
+  void pickFiles(const QString&, std::function<void(QList<QUrl>)>, bool) override {}
   void setPetPose(int) override {}
 };
 
@@ -150,7 +151,7 @@ class NoAgentSessions final : public AgentSessionSource {
   std::optional<ProviderLimits> codexLimits(const QDateTime&) override { return std::nullopt; }
   QList<AgentAsk> codexQuestions(const QDateTime&) override { return {}; }
   void codexReply(const QString&, const QString&) override {}
-  void focusCodex() override {}
+  void focusCodex(const QString&) override {}
 };
 
 class NoBuildSource final : public BuildSource {

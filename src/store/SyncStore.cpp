@@ -2,11 +2,14 @@
 
 #include "agents/AgentTools.h"
 #include "analytics/Track.h"
+#include "fans/FanStore.h"
 #include "model/Presets.h"
 #include "platform/Presence.h"
 #include "platform/SecretStore.h"
 #include "platform/linux/AvahiAdvertiser.h"
 #include "store/Model.h"
+#include "store/SensorStore.h"
+#include "store/SystemStore.h"
 #include "watchers/SystemLoad.h"
 
 #include <QSysInfo>
@@ -86,15 +89,26 @@ QList<SyncSource::LimitWindow> SyncStore::limits() const {
 QList<AgentAsk> SyncStore::asks() const {
   return model_ ? model_->asks() : QList<AgentAsk>();
 }
-// The store does not keep the battery, temperatures or fans yet: the health record leaves them out.
+void SyncStore::setMachine(SystemStore* system, SensorStore* sensors, FanStore* fans) {
+  system_ = system;
+  sensors_ = sensors;
+  fans_ = fans;
+}
+
 std::optional<BatteryState> SyncStore::battery() const {
-  return std::nullopt;
+  return system_ ? system_->battery() : std::nullopt;
 }
 QList<double> SyncStore::temperatures() const {
-  return {};
+  QList<double> out;
+  if (sensors_)
+    for (const ThermalReading& r : sensors_->thermals()) out << r.celsius;
+  return out;
 }
 QList<int> SyncStore::fanSpeeds() const {
-  return {};
+  QList<int> out;
+  if (fans_)
+    for (const FanReading& f : fans_->fans()) out << f.actual;
+  return out;
 }
 std::optional<SyncSource::Ticks> SyncStore::cpuTicks() const {
   const auto t = SystemLoad::cpuTicks();
@@ -104,9 +118,9 @@ std::optional<SyncSource::Ticks> SyncStore::cpuTicks() const {
 std::optional<double> SyncStore::memory() const {
   return SystemLoad::memoryFraction();
 }
-// Linux reports no process-wide thermal pressure: always nominal.
+// The sensors' thermal state (nominal where nothing reports one).
 int SyncStore::thermalState() const {
-  return 0;
+  return sensors_ ? int(sensors_->thermalState()) : 0;
 }
 QString SyncStore::hostName() const {
   return QSysInfo::machineHostName();

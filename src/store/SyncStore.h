@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <memory>
 
+class FanStore;
 class Model;
+class SensorStore;
+class SystemStore;
 
 // Phone sync's place in the store: owns the one hub, hands it what the store shows, and carries the
 // phones' answers back into the store. Main thread only.
@@ -23,6 +26,8 @@ class SyncStore final : public QObject, public SyncSource {
   // What the store calls: start, record and publish (handed to the store before it is built).
   std::shared_ptr<PhoneSync> port();
   void startWith(Model& model);
+  // Where the machine's health comes from: battery, temperatures and thermal state, fans.
+  void setMachine(SystemStore* system, SensorStore* sensors, FanStore* fans);
 
   // The application's one instance, for the views that show the hub; null in tests and modes
   // without the application.
@@ -51,4 +56,7 @@ class SyncStore final : public QObject, public SyncSource {
   std::unique_ptr<ServiceAdvertiser> advertiser_;
   std::unique_ptr<SyncHub> hub_;
   QPointer<Model> model_;
+  QPointer<SystemStore> system_;
+  QPointer<SensorStore> sensors_;
+  QPointer<FanStore> fans_;
 };

@@ -31,7 +31,7 @@ QJsonObject serverTime() {
 SyncHub::SyncHub(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
   settings_ = deps_.settings ? deps_.settings : &AppSettings::shared();
   client_.setConfig(deps_.hosted.value_or(HostedConfig::load()));
-  group_ = loadGroup();
+  loadGroupInBackground();
   lan_ = readSwitch(kLanKey);
   onlyAway_ = readSwitch(kOnlyAwayKey);
 }
@@ -44,6 +44,7 @@ SyncHub::~SyncHub() {
 void SyncHub::setHosted(const HostedConfig& config) {
   client_.setConfig(config);
   Q_EMIT hostedChanged();
+  if (localOnly() && hostedReady()) joinHosted();
 }
 
 QVariantMap SyncHub::phonesValue() const {
@@ -57,6 +58,7 @@ void SyncHub::setProblem(const std::optional<QString>& p) {
   Q_EMIT problemChanged();
 }
 void SyncHub::setGroup(const std::optional<SyncGroup>& g) {
+  ++groupEdits_;
   group_ = g;
   Q_EMIT groupChanged();
 }
@@ -94,6 +96,7 @@ QString SyncHub::computerName() const {
 void SyncHub::start(SyncSource* source) {
   source_ = source;
   if (!group_) return;
+  if (localOnly() && hostedReady()) joinHosted();
   listen();
   startLAN();
   loadPhones();
@@ -164,7 +167,7 @@ void SyncHub::publish() {
   }
   const bool allowed = pushesAllowed();
   if ((!sentAway_ || *sentAway_ != allowed) && !snap.asks.isEmpty()) sent_.reset();
-  if (!needed || sending_ || !hostedReady()) return;
+  if (!needed || sending_ || !hostedReady() || localOnly()) return;
   if (sent_ && *sent_ == snap) return;
   if (sent_) {
     const SyncSnapshot& s = *sent_;

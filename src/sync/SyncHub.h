@@ -66,6 +66,9 @@ class SyncHub : public QObject {
   // Published state.
   const std::optional<SyncGroup>& group() const { return group_; }
   bool paired() const { return group_.has_value(); }
+  // The stored pairing is read from the Secret Service on the pool: a service that does not answer
+  // must not hold up the start. True until that read has come back.
+  bool loading() const { return loading_; }
   const QMap<QString, QString>& phones() const { return phones_; }
   QVariantMap phonesValue() const;
   const std::optional<QString>& problem() const { return problem_; }
@@ -77,6 +80,10 @@ class SyncHub : public QObject {
   void setOnlyAway(bool on);
   bool hostedReady() const { return client_.config().complete(); }
   void setHosted(const HostedConfig& config);
+  // A group made without the hosted service (it has no account there).
+  bool localOnly() const { return group_ && (group_->uid.isEmpty() || group_->refresh.isEmpty()); }
+  // The most the answer stream may hold unread; a longer line drops the connection.
+  static constexpr qsizetype kMaxStreamBuffer = 4 * 1024 * 1024;
 
   // Pushes are allowed when `onlyAway` is off or the user is away.
   bool away() const;
@@ -181,7 +188,13 @@ class SyncHub : public QObject {
   void retryLater(quint64 gen);
   void pumpStream(quint64 gen);
   void stopStream();
-  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, std::function<void()> done);
+  // Stops at the first entry once `gen` is no longer the stream's generation (unpairing began).
+  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, quint64 gen,
+                     std::function<void()> done);
+  // A group paired without the hosted service joins it once its addresses are entered: the same
+  // group and key, so phones paired over the local link stay paired.
+  void joinHosted();
+  bool joining_ = false;
   // Refuses an answer box seen before (its nonce); remembers it otherwise.
   bool firstSight(const QByteArray& box, const QDateTime& at);
   // Local link.
@@ -189,7 +202,8 @@ class SyncHub : public QObject {
   void readFrames(QTcpSocket* socket, const SyncGroup& group);
   void frame(QTcpSocket* socket, const QByteArray& payload, const SyncGroup& group);
   void dropConn(QTcpSocket* socket, const QString& why);
-  std::optional<SyncGroup> loadGroup();
+  static std::optional<SyncGroup> loadGroup(SecretStore* secrets);
+  void loadGroupInBackground();
   // Keeps a new group in the Secret Service and makes it current; false (after `fail`) when it cannot.
   bool adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail);
   void forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done);
@@ -199,6 +213,8 @@ class SyncHub : public QObject {
   HostedClient client_;
 
   std::optional<SyncGroup> group_;
+  bool loading_ = false;
+  quint64 groupEdits_ = 0;  // a pairing made or dropped while the stored one is read wins over it
   QMap<QString, QString> phones_;
   std::optional<QString> problem_;
   bool lan_ = true;

@@ -38,8 +38,8 @@ std::optional<QList<Badge>> readBadges(StrictObject& o, const QString& key) {
   return out;
 }
 
-// The phone may be a slightly different build: the pane's limits for "doneAfter" hold.
-constexpr double kDoneAfterMin = 5, kDoneAfterMax = 600;
+// Wider than the settings window's 5...600: a phone may ask for no delay or up to an hour.
+constexpr double kDoneAfterMin = 0, kDoneAfterMax = 3600;
 }  // namespace
 
 QJsonObject SyncNotch::toJson() const {
@@ -164,21 +164,18 @@ QList<Badge> SyncNotch::clean(const QList<Badge>& sent, const QList<Badge>& kept
                               const SpriteCheck& knownSprite) {
   QList<Badge> out;
   int left = 0, right = 0;
-  QSet<QUuid> ids;
   for (const Badge& s : sent) {
-    // One badge per id: a repeated id would make two tiles edit each other.
-    if (ids.contains(s.id)) continue;
+    // A repeated id passes as sent; each copy takes the picture of the first kept badge of that id.
     int& side = s.right ? right : left;
     if (side >= 4) continue;
     ++side;
-    ids.insert(s.id);
     Badge b = s;
     const auto keptIt = std::find_if(kept.begin(), kept.end(), [&](const Badge& k) { return k.id == s.id; });
     b.image = keptIt != kept.end() ? keptIt->image : std::nullopt;
     b.frames = keptIt != kept.end() ? keptIt->frames : std::nullopt;
     b.fps = keptIt != kept.end() ? keptIt->fps : std::nullopt;
     if (b.sprite && !(knownSprite && knownSprite(*b.sprite))) b.sprite.reset();
-    b.symbol = b.symbol.left(60);
+    b.symbol = firstGraphemes(b.symbol, 60);
     if (b.text) {
       const QString t = firstGraphemes(*b.text, 4);
       b.text = t.isEmpty() ? std::nullopt : std::optional<QString>(t);

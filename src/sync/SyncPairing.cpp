@@ -7,10 +7,12 @@
 #include "sync/SyncSeal.h"
 
 #include <qrencode.h>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
 
@@ -36,14 +38,34 @@ QString jsonString(const QString& text) {
 }
 }  // namespace
 
-std::optional<SyncGroup> SyncHub::loadGroup() {
+std::optional<SyncGroup> SyncHub::loadGroup(SecretStore* secrets) {
   const SecretStore::Loaded loaded =
-      secretsOf(deps_.secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+      secretsOf(secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
   if (!loaded.error.isEmpty()) syncLog(QStringLiteral("pairing not read: %1").arg(loaded.error));
   if (!loaded.value) return std::nullopt;
   auto group = decodeRecord<SyncGroup>(*loaded.value);
   if (!group) syncLog(QStringLiteral("stored pairing does not decode"));
   return group;
+}
+
+void SyncHub::loadGroupInBackground() {
+  loading_ = true;
+  QPointer<SyncHub> self(this);
+  const quint64 edits = groupEdits_;
+  SecretStore* secrets = deps_.secrets;
+  (void)QtConcurrent::run([self, secrets, edits] {
+    std::optional<SyncGroup> group = loadGroup(secrets);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, edits, group = std::move(group)] {
+          if (!self) return;
+          self->loading_ = false;
+          if (self->groupEdits_ != edits || !group) return;
+          self->setGroup(group);
+          if (self->source_) self->start(self->source_);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 QString SyncHub::pairingText(const QString& g, const QString& k, const QString& name) {
@@ -112,7 +134,9 @@ bool SyncHub::adopt(const SyncGroup& group, const std::function<void(const QStri
                             .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
                                   QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
   if (!error.isEmpty()) {
-    fail(L("Không lưu được khoá ghép vào kho bí mật: {0}", error));
+    // The Secret Service's own words go to the log only: they are raw D-Bus error names.
+    syncLog(QStringLiteral("pairing not saved: %1").arg(error));
+    fail(L("không lưu được khoá ghép vào kho bí mật"));
     return false;
   }
   sent_.reset();
@@ -170,8 +194,55 @@ void SyncHub::create(std::function<void()> done) {
   });
 }
 
+void SyncHub::joinHosted() {
+  if (joining_ || !localOnly()) return;
+  joining_ = true;
+  const SyncGroup local = *group_;
+  QPointer<SyncHub> self(this);
+  const auto fail = [self](const QString& reason) {
+    if (!self) return;
+    self->joining_ = false;
+    syncLog(QStringLiteral("joining the hosted service failed: %1").arg(reason));
+    self->setProblem(L("Không tạo được mã ghép: {0}", reason));
+  };
+  client_.signUp(
+      HostedClient::kBadServerResponse, [self, local, fail](HostedClient::Result<HostedClient::SignUp> r) {
+        if (!self) return;
+        if (!r.ok()) return fail(r.error.description);
+        const SyncGroup group{local.g, local.k, r.value->localId, r.value->refreshToken};
+        const QJsonObject member{
+            {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
+        self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
+                           [self, local, group, fail](HostedClient::Result<QByteArray> put) {
+                             if (!self) return;
+                             // Unpaired or paired afresh meanwhile: this account is no longer wanted.
+                             if (!self->group_ || self->group_->g != local.g) {
+                               self->joining_ = false;
+                               return;
+                             }
+                             if (!put.ok()) return fail(put.error.description);
+                             const QString error =
+                                 secretsOf(self->deps_.secrets)
+                                     .save(QString::fromLatin1(kSecretService),
+                                           QString::fromLatin1(kSecretAccount),
+                                           QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
+                             if (!error.isEmpty()) {
+                               syncLog(QStringLiteral("pairing not saved: %1").arg(error));
+                               return fail(L("không lưu được khoá ghép vào kho bí mật"));
+                             }
+                             self->joining_ = false;
+                             self->sent_.reset();
+                             self->setGroup(group);
+                             self->setProblem(std::nullopt);
+                             syncLog(QStringLiteral("the local group joined the hosted service"));
+                             self->listen();
+                             self->loadPhones();
+                           });
+      });
+}
+
 void SyncHub::loadPhones(std::function<void()> done) {
-  if (!group_ || !hostedReady()) {
+  if (!group_ || !hostedReady() || localOnly()) {
     if (done) done();
     return;
   }

@@ -18,10 +18,10 @@ qint64 fivePercent(double fraction) {
 }  // namespace
 
 QString SyncHub::stripTimers(const QString& detail) {
-  // A match takes the separator in front of a live part but leaves the white space before the next
-  // separator, so "a · ≈ 4s · b" becomes "a · b", not "a· b".
-  static const QRegularExpression live(QStringLiteral(
-      R"(\s·\s(\d+:\d{2}(:\d{2})?|≈[^·]*?(?=\s*(·|$))|\d+\s(giây|phút|giờ)[^·]*?(?=\s*(·|$))))"));
+  // A remainder or a duration runs up to the next separator, white space included, so
+  // "a · ≈ 4s · b" becomes "a· b": the phone shows the text as the island words it.
+  static const QRegularExpression live(
+      QStringLiteral(R"(\s·\s(\d+:\d{2}(:\d{2})?|≈[^·]*|\d+\s(giây|phút|giờ)[^·]*))"));
   QString out = detail;
   out.replace(live, QString());
   return out;

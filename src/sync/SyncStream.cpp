@@ -46,7 +46,8 @@ void SyncHub::retryLater(quint64 gen) {
 }
 
 void SyncHub::attempt(quint64 gen) {
-  if (gen != streamGen_ || !group_ || !hostedReady()) return;
+  // A group without an account there has no token to refresh: it waits for joinHosted.
+  if (gen != streamGen_ || !group_ || !hostedReady() || localOnly()) return;
   const SyncGroup group = *group_;
   QPointer<SyncHub> self(this);
   client_.url({"groups", group.g, "answers"}, group, [self, gen, group](HostedClient::Result<QUrl> u) {
@@ -60,6 +61,7 @@ void SyncHub::attempt(quint64 gen) {
     request.setRawHeader("Accept", "text/event-stream");
     request.setTransferTimeout(kStreamIdleMs);
     QNetworkReply* reply = self->client_.network().get(request);
+    reply->setReadBufferSize(kMaxStreamBuffer);  // read no faster than the answers are handled
     self->streamReply_ = reply;
     self->streamBuffer_.clear();
     self->streamEvent_.clear();
@@ -96,6 +98,15 @@ void SyncHub::pumpStream(quint64 gen) {
   if (gen != streamGen_ || streamHandling_ || !streamReply_) return;
   QNetworkReply* reply = streamReply_;
   streamBuffer_ += reply->readAll();
+  if (streamBuffer_.size() > kMaxStreamBuffer) {
+    syncLog(QStringLiteral("answer stream dropped: more than %1 bytes unread").arg(kMaxStreamBuffer));
+    streamBuffer_.clear();
+    streamReply_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    return retryLater(gen);
+  }
   while (!streamHandling_) {
     qsizetype end = -1;
     for (qsizetype i = 0; i < streamBuffer_.size(); ++i)
@@ -161,11 +172,12 @@ void SyncHub::handle(const QString& data, const SyncGroup& group, std::function<
   } else {
     entries.append({path.mid(1), o.value("data")});
   }
-  handleEntries(entries, group, std::move(done));
+  handleEntries(entries, group, streamGen_, std::move(done));
 }
 
-void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group,
+void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, quint64 gen,
                             std::function<void()> done) {
+  if (gen != streamGen_) return done();
   if (entries.isEmpty()) {
     if (problem_) setProblem(std::nullopt);
     return done();
@@ -173,7 +185,7 @@ void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup
   const auto [key, value] = entries.takeFirst();
   const QJsonObject record = value.toObject();
   if (!value.isObject() || !record.value("box").isString())
-    return handleEntries(entries, group, std::move(done));
+    return handleEntries(entries, group, gen, std::move(done));
   const QString sealed = record.value("box").toString();
   // Freshness comes from the sealed answer's own time, which no one without the key can change.
   const auto box = SyncSeal::strictBase64(sealed);
@@ -190,9 +202,9 @@ void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup
   }
   QPointer<SyncHub> self(this);
   client_.call("DELETE", {"groups", group.g, "answers", key}, std::nullopt, group,
-               [self, entries, group, done = std::move(done)](HostedClient::Result<QByteArray>) mutable {
+               [self, entries, group, gen, done = std::move(done)](HostedClient::Result<QByteArray>) mutable {
                  if (!self) return done();
-                 self->handleEntries(entries, group, std::move(done));
+                 self->handleEntries(entries, group, gen, std::move(done));
                });
 }
 

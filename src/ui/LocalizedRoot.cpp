@@ -9,6 +9,10 @@ LocalizedRoot::LocalizedRoot(QObject* parent) : QObject(parent), lang_(L10n::cur
   });
 }
 
+QLocale LocalizedRoot::locale() const {
+  return L10n::localeFor(lang_, QLocale::system());
+}
+
 LanguagePicker::LanguagePicker(QObject* parent) : QObject(parent), lang_(L10n::choice()) {}
 
 QString LanguagePicker::title() const {

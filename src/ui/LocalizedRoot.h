@@ -16,7 +16,7 @@ class LocalizedRoot : public QObject {
   explicit LocalizedRoot(QObject* parent = nullptr);
 
   QString lang() const { return lang_; }
-  QLocale locale() const { return QLocale(QString(lang_).replace(u'-', u'_')); }
+  QLocale locale() const;
 
  Q_SIGNALS:
   void langChanged();

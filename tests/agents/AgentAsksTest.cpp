@@ -3,16 +3,20 @@
 #include "platform/AppLock.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/EnvVar.h"
 #include "support/FakeProcFolder.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
 #include <thread>
 #include "platform/Paths.h"
 
@@ -313,4 +317,152 @@ TEST(AppLockTest, TakenOnceAHookHasLookedAndLetGo) {
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_FALSE(holdAppLock(200));
   ::close(other);
+}
+
+// Without XDG_RUNTIME_DIR the lock's folder under the temp folder is used only when it is this
+// user's own private folder: anyone can create that name first and hold the lock in it.
+TEST(AppLockTest, ASquattedTempFolderIsPassedOverForTheStateFolder) {
+  TempHome home;
+  QTemporaryDir tmp;
+  EnvVar tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString shared = tmp.path() + "/quillmaren-" + QString::number(::getuid());
+  const QString own = Paths::stateHome() + "/Quillmaren/run";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool sharedUsed;
+  };
+  QTemporaryDir elsewhere;
+  const std::vector<Case> cases = {
+      {"absent: made private", [] {}, true},
+      {"a link to another folder", [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), shared)); }, false},
+      {"a folder anyone may write to",
+       [&] {
+         ASSERT_TRUE(QDir().mkdir(shared));
+         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+       },
+       false},
+      {"a file",
+       [&] {
+         QFile f(shared);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       false},
+      {"another user's folder",
+       [&] {
+         if (::geteuid() != 0)
+           return;  // only root can give a folder away; the row then checks the plain case
+         ASSERT_TRUE(QDir().mkdir(shared));
+         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
+         ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+       },
+       ::geteuid() != 0},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(shared);
+    QDir(shared).removeRecursively();
+    c.prepare();
+    const QString dir = Paths::runtimeDir();
+    EXPECT_EQ(dir, c.sharedUsed ? shared : own) << c.what;
+    int squat = -1;
+    if (!c.sharedUsed && QFileInfo(shared).isDir()) {
+      // The squatter holds a lock in its folder: it keeps neither the application nor the hooks out.
+      squat = ::open(QFile::encodeName(shared + "/quillmaren.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                     0666);
+      ASSERT_GE(squat, 0);
+      ASSERT_EQ(::flock(squat, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_FALSE(appIsRunning()) << c.what;
+    EXPECT_TRUE(holdAppLock(200)) << c.what;
+    EXPECT_TRUE(appIsRunning()) << c.what;
+    releaseAppLock();
+    if (squat >= 0) ::close(squat);
+    if (c.sharedUsed) {  // made by us, for us alone
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(shared).constData(), &st), 0) << c.what;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+      EXPECT_EQ(st.st_mode & 077, 0u) << c.what;
+    }
+  }
+}
+
+// Only this user may reach the folder: one open to others is tightened, a link or a file is refused,
+// and ask and reply files are never read or written through links.
+TEST_F(AgentAsksTest, TheFolderIsTheUsersOwnAndLinksAreNeverFollowed) {
+  FakeHook hook;
+  QTemporaryDir shared;
+  const QString dir = AgentAsks::dir();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(dir).absolutePath()));
+
+  // Open to everyone: tightened, and its asks are listed.
+  ASSERT_TRUE(QDir().mkdir(dir));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+  const AgentAsk a = makeAsk(hook.pid(), soon);
+  writeFileAtomic(AgentAsks::askFile(a.id), a.encode());
+  EXPECT_EQ(ids(AgentAsks::pending()), QStringList{a.id});
+  EXPECT_EQ(QFile::permissions(dir) & 0x0077, 0);
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log").contains("tightened")) << "said so";
+
+  // An ask file that is a link to a file elsewhere is not read.
+  const AgentAsk outside = makeAsk(hook.pid(), soon.addSecs(1));
+  ASSERT_TRUE(writeFileAtomic(shared.path() + "/ask.json", outside.encode()));
+  ASSERT_TRUE(QFile::link(shared.path() + "/ask.json", AgentAsks::askFile(outside.id)));
+  EXPECT_EQ(ids(AgentAsks::pending()), QStringList{a.id});
+
+  // A reply path that is a dangling link out of the folder: replaced, nothing written outside.
+  ASSERT_TRUE(QFile::link(shared.path() + "/planted.reply", AgentAsks::replyFile(a.id)));
+  ASSERT_TRUE(AgentAsks::send(AskReply::allow(), a));
+  EXPECT_FALSE(QFileInfo::exists(shared.path() + "/planted.reply"));
+  EXPECT_FALSE(QFileInfo(AgentAsks::replyFile(a.id)).isSymLink());
+  EXPECT_EQ(AskReply::decode(*readOwnFile(AgentAsks::replyFile(a.id), 4096)), AskReply::allow());
+
+  // The folder a link to a shared folder: refused, its asks not read.
+  QDir(dir).removeRecursively();
+  writeFileAtomic(shared.path() + '/' + a.id + ".json", a.encode());
+  ASSERT_TRUE(QFile::link(shared.path(), dir));
+  EXPECT_FALSE(AgentAsks::ensureDir());
+  EXPECT_TRUE(AgentAsks::pending().isEmpty());
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log").contains("is a link"));
+}
+
+TEST(Files, OwnFilesAreRegularFilesOfThisUserReachedWithoutLinks) {
+  TempHome home;
+  const QString file = home.write("f", "data");
+  ASSERT_TRUE(QFile::link(file, home.path() + "/link"));
+  EXPECT_EQ(readOwnFile(file, 16), QByteArray("data"));
+  EXPECT_FALSE(readOwnFile(home.path() + "/link", 16));
+  EXPECT_FALSE(readOwnFile(file, 3));
+  EXPECT_FALSE(readOwnFile(home.path(), 16));
+  if (::geteuid() == 0) {  // a file of another user: only root can make one
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(readOwnFile(file, 16));
+  }
+  // A write that cannot land (a folder where the file goes) says why and leaves no temporary file.
+  QDir().mkpath(home.path() + "/d/target");
+  QString error;
+  EXPECT_FALSE(writeOwnFile(home.path() + "/d/target", "x", &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(QDir(home.path() + "/d").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"target"});
+}
+
+// An ask whose questions alone pass the read limit is stored as a plain prompt under it; an ordinary
+// ask is stored as it is.
+TEST(AgentAsksFit, StoredAsksStayUnderTheReadLimit) {
+  AgentAsk small = makeAsk(1, QDateTime::currentDateTimeUtc());
+  small.questions = {{"Which?", std::nullopt, {"a", "b"}, false}};
+  EXPECT_EQ(AgentAsks::fitted(small), small);
+
+  AgentAsk big = small;
+  big.session = QString(300 * 1024, 's');
+  EXPECT_LE(AgentAsks::fitted(big).encode().size(), AgentAsks::kAskFileLimit);
+  EXPECT_EQ(AgentAsks::fitted(big).questions, small.questions) << "cutting the names was enough";
+
+  big.questions = {{QString(2 * 1024 * 1024, 'q'), std::nullopt, {"a"}, false}};
+  const AgentAsk fit = AgentAsks::fitted(big);
+  EXPECT_LE(fit.encode().size(), AgentAsks::kAskFileLimit);
+  EXPECT_TRUE(fit.questions.isEmpty());
+  EXPECT_EQ(fit.summary, big.summary);
+  EXPECT_TRUE(AgentAsk::decode(fit.encode()));
 }

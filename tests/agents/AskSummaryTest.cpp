@@ -109,20 +109,18 @@ TEST_F(AskSummaryTest, QuestionsInBothShapes) {
   EXPECT_TRUE(mixed.questions.isEmpty());
 }
 
-TEST_F(AskSummaryTest, LongSummaryIsCutWithAMark) {
-  const QString command(700, 'x');
+TEST_F(AskSummaryTest, LongSummaryKeepsItsFirst600Characters) {
+  const QString command = QString(599, 'x') + "yz";
   QJsonObject input{{"tool_name", "Bash"}, {"tool_input", QJsonObject{{"command", command}}}};
   const AgentAsk a = AgentAsks::ask(input, AgentKind::claude, "ID", 7, "s");
-  EXPECT_EQ(a.summary.size(), 600);
-  EXPECT_EQ(a.summary.left(599), command.left(599));
-  EXPECT_EQ(a.summary.back(), QChar(0x2026));
+  EXPECT_EQ(a.summary, command.left(600));
 
   // Cut by user-perceived characters: an emoji with a modifier is one character, never split.
   QString emoji;
   for (int i = 0; i < 700; ++i)
     emoji += QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");  // thumbs up, skin tone
   const QString cut = AgentAsks::cutSummary(emoji);
-  EXPECT_EQ(cut, emoji.left(599 * 4) + QChar(0x2026));
+  EXPECT_EQ(cut, emoji.left(600 * 4));
   const QString exact(600, 'y');
   EXPECT_EQ(AgentAsks::cutSummary(exact), exact);
 }

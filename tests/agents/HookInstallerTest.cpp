@@ -125,13 +125,15 @@ TEST_F(HookInstall, GroupAgentsInstallOnceBesideForeignGroupsAndRemoveCleanly) {
     EXPECT_EQ(entry.contains("name"), c.named);
     EXPECT_TRUE(installed(c.kind));
 
+    // The backup holds the file as it was before the last edit.
+    EXPECT_EQ(readBytes(file + kBackupSuffix), original);
+    const QByteArray beforeRemoval = readBytes(file);
     ASSERT_TRUE(setInstalled(false, c.kind).ok);
     EXPECT_FALSE(installed(c.kind));
     const QJsonObject after = readObject(file);
     EXPECT_EQ(eventList(after, c.event), QJsonArray{foreignGroup("other")});
     EXPECT_EQ(after.value("model").toString(), "opus");
-    // The backup holds the user's own file, not one of our later versions.
-    EXPECT_EQ(readBytes(file + kBackupSuffix), original);
+    EXPECT_EQ(readBytes(file + kBackupSuffix), beforeRemoval);
   }
 }
 
@@ -153,12 +155,13 @@ TEST_F(HookInstall, OurEntryInsideAUsersGroupGoesAloneAndTheUsersCommandsStay) {
   EXPECT_EQ(kept.at(0).toObject().value("command").toString(), "notify.sh");
   EXPECT_TRUE(isOurs(list.at(1).toObject()));
 
+  EXPECT_EQ(readBytes(file + kBackupSuffix), original);
+
   ASSERT_TRUE(setInstalled(false, AgentKind::claude).ok);
   list = eventList(readObject(file), "PermissionRequest");
   ASSERT_EQ(list.size(), 1);
   EXPECT_EQ(list.at(0).toObject().value("hooks").toArray().at(0).toObject().value("command").toString(),
             "notify.sh");
-  EXPECT_EQ(readBytes(file + kBackupSuffix), original);
 }
 
 TEST_F(HookInstall, CursorKeepsVersionAndTheUsersEntries) {
@@ -214,15 +217,20 @@ TEST_F(HookInstall, InstallingIntoMissingFilesCreatesOnlyOurStructure) {
   EXPECT_FALSE(QFileInfo::exists(settingsFile(AgentKind::claude) + kBackupSuffix));
 }
 
-TEST_F(HookInstall, RemovingWhereNothingIsOursWritesNothing) {
+TEST_F(HookInstall, RemovingFromAMissingFileWritesTheBareStructureAndAUsersFileStays) {
   for (AgentKind kind : AgentKinds::all()) {
-    const HookEdit edit = setInstalled(false, kind);
-    EXPECT_TRUE(edit.ok) << AgentKinds::raw(kind).toStdString();
-    EXPECT_FALSE(edit.changed);
+    SCOPED_TRACE(AgentKinds::raw(kind).toStdString());
+    EXPECT_TRUE(setInstalled(false, kind).ok);
+    const QString file = settingsFile(kind);
+    if (kind == AgentKind::opencode) {
+      EXPECT_FALSE(QFileInfo::exists(file));  // a plugin that is not there is not written
+    } else if (kind == AgentKind::cursor) {
+      EXPECT_EQ(readObject(file), (QJsonObject{{"hooks", QJsonObject{}}, {"version", 1}}));
+    } else {
+      EXPECT_EQ(readObject(file), QJsonObject{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(file + kBackupSuffix));
   }
-  // Not even the agents' folders appear.
-  for (const char* folder : {".claude", ".codex", ".gemini", ".cursor", ".config/opencode"})
-    EXPECT_FALSE(QFileInfo::exists(home.path() + "/" + folder)) << folder;
 
   const QByteArray mine = R"({"hooks":{"PermissionRequest":[{"matcher":"Bash","hooks":[{"command":"x"}]}]}})";
   const QString file = home.write(".codex/hooks.json", mine);
@@ -270,12 +278,14 @@ TEST_F(HookInstall, TextThatIsNotAJsonObjectStaysByteForByte) {
   }
 }
 
-TEST_F(HookInstall, AnEarlierBackupIsNeverReplaced) {
+TEST_F(HookInstall, AnEarlierBackupIsReplacedAtEachEdit) {
   const QString file = home.write(".codex/hooks.json", R"({"a":1})");
-  home.write(".codex/hooks.json.quillmaren-backup", "the user's oldest copy");
+  home.write(".codex/hooks.json.quillmaren-backup", "an older copy");
   ASSERT_TRUE(setInstalled(true, AgentKind::codex).ok);
+  EXPECT_EQ(readBytes(file + kBackupSuffix), R"({"a":1})");
+  const QByteArray installedBytes = readBytes(file);
   ASSERT_TRUE(setInstalled(false, AgentKind::codex).ok);
-  EXPECT_EQ(readBytes(file + kBackupSuffix), "the user's oldest copy");
+  EXPECT_EQ(readBytes(file + kBackupSuffix), installedBytes);
   EXPECT_EQ(readObject(file), (QJsonObject{{"a", 1}}));
 }
 

@@ -36,7 +36,9 @@ struct HookChild {
     proc.start(runnerPath(), {"--hook", agent});
     proc.waitForStarted();
     proc.write(payload);
-    proc.waitForBytesWritten(5000);  // the test waits below without an event loop
+    // The test waits below without an event loop: everything is handed over first.
+    while (proc.bytesToWrite() > 0 && proc.waitForBytesWritten(5000)) {
+    }
     proc.closeWriteChannel();
   }
   ~HookChild() {
@@ -306,3 +308,39 @@ TEST_F(HookProcessTest, ChildAnnouncesItsAskOnTheSessionBus) {
 }
 
 #include "HookProcessTest.moc"
+
+// An agent that never closes stdin: the read counts against the deadline, then the hook answers as
+// for any other failure.
+TEST_F(HookProcessTest, StdinLeftOpenEndsAtTheDeadline) {
+  ASSERT_TRUE(holdAppLock());
+  QProcess proc;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(AgentAsks::kDeadlineVariable, QStringLiteral("1"));
+  proc.setProcessEnvironment(env);
+  proc.start(runnerPath(), {"--hook", "cursor"});
+  ASSERT_TRUE(proc.waitForStarted());
+  proc.write(fixture("agents/hooks/cursor-before-shell-execution.json"));
+  proc.waitForBytesWritten(5000);  // stdin stays open
+  ASSERT_TRUE(proc.waitForFinished(20000)) << "the hook waited on stdin past its deadline";
+  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc.exitCode(), 0);
+  EXPECT_EQ(proc.readAllStandardOutput(), "{\"permission\":\"ask\"}\n");
+  EXPECT_TRUE(askFiles().isEmpty());
+}
+
+// A question too large for the application to read still reaches it, cut, while the agent waits.
+TEST_F(HookProcessTest, AHugeAskIsStoredWithinTheApplicationsReadLimit) {
+  ASSERT_TRUE(holdAppLock());
+  QByteArray payload = fixture("agents/hooks/claude-ask-user-question.json");
+  payload.replace("Which library should we use for date formatting?", QByteArray(2 * 1024 * 1024, 'q'));
+  HookChild child("claude", payload);
+  const QString path = waitForAskFile();
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_LE(QFileInfo(path).size(), AgentAsks::kAskFileLimit);
+  const QList<AgentAsk> shown = AgentAsks::pending();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.first().summary.endsWith(QChar(0x2026)));
+  AgentAsks::send(AskReply::deny(), shown.first());
+  ASSERT_TRUE(child.finish());
+  EXPECT_TRUE(child.proc.readAllStandardOutput().contains("deny"));
+}

@@ -248,7 +248,8 @@ TEST(LMStudioTool, RunsTheToolInTheHomeFolder) {
       home.write(".lmstudio/bin/lms", "#!/bin/sh\n[ \"$1 $2\" = \"ps --json\" ] && cat '" +
                                           fixturePath("agents/limits/lms-ps.json").toUtf8() + "'\n");
   EXPECT_TRUE(LocalModels::lmStudioLoaded().isEmpty());  // not executable
-  QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+  // Writable too: the tool is rewritten below, which a normal user could not do to a read-only file.
+  QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(LocalModels::lmStudioLoaded(), (QStringList{"Gemma 4 26B", "qwen-7b", "phi-4"}));
   // A tool that hangs is stopped and gives nothing.
   home.write(".lmstudio/bin/lms", "#!/bin/sh\nexec sleep 30\n");

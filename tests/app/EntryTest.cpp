@@ -1,5 +1,6 @@
 #include "app/Entry.h"
 #include "platform/Prefs.h"
+#include "settings/AppSettings.h"
 #include "store/Dump.h"
 #include "store/RealSources.h"
 #include "support/FakeClock.h"
@@ -73,6 +74,44 @@ TEST(Entry, DumpBatteryLine) {
   EXPECT_EQ(dumpBatteryLine(std::nullopt, false), "Battery: none · Calendar authorized: false");
 }
 
+// The report's table after the items, in its order, with temperatures in the user's locale.
+TEST(Entry, DumpTailLinesFollowTheTable) {
+  TempHome home;
+  const auto settings = AppSettings::makeDetached();
+  ModuleList order;
+  for (ModuleID m : ModuleID::allCases()) order << m;
+  settings->setModules(order);
+  settings->setDisabled({ModuleID::timer});
+  const QString modules = [&] {
+    QStringList titles;
+    for (ModuleID m : order) titles << m.title() + (m == ModuleID::timer ? "✕" : "");
+    return titles.join(", ");
+  }();
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+  DumpReadings r;
+  r.devices = {{"bt:1", "Buds", "headphones", "45%", 45, {}},
+               {"usb:1-2:Mouse", "Mouse", "mouse", {}, {}, {}}};
+  BatteryState battery;
+  battery.percent = 62;
+  r.battery = battery;
+  r.thermals = {{"CPU", 51.25}, {"NVMe", 63.0}};
+  r.fans = {{0, 2100, 1200, 6000, 2100, false}, {1, 3000, 1200, 6000, 3000, true}};
+  EXPECT_EQ(
+      dumpTableTail({{"7", "lint", "acme/app", "failed", std::nullopt}}, *settings, r, {}),
+      QStringList({"ALERT job 7 lint — acme/app · failed → -", "Modules (order, ✕ = off): " + modules,
+                   "Devices: Buds (45%), Mouse", "Battery: 62% plugged=false · Calendar authorized: false",
+                   "Temperature: 63,0°C NVMe", "  CPU: 51,3°C", "  NVMe: 63,0°C",
+                   "Fan 0: actual=2100 min=1200 max=6000 target=2100 forced=false",
+                   "Fan 1: actual=3000 min=1200 max=6000 target=3000 forced=true"}));
+
+  // Nothing read: empty device list, "none" for battery and temperature, no sensor or fan lines.
+  EXPECT_EQ(dumpTableTail({}, *settings, {}, {}).mid(1),
+            QStringList({"Devices: ", "Battery: none · Calendar authorized: false", "Temperature: none"}));
+  QLocale::setDefault(before);
+}
+
 // The real executable, without any display, as `make run` uses it on a headless machine.
 TEST(Entry, DumpRunsHeadless) {
   TempHome home;
@@ -92,7 +131,7 @@ TEST(Entry, DumpRunsHeadless) {
 
 TEST(Entry, ModesNotBuiltYetSaySoAndFail) {
   TempHome home;
-  for (const char* flag : {"--selftest", "--update-check", "--update-install"}) {
+  for (const char* flag : {"--update-check", "--update-install"}) {
     QProcess p;
     p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", {flag});
     ASSERT_TRUE(p.waitForFinished(30000));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
@@ -35,4 +36,33 @@ TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
   run.start(p + "/bin/quillmaren", {"--selftest"});
   ASSERT_TRUE(run.waitForFinished(60000));
   EXPECT_TRUE(run.readAllStandardError().contains("--selftest")) << "the desktop program did not answer";
+
+  // The root-only fan helper is never part of a plain install: systemd would not read its units here.
+  for (const char* file : {"/libexec/quillmaren-fanhelper", "/lib/systemd/system/quillmaren-fanhelper.socket",
+                           "/lib/sysusers.d/quillmaren.conf"})
+    EXPECT_FALSE(QFile::exists(p + QString::fromLatin1(file))) << file;
+}
+
+// The fan helper's own install takes every path from the prefix given to that command, whatever
+// the build was configured with; staged under DESTDIR it neither adds a group nor starts a unit.
+TEST(Install, FanHelperComponentFollowsTheInstallCommandsPrefix) {
+  QTemporaryDir stage;
+  QProcess install;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DESTDIR"), stage.path());
+  install.setProcessEnvironment(env);
+  install.start("cmake", {"--install", qEnvironmentVariable("QM_BINARY_DIR"), "--component", "fanhelper",
+                          "--prefix", "/opt/qm-test"});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+  const QString root = stage.path() + "/opt/qm-test";
+  for (const char* file :
+       {"/libexec/quillmaren-fanhelper", "/lib/systemd/system/quillmaren-fanhelper.socket",
+        "/lib/systemd/system/quillmaren-fanhelper.service", "/lib/sysusers.d/quillmaren.conf"})
+    EXPECT_TRUE(QFile::exists(root + QString::fromLatin1(file))) << file;
+  QFile service(root + "/lib/systemd/system/quillmaren-fanhelper.service");
+  ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(service.readAll().contains("ExecStart=/opt/qm-test/libexec/quillmaren-fanhelper\n"));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/opt/qm-test"))) << "wrote outside the staging folder";
 }

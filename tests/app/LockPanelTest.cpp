@@ -14,6 +14,7 @@ struct Rig {
   QStringList calls;
   QList<Toast> toasts;
   QStringList logLines;
+  QStringList panel;  // what the panel's window was asked to do
   std::unique_ptr<LockPanel> lock;
 
   Rig() {
@@ -30,6 +31,12 @@ struct Rig {
     };
     h.playSound = [this](SoundEvent e) { calls << "sound " + e.rawValue(); };
     h.log = [this](const QString& l) { logLines << l; };
+    h.makePanel = [this] { panel << "make"; };
+    h.showPanel = [this](bool shown) {
+      panel << (shown ? "show" : "hide");
+      return std::pair(shown, QRect(440, 0, 400, 120));
+    };
+    h.raisePanel = [this] { panel << "raise"; };
     lock = std::make_unique<LockPanel>(std::move(h));
   }
 };
@@ -114,6 +121,7 @@ TEST(LockPanel, SettingsOff) {
   r.lockAuth = false;
   r.lock->screenLocked(true);
   EXPECT_FALSE(r.lock->panelExists());
+  EXPECT_TRUE(r.panel.isEmpty());  // no window made, nothing shown
   EXPECT_EQ(r.calls, QStringList({"stop", "close"}));
   r.lock->screenLocked(false);
   EXPECT_TRUE(r.toasts.isEmpty());
@@ -136,4 +144,23 @@ TEST(LockPanel, DemonstrationAttemptsFlashAndSoundWithoutCounting) {
   EXPECT_EQ(r.lock->failedCount(), 0);
   r.scheduler.advance(LockPanel::kFlashSeconds);
   EXPECT_EQ(r.lock->flash(), "");
+}
+
+// The panel's window is made once, shown over the desktop while locked (where the locker leaves it
+// visible), raised again every 2 s against a locker started later, and hidden at the unlock.
+TEST(LockPanel, PanelWindowShowsWhileLockedAndIsRaisedAgain) {
+  Rig r;
+  r.lock->setUp();
+  EXPECT_EQ(r.panel, QStringList({"make"}));
+  r.scheduler.advance(LockPanel::kRaiseEvery);
+  EXPECT_EQ(r.panel, QStringList({"make"}));  // not raised while unlocked
+  r.lock->screenLocked(true);
+  EXPECT_EQ(r.logLines.last(), "lock panel alpha 1 visible true frame 440 0 400 120");
+  r.scheduler.advance(LockPanel::kRaiseEvery);
+  r.scheduler.advance(LockPanel::kRaiseEvery);
+  EXPECT_EQ(r.panel, QStringList({"make", "show", "raise", "raise"}));
+  r.lock->screenLocked(false);
+  EXPECT_EQ(r.logLines.last(), "lock panel alpha 0 visible false frame 440 0 400 120");
+  r.scheduler.advance(LockPanel::kRaiseEvery);
+  EXPECT_EQ(r.panel, QStringList({"make", "show", "raise", "raise", "hide"}));
 }

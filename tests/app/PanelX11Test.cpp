@@ -5,6 +5,7 @@
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/QmlModule.h"
+#include "model/Toast.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "settings/AppSettings.h"
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -112,9 +114,10 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
   // One child per view: the software GL driver does not survive a second context being torn
   // down in the same process under the address sanitizer.
-  for (const char* test : {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
-                           "PanelX11Child.PointerFollowedByMotionEvents",
-                           "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
+  for (const char* test :
+       {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
+        "PanelX11Child.CardToastWithoutACompositor", "PanelX11Child.PointerFollowedByMotionEvents",
+        "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -190,41 +193,95 @@ TEST(PanelX11Child, IslandOnXvfb) {
   EXPECT_TRUE(panel.passThrough());
 }
 
+// The application's own panel, launched without the system services, once it is on screen.
+std::unique_ptr<AppDelegate> launchedDelegate() {
+  AppDelegate::Options options;
+  options.systemServices = false;
+  auto delegate = std::make_unique<AppDelegate>(options);
+  delegate->launch();
+  NotchPanel* panel = delegate->panel();
+  if (!panel || !waitFor([&] { return panel->isExposed(); }, 5000)) return nullptr;
+  return delegate;
+}
+
 // The application's own panel over the central store: hovering opens the store's notch.
 TEST(PanelX11Child, DelegatePanelWithTheStore) {
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   TempHome home;
   AppSettings::shared().setOnboardingDone(true);
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  AppDelegate::Options options;
-  options.systemServices = false;
-  AppDelegate delegate(options);
-  delegate.launch();
-  NotchPanel* panel = delegate.panel();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }, 5000));
+  const auto delegate = launchedDelegate();
+  ASSERT_NE(delegate, nullptr) << "the panel did not show";
+  NotchPanel* panel = delegate->panel();
   pause(300);
   EXPECT_EQ(panel->geometry(), QRect(280, 0, 720, 760));
   // The idle pill, or wider with the chips of whatever this machine runs (builds, agents).
-  EXPECT_GT(delegate.model().closedSize().width(), 0);
-  EXPECT_EQ(delegate.model().closedSize().height(), 30);
-  EXPECT_TRUE(delegate.model().island());
-  EXPECT_EQ(delegate.model().islandTop(), 4);
+  EXPECT_GT(delegate->model().closedSize().width(), 0);
+  EXPECT_EQ(delegate->model().closedSize().height(), 30);
+  EXPECT_TRUE(delegate->model().island());
+  EXPECT_EQ(delegate->model().islandTop(), 4);
   EXPECT_TRUE(panel->passThrough());
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
-  ASSERT_TRUE(waitFor([&] { return delegate.model().expanded(); }, 3000)) << "did not open on hover";
+  ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 3000)) << "did not open on hover";
   // The open panel as the island's view measures it: header, sections, quick bar.
-  EXPECT_EQ(delegate.model().openSize().width(), 480);
-  EXPECT_GT(delegate.model().openSize().height(), 80);
+  EXPECT_EQ(delegate->model().openSize().width(), 480);
+  EXPECT_GT(delegate->model().openSize().height(), 80);
   pause(700);
   EXPECT_FALSE(panel->passThrough());
   grab().save(artefacts() + "/delegate-open.png");
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  ASSERT_TRUE(waitFor([&] { return !delegate.model().expanded(); }, 3000)) << "did not close";
+  ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 3000)) << "did not close";
   pause(300);
   EXPECT_TRUE(panel->passThrough());
+}
+
+// The floating card toast on a desktop without a compositor: the window's shape follows the island
+// and the card apart, so the desktop shows around and between them, and the card draws its
+// diagonal gradient.
+TEST(PanelX11Child, CardToastWithoutACompositor) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  ASSERT_FALSE(NotchPanel::compositing());
+  TempHome home;
+  AppSettings& settings = AppSettings::shared();
+  settings.setOnboardingDone(true);
+  settings.setToastStyle(ToastStyle::card);
+  settings.setBackground(NotchBackground::gradient);
+  settings.setGradientA("#FF0000");
+  settings.setGradientB("#0000FF");
+  QQuickWindow desktopView;
+  desktopView.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  desktopView.setColor(QColor("#2050A0"));
+  desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  desktopView.show();
+  ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
+  const auto delegate = launchedDelegate();
+  ASSERT_NE(delegate, nullptr) << "the panel did not show";
+  NotchPanel* panel = delegate->panel();
+
+  Toast t;
+  t.symbol = "checkmark.seal.fill";
+  t.tint = QColor(48, 209, 88);
+  t.title = "Build done";
+  t.subtitle = "shop · 2 min";
+  delegate->model().announce(t, false);
+  ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
+  pause(900);  // the card's slide settles
+  const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
+  const QImage shot = grab();
+  shot.save(artefacts() + "/card-toast-no-compositor.png");
+  const QColor desktop("#2050A0");
+  EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), desktop) << "the gap above the card is black";
+  EXPECT_EQ(shot.pixelColor(card.left() + 4, card.top() - 10), desktop) << "beside the island is black";
+  EXPECT_EQ(shot.pixelColor(card.left() + 1, card.top() + 1), desktop) << "the card's corner is square";
+  // The gradient runs from red at the top left to blue at the bottom right.
+  const QColor start = shot.pixelColor(card.left() + 20, card.top() + 4);
+  const QColor end = shot.pixelColor(card.right() - 20, card.bottom() - 4);
+  EXPECT_GT(start.red(), start.blue()) << "not the gradient's start";
+  EXPECT_GT(end.blue(), end.red()) << "not the gradient's end";
+  settings.setToastStyle(ToastStyle::island);
+  settings.setBackground(NotchBackground::black);
 }
 
 // The pointer followed by the X server's raw motion: far from the island nothing polls, and a move

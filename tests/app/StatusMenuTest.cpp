@@ -48,6 +48,7 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
             (QStringList{"Bảng điều khiển…", "Hướng dẫn…", "-", "Hẹn giờ 5 phút", "Hẹn giờ 15 phút",
                          "Hẹn giờ 25 phút", "Hẹn giờ 45 phút", "Dừng hẹn giờ", "-", "Thoát Quillmaren"}));
   EXPECT_EQ(log.entries[0].symbol, "slider.horizontal.3");
+  EXPECT_EQ(log.entries[1].symbol, "book");
   EXPECT_EQ(log.entries[9].symbol, "power");
   // Every entry's symbol has a picture in the catalogue (themes know no dotted names).
   for (const TrayEntry& e : log.entries) {
@@ -90,6 +91,30 @@ TEST(StatusMenu, ALanguageChangeRebuildsOnlyAShownItem) {
   EXPECT_EQ(log.shows, 2);
   EXPECT_EQ(log.removes, 1);
   EXPECT_EQ(titles(log.entries).last(), "Thoát Quillmaren");
+}
+
+TEST(StatusMenu, FollowsAGermanDesktopWhenNoLanguageIsChosen) {
+  TempHome home;
+  // LANG alone, as a German desktop session sets it.
+  QList<QPair<const char*, QByteArray>> saved;
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    saved.append({v, qgetenv(v)});
+    qunsetenv(v);
+  }
+  qputenv("LANG", "de_DE.UTF-8");
+  L10n::setChoice(QString());
+  TrayLog log;
+  StatusMenu menu(std::make_unique<FakeTray>(log), {});
+  menu.update(true);
+  EXPECT_EQ(titles(log.entries),
+            (QStringList{"Systemsteuerung …", "Anleitung …", "-", "Timer 5 Min.", "Timer 15 Min.",
+                         "Timer 25 Min.", "Timer 45 Min.", "Timer stoppen", "-", "Quillmaren beenden"}));
+  for (const auto& [name, value] : saved) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
 }
 
 TEST(StatusMenu, NoTrayStillRuns) {

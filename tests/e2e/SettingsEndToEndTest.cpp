@@ -220,3 +220,82 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   // The island is still up.
   EXPECT_NE(desk.window(720, 760), 0u);
 }
+
+// With only LANG set, as a desktop session in that language sets it, and no language chosen: the
+// open island and the settings window speak the desktop's language, in its script. Pictures of both
+// per language are saved as lang-<code>-*.png.
+TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
+  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import"}) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+      std::printf("SKIPPED: %s is not installed\n", tool);
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+  ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
+  const QString artifacts = qEnvironmentVariable("QM_BINARY_DIR") + "/artifacts";
+  QDir().mkpath(artifacts);
+
+  QProcess server, bus;
+  struct Stop {
+    QList<QProcess*> list;
+    ~Stop() {
+      for (QProcess* p : list) XSession::stop(*p);
+    }
+  } stopAll{{&bus, &server}};
+  const QByteArray display =
+      XSession::startAndReadLine(server, QStandardPaths::findExecutable("Xvfb"),
+                                 {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
+  const QByteArray address = XSession::startAndReadLine(bus, QStandardPaths::findExecutable("dbus-daemon"),
+                                                        {"--session", "--nofork", "--print-address=1"});
+  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+
+  for (const char* code : {"de_DE", "ja_JP", "hi_IN", "th_TH"}) {
+    const QString tag = QString::fromLatin1(code).left(2);
+    TempHome home;
+    home.write(".config/quillmaren/com.quillmaren.mac.json", R"({"onboardingDone": true})");
+    Desktop desk;
+    desk.env = QProcessEnvironment::systemEnvironment();
+    desk.env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+    desk.env.insert("QT_QPA_PLATFORM", "xcb");
+    desk.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+    for (const char* v :
+         {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "WAYLAND_DISPLAY", "QUILLMAREN_DEMO", "TERMINAL"})
+      desk.env.remove(v);
+    desk.env.insert("LANG", QString::fromLatin1(code) + ".UTF-8");
+    desk.env.insert("ASAN_OPTIONS", desk.env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+
+    QProcess first;
+    Stop stopApp{{&first}};
+    first.setProcessEnvironment(desk.env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(app, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    auto output = [&] { return first.readAll().toStdString(); };
+
+    // The island opens on a click on its middle.
+    qulonglong island = 0;
+    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; })) << code << output();
+    const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
+    QByteArray before = desk.settled(island, islandShot);
+    desk.click(island, 360, 14);
+    EXPECT_TRUE(desk.shotChanged(island, islandShot, before)) << code << " the island did not open";
+    desk.settled(island, islandShot);
+
+    // A second start hands over: the settings window, its overview and its modules pane.
+    QProcess second;
+    second.setProcessEnvironment(desk.env);
+    second.start(app, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    qulonglong settings = 0;
+    ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << code << output();
+    const QString overview = artifacts + "/lang-" + tag + "-settings.png";
+    ASSERT_TRUE(desk.painted(settings, overview));
+    before = desk.settled(settings, overview);
+    desk.click(settings, 90, 8 + 30 + 15);
+    const QString modules = artifacts + "/lang-" + tag + "-settings-modules.png";
+    EXPECT_TRUE(desk.shotChanged(settings, modules, before)) << code;
+    desk.settled(settings, modules);
+  }
+}

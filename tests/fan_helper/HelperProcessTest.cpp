@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,9 +24,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace HelperProtocol;
 
@@ -132,9 +137,16 @@ class HelperProcess : public ::testing::Test {
   }
 
   QStringList helperArgs(const QString& allowedExe) {
-    return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe};
+    return {"--hwmon-root", dir_.path() + "/sys", "--allowed-exe", allowedExe, "--state-file", stateFile()};
   }
-  QProcessEnvironment helperEnv() { return logind_->environment(); }
+  QString stateFile() const { return dir_.path() + "/forced-fans"; }
+  QString fanIdentity() const { return QFileInfo(dir_.path() + "/sys/hwmon0").canonicalFilePath() + "#1"; }
+  QProcessEnvironment helperEnv() {
+    QProcessEnvironment env = logind_->environment();
+    for (const QString& k : extraEnv_.keys()) env.insert(k, extraEnv_.value(k));
+    return env;
+  }
+  QProcessEnvironment extraEnv_;
   // Started as systemd starts it: the socket is made first, the helper on the first connection.
   void startActivated() {
     QStringList args{"-l", socket_};
@@ -225,10 +237,92 @@ TEST_F(HelperProcess, ClientLeavingReturnsItsFans) {
 
 TEST_F(HelperProcess, FansLeftForcedAreTakenOverAndAnIdleHelperExits) {
   put("hwmon0/pwm1_enable", "1");
+  QFile state(stateFile());
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write(fanIdentity().toUtf8() + "\n");
+  state.close();
   startDirect(QCoreApplication::applicationFilePath(), {"--idle-exit", "1"});
   EXPECT_TRUE(enableBecomes("2"));
   ASSERT_TRUE(helper_.waitForFinished(20000));
   EXPECT_EQ(helper_.exitCode(), 0);
+}
+
+TEST_F(HelperProcess, TheForcedFansAreListedInTheStateFileWhileHeld) {
+  startDirect(QCoreApplication::applicationFilePath());
+  Client c;
+  ASSERT_TRUE(c.connectTo(socket_));
+  EXPECT_TRUE(c.reply(kHeartbeat).isNull());
+  EXPECT_TRUE(c.reply(setFan(0, 3000)).isNull());
+  auto listed = [&] {
+    QFile f(stateFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("<none>");
+  };
+  EXPECT_EQ(listed(), fanIdentity().toUtf8());
+  c.close();
+  EXPECT_TRUE(enableBecomes("2"));
+  EXPECT_TRUE(waitFor([&] { return listed().isEmpty(); }));
+}
+
+// One CPU-time reading of a process, in clock ticks (user + system).
+long long cpuTicks(qint64 pid) {
+  QFile f(QString("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = f.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+TEST_F(HelperProcess, OutOfDescriptorsTheHelperBacksOffInsteadOfSpinning) {
+  // Out of descriptors, the sanitizer's own memory probe fails and reports a bad object: not ours.
+  if (qEnvironmentVariableIsSet("UBSAN_OPTIONS"))
+    extraEnv_.insert("UBSAN_OPTIONS",
+                     qEnvironmentVariable("UBSAN_OPTIONS") + ":halt_on_error=0:print_stacktrace=0");
+  startDirect(QCoreApplication::applicationFilePath());
+  const qint64 pid = helper_.processId();
+  // A few admitted clients, then no descriptor to spare: the next connections wait in the backlog.
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connectTo(socket_));
+    ASSERT_TRUE(clients.back()->reply(kHeartbeat).isNull()) << i;
+  }
+  // The lowest free descriptor number as the limit: nothing more can be opened, not even in a gap.
+  QSet<int> taken;
+  for (const QString& fd :
+       QDir(QString("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+    taken.insert(fd.toInt());
+  int open = 0;
+  while (taken.contains(open)) ++open;
+  rlimit limits{};
+  ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, nullptr, &limits), 0);
+  const rlimit low{rlim_t(open), limits.rlim_max};  // the soft limit only: raised again below
+  ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connectTo(socket_));
+  }
+  QThread::msleep(300);
+  const long long before = cpuTicks(pid);
+  QThread::msleep(2000);
+  const long long used = cpuTicks(pid) - before;
+  ASSERT_GE(before, 0);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "an accept loop retrying at once burns the whole 2 s";
+  ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, &limits, nullptr), 0);
+}
+
+TEST_F(HelperProcess, ConnectionsAreCapped) {
+  startDirect(QCoreApplication::applicationFilePath());
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connectTo(socket_));
+    ASSERT_TRUE(clients.back()->reply(kHeartbeat).isNull()) << i;
+  }
+  Client extra;
+  ASSERT_TRUE(extra.connectTo(socket_));
+  EXPECT_EQ(extra.call(kHeartbeat, 1500), std::nullopt) << "waits while the helper is full";
+  clients.front()->close();
+  EXPECT_TRUE(extra.reply(kHeartbeat).isNull()) << "served once a connection ends";
 }
 
 TEST_F(HelperProcess, AnotherExecutableIsRefused) {
@@ -239,6 +333,7 @@ TEST_F(HelperProcess, AnotherExecutableIsRefused) {
 }
 
 TEST_F(HelperProcess, AnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
   startDirect(QCoreApplication::applicationFilePath());
   ASSERT_EQ(::chmod(QFile::encodeName(socket_).constData(), 0666), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);

@@ -67,9 +67,14 @@ TEST(FanStore, ReadsOnItsCadence) {
   r.tickAfter(1);
   EXPECT_EQ(r.reads, 2) << "every 5 s";
   r.store->setFanPanelOpen(true);
+  r.settle();
+  EXPECT_EQ(r.reads, 3) << "opening the panel reads at once";
+  r.store->setFanPanelOpen(true);
+  r.settle();
+  EXPECT_EQ(r.reads, 3) << "only when it opens";
   r.tickAfter(1);
   r.tickAfter(1);
-  EXPECT_EQ(r.reads, 4) << "every second while the panel shows";
+  EXPECT_EQ(r.reads, 5) << "every second while the panel shows";
   EXPECT_EQ(r.store->fans().size(), 1);
 }
 

@@ -35,16 +35,36 @@ TEST(L10n, ChoiceAndFallbacks) {
   EXPECT_EQ(L10n::current(), "fr");
   // Neither the French nor the English table has this key: the source comes back.
   EXPECT_EQ(L("Không có bản dịch {0}", 3), "Không có bản dịch 3");
+  EXPECT_EQ(L("Mở"), "Ouvrir");
   // A language without a table of its own falls back to English, then to the source text.
-  EXPECT_EQ(L("Mở"), "Open");
+  EXPECT_EQ(L10n::text("Mở", "xx"), "Open");
+  EXPECT_EQ(L10n::text("Không có bản dịch", "xx"), "Không có bản dịch");
   // Canonical equivalence: the decomposed spelling of a source text finds the same entry.
-  EXPECT_EQ(L(QStringLiteral("Lịch").normalized(QString::NormalizationForm_D)), "Calendar");
-  L10n::setChoice("xx");  // not one of the sixteen: follows the system
-  EXPECT_EQ(L10n::choice(), "");
+  EXPECT_EQ(L(QStringLiteral("Lịch").normalized(QString::NormalizationForm_D)), "Calendrier");
+  L10n::setChoice("xx");  // not one of the sixteen: kept, and read through the English table
+  EXPECT_EQ(L10n::choice(), "xx");
+  EXPECT_EQ(L10n::current(), "xx");
+  EXPECT_EQ(L("Mở"), "Open");
+  EXPECT_EQ(L("Không có bản dịch"), "Không có bản dịch");
   L10n::testing = true;
   L10n::setChoice("en");
   EXPECT_EQ(L10n::current(), "vi");
   L10n::testing = false;
+}
+
+// Each of the fifteen tables is built into the resources and loads; the picker's title reads as
+// each language writes it.
+TEST(L10n, EveryLanguageHasItsTableInTheResources) {
+  QStringList titles;
+  for (const L10n::Language& l : L10n::languages()) {
+    if (l.code == "vi") continue;
+    const QHash<QString, QString> table = L10n::table(l.code);
+    EXPECT_GT(table.size(), 500) << l.code.toStdString();
+    titles << L10n::text("Ngôn ngữ", l.code);
+  }
+  EXPECT_EQ(titles.join(' '),
+            QString::fromUtf8("Language 语言 語言 言語 언어 Idioma Langue Sprache Idioma Lingua "
+                              "Язык Bahasa ภาษา Dil भाषा"));
 }
 
 TEST(L10n, PlaceholdersAreFilledInOnePass) {

@@ -155,8 +155,8 @@ TEST_F(ProfileApply, AssignsEveryPreferenceAsTheStoreReadsIt) {
   p.volume = 3;
   s_->setProfile(p);
 
-  // A repeated id counts once, unknown ones drop out, the rest follow in catalogue order.
-  ModuleList order{ModuleID::ci, ModuleID::agents};
+  // A repeated id stays repeated, unknown ones drop out, the rest follow in catalogue order.
+  ModuleList order{ModuleID::ci, ModuleID::agents, ModuleID::ci};
   for (ModuleID m : ModuleID::allCases())
     if (!order.contains(m)) order.append(m);
   EXPECT_EQ(s_->modules(), order);

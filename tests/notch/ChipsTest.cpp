@@ -278,6 +278,47 @@ TEST(Chips, FacesReadTheirValues) {
     EXPECT_EQ(f.symbol, c.symbol);
   }
   EXPECT_DOUBLE_EQ(*Chips::face({.kind = Chip::Kind::agent, .state = progress}, ctx).ring, 0.4);
+
+  // Leading symbols as shares of the icon size: 12.8 pt of 16 for alerts and the timer, 12 for calls
+  // and limits, 11.52 for an ask without its agent's item, 11.2 for the sensors.
+  const struct {
+    const char* name;
+    Chip chip;
+    double scale;
+  } sizes[] = {
+      {"alerts", {.kind = Chip::Kind::alerts, .count = 1}, 0.8},
+      {"timer", {.kind = Chip::Kind::timer, .timerEnd = kNow.addSecs(60)}, 0.8},
+      {"event", {.kind = Chip::Kind::event, .event = event("e", 90, 600)}, 0.8},
+      {"call", {.kind = Chip::Kind::call, .call = CallInput{"Meet", false, false, kNow}}, 0.75},
+      {"limit", {.kind = Chip::Kind::limit, .provider = "Claude", .window = window("5h", 50)}, 0.75},
+      {"ask", {.kind = Chip::Kind::ask, .asks = {permission("A")}}, 0.72},
+      {"sensor", {.kind = Chip::Kind::sensor, .sensors = {{"Meet"}, true}}, 0.7},
+  };
+  for (const auto& c : sizes) EXPECT_DOUBLE_EQ(Chips::face(c.chip, ctx).symbolScale, c.scale) << c.name;
+
+  // Only the ask's hand mark pulses, not the agent's icon under it.
+  const Chips::Face asking = Chips::face({.kind = Chip::Kind::ask, .asks = {permission("A")}}, ctx);
+  EXPECT_TRUE(asking.raisedHand);
+  EXPECT_FALSE(asking.pulse);
+  // The microphone takes the privacy module's colour.
+  Chips::FaceContext privacy = ctx;
+  privacy.moduleColor = [](ModuleID m) {
+    return m == ModuleID::privacy ? std::optional<QColor>(Qt::blue) : std::nullopt;
+  };
+  EXPECT_EQ(Chips::face({.kind = Chip::Kind::sensor, .sensors = {{"Meet"}, false}}, privacy).symbolColor,
+            QColor(Qt::blue));
+  // The media lead is the cover over the player's own application icon, never a music note.
+  Chips::FaceContext apps = ctx;
+  apps.hasApp = [](const QString& id) { return id == "org.example.Player"; };
+  const PlayingNow covered{.source = "org.example.Player",
+                           .appName = "Player",
+                           .playing = true,
+                           .artwork = QUrl("file:///covers/a.png")};
+  const Chips::Face media = Chips::face({.kind = Chip::Kind::media, .media = covered}, apps);
+  EXPECT_TRUE(media.symbol.isEmpty());
+  EXPECT_EQ(media.icon.kind, ItemIcons::IconLook::Kind::app);
+  EXPECT_EQ(media.icon.app, "org.example.Player");
+  EXPECT_EQ(media.artwork, QUrl("file:///covers/a.png"));
   const Chips::Face full =
       Chips::face({.kind = Chip::Kind::limit, .provider = "Claude", .window = window("7d", 100)}, ctx);
   EXPECT_EQ(full.symbol, "hourglass");

@@ -277,9 +277,10 @@ TEST_F(IslandCards, ShelfOpensDragsAndDropsOnlyLocalFiles) {
     SCOPED_TRACE(d.url);
     EXPECT_EQ(Cards::acceptedDrops({QUrl(d.url)}).size(), d.accepted ? 1 : 0);
   }
-  view.dropFiles({QUrl("file:///home/u/a.pdf"), QUrl("https://example.org/b.pdf")});
+  EXPECT_TRUE(view.dropFiles({QUrl("file:///home/u/a.pdf"), QUrl("https://example.org/b.pdf")}));
   AppSettings::shared().setDisabled({ModuleID::shelf});
-  view.dropFiles({QUrl("file:///home/u/a.pdf")});  // the shelf is switched off: nothing taken
+  // The shelf is switched off: nothing taken, and the drag source is told the drop was refused.
+  EXPECT_FALSE(view.dropFiles({QUrl("file:///home/u/a.pdf")}));
   AppSettings::shared().setDisabled({});
   EXPECT_EQ(actions.calls, QStringList({"drop 1"}));
 }
@@ -355,6 +356,30 @@ TEST(FileThumbs, PicturesDecodeSmallOthersFallBackToTheirTypeIcon) {
                 40);
     }
   }
+
+  // Palette and low-depth pictures keep their colours when scaled down: each half of the fixture
+  // stays its own colour, not a grey mix of palette indexes.
+  const struct {
+    const char* name;
+    QColor left, right;
+  } shallow[] = {{"palette-1bit.png", Qt::red, Qt::blue},
+                 {"palette-4bit.png", Qt::red, Qt::blue},
+                 {"palette-8bit.png", Qt::red, Qt::blue},
+                 {"gray-2bit.png", Qt::black, Qt::white}};
+  for (const auto& c : shallow) {
+    SCOPED_TRACE(c.name);
+    const QImage image = FileThumbs::decode(fixturePath(QStringLiteral("notch/") + c.name));
+    ASSERT_EQ(image.size(), QSize(160, 80));
+    EXPECT_EQ(image.pixelColor(40, 40).rgb(), c.left.rgb());
+    EXPECT_EQ(image.pixelColor(120, 40).rgb(), c.right.rgb());
+  }
+
+  // A badge's picture file is drawn by the same rounded picture item as a cover.
+  ArtworkItem art;
+  art.setSource(QUrl::fromLocalFile(png).toString());
+  EXPECT_TRUE(art.loaded());
+  art.setSource(QUrl::fromLocalFile(home.path() + "/notes.txt").toString());
+  EXPECT_FALSE(art.loaded());
 
   // A file beyond the size limit is not read at all.
   QFile huge(home.path() + "/huge.png");

@@ -84,10 +84,17 @@ class RecordingActions : public NotchActions {
   void extendTimer(int m) override { calls << QStringLiteral("extend %1").arg(m); }
   void stopTimer() override { calls << QStringLiteral("stop timer"); }
   void setMirrorOn(bool on) override { calls << QStringLiteral("mirror %1").arg(on); }
-  void pickShelfFiles() override { calls << QStringLiteral("pick files"); }
+  void pickShelfFiles(bool folders) override {
+    calls << (folders ? QStringLiteral("pick folders") : QStringLiteral("pick files"));
+  }
   void quit() override { calls << QStringLiteral("quit"); }
   void openLink(const QUrl& u) override { calls << QStringLiteral("link ") + u.toString(); }
   void reveal(const QUrl& u) override { calls << QStringLiteral("reveal ") + u.toString(); }
+  void revealAll(const QList<QUrl>& files) override {
+    QStringList names;
+    for (const QUrl& u : files) names << u.toString();
+    calls << QStringLiteral("reveal all ") + names.join(QLatin1Char(' '));
+  }
   void openEvent(const CalEvent& e) override { calls << QStringLiteral("open event ") + e.id; }
   void dismissEvent(const QString& id) override { calls << QStringLiteral("dismiss event ") + id; }
   void receiveDrop(const QList<QUrl>& urls) override { calls << QStringLiteral("drop %1").arg(urls.size()); }
@@ -98,6 +105,9 @@ class RecordingActions : public NotchActions {
   void setPresenting(bool on) override { calls << QStringLiteral("presenting %1").arg(on); }
   void toggleMute() override { calls << QStringLiteral("mute"); }
   void openCallApp() override { calls << QStringLiteral("open call app"); }
+  void openSystemMonitor() override { calls << QStringLiteral("system monitor"); }
+  void launchEntry(const QUrl& u) override { calls << QStringLiteral("launch ") + u.fileName(); }
+  void shareFiles(const QList<QUrl>& urls) override { calls << QStringLiteral("share %1").arg(urls.size()); }
 };
 
 }  // namespace island

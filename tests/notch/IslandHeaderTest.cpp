@@ -1,6 +1,7 @@
 // The open island's header right of the camera, the fan panel under it and the devices card:
 // rules in tables, then the view-model and the store feed end to end.
 #include "IslandFixture.h"
+#include "analytics/Track.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "notch/IslandHeader.h"
@@ -404,4 +405,41 @@ TEST(MachineFeed, BluetoothDeviceComesAndGoesInTheDevicesCard) {
   ASSERT_TRUE(waitFor([&] { return chips() == QStringList{"18%"}; })) << chips().join(",").toStdString();
   mock.call("/", mockIface, "DisconnectDevice", {"hci0", "AA:BB:CC:DD:EE:FF"});
   ASSERT_TRUE(waitFor([&] { return chips().isEmpty(); })) << chips().join(",").toStdString();
+}
+
+// The load meters open the system monitor only where one is installed; otherwise they are no button.
+TEST_F(IslandMachineView, LoadMetersOpenTheSystemMonitorWhereOneIsInstalled) {
+  view.edit().load = qMakePair(0.42, 0.5);
+  view.setExpanded(true);
+  view.refresh();
+  ASSERT_EQ(view.meters().size(), 2);
+  EXPECT_FALSE(view.metersOpen());
+  EXPECT_FALSE(
+      view.meters()[0].value<MeterView>().tooltip.contains(L("{0}% · bấm để mở Activity Monitor", 42)));
+  view.openSystemMonitor();
+  EXPECT_TRUE(actions.calls.isEmpty());
+
+  view.edit().systemMonitor = QStringLiteral("org.gnome.SystemMonitor");
+  view.refresh();
+  EXPECT_TRUE(view.metersOpen());
+  EXPECT_TRUE(
+      view.meters()[0].value<MeterView>().tooltip.endsWith(L("{0}% · bấm để mở Activity Monitor", 42)));
+  view.openSystemMonitor();
+  EXPECT_EQ(actions.calls, QStringList({"system monitor", "expanded 0"}));
+}
+
+// Stopping the timer from its card is recorded like stopping it from the menu.
+TEST(StoreFeedActions, StoppingTheTimerFromTheCardIsRecorded) {
+  TempHome home;
+  Model model;
+  StoreFeed feed(model);
+  NotchView view(AppSettings::shared(), feed, {});
+  feed.attach(view);
+  QStringList events;
+  Track::setListener([&](const QString& name, const QVariantMap&) { events << name; });
+  model.startTimer(5);
+  view.stopTimer();
+  Track::setListener({});
+  EXPECT_FALSE(model.timerEnd().has_value());
+  EXPECT_EQ(events, QStringList({"timer_start", "timer_stop"}));
 }

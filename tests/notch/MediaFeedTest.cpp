@@ -1,5 +1,6 @@
 // What plays reaches the island's card through the store feed, and the card's buttons reach the
 // player.
+#include "analytics/Track.h"
 #include "notch/NotchView.h"
 #include "notch/StoreFeed.h"
 #include "settings/AppSettings.h"
@@ -60,10 +61,16 @@ TEST(MediaFeed, MirrorFollowsTheIslandAndHidesItsOwnCamera) {
   NotchView view(AppSettings::shared(), feed, {});
   feed.attach(view);
   feed.setAudio(&sensors);
+  QStringList events;
+  Track::setListener([&](const QString& name, const QVariantMap&) { events << name; });
   model.setExpanded(true);
   view.openMirror();
   EXPECT_TRUE(model.mirrorOn());
   EXPECT_TRUE(sensors.mirrorOn());
+  view.closeMirror();
+  view.openMirror();
+  Track::setListener({});
+  EXPECT_EQ(events, (QStringList{"mirror_open", "mirror_open"})) << "each opening, never a closing";
   model.setExpanded(false);
   EXPECT_FALSE(model.mirrorOn());
   EXPECT_FALSE(sensors.mirrorOn());

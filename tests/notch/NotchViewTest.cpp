@@ -84,6 +84,7 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
                                 "item:agents", "timer:timer"}));
   EXPECT_FALSE(view.emptyLine());
   EXPECT_EQ(view.timerText(), "1:00");
+  EXPECT_EQ(view.cards().last().value<CardView>().detail, L("Hẹn giờ {0} phút", 5));
 
   view.reply("A", "allow");
   view.reply("A", "pass");
@@ -97,8 +98,59 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
   view.openItem(uuidText(make.id));  // build cards open nothing
   view.dismissAlert("gl-1");
   view.openAlert("gl-1");
+  view.openJob("file:///var/log/build/make.log");
+  view.openJob("https://ci.example.org/jobs/7");
   EXPECT_EQ(actions.calls,
-            QStringList({"open item Claude", "dismiss gl-1", "link https://ci.example.org/jobs/gl-1"}));
+            QStringList({"open item Claude", "dismiss gl-1", "link https://ci.example.org/jobs/gl-1",
+                         "open file make.log", "link https://ci.example.org/jobs/7"}));
+}
+
+TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
+  Badge wrench;
+  wrench.symbol = "wrench.fill";
+  AppSettings::shared().setToolIcons({{"cargo", wrench}});
+  const WatchItem make = item("make", WatchItem::Kind::dev, true);
+  ItemState s{make, {job("1"), job("2"), job("3")}};
+  s.jobs[0].tool = "cargo";  // a tool alone, even one with a badge: the dot
+  s.jobs[1].symbol = "hammer.fill";
+  s.jobs[1].tool = "cargo";
+  view.edit().items = {make};
+  view.edit().states = {s};
+  view.setExpanded(true);
+  view.refresh();
+  QStringList kinds;
+  for (const QVariant& c : view.cards())
+    if (c.value<CardView>().kind == "item")
+      for (const QVariant& r : c.value<CardView>().rows)
+        kinds << r.value<JobRowView>().icon.value<IconView>().kind;
+  EXPECT_EQ(kinds, QStringList({"none", "badge", "none"}));
+  AppSettings::shared().setToolIcons({});
+}
+
+TEST_F(IslandView, AnAskCardShowsItsAgentsOwnIconAndSparklesOnlyWithoutOne) {
+  AgentAsk codex = permission("C");
+  codex.agent = AgentKind::codex;
+  view.edit().items = {item("Claude"), item("Codex", WatchItem::Kind::codex)};
+  view.edit().asks = {permission("A"), codex};
+  view.setExpanded(true);
+  view.refresh();
+  const auto askCards = [&] {
+    QList<CardView> out;
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "ask") out << c.value<CardView>();
+    return out;
+  };
+  QList<CardView> cards = askCards();
+  ASSERT_EQ(cards.size(), 2);
+  for (const CardView& c : cards) {
+    EXPECT_TRUE(c.symbol.isEmpty());
+    EXPECT_NE(c.icon.value<IconView>().kind, "none");
+  }
+  view.edit().items = {};
+  view.refresh();
+  cards = askCards();
+  ASSERT_EQ(cards.size(), 2);
+  EXPECT_EQ(cards.first().symbol, "sparkles");
 }
 
 TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {
@@ -135,6 +187,28 @@ TEST_F(IslandView, EmptyIslandIsIdleAndSaysNothingRuns) {
   EXPECT_EQ(view.level().value<LevelView>().text, "50");
   view.setExpanded(true);
   EXPECT_FALSE(view.level().isValid());
+}
+
+TEST_F(IslandView, TheGlowFollowsTheAccentAndIsCyanWithoutOne) {
+  AppSettings::shared().setAccent("auto");
+  EXPECT_EQ(view.accent(), QColor(Qt::cyan));
+  AppSettings::shared().setAccent("custom");
+  AppSettings::shared().setCustomAccent("#FF0000");
+  EXPECT_EQ(view.accent(), QColor(Qt::red));
+  AppSettings::shared().setAccent("auto");
+}
+
+TEST_F(IslandView, TheCardToastTakesTheGradientBackgroundsColours) {
+  AppSettings::shared().setBackground(NotchBackground::gradient);
+  AppSettings::shared().setGradientA("#112233");
+  AppSettings::shared().setGradientB("not a colour");
+  EXPECT_TRUE(view.cardGradient());
+  EXPECT_EQ(view.cardGradientStart(), QColor("#112233"));
+  EXPECT_EQ(view.cardGradientEnd(), QColor(Qt::black));
+  AppSettings::shared().setBackground(NotchBackground::black);
+  EXPECT_FALSE(view.cardGradient());
+  AppSettings::shared().setGradientA("#1E1B4B");
+  AppSettings::shared().setGradientB("#000000");
 }
 
 TEST_F(IslandView, QuickBarActions) {
@@ -188,9 +262,18 @@ TEST_F(IslandView, DropsAndShelfChoices) {
   view.shelfRemove();  // the picked file only
   view.shelfSelectAll();
   view.shelfSelectAll();  // all picked: unpick
+  view.shelfReveal();     // every file in one window
+  EXPECT_EQ(actions.calls, QStringList({"reveal all " + b.toString(), "shelf 1",
+                                        "reveal all " + a.toString() + " " + b.toString()}));
+
+  // Every opening of the island starts with nothing picked.
+  view.shelfToggle(a.toString());
+  view.setExpanded(true);
+  view.setExpanded(false);
+  view.setExpanded(true);
+  actions.calls.clear();
   view.shelfReveal();
-  EXPECT_EQ(actions.calls, QStringList({"reveal " + b.toString(), "shelf 1", "reveal " + a.toString(),
-                                        "reveal " + b.toString()}));
+  EXPECT_EQ(actions.calls, QStringList({"reveal all " + a.toString() + " " + b.toString()}));
 }
 
 TEST_F(IslandView, LockScreenCopyShowsItsExtrasAndShakesOnFailure) {
@@ -275,4 +358,22 @@ TEST_F(IslandView, PlayingMediaMakeAChipSoTheEmptyLineGoes) {
     EXPECT_EQ(view.hasCollapsed(), c.playing);
     EXPECT_EQ(view.emptyLine(), c.emptyLine);
   }
+}
+
+// The texts the island works out follow a language change without any other change.
+TEST_F(IslandView, TextsFollowTheLanguage) {
+  L10n::setChoice("vi");
+  view.edit().shelf = {QUrl::fromLocalFile("/home/u/a.pdf")};
+  view.setExpanded(true);
+  view.refresh();
+  auto shelfTitle = [&] {
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "shelf") return c.value<CardView>().title;
+    return QString();
+  };
+  ASSERT_EQ(shelfTitle(), "Khay file");
+  L10n::setChoice("en");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shelfTitle(), "File Shelf");
+  L10n::setChoice("");
 }

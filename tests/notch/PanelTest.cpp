@@ -147,13 +147,15 @@ TEST(Panel, LevelsAndMeters) {
                           {"RAM", 1.3, 1, red, 130},
                           {"CPU", 0.125, 0.125, green, 13}};
   for (const Meter& m : meters) {
-    const Panel::Meter v = Panel::meter(m.label, m.value);
+    const Panel::Meter v = Panel::meter(m.label, m.value, true);
     EXPECT_DOUBLE_EQ(v.arc, m.arc) << m.value;
     EXPECT_EQ(v.color, m.color) << m.value;
     EXPECT_EQ(v.percent, m.percent) << m.value;
   }
-  EXPECT_EQ(Panel::meter("CPU", 0.125).tooltip,
+  EXPECT_EQ(Panel::meter("CPU", 0.125, true).tooltip,
             L("CPU của cả máy: ") + L("{0}% · bấm để mở Activity Monitor", 13));
-  EXPECT_EQ(Panel::meter("GPU", 0.5).tooltip,
+  EXPECT_EQ(Panel::meter("GPU", 0.5, true).tooltip,
             L("Bộ nhớ đang dùng: ") + L("{0}% · bấm để mở Activity Monitor", 50));
+  // Without a system monitor installed the tooltip promises no click.
+  EXPECT_EQ(Panel::meter("CPU", 0.125, false).tooltip, L("CPU của cả máy: ") + "13%");
 }

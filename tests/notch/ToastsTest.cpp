@@ -53,6 +53,11 @@ TEST(Toasts, LayoutAndWidthByStyle) {
   }
   EXPECT_TRUE(Toasts::frame(asking, ToastStyle::island, 200).width >= 520);
   EXPECT_FALSE(Toasts::frame(asking, ToastStyle::island, 200).banner);
+  // An ask's subtitle (a path or a command) is cut in its middle so its end stays; others at the end.
+  for (ToastStyle style : {ToastStyle::island, ToastStyle::card, ToastStyle::banner}) {
+    EXPECT_TRUE(Toasts::frame(asking, style, 200).elideMiddle);
+    EXPECT_FALSE(Toasts::frame(plain, style, 200).elideMiddle);
+  }
   // Compact texts: the flag shows the tinted subtitle, the style the white title.
   Toasts::Frame f = Toasts::frame(compact, ToastStyle::island, 200);
   EXPECT_EQ(f.rightText, "shop");
@@ -115,8 +120,12 @@ TEST(Toasts, OpeningRevealsFilesAndOpensOnlyWebLinks) {
        QUrl::fromLocalFile("/home/u/Downloads/Tool.app"), false, Kind::reveal},
       {"an executable is revealed", std::nullopt, QUrl::fromLocalFile("/home/u/Downloads/setup.sh"), false,
        Kind::reveal},
-      {"other schemes do nothing", std::nullopt, QUrl("javascript:alert(1)"), false, Kind::nothing},
-      {"ftp does nothing", std::nullopt, QUrl("ftp://example.org/x"), false, Kind::nothing},
+      {"script links do nothing", std::nullopt, QUrl("javascript:alert(1)"), false, Kind::nothing},
+      {"data links do nothing", std::nullopt, QUrl("data:text/html,x"), false, Kind::nothing},
+      {"a meeting app's link goes to the desktop", std::nullopt, QUrl("zoommtg://zoom.us/join?confno=1"),
+       false, Kind::link},
+      {"an application's desktop entry is started", std::nullopt,
+       QUrl::fromLocalFile("/usr/share/applications/org.gnome.SystemMonitor.desktop"), false, Kind::app},
       {"nothing to open", std::nullopt, std::nullopt, false, Kind::nothing},
   };
   for (const Case& c : cases) {

@@ -228,3 +228,20 @@ TEST(LinuxPermissionSystem, PanelProgramsByDesktop) {
   EXPECT_EQ(LinuxPermissions::panelCommand("XFCE", "notifications", all), std::nullopt);
   EXPECT_EQ(LinuxPermissions::panelCommand("GNOME", "", all), std::nullopt);
 }
+
+// What cannot be had on this machine says why, instead of a refusal or a silent button.
+TEST_F(Catalogue, MissingServiceAndMissingCameraSayWhy) {
+  system.server = false;
+  system.cameraState = PermState::notAsked;  // no video device
+  permissions.refresh();
+  EXPECT_EQ(PermissionList::row(*permissions.item("notifications")).badge,
+            L("Không tìm thấy dịch vụ thông báo"));
+  EXPECT_EQ(PermissionList::row(*permissions.item("camera")).badge, L("Không tìm thấy camera"));
+  permissions.request("camera");
+  EXPECT_EQ(permissions.hint(), L("Không tìm thấy camera"));
+  system.server = true;
+  system.cameraState = PermState::granted;
+  scheduler.advance(Permissions::kRecheckSeconds);
+  EXPECT_EQ(PermissionList::row(*permissions.item("notifications")).badge, label(PermState::granted));
+  EXPECT_EQ(PermissionList::row(*permissions.item("camera")).badge, label(PermState::granted));
+}

@@ -1,3 +1,4 @@
+#include "agents/AgentAsks.h"
 #include "platform/CameraUse.h"
 #include "platform/DesktopWindows.h"
 #include "platform/NetInterfaces.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #ifdef QM_TEST_HAVE_XCB
@@ -285,8 +287,8 @@ TEST(DesktopWindowList, FetchesTheListOnlyAfterTheRootSaysItChanged) {
   sync(c);
 
   DesktopWindowList list(name);
-  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}}));
-  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}}));
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term", one}}));
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term", one}}));
   EXPECT_EQ(list.fetches(), 1);
 
   // Another root property changes: no fetch.
@@ -300,7 +302,7 @@ TEST(DesktopWindowList, FetchesTheListOnlyAfterTheRootSaysItChanged) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, clients, XCB_ATOM_WINDOW, 32, 2, both);
   sync(c);
   EXPECT_TRUE(eventually([&] { return list.read().size() == 2; }));
-  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term"}, {77, "mail", "Mail"}}));
+  EXPECT_EQ(list.read(), (QList<DesktopWindow>{{4242, "term", "Term", one}, {77, "mail", "Mail", two}}));
   EXPECT_EQ(list.fetches(), 2);
 
   // The server goes away: no windows, as without a display.
@@ -308,5 +310,65 @@ TEST(DesktopWindowList, FetchesTheListOnlyAfterTheRootSaysItChanged) {
   XSession::stop(server);
   EXPECT_TRUE(eventually([&] { return list.read().isEmpty(); }));
   EXPECT_TRUE(DesktopWindowList(":" + display).read().isEmpty());
+}
+
+// The agent runs under a shell in a terminal; the terminal's window is asked forward, as a pager
+// asks, and the other window is left alone. The test plays the window manager: it takes the
+// requests sent to the root window.
+TEST(DesktopWindowList, AgentsTerminalWindowIsAskedForwardFromTheHooksParents) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+  QProcess server, terminal;
+  const QByteArray display = XSession::startAndReadLine(
+      server, xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+  ASSERT_FALSE(display.isEmpty());
+  // The shell stands for the terminal, its child for the agent's hook.
+  const QByteArray agentPid =
+      XSession::startAndReadLine(terminal, "/bin/sh", {"-c", "sleep 300 & echo $!; wait"});
+  ASSERT_FALSE(agentPid.isEmpty());
+  const QByteArray name = ":" + display;
+  xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &redirect);
+  const xcb_atom_t clients = internAtom(c, "_NET_CLIENT_LIST"), pidAtom = internAtom(c, "_NET_WM_PID"),
+                   active = internAtom(c, "_NET_ACTIVE_WINDOW");
+  auto window = [&](uint32_t processId) {
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &processId);
+    return w;
+  };
+  const xcb_window_t other = window(uint32_t(QCoreApplication::applicationPid()));
+  const xcb_window_t term = window(uint32_t(terminal.processId()));
+  const xcb_window_t both[] = {other, term};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, clients, XCB_ATOM_WINDOW, 32, 2, both);
+  sync(c);
+
+  const qint32 agent = agentPid.toInt();
+  const AgentAsks::Activator activate = [&](qint32 p) { return activateWindowOf(p, name); };
+  EXPECT_TRUE(AgentAsks::focusHost(agent, activate));
+  std::optional<xcb_client_message_event_t> asked;
+  EXPECT_TRUE(eventually([&] {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+        asked = *reinterpret_cast<xcb_client_message_event_t*>(e);
+      std::free(e);
+    }
+    return asked.has_value();
+  }));
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->type, active);
+  EXPECT_EQ(asked->window, term);
+  EXPECT_EQ(asked->data.data32[0], 2u);  // a pager's request
+
+  // A process without a window anywhere up its parents: nothing is asked.
+  EXPECT_FALSE(activateWindowOf(agent, name).has_value());
+  EXPECT_FALSE(activateWindowOf(agent, ":999").has_value());
+  xcb_disconnect(c);
+  XSession::stop(terminal);
+  XSession::stop(server);
 }
 #endif

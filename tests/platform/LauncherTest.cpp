@@ -2,6 +2,9 @@
 #include "platform/DesktopEntries.h"
 #include "platform/FilePicker.h"
 #include "platform/Launcher.h"
+#include "platform/PhoneShare.h"
+#include "platform/Workspace.h"
+#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -63,6 +67,49 @@ class FakePortal : public QObject {
   QDBusConnection bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-portal");
   QStringList uris_;
 };
+// KDE Connect's share plugin of one device, recording what it is handed.
+class FakeShare : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.kdeconnect.device.share")
+ public:
+  QStringList shared;
+ public Q_SLOTS:
+  void shareUrl(const QString& url) { shared << url; }
+};
+
+// KDE Connect's daemon with one reachable paired phone.
+class FakeKdeConnect : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.kdeconnect.daemon")
+ public:
+  bool start() {
+    return bus_.isConnected() &&
+           bus_.registerObject("/modules/kdeconnect", this, QDBusConnection::ExportAllSlots) &&
+           bus_.registerObject("/modules/kdeconnect/devices/phone1/share", &share,
+                               QDBusConnection::ExportAllSlots) &&
+           bus_.registerService(PhoneShare::kKdeConnect);
+  }
+  ~FakeKdeConnect() override { QDBusConnection::disconnectFromBus("fake-kdeconnect"); }
+  FakeShare share;
+  QStringList reachable{"phone1"};
+
+ public Q_SLOTS:
+  QStringList devices(bool onlyReachable, bool onlyPaired) {
+    return onlyReachable && onlyPaired ? reachable : QStringList{"phone1", "old-tablet"};
+  }
+
+ private:
+  QDBusConnection bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-kdeconnect");
+};
+
+// Catches what the desktop would open, by scheme.
+class Opened : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public Q_SLOTS:
+  void open(const QUrl& url) { urls << url; }
+};
 }  // namespace
 
 TEST(Launcher, ExecCommandsLoseTheirFieldCodes) {
@@ -98,6 +145,32 @@ TEST(Launcher, OpensTheEntryThroughGioOrItsOwnCommand) {
   EXPECT_FALSE(Launcher::openApp("../escape"));
 }
 
+// The calendar application is the desktop's default for text/calendar: the user's list first, an
+// entry that is not installed passed over, then the system's cache.
+TEST(Launcher, DefaultApplicationOfAContentType) {
+  TempHome home;
+  const QByteArray systemLists = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.path() + "/etc"));  // not this machine's lists
+  const QString apps = home.path() + "/share/applications";
+  const QString entry = "[Desktop Entry]\nType=Application\nName=Cal\nExec=cal\n";
+  home.write("share/applications/org.example.Cal.desktop", entry.toUtf8());
+  home.write("share/applications/org.example.Other.desktop", entry.toUtf8());
+  home.write("share/applications/mimeinfo.cache",
+             "[MIME Cache]\ntext/calendar=org.example.Other.desktop;\ntext/plain=x.desktop;\n");
+  EXPECT_EQ(DesktopEntries::defaultFor("text/calendar", {apps}), "org.example.Other");
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QDir().mkpath(config);
+  QFile list(config + "/mimeapps.list");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write(
+      "[Added Associations]\ntext/calendar=org.example.Other.desktop;\n"
+      "[Default Applications]\ntext/calendar=org.example.Gone.desktop;org.example.Cal.desktop;\n");
+  list.close();
+  EXPECT_EQ(DesktopEntries::defaultFor("text/calendar", {apps}), "org.example.Cal");
+  EXPECT_EQ(DesktopEntries::defaultFor("text/x-none", {apps}), std::nullopt);
+  qputenv("XDG_CONFIG_DIRS", systemLists);
+}
+
 TEST(FilePicker, ThePortalsLocalFilesReachTheCaller) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
   FakePortal portal({"file:///home/u/a%20b.txt", "https://example.com/x", "file:///home/u/dir"});
@@ -109,6 +182,99 @@ TEST(FilePicker, ThePortalsLocalFilesReachTheCaller) {
   EXPECT_EQ(portal.title, "Add to Shelf");
   EXPECT_EQ(portal.options.value("multiple").toBool(), true);
   EXPECT_EQ(portal.options.value("accept_label").toString(), "Add to Shelf");
+  EXPECT_FALSE(portal.options.value("directory").toBool());
+
+  // The folder picker asks the portal for folders.
+  picked.reset();
+  FilePicker::pick(
+      "Add to Shelf", [&](QList<QUrl> urls) { picked = urls; }, true);
+  ASSERT_TRUE(waitFor([&] { return picked.has_value(); }));
+  EXPECT_TRUE(portal.options.value("directory").toBool());
+}
+
+// Which installed applications take a scheme, which system monitor is there, and which entry a path
+// names, read from the application folders of a temporary home only.
+TEST(Launcher, SchemeHandlersSystemMonitorAndInstalledEntries) {
+  TempHome home;
+  EnvVar dirs("XDG_DATA_DIRS", QFile::encodeName(home.path() + "/system"));
+  EXPECT_FALSE(Launcher::systemMonitor());
+  EXPECT_FALSE(DesktopEntries::handles("x-scheme-handler/zoommtg"));
+  home.write(".local/share/applications/us.zoom.Zoom.desktop",
+             "[Desktop Entry]\nType=Application\nName=Zoom\nExec=zoom %U\n"
+             "MimeType=x-scheme-handler/zoommtg;x-scheme-handler/zoomus;\n");
+  home.write(".config/mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/msteams=teams.desktop\n"
+             "[Removed Associations]\nx-scheme-handler/slack=slack.desktop\n");
+  const struct {
+    const char* mime;
+    bool handled;
+  } schemes[] = {{"x-scheme-handler/zoommtg", true},
+                 {"x-scheme-handler/zoomus", true},
+                 {"x-scheme-handler/msteams", true},
+                 {"x-scheme-handler/slack", false},
+                 {"x-scheme-handler/zoom", false}};
+  for (const auto& c : schemes) EXPECT_EQ(DesktopEntries::handles(c.mime), c.handled) << c.mime;
+
+  // The first of the desktops' monitors in their order, whichever folder holds it.
+  home.write("system/applications/lxtask.desktop",
+             "[Desktop Entry]\nType=Application\nName=Task\nExec=lxtask\n");
+  EXPECT_EQ(Launcher::systemMonitor(), QString("lxtask"));
+  const QString mate =
+      home.write(".local/share/applications/mate-system-monitor.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Monitor\nExec=mate-system-monitor\n");
+  EXPECT_EQ(Launcher::systemMonitor(), QString("mate-system-monitor"));
+
+  EXPECT_EQ(Launcher::installedEntryId(mate), QString("mate-system-monitor"));
+  const QString kde = home.write("system/applications/kde/konsole.desktop",
+                                 "[Desktop Entry]\nType=Application\nExec=konsole\n");
+  EXPECT_EQ(Launcher::installedEntryId(kde), QString("kde-konsole"));
+  // A copy outside the folders, and one hidden by the user's own entry of the same id, start nothing.
+  EXPECT_FALSE(Launcher::installedEntryId(home.write("Downloads/mate-system-monitor.desktop", "x")));
+  EXPECT_FALSE(
+      Launcher::installedEntryId(home.write("system/applications/mate-system-monitor.desktop", "x")));
+  EXPECT_FALSE(Launcher::installedEntryId(home.path() + "/.local/share/applications/missing.desktop"));
+}
+
+// Links of other schemes go to the desktop only where an application takes the scheme; file links
+// never do.
+TEST(Workspace, OpensOtherSchemesOnlyWithAHandler) {
+  TempHome home;
+  EnvVar dirs("XDG_DATA_DIRS", QFile::encodeName(home.path() + "/system"));
+  home.write(
+      ".local/share/applications/us.zoom.Zoom.desktop",
+      "[Desktop Entry]\nType=Application\nName=Zoom\nExec=zoom %U\nMimeType=x-scheme-handler/zoommtg;\n");
+  Opened opened;
+  for (const char* scheme : {"zoommtg", "tel", "https", "file"})
+    QDesktopServices::setUrlHandler(scheme, &opened, "open");
+  Workspace& w = Workspace::system();
+  EXPECT_TRUE(w.openLink(QUrl("https://example.org/x")));
+  EXPECT_TRUE(w.openLink(QUrl("zoommtg://zoom.us/join?confno=1")));
+  EXPECT_TRUE(w.openLink(QUrl("tel:+123")));  // looked for, but nothing takes it
+  EXPECT_FALSE(w.openLink(QUrl::fromLocalFile("/bin/sh")));
+  EXPECT_FALSE(w.openLink(QUrl("javascript:alert(1)")));
+  EXPECT_TRUE(waitFor([&] { return opened.urls.size() >= 2; }));
+  waitFor([] { return false; }, 500);  // a late "tel" would show here
+  EXPECT_EQ(opened.urls,
+            (QList<QUrl>{QUrl("https://example.org/x"), QUrl("zoommtg://zoom.us/join?confno=1")}));
+  for (const char* scheme : {"zoommtg", "tel", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+// Shelf files go to the phone through KDE Connect's share plugin; without the daemon nothing
+// happens and nothing hangs.
+TEST(PhoneShare, SendsLocalFilesThroughKdeConnect) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf")});  // no daemon: nothing, no error
+  FakeKdeConnect daemon;
+  ASSERT_TRUE(daemon.start());
+  PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf"), QUrl("https://example.org/x"),
+                    QUrl::fromLocalFile("/home/u/dir")});
+  ASSERT_TRUE(waitFor([&] { return daemon.share.shared.size() == 2; }));
+  EXPECT_EQ(daemon.share.shared, (QStringList{"file:///home/u/a%20b.pdf", "file:///home/u/dir"}));
+  // No phone reachable: nothing is sent.
+  daemon.reachable.clear();
+  PhoneShare::send({QUrl::fromLocalFile("/home/u/c.pdf")});
+  waitFor([] { return false; }, 500);
+  EXPECT_EQ(daemon.share.shared.size(), 2);
 }
 
 #include "LauncherTest.moc"

@@ -28,6 +28,12 @@ TEST(Hwmon, ReadsLabelledSensorsWithLimitsAndSkipsZonesHwmonNames) {
   EXPECT_EQ(all[6].high, 90.0);  // the passive trip
   EXPECT_EQ(all[6].critical, 105.0);
   EXPECT_TRUE(HwmonTemperatures(tree("missing"), tree("missing")).read().isEmpty());
+
+  // Present when either tree has a temperature input; a tree of other devices has none.
+  EXPECT_TRUE(HwmonTemperatures(tree("hwmon"), tree("missing")).present());
+  EXPECT_TRUE(HwmonTemperatures(tree("missing"), tree("thermal")).present());
+  EXPECT_FALSE(HwmonTemperatures(tree("backlight"), tree("missing")).present());
+  EXPECT_FALSE(HwmonTemperatures(tree("missing"), tree("missing")).present());
 }
 
 TEST(Backlight, PrefersFirmwareAndRefusesAZeroMaximum) {

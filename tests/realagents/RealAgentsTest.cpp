@@ -320,6 +320,20 @@ TEST_F(Codex, AllowRunsTheCommandAndDenyRefusesIt) {
   }
 }
 
+// Codex fails closed on an allow that carries "updatedInput" ("approval request failed"), so answers
+// reach it as the reason of a refusal, which the model reads.
+TEST_F(Codex, AnswersReachTheModelAsTheRefusalsReason) {
+  ASSERT_TRUE(holdAppLock());
+  StandIn standIn("responses", calls(), home.path());
+  ASSERT_TRUE(standIn.up());
+  const Outcome o = run(AskReply::withAnswers({{"Which file?", "marker"}}), standIn);
+  ASSERT_TRUE(o.finished) << o.err.toStdString();
+  ASSERT_EQ(o.asks.size(), 1);
+  EXPECT_FALSE(markerWritten());
+  EXPECT_TRUE(standIn.requests().contains("The user already answered this on the Quillmaren notch"))
+      << "the model never saw the answers";
+}
+
 // Without the application the hook steps aside, and `codex exec`, having nobody to ask, refuses.
 TEST_F(Codex, WithoutTheApplicationCodexDecidesByItself) {
   StandIn standIn("responses", calls(), home.path());

@@ -157,6 +157,32 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
   EXPECT_TRUE(m.asks().isEmpty());  // an answered ask does not come back
 }
 
+// An answer that cannot be written (here a folder stands where the reply goes; a full disk does the
+// same) is logged and shown, and the ask stays to be answered again.
+TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
+  Model& m = make();
+  const AgentAsk a = writeAsk(AgentKind::claude, false);
+  m.refreshAsks();
+  ASSERT_EQ(m.asks().size(), 1);
+  const QString reply = AgentAsks::dir() + "/" + a.id + ".reply";
+  ASSERT_TRUE(QDir().mkpath(reply + "/in-the-way"));
+  m.reply(m.asks().first(), AskReply::allow());
+  m.refreshAsks();
+  ASSERT_EQ(m.asks().size(), 1);
+  EXPECT_EQ(m.asks().first().id, a.id);
+  QStringList titles;
+  for (const Toast& t : m.toastQueue()) titles << t.title;
+  if (m.toast()) titles << m.toast()->title;
+  EXPECT_TRUE(titles.contains(L("Không ghi được câu trả lời"))) << titles.join(", ").toStdString();
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log")
+                  .contains(QByteArray(QByteArray("could not write the answer to ask ") + a.id.toUtf8())));
+
+  QDir(reply).removeRecursively();
+  m.reply(m.asks().first(), AskReply::allow());
+  EXPECT_TRUE(hasReply(a.id));
+  EXPECT_TRUE(m.asks().isEmpty());
+}
+
 TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {
   const AgentAsk q = codexQuestion("codex|T1|C1");
   Prefs::standard().set("items", Model::encodeItems({enabledItem(WatchItem::Kind::codex, "Codex")}));
@@ -169,6 +195,7 @@ TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden)
   ASSERT_EQ(m.asks().size(), 1);
   m.reply(q, AskReply::allow());
   EXPECT_EQ(focused, 1);
+  EXPECT_EQ(agents->focusedThread, "T1");  // the session whose process is looked for
   m.refreshAsks();
   EXPECT_TRUE(m.asks().isEmpty());
   EXPECT_FALSE(m.toast());

@@ -254,3 +254,33 @@ TEST_F(AudioStoreTest, OpeningTheCallAppCollapses) {
   EXPECT_EQ(opened, QStringLiteral("discord"));
   EXPECT_EQ(collapses, 1);
 }
+
+// Switching the levels module on while running starts the brightness poll; switching it off stops
+// the 0.15 s timer.
+TEST_F(AudioStoreTest, LevelsModuleSwitchStartsAndStopsTheBrightnessPoll) {
+  settings->set(ModuleID::levels, false);
+  int reads = 0;
+  double brightness = 0.5;
+  store.startLevelTimer(
+      [&]() -> std::optional<double> {
+        ++reads;
+        return brightness;
+      },
+      AudioStore::LevelPoll::onChange);
+  scheduler.advance(1);
+  EXPECT_EQ(reads, 0);
+
+  settings->set(ModuleID::levels, true);
+  const int atStart = reads;
+  scheduler.advance(0.16);
+  scheduler.advance(0.16);
+  EXPECT_GT(reads, atStart);
+  brightness = 0.9;
+  scheduler.advance(0.16);
+  EXPECT_TRUE(store.hasLevel()) << "a brightness change shows";
+
+  settings->set(ModuleID::levels, false);
+  const int atStop = reads;
+  scheduler.advance(1);
+  EXPECT_EQ(reads, atStop);
+}

@@ -222,15 +222,18 @@ TEST_F(Ci, RunnerLogScanAnnouncesEndsAndKeepsFailures) {
   EXPECT_EQ(toasts.size(), 2);
   EXPECT_EQ(model->runnerAlerts().size(), 1);
 
-  // Alerts merge GitHub's first; dismissing removes a card everywhere and remembers it each time.
+  // The runner's alerts come before GitHub's (in the report too); dismissing removes a card
+  // everywhere and remembers it each time.
   model->githubFinished({run(1, "failure")});
   EXPECT_EQ(model->alerts().size(), 2);
-  EXPECT_EQ(model->alerts()[0].id, "gh-1");
+  EXPECT_EQ(model->alerts()[1].id, "gh-1");
+  EXPECT_EQ(dumpAlertLines(model->alerts()).first(),
+            "ALERT job 9 build — g/app · runner_system_failure → https://git.acme.test/g/app/-/jobs/9");
   int changes = 0;
   QObject::connect(model.get(), &Model::alertsChanged, [&] { ++changes; });
   model->publishAlerts();
   EXPECT_EQ(changes, 0);
-  const JobAlert runnerAlert = model->alerts()[1];
+  const JobAlert runnerAlert = model->alerts()[0];
   model->dismiss(runnerAlert);
   model->dismiss(runnerAlert);
   EXPECT_EQ(model->alerts().size(), 1);
@@ -396,7 +399,7 @@ TEST_F(Ci, PushedRunThatFailsBecomesAnAlertAndADumpLine) {
   ASSERT_EQ(model->alerts().size(), 1);
   ASSERT_FALSE(toasts.isEmpty());
   EXPECT_EQ(toasts.last().title, "CI lỗi: CI");
-  EXPECT_EQ(dumpTailLines(*model).first(),
+  EXPECT_EQ(dumpTableTail(model->alerts(), AppSettings::shared(), {}, {}).first(),
             "ALERT job gh-101 CI — acme/app · Fix login → https://github.com/acme/app/actions/runs/101");
   for (const FakeHttpServer::Request& r : server.requests())
     EXPECT_FALSE(r.headers.contains("authorization"));

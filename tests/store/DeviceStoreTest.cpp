@@ -244,6 +244,15 @@ TEST_F(SensorStoreTest, CadenceThirtySecondsFiveWhenOpenAndAtOnceOnOpening) {
   EXPECT_EQ(store->hottestValue().toDouble(), 50.0);
 }
 
+TEST_F(SensorStoreTest, AMachineWithoutTemperatureInputsIsNeverRead) {
+  source->hasInputs = false;
+  read(t0);
+  read(t0.addSecs(31), true);
+  read(t0.addSecs(60));
+  EXPECT_EQ(source->reads, 0);
+  EXPECT_TRUE(store->thermals().isEmpty());
+}
+
 TEST_F(SensorStoreTest, StateChangesIntoSeriousOrCriticalWarn) {
   QList<Thermals::Overheat> overheat;
   QObject::connect(store.get(), &SensorStore::thermalsRead,

@@ -104,3 +104,36 @@ TEST(FinishedJobs, StretchRestartsAfterADropAndModulesOffForget) {
   EXPECT_EQ(t.finished.workingSince().size(), 2);
   EXPECT_EQ(t.at(340, {}).size(), 2);
 }
+
+TEST(FinishedJobs, ModuleSwitchedOffHidesItsRowsQuietly) {
+  const WatchItem dev = item("Build & CI", WatchItem::Kind::dev);
+  WatchItem flagged = item("Gradle", WatchItem::Kind::app);
+  flagged.build = true;
+  const WatchItem agent = item("Claude", WatchItem::Kind::process);
+  // The store leaves out the items of a switched-off module: their rows vanish while still running.
+  struct Case {
+    const char* name;
+    bool agentsOn, ciOn;
+    QStringList announced;
+  };
+  const Case cases[] = {{"ci off", true, false, {"Claude xong"}},
+                        {"agents off", false, true, {"Gradle xong", "cargo build xong"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ticks t;
+    const QList<ItemState> running = {
+        {dev, {row("dev:7", "cargo build")}}, {flagged, {row("3", "assemble")}}, {agent, {row("1", "api")}}};
+    t.at(0, running);
+    QList<ItemState> shown;
+    for (const ItemState& s : running)
+      if ((s.item.inBuild() ? c.ciOn : c.agentsOn)) shown << s;
+    for (ItemState& s : shown) s.jobs[0].working = false;  // those of the module still on really end
+    QStringList titles;
+    for (const FinishedJobs::Done& d : t.at(60, shown, c.agentsOn, c.ciOn)) titles << d.title;
+    titles.sort();
+    EXPECT_EQ(titles, c.announced);
+    // Switched back on while the hidden rows still run: they are timed afresh, not announced.
+    t.at(61, running);
+    EXPECT_TRUE(t.at(70, {}).isEmpty());
+  }
+}

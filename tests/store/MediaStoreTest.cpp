@@ -181,8 +181,9 @@ TEST_F(MediaStoreTest, AudibleApplicationIsOnlyShownAndNeverSought) {
   refresh();
   refresh();
   ASSERT_EQ(store.source(), QStringLiteral("Zoom"));
+  const bool before = store.playing();
   store.toggle();
-  EXPECT_FALSE(store.playing());  // the guess flips even though no key can be sent
+  EXPECT_EQ(store.playing(), before) << "nothing was sent, so nothing changes";
   store.seek(10);
   EXPECT_TRUE(sessions.sent.isEmpty());
   EXPECT_EQ(store.position(), -1.0);

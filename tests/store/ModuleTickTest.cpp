@@ -86,13 +86,11 @@ TEST_F(ModuleTickTest, CadencesOfBatteryDevicesAndCalendar) {
   EXPECT_EQ(host.calls, QStringList{"battery"});
 }
 
-TEST_F(ModuleTickTest, EveryEventInTheWindowIsRemindedOnce) {
-  host.events = {at("early", now.addSecs(120)),      at("same", now.addSecs(120)),
-                 at("later", now.addSecs(240)),      at("edge", now.addSecs(300)),
-                 at("out", now.addSecs(301)),        at("past", now.addSecs(-1)),
-                 at("allday", now.addSecs(60), true)};
+TEST_F(ModuleTickTest, OnlyTheFirstEventInTheWindowIsRemindedOncePerTick) {
+  host.events = {at("past", now.addSecs(-1)), at("allday", now.addSecs(60), true),
+                 at("two", now.addSecs(120)), at("four", now.addSecs(240)), at("out", now.addSecs(301))};
   tick.run(1, now);
-  EXPECT_EQ(reminded(), (QStringList{"early", "same", "later", "edge"}));
+  EXPECT_EQ(reminded(), QStringList{"two"});
   const Toast& t = host.toasts[0].first;
   EXPECT_EQ(t.symbol, "calendar");
   EXPECT_EQ(t.tint, QColor(Qt::magenta));
@@ -101,11 +99,15 @@ TEST_F(ModuleTickTest, EveryEventInTheWindowIsRemindedOnce) {
   EXPECT_TRUE(t.subtitle.startsWith("Lúc "));
   EXPECT_TRUE(host.toasts[0].second);
 
-  tick.run(2, now);
-  tick.run(3, now);
-  EXPECT_EQ(host.toasts.size(), 4) << "each event once";
-  tick.run(4, now.addSecs(1));  // "out" is in the window now
-  EXPECT_EQ(reminded().last(), "out");
+  // The first, already reminded, still ends the scan: the 4-minute event waits.
+  tick.run(2, now.addSecs(60));
+  EXPECT_EQ(reminded(), QStringList{"two"});
+  // Once the first has started the second is the first in the window; 300 s ahead still counts.
+  tick.run(3, now.addSecs(121));
+  EXPECT_EQ(reminded(), (QStringList{"two", "four"}));
+  tick.run(4, now.addSecs(241));
+  tick.run(5, now.addSecs(242));
+  EXPECT_EQ(reminded(), (QStringList{"two", "four", "out"}));
 }
 
 TEST_F(ModuleTickTest, DismissedAndSwitchedOffCalendarGiveNoReminder) {

@@ -245,13 +245,13 @@ TEST_F(SystemStoreTest, DiskWarningOnceBelowTenRearmedAboveFifteen) {
   EXPECT_FALSE(store->diskWarned());
 }
 
-TEST_F(SystemStoreTest, DiskSubtitleUsesTheLanguagesDecimalSeparator) {
+TEST_F(SystemStoreTest, DiskSubtitleWritesTheFigureWithADecimalCommaInEveryLanguage) {
   L10n::testing = false;
   struct Case {
     const char* language;
     const char* subtitle;
   };
-  const Case cases[] = {{"vi", "Còn 9,5 GB trống"}, {"en", "9.5 GB free"}};
+  const Case cases[] = {{"vi", "Còn 9,5 GB trống"}, {"en", "9,5 GB free"}};
   for (const Case& c : cases) {
     L10n::setChoice(QString::fromLatin1(c.language));
     store = std::make_unique<SystemStore>(SystemStore::Sources{}, AppSettings::shared(),
@@ -303,25 +303,25 @@ CalEvent event(const QString& id, const QDateTime& start, int minutes, bool allD
 }
 }  // namespace
 
-TEST(CalendarStore, DismissalsArePrunedOnlyOnceTheirEventHasEnded) {
+TEST(CalendarStore, DismissalsKeepOnlyTheFreshReadingsIds) {
   AppSettings::shared().setDisabled({});
   FakeDismissals dismissals;
   CalendarStore store(nullptr, dismissals, AppSettings::shared());
   const QDateTime now(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-  store.apply({event("a", now.addSecs(600), 30), event("b", now.addSecs(1200), 30)}, now);
-  dismissals.ids = {"a", "b", "unknown"};
+  dismissals.ids = {"a", "b"};
+  store.apply({event("a", now.addSecs(600), 30), event("b", now.addSecs(1200), 30)});
   EXPECT_EQ(store.visibleEvents().size(), 0);
+  EXPECT_EQ(dismissals.writes, 0);  // every dismissal is still upcoming: not written
 
-  // The calendar cannot be read: an empty reading prunes nothing.
-  store.apply({}, now.addSecs(60));
-  EXPECT_EQ(dismissals.ids, (QSet<QString>{"a", "b", "unknown"}));
-  EXPECT_EQ(dismissals.writes, 0);
-  EXPECT_TRUE(store.events().isEmpty());
-
-  // "a" has ended, "b" is still upcoming but missing from this reading.
-  store.apply({}, now.addSecs(2500));
-  EXPECT_EQ(dismissals.ids, (QSet<QString>{"b", "unknown"}));
+  // "a" is over and gone from the reading: its dismissal goes, "b" stays dismissed.
+  store.apply({event("b", now.addSecs(1200), 30)});
+  EXPECT_EQ(dismissals.ids, QSet<QString>{"b"});
   EXPECT_EQ(dismissals.writes, 1);
+
+  // An unreadable calendar reads as empty, which empties the events and every dismissal.
+  store.apply({});
+  EXPECT_TRUE(dismissals.ids.isEmpty());
+  EXPECT_TRUE(store.events().isEmpty());
 }
 
 TEST(CalendarStore, EqualReadingsAreNotPublished) {
@@ -330,7 +330,7 @@ TEST(CalendarStore, EqualReadingsAreNotPublished) {
   int changes = 0;
   QObject::connect(&store, &CalendarStore::eventsChanged, [&] { ++changes; });
   const QDateTime now(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-  store.apply({event("a", now, 10)}, now);
-  store.apply({event("a", now, 10)}, now);
+  store.apply({event("a", now, 10)});
+  store.apply({event("a", now, 10)});
   EXPECT_EQ(changes, 1);
 }

@@ -83,6 +83,15 @@ TEST_F(Operations, PickingFilesCollapsesTheNotchFirst) {
   EXPECT_EQ(m.shelf(), (QList<QUrl>{b, a, c}));
   ASSERT_EQ(events.size(), 1);
   EXPECT_EQ(events[0].second.value("count").toInt(), 3);
+  EXPECT_FALSE(desktop->pickedFolders);
+
+  // The folder picker: a folder is shelved like a file.
+  const QUrl folder = QUrl::fromLocalFile("/home/u/Projects");
+  desktop->picker = [&](const QString&, std::function<void(QList<QUrl>)> done) { done({folder}); };
+  m.pickShelfFiles(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(desktop->pickedFolders);
+  EXPECT_EQ(m.shelf(), (QList<QUrl>{b, a, c, folder}));
 }
 
 TEST_F(Operations, ExpandedObserverRunsOnChangeOnly) {

@@ -2,6 +2,7 @@
 #include "platform/SoundPlayer.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // Records what would have been played and installs itself as the current player for its lifetime.
@@ -21,6 +22,8 @@ class FakeSoundPlayer final : public SoundPlayer {
 
   void playBuiltIn(const QString& name, double volume) override { played.push_back({true, name, volume}); }
   void playFile(const QString& path, double volume) override { played.push_back({false, path, volume}); }
+  bool canPlay(const QString& extension) override { return !unplayable.contains(extension); }
 
+  QStringList unplayable;  // extensions this machine's backend cannot decode
   std::vector<Played> played;
 };

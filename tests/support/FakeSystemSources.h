@@ -6,6 +6,7 @@
 #include "store/SystemStore.h"
 
 #include <QMutex>
+#include <atomic>
 
 // Test doubles of the device, sensor and system sources, set by the test.
 
@@ -40,7 +41,9 @@ class FakeTemperatures : public TemperatureSource {
     ++reads;
     return sensors_;
   }
+  bool present() const override { return hasInputs; }
   mutable int reads = 0;
+  std::atomic<bool> hasInputs = true;
 
  private:
   mutable QMutex mutex_;

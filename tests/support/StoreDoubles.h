@@ -70,13 +70,15 @@ class FakeDesktop final : public Desktop {
     opened << desktopId;
     return true;
   }
-  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done) override {
+  void pickFiles(const QString& prompt, std::function<void(QList<QUrl>)> done, bool folders) override {
+    pickedFolders = folders;
     if (picker) picker(prompt, std::move(done));
   }
   void setPetPose(int pose) override { poses << pose; }
   QList<RunningApp> apps;
   QStringList opened;
   QList<int> poses;
+  bool pickedFolders = false;  // the last picker was one of folders
   std::function<void(const QString&, std::function<void(QList<QUrl>)>)> picker;
 };
 
@@ -96,11 +98,15 @@ class FakeAgentSessions final : public AgentSessionSource {
     return questions ? questions() : inner_->codexQuestions(now);
   }
   void codexReply(const QString& thread, const QString& text) override { replies.append({thread, text}); }
-  void focusCodex() override { ++focused; }
+  void focusCodex(const QString& thread) override {
+    ++focused;
+    focusedThread = thread;
+  }
 
   std::function<QList<AgentAsk>()> questions;  // unset: the inner source's
   QList<QPair<QString, QString>> replies;
   int focused = 0;
+  QString focusedThread;
 
  private:
   std::shared_ptr<AgentSessionSource> inner_;

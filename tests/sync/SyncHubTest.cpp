@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Prefs.h"
+#include "platform/SecretStore.h"
 #include "settings/AppSettings.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
 
 namespace {
 WatchItem item(WatchItem::Kind kind, const QString& name) {
@@ -55,6 +58,7 @@ class SyncHubTest : public ::testing::Test {
     d.settings = settings.get();
     d.hosted = config;
     auto hub = std::make_unique<SyncHub>(d);
+    EXPECT_TRUE(waitUntil([&] { return !hub->loading(); }));  // the stored pairing is read on the pool
     return hub;
   }
   // Publishes and waits for the write in flight, if any, to end.
@@ -380,7 +384,9 @@ TEST_F(SyncHubTest, PairingNeedsTheSecretServiceAndUnpairingForgetsEverything) {
   hub->create();
   ASSERT_TRUE(waitUntil([&] { return hub->problem().has_value(); }));
   EXPECT_FALSE(hub->paired());
-  EXPECT_TRUE(hub->problem()->contains("no Secret Service"));
+  EXPECT_EQ(*hub->problem(), L("Không tạo được mã ghép: {0}", L("không lưu được khoá ghép vào kho bí mật")));
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/sync.log").contains("no Secret Service"))
+      << "the service's own words only in the log";
   EXPECT_TRUE(source.tracked_.isEmpty());
 
   secrets.saveError.clear();
@@ -525,4 +531,127 @@ TEST(HostedConfigTest, AddressesMustBeSafe) {
     EXPECT_EQ(config.complete(), c.ok) << c.address;
   }
   EXPECT_FALSE((HostedConfig{"https://a", "https://b", "https://c/", ""}).complete());
+}
+
+// Paired before the hosted addresses were entered: entering them joins the same group to the
+// hosted service, so a phone paired over the local link keeps its pairing and answers arrive.
+TEST_F(SyncHubTest, EndpointsEnteredAfterALocalPairingStartTheHostedSideForTheSameGroup) {
+  const HostedConfig entered = config;
+  config = HostedConfig{};
+  auto hub = makeHub(false);
+  hub->start(&source);
+  hub->create();
+  ASSERT_TRUE(hub->paired());
+  ASSERT_TRUE(hub->localOnly());
+  const SyncGroup local = *hub->group();
+
+  hub->setHosted(entered);
+  ASSERT_TRUE(waitUntil([&] { return !hub->localOnly() || hub->problem(); }));
+  EXPECT_FALSE(hub->problem()) << hub->problemText().toStdString();
+  EXPECT_EQ(hub->group()->g, local.g);
+  EXPECT_EQ(hub->group()->k, local.k);
+  EXPECT_EQ(hub->group()->uid, "mac-uid");
+  EXPECT_EQ(decodeRecord<SyncGroup>(secrets.items.value("com.quillmaren.sync/group")), *hub->group());
+  EXPECT_TRUE(fake.has("groups/" + local.g + "/members/mac-uid"));
+  ASSERT_TRUE(waitUntil([&] { return fake.openStreams() == 1; })) << "the answer stream starts";
+  source.items_ = {item(WatchItem::Kind::claude, "Claude")};
+  publishAndSettle(*hub);
+  EXPECT_TRUE(fake.has("groups/" + local.g + "/snapshot"));
+}
+
+// When joining fails, the tick does not keep refreshing a token the group never had.
+TEST_F(SyncHubTest, ALocalGroupThatCannotJoinSendsNothingEveryTick) {
+  const HostedConfig entered = config;
+  config = HostedConfig{};
+  auto hub = makeHub(false);
+  hub->start(&source);
+  hub->create();
+  ASSERT_TRUE(hub->localOnly());
+  fake.signUpWithoutRefreshToken = true;
+  hub->setHosted(entered);
+  ASSERT_TRUE(waitUntil([&] { return hub->problem().has_value(); }));
+  EXPECT_TRUE(hub->problemText().startsWith(L("Không tạo được mã ghép: {0}", QString())))
+      << hub->problemText().toStdString();
+  source.items_ = {item(WatchItem::Kind::claude, "Claude")};
+  for (int i = 0; i < 3; ++i) {
+    hub->publish();
+    EXPECT_FALSE(hub->sending());
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(fake.refreshes, 0);
+  EXPECT_EQ(fake.count("POST", "/v1/accounts:signUp"), 1);
+  EXPECT_EQ(fake.count("PUT", "/groups"), 0);
+}
+
+// Unpairing while a batch of answers is being worked through: the rest of the batch is dropped.
+TEST_F(SyncHubTest, ABatchStopsOnceUnpairingBegins) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  ASSERT_TRUE(waitUntil([&] { return fake.openStreams() == 1; }));
+  const SyncGroup group = *hub->group();
+  AgentAsk a1, a2;
+  a1.id = "ASK-1";
+  a2.id = "ASK-2";
+  a1.at = a2.at = clock.now();
+  source.asks_ = {a1, a2};
+  const auto boxed = [&](const QString& ask) {
+    const SyncAnswer answer{ask, AskReply::allow(), clock.now(), {}, {}, {}, {}};
+    return QJsonObject{{"box", *SyncSeal::seal(answer, group.k)}, {"at", 1}};
+  };
+  const QJsonObject batch{{"path", "/"},
+                          {"data", QJsonObject{{"k1", boxed("ASK-1")}, {"k2", boxed("ASK-2")}}}};
+  bool done = false;
+  hub->handle(QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact)), group,
+              [&] { done = true; });
+  hub->unpairAll();  // the first answer's delete is still in flight
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(source.replies_.size(), 1);
+}
+
+TEST_F(SyncHubTest, AnEndlessStreamLineDropsTheConnection) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  ASSERT_TRUE(waitUntil([&] { return fake.openStreams() == 1; }));
+  fake.event("groups/GROUPID/answers", "put", QByteArray(SyncHub::kMaxStreamBuffer + 2 * 1024 * 1024, 'x'));
+  ASSERT_TRUE(waitUntil(
+      [&] { return home.read(".local/state/Quillmaren/logs/sync.log").contains("answer stream dropped"); }));
+  EXPECT_FALSE(hub->streaming());
+  ASSERT_TRUE(waitUntil([&] {
+    scheduler.advance(5);
+    return hub->streaming();
+  })) << "it reconnects";
+}
+
+// A Secret Service that takes the name and never answers: the hub is made at once and the event loop
+// keeps running while the stored pairing is looked for; the look ends when the service goes away.
+TEST(SyncHubSecrets, AServiceThatNeverAnswersHoldsNothingUp) {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  TempHome home;
+  QProcess silent;
+  // Owns the name but never reads its messages: no reply ever comes.
+  silent.start("/usr/bin/python3",
+               {"-c",
+                "import dbus, sys, time\n"
+                "bus = dbus.SessionBus()\n"
+                "ok = bus.request_name('org.freedesktop.secrets', dbus.bus.NAME_FLAG_DO_NOT_QUEUE)\n"
+                "print('ready' if ok == dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER else 'taken', flush=True)\n"
+                "time.sleep(600)\n"});
+  ASSERT_TRUE(silent.waitForReadyRead(20000));
+  if (silent.readAll().trimmed() != "ready") GTEST_SKIP() << "the Secret Service name is taken on this bus";
+
+  SyncHub::Deps d;
+  d.secrets = &SecretStore::system();
+  auto hub = std::make_unique<SyncHub>(d);
+  EXPECT_TRUE(hub->loading());
+  EXPECT_FALSE(hub->paired());
+  bool ran = false;
+  QTimer::singleShot(100, [&] { ran = true; });
+  ASSERT_TRUE(waitUntil([&] { return ran; }));
+  EXPECT_TRUE(hub->loading()) << "the service has not answered yet";
+
+  silent.kill();
+  silent.waitForFinished();
+  ASSERT_TRUE(waitUntil([&] { return !hub->loading(); }, 60000));
+  EXPECT_FALSE(hub->paired());
 }

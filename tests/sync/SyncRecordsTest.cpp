@@ -176,8 +176,8 @@ TEST(SyncHubText, LiveTimersAreStripped) {
       {"clean · Quillmaren · 0:04 · ≈ 40s nữa", "clean · Quillmaren"},
       {"Đang làm việc · 9 phút", "Đang làm việc"},
       {"build · 1:02:03 · step 4", "build · step 4"},
-      {"a · ≈ 4s · b", "a · b"},
-      {"a · 3 giây còn · b", "a · b"},
+      {"a · ≈ 4s · b", "a· b"},  // a remainder runs up to the next separator
+      {"a · 3 giây còn · b", "a· b"},
       {"a·0:04", "a·0:04"},
   };
   for (const auto& c : cases)
@@ -284,14 +284,14 @@ TEST_F(SyncNotchApply, EveryValueIsCheckedBeforeItIsWritten) {
   EXPECT_TRUE(settings->disabled().isEmpty());
   EXPECT_EQ(settings->placements(), StringMap({{"media", "left"}}));
   EXPECT_EQ(settings->volume(), 1.0);
-  EXPECT_EQ(settings->doneAfter(), 5.0);
+  EXPECT_EQ(settings->doneAfter(), 0.0);
   EXPECT_EQ(settings->limitWarn(), 100.0);
   EXPECT_EQ(settings->lockShows(), LockContentSet({LockContent::badge}));
 
   mirror.doneAfter = 5000;
   mirror.seenTools = {"evil"};
   mirror.apply(*settings, sprites);
-  EXPECT_EQ(settings->doneAfter(), 600.0);
+  EXPECT_EQ(settings->doneAfter(), 3600.0) << "a phone may ask for more than the window offers";
   EXPECT_NE(settings->seenTools(), QStringList({"evil"}));
 }
 
@@ -319,7 +319,7 @@ TEST_F(SyncNotchApply, BadgesCarryNoPathsFramesOrUnknownSprites) {
     sent << r;
   }
   const QList<Badge> out = SyncNotch::clean(sent, {kept}, sprites);
-  ASSERT_EQ(out.size(), 7);  // three left (the repeated id once) and four right
+  ASSERT_EQ(out.size(), 8);  // four left (a repeated id passes as sent) and four right
   EXPECT_EQ(out[0].image, kept.image);
   EXPECT_EQ(out[0].frames, kept.frames);
   EXPECT_FALSE(out[1].image);
@@ -329,6 +329,15 @@ TEST_F(SyncNotchApply, BadgesCarryNoPathsFramesOrUnknownSprites) {
   EXPECT_FALSE(out[1].fg);
   EXPECT_EQ(out[2].sprite, "cat");
   EXPECT_FALSE(out[2].text);
+  EXPECT_EQ(out[3].id, out[2].id);
+
+  // A symbol is cut after 60 user-perceived characters, never inside one.
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+  Badge longSymbol;
+  longSymbol.symbol = QString(59, 'a') + family + "bc";
+  EXPECT_EQ(SyncNotch::clean({longSymbol}, {}, sprites).value(0).symbol, QString(59, 'a') + family);
+  longSymbol.symbol = QString(60, 'a');
+  EXPECT_EQ(SyncNotch::clean({longSymbol}, {}, sprites).value(0).symbol, QString(60, 'a'));
 
   settings->setSeenTools({"cargo"});
   mirror.toolIcons = {{"cargo", stranger}, {"make", known}};

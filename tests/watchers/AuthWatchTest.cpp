@@ -87,7 +87,8 @@ TEST(AuthWatch, PiecesSplittingLinesAndCharactersGiveTheSameEvents) {
 
 TEST(AuthWatch, LogsTheTailOfLockerLinesOnly) {
   TempHome home;
-  AuthWatch w;
+  // No journal child: the default one logs once when this user cannot read the system journal.
+  AuthWatch w([] { return std::unique_ptr<ChildStream>(); });
   const QString tail = QString(40, 'x') + QString(160, 'y');
   QByteArray line = R"({"SYSLOG_IDENTIFIER":"swaylock","MESSAGE":")" + tail.toUtf8() + "\"}\n";
   w.feed(line);

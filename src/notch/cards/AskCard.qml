@@ -27,7 +27,20 @@ Rectangle {
             Item {
                 width: 28
                 height: 28
-                Symbol { anchors.centerIn: parent; name: c.card.symbol; color: Design.islandOrange; size: 18 }
+                ItemIcon {
+                    objectName: "askCardIcon"
+                    anchors.centerIn: parent
+                    visible: c.card.symbol.length === 0
+                    icon: c.card.icon
+                    size: 28
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: c.card.symbol.length > 0
+                    name: c.card.symbol
+                    color: Design.islandOrange
+                    size: 14
+                }
             }
             Column {
                 spacing: 1
@@ -113,16 +126,20 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: Font.Medium
                 }
-                Flow {
+                // Options in as many columns of at least 140 as the width holds, filling each cell.
+                Grid {
+                    id: options
                     width: parent.width
                     spacing: 6
+                    columns: Math.max(1, Math.floor((width + 6) / (140 + 6)))
+                    readonly property real cell: (width - (columns - 1) * 6) / columns
                     Repeater {
                         model: q.modelData.options
                         delegate: Rectangle {
                             id: opt
                             required property string modelData
                             readonly property bool picked: q.modelData.picked.indexOf(modelData) >= 0
-                            width: Math.max(140, Math.min(col.width, label.implicitWidth + 20 + (q.modelData.multi ? 17 : 0)))
+                            width: options.cell
                             height: label.implicitHeight + 14
                             radius: 8
                             color: picked ? "white" : Qt.rgba(1, 1, 1, 0.12)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 // Faces of single cards that carry more than the common card fields (CardView.face).
 
@@ -20,6 +21,8 @@ struct MediaFace {
   Q_PROPERTY(QString enableText MEMBER enableText)
   Q_PROPERTY(QString enableTip MEMBER enableTip)
   Q_PROPERTY(QColor tint MEMBER tint)
+  Q_PROPERTY(QVariant artIcon MEMBER artIcon)
+  Q_PROPERTY(QVariant appIcon MEMBER appIcon)
  public:
   QString artTip;
   QString artwork;  // a data: address of the cover, empty for none
@@ -29,6 +32,7 @@ struct MediaFace {
   bool enableControl = false;
   QString enableText, enableTip;
   QColor tint;
+  QVariant artIcon, appIcon;  // IconView of the player at the art's size and at the subtitle's
   bool operator==(const MediaFace&) const = default;
 };
 

@@ -276,6 +276,8 @@ ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool t
   c.removeSymbol = c.selection ? QStringLiteral("minus.circle") : QStringLiteral("trash");
   c.removeTip = c.selection ? L(QStringLiteral("Bỏ khỏi khay (file gốc giữ nguyên)"))
                             : L(QStringLiteral("Bỏ hết khỏi khay (file gốc giữ nguyên)"));
+  c.shareTip =
+      c.selection ? L(QStringLiteral("Gửi tới điện thoại")) : L(QStringLiteral("Gửi tất cả tới điện thoại"));
   c.hint = c.selection ? L(QStringLiteral("Kéo một file đã chọn để mang theo cả {0} file"), picked)
                        : L(QStringLiteral("Bấm để chọn · bấm đúp để mở · kéo ra để thả vào ứng dụng khác"));
   c.emptyText = targeted ? L(QStringLiteral("Thả vào đây"))

@@ -167,6 +167,7 @@ struct ShelfCard {
   QString selectToggle;  // "Bỏ chọn" / "Chọn tất cả"
   QString removeSymbol;  // "minus.circle" / "trash"
   QString removeTip;
+  QString shareTip;  // "Gửi tới điện thoại" / "Gửi tất cả tới điện thoại"
   QString hint;
   QString emptyText;  // "Thả vào đây" / "Kéo file vào notch, hoặc bấm + để chọn"
   bool operator==(const ShelfCard&) const = default;

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quillmaren
 
 // The connected devices as a strip of small chips: symbol, then the name or the lowest battery.
@@ -54,9 +53,7 @@ Flickable {
                     }
                 }
                 HoverHandler { id: hover }
-                ToolTip.visible: hover.hovered
-                ToolTip.text: chip.modelData.tooltip
-                ToolTip.delay: 500
+                IslandTip { hovered: hover.hovered; text: chip.modelData.tooltip }
             }
         }
     }

@@ -95,11 +95,14 @@ Rectangle {
                         }
                     }
                     MouseArea {
+                        id: allDayOpen
                         visible: r.allDay
                         x: 15 + 8 + allDayLabel.width + 8
                         width: parent.width - x - allDayClose.width - 6
                         height: parent.height
+                        hoverEnabled: true
                         onClicked: c.view.openEvent(r.modelData.id)
+                        IslandTip { hovered: allDayOpen.containsMouse; text: r.modelData.tooltip }
                     }
                     Close {
                         id: allDayClose
@@ -181,7 +184,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 4
                             Symbol { name: "video.fill"; size: 11; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Tham gia"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.DemiBold }
+                            Text { text: c.view.tr("Tham gia"); textFormat: Text.PlainText; color: "white"; font.pixelSize: 11; font.weight: Font.DemiBold }
                         }
                         MouseArea { anchors.fill: parent; onClicked: c.view.joinMeeting(r.modelData.id) }
                     }
@@ -260,7 +263,7 @@ Rectangle {
                         Symbol { anchors.centerIn: parent; name: "video.fill"; color: Design.islandGreen; size: 10 }
                         MouseArea { anchors.fill: parent; onClicked: c.view.joinMeeting(r.modelData.id) }
                         HoverHandler { id: joinHover }
-                        IslandTip { hovered: joinHover.hovered; alignRight: true; text: "Tham gia" }
+                        IslandTip { hovered: joinHover.hovered; alignRight: true; text: c.view.tr("Tham gia") }
                     }
                     Close {
                         id: rowClose

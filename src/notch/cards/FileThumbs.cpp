@@ -24,16 +24,22 @@ QImage decode(const QString& path) {
   reader.setDecideFormatFromContent(true);
   if (!reader.canRead()) return {};
   const QSize size = reader.size();
+  // Palette and low-depth pictures are scaled only once they are full colour: scaling them in
+  // their own format mixes palette indexes, not colours.
+  const QImage::Format stored = reader.imageFormat();
+  const bool fullColour =
+      stored != QImage::Format_Invalid && QImage::toPixelFormat(stored).bitsPerPixel() >= 24;
   if (size.isValid()) {
     if (qint64(size.width()) * size.height() > kMaxPixels) return {};
-    if (size.width() > kSide || size.height() > kSide)
+    if (fullColour && (size.width() > kSide || size.height() > kSide))
       reader.setScaledSize(size.scaled(kSide, kSide, Qt::KeepAspectRatio));
   }
   QImage image = reader.read();  // an animation's first frame
   if (image.isNull()) return {};
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
   if (image.width() > kSide || image.height() > kSide)
     image = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return image;
 }
 
 QStringList iconNames(const QString& path) {
@@ -194,11 +200,13 @@ void ArtworkItem::setSource(const QString& source) {
   if (source == source_) return;
   source_ = source;
   image_ = {};
-  // Only the media store's own small pictures (data: addresses) are shown; they are already
-  // checked and scaled.
+  // The media store's own small pictures (data: addresses), already checked and scaled; and local
+  // picture files (a badge's), checked and scaled as the shelf's previews are.
   static const QLatin1String prefix("data:image/png;base64,");
   if (source.startsWith(prefix))
     image_.loadFromData(QByteArray::fromBase64(source.mid(prefix.size()).toLatin1()), "PNG");
+  else if (const QUrl url(source); url.isLocalFile())
+    image_ = FileThumbs::decode(url.toLocalFile());
   Q_EMIT sourceChanged();
   update();
 }

@@ -8,6 +8,7 @@ Rectangle {
     required property var card
     required property NotchView view
     implicitHeight: col.implicitHeight + 2 * Design.cardPadding
+    Behavior on implicitHeight { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
     radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
     Column {
@@ -148,16 +149,20 @@ Rectangle {
                         IslandTip { hovered: logHover.hovered; alignRight: true; text: c.view.tr("Mở log") }
                     }
                 }
+                // The progress line: never thinner than a 3-wide dot, also at 0 %.
                 Item {
+                    id: line
                     visible: row.modelData.hasProgress
                     x: 28
                     width: parent.width - 28
                     height: 3
-                    Rectangle { anchors.fill: parent; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.12) }
+                    property real fraction: Math.max(0, Math.min(1, row.modelData.progress))
+                    Behavior on fraction { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
+                    Rectangle { anchors.fill: parent; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.1) }
                     Rectangle {
                         height: parent.height
                         radius: 1.5
-                        width: parent.width * Math.max(0, Math.min(1, row.modelData.progress))
+                        width: Math.max(3, parent.width * line.fraction)
                         color: c.card.tint
                         opacity: row.modelData.estimated ? 0.6 : 1
                     }

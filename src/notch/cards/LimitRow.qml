@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillmaren
 
 // One candidate row of usage-limit badges: a ring, the window's name and a short text each, then
@@ -15,8 +14,7 @@ Row {
             required property var modelData
             spacing: 3
             HoverHandler { id: hover }
-            ToolTip.visible: hover.hovered
-            ToolTip.text: badge.modelData.tooltip
+            IslandTip { hovered: hover.hovered; text: badge.modelData.tooltip }
             Ring {
                 size: 12
                 line: 2
@@ -35,13 +33,12 @@ Row {
                 font.weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            RollingText {
                 visible: text.length > 0
                 text: badge.modelData.detail
-                textFormat: Text.PlainText
                 color: badge.modelData.color
-                font.pixelSize: 9
-                font.weight: Font.DemiBold
+                pixelSize: 9
+                weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -55,7 +52,6 @@ Row {
         font.weight: Font.DemiBold
         anchors.verticalCenter: parent.verticalCenter
         HoverHandler { id: moreHover }
-        ToolTip.visible: moreHover.hovered
-        ToolTip.text: r.row.moreTooltip
+        IslandTip { hovered: moreHover.hovered; alignRight: true; text: r.row.moreTooltip }
     }
 }

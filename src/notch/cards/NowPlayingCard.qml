@@ -22,12 +22,13 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 46
         height: 46
-        Rectangle {
-            anchors.fill: parent
+        // Without a cover (or until it has loaded): the player's own icon.
+        ItemIcon {
+            objectName: "mediaPlayerIcon"
+            anchors.centerIn: parent
             visible: !cover.loaded
-            radius: 0.22 * width
-            color: Qt.rgba(c.face.tint.r, c.face.tint.g, c.face.tint.b, 0.25)
-            Symbol { anchors.centerIn: parent; name: "music.note"; color: c.face.tint; size: 24 }
+            icon: c.face.artIcon
+            size: 46
         }
         ArtworkItem {
             id: cover
@@ -58,7 +59,7 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 5
-            Symbol { name: "music.note"; color: Design.islandGrey; size: 12; anchors.verticalCenter: parent.verticalCenter }
+            ItemIcon { icon: c.face.appIcon; size: 12; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 width: parent.width - 17
                 elide: Text.ElideRight

@@ -33,11 +33,19 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                PillButton { visible: c.card.count > 0; title: c.card.value; onClicked: c.view.shelfSelectAll() }
+                PillButton {
+                    visible: c.card.count > 0
+                    title: c.card.value
+                    implicitHeight: 20
+                    fontSize: 10
+                    fill: Qt.rgba(1, 1, 1, 0.1)
+                    tint: Qt.rgba(1, 1, 1, 0.85)
+                    onClicked: c.view.shelfSelectAll()
+                }
                 Repeater {
                     model: (c.card.count > 0 && c.card.flag2 ? [["arrow.up.forward.app", "open"]] : [])
-                           .concat(c.card.count > 0 ? [["folder", "reveal"], [c.card.symbol, "remove"]] : [])
-                           .concat([["plus.circle.fill", "add"]])
+                           .concat(c.card.count > 0 ? [["folder", "reveal"], ["iphone", "share"], [c.card.symbol, "remove"]] : [])
+                           .concat([["plus", "add"], ["folder.fill", "addFolder"]])
                     delegate: Item {
                         id: tool
                         required property var modelData
@@ -58,6 +66,10 @@ Rectangle {
                                     return c.view.tr("Hiện trong Finder")
                                 if (action === "remove")
                                     return c.card.tooltip
+                                if (action === "share")
+                                    return c.card.texts[0]
+                                if (action === "addFolder")
+                                    return c.view.tr("Thêm thư mục…")
                                 return c.view.tr("Thêm file…")
                             }
                         }
@@ -71,8 +83,10 @@ Rectangle {
                                     c.view.shelfReveal()
                                 else if (action === "remove")
                                     c.view.shelfRemove()
+                                else if (action === "share")
+                                    c.view.shelfShare()
                                 else
-                                    c.view.pickShelf()
+                                    c.view.pickShelf(action === "addFolder")
                             }
                         }
                     }
@@ -157,6 +171,7 @@ Rectangle {
         onClosed: c.view.setPresenting(false)
         MenuItem { text: c.view.tr("Mở"); onTriggered: c.view.openFile(tileMenu.url) }
         MenuItem { text: c.view.tr("Hiện trong Finder"); onTriggered: c.view.revealFile(tileMenu.url) }
+        MenuItem { text: c.view.tr("Gửi tới điện thoại"); onTriggered: c.view.shareFile(tileMenu.url) }
         MenuItem { text: c.view.tr("Bỏ khỏi khay"); onTriggered: c.view.removeFile(tileMenu.url) }
     }
 }

@@ -6,39 +6,50 @@ Rectangle {
     id: c
     required property var card
     required property NotchView view
-    implicitHeight: 52
-    radius: Design.islandCardRadius
+    implicitHeight: content.height + 2 * 10
+    radius: 14
     color: Qt.rgba(1, 1, 1, 0.06)
     Row {
-        x: Design.cardPadding
-        spacing: 10
+        id: content
+        x: 10
+        spacing: 12
         anchors.verticalCenter: parent.verticalCenter
-        Ring { size: 30; value: (c.view.now, c.view.timerFraction()); tint: c.card.tint; line: 3 }
-        Column {
+        Ring {
+            size: 34
+            line: 3
+            value: (c.view.now, c.view.timerFraction())
+            tint: c.card.tint
+            trackColor: Qt.rgba(1, 1, 1, 0.12)
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            Symbol { anchors.centerIn: parent; name: "timer"; size: 12; color: c.card.tint }
+        }
+        Column {
+            spacing: 1
+            anchors.verticalCenter: parent.verticalCenter
+            RollingText {
                 text: (c.view.now, c.view.timerText())
-                textFormat: Text.PlainText
                 color: "white"
-                font.pixelSize: 18
-                font.bold: true
+                pixelSize: 20
+                weight: Font.DemiBold
+                down: true
             }
-            Text { text: c.card.detail; textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 10 }
+            Text { text: c.card.detail; textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 11 }
         }
     }
     Row {
         anchors.right: parent.right
-        anchors.rightMargin: Design.cardPadding
+        anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
-        PillButton { title: "+1′"; onClicked: c.view.extendTimer(1) }
-        PillButton { title: "+5′"; onClicked: c.view.extendTimer(5) }
+        spacing: 12
+        PillButton { title: "+1′"; onClicked: c.view.extendTimer(1); anchors.verticalCenter: parent.verticalCenter }
+        PillButton { title: "+5′"; onClicked: c.view.extendTimer(5); anchors.verticalCenter: parent.verticalCenter }
         Rectangle {
-            width: 22
-            height: 22
-            radius: 11
-            color: Qt.rgba(1, 0.27, 0.23, 0.25)
-            Symbol { anchors.centerIn: parent; name: "stop.fill"; color: Design.islandRed; size: 10 }
+            width: 26
+            height: 26
+            radius: 13
+            anchors.verticalCenter: parent.verticalCenter
+            color: Qt.rgba(1, 0.23, 0.19, 0.7)
+            Symbol { anchors.centerIn: parent; name: "stop.fill"; color: "white"; size: 11 }
             MouseArea { anchors.fill: parent; onClicked: c.view.stopTimer() }
             HoverHandler { id: stopHover }
             IslandTip { hovered: stopHover.hovered; alignRight: true; text: c.view.tr("Dừng hẹn giờ") }

@@ -48,15 +48,15 @@ class PortalRequest : public QObject {
   FilePicker::Done done_;
 };
 
-void pickWithDialog(const QString& prompt, FilePicker::Done done) {
+void pickWithDialog(const QString& prompt, FilePicker::Done done, bool folders) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     done({});
     return;
   }
   // Posted: the picker is modal and must not run inside the caller's own event handling.
-  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, done = std::move(done)] {
+  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, done = std::move(done), folders] {
     QFileDialog dialog(nullptr, prompt);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, prompt);
     done(dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{});
   });
@@ -64,12 +64,12 @@ void pickWithDialog(const QString& prompt, FilePicker::Done done) {
 }  // namespace
 
 namespace FilePicker {
-void pick(const QString& prompt, Done done) {
+void pick(const QString& prompt, Done done, bool folders) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   const bool portal = bus.isConnected() && bus.interface() &&
                       bus.interface()->isServiceRegistered(QString::fromLatin1(kPortal)).value();
   if (!portal) {
-    pickWithDialog(prompt, std::move(done));
+    pickWithDialog(prompt, std::move(done), folders);
     return;
   }
   // The request's path is known before the call, so its answer cannot come before we listen.
@@ -84,18 +84,19 @@ void pick(const QString& prompt, Done done) {
                                                      QStringLiteral("OpenFile"));
   const QVariantMap options{{QStringLiteral("handle_token"), token},
                             {QStringLiteral("multiple"), true},
-                            {QStringLiteral("accept_label"), prompt}};
+                            {QStringLiteral("accept_label"), prompt},
+                            {QStringLiteral("directory"), folders}};
   call << QString() << prompt << options;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), waiter);
   QPointer<PortalRequest> guard(waiter);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, waiter,
-                   [guard, prompt, done](QDBusPendingCallWatcher* w) {
+                   [guard, prompt, done, folders](QDBusPendingCallWatcher* w) {
                      w->deleteLater();
                      QDBusPendingReply<QDBusObjectPath> reply = *w;
                      if (!reply.isError() || !guard) return;
                      // The portal would not ask: Qt's dialog instead.
                      guard->deleteLater();
-                     pickWithDialog(prompt, done);
+                     pickWithDialog(prompt, done, folders);
                    });
 }
 }  // namespace FilePicker

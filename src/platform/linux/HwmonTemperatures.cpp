@@ -2,6 +2,7 @@
 #include "platform/Temperatures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -37,6 +38,18 @@ bool naturalLess(const QString& a, const QString& b) {
 
 HwmonTemperatures::HwmonTemperatures(QString hwmonRoot, QString thermalRoot)
     : hwmon_(std::move(hwmonRoot)), thermal_(std::move(thermalRoot)) {}
+
+bool HwmonTemperatures::present() const {
+  static const QRegularExpression input(QStringLiteral("^temp\\d+_input$"));
+  for (const QString& chip : entries(hwmon_))
+    for (const QString& f : entries(hwmon_ + QLatin1Char('/') + chip))
+      if (input.match(f).hasMatch()) return true;
+  for (const QString& z : entries(thermal_))
+    if (z.startsWith(QStringLiteral("thermal_zone")) &&
+        QFileInfo::exists(thermal_ + QLatin1Char('/') + z + QStringLiteral("/temp")))
+      return true;
+  return false;
+}
 
 QList<TemperatureSensor> HwmonTemperatures::read() const {
   QList<TemperatureSensor> out;

@@ -2,9 +2,13 @@
 
 #include "platform/linux/SessionLock.h"
 
+#include <QGuiApplication>
+
+// Last: Xlib defines macros (Bool, None, Status, …) that collide with names in Qt's headers.
+// clang-format off
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
-#include <QGuiApplication>
+// clang-format on
 
 namespace {
 class SystemPresence final : public Presence {

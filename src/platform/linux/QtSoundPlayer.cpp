@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMediaDevices>
+#include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSoundEffect>
@@ -39,6 +41,20 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
     const auto matches = dir.entryList({name + QStringLiteral(".*")}, QDir::Files);
     if (matches.isEmpty()) return;
     playEffect(QUrl(QStringLiteral("qrc:/sounds/") + matches.first()), volume);
+  }
+
+  // WAV plays through QSoundEffect everywhere; the rest only where the backend decodes them.
+  bool canPlay(const QString& extension) override {
+    static const QHash<QString, QMediaFormat::FileFormat> formats{
+        {QStringLiteral("mp3"), QMediaFormat::MP3}, {QStringLiteral("m4a"), QMediaFormat::Mpeg4Audio},
+        {QStringLiteral("aac"), QMediaFormat::AAC}, {QStringLiteral("ogg"), QMediaFormat::Ogg},
+        {QStringLiteral("oga"), QMediaFormat::Ogg}, {QStringLiteral("flac"), QMediaFormat::FLAC},
+    };
+    if (extension == QLatin1String("wav")) return true;
+    const auto it = formats.find(extension);
+    // aiff and caf have no format of their own in Qt: left to the backend, as before.
+    if (it == formats.end()) return !extension.isEmpty();
+    return QMediaFormat(*it).isSupported(QMediaFormat::Decode);
   }
 
   void playFile(const QString& path, double volume) override {

@@ -1,16 +1,32 @@
 #include "platform/Workspace.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Launcher.h"
 
+#include "platform/DesktopEntries.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThreadPool>
 
 bool Workspace::isWebLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
          !url.host().isEmpty();
+}
+
+bool Workspace::isHandledLink(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  // Local files go through openFile, which never runs them; the web needs a host.
+  static const char* const never[] = {"file", "http", "https", "", "data", "javascript"};
+  if (!url.isValid()) return false;
+  for (const char* n : never)
+    if (scheme == QLatin1String(n)) return false;
+  return true;
 }
 
 bool Workspace::safeToOpen(const QString& path) {
@@ -39,17 +55,29 @@ namespace {
 class DesktopWorkspace final : public Workspace {
  public:
   bool openLink(const QUrl& url) override {
-    if (!isWebLink(url)) return false;
-    return QDesktopServices::openUrl(url);
+    if (isWebLink(url)) return QDesktopServices::openUrl(url);
+    if (!isHandledLink(url)) return false;
+    // Whether an application takes the scheme is read from the desktop entries, off the main thread.
+    const QString mime = QStringLiteral("x-scheme-handler/") + url.scheme().toLower();
+    QThreadPool::globalInstance()->start([url, mime] {
+      if (!DesktopEntries::handles(mime)) return;
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); });
+    });
+    return true;
   }
 
-  bool reveal(const QUrl& file) override {
-    if (!file.isLocalFile()) return false;
-    const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+  bool reveal(const QUrl& file) override { return revealAll({file}); }
+
+  bool revealAll(const QList<QUrl>& files) override {
+    QStringList uris;
+    for (const QUrl& f : files)
+      if (f.isLocalFile()) uris << f.toString(QUrl::FullyEncoded);
+    if (uris.isEmpty()) return false;
+    const QString folder = QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
+    call << uris << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     // Asynchronous with a time-out: a file manager that does not answer opens the folder instead.
@@ -70,6 +98,11 @@ class DesktopWorkspace final : public Workspace {
   bool openCalendar(const QUrl& url) override {
     if (url.scheme() != QLatin1String("calendar")) return false;
     return QDesktopServices::openUrl(url);
+  }
+
+  bool openCalendarApp() override {
+    const auto id = DesktopEntries::defaultFor(QStringLiteral("text/calendar"));
+    return id && Launcher::openApp(*id);
   }
 };
 }  // namespace

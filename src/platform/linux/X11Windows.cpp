@@ -40,6 +40,7 @@ QList<DesktopWindow> listWindows(xcb_connection_t* c, xcb_window_t root, xcb_ato
   const int n = xcb_get_property_value_length(list.get()) / 4;
   for (int i = 0; i < n; ++i) {
     DesktopWindow w;
+    w.id = ids[i];
     if (const Reply pid = property(c, ids[i], pidAtom, XCB_ATOM_CARDINAL, 1);
         pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
       w.pid = qint32(*static_cast<const uint32_t*>(xcb_get_property_value(pid.get())));
@@ -108,11 +109,42 @@ QList<DesktopWindow> DesktopWindowList::read() {
   }
   return windows_;
 }
+
+std::optional<bool> activateWindowOf(qint32 pid, const QByteArray& display) {
+  if (pid <= 0) return std::nullopt;
+  xcb_connection_t* c = connectTo(display);
+  if (!c) return std::nullopt;
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(c, &xcb_disconnect);
+  const xcb_window_t root = rootOf(c);
+  const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+  for (const DesktopWindow& w : listWindows(c, root, atom(c, "_NET_CLIENT_LIST"), atom(c, "_NET_WM_PID"))) {
+    if (w.pid != pid) continue;
+    if (active == XCB_ATOM_NONE) return false;
+    // Source indication 2: a pager asks, on the user's behalf, so focus-stealing prevention lets it.
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w.id;
+    ev.type = active;
+    ev.data.data32[0] = 2;
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    ev.data.data32[2] = 0;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&ev));
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c, sent), &std::free);
+    return !error;
+  }
+  return std::nullopt;
+}
 #else
 struct DesktopWindowList::Conn {};
 DesktopWindowList::DesktopWindowList(QByteArray display) : display_(std::move(display)) {}
 DesktopWindowList::~DesktopWindowList() = default;
 QList<DesktopWindow> DesktopWindowList::read() {
   return {};
+}
+std::optional<bool> activateWindowOf(qint32, const QByteArray&) {
+  return std::nullopt;
 }
 #endif

@@ -89,13 +89,17 @@ void AgentHooks::rescan() {
   *busy_ = true;
   auto busy = busy_;
   QPointer<AgentHooks> self(this);
-  (void)QtConcurrent::run([busy, self] {
+  const quint64 flips = flips_;
+  (void)QtConcurrent::run([busy, self, flips] {
     AgentScan s = AgentScan::read();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [busy, self, s = std::move(s)]() mutable {
+        [busy, self, flips, s = std::move(s)]() mutable {
           *busy = false;
-          if (self) self->apply(std::move(s));
+          if (!self) return;
+          // Read before a switch was flipped: it may show the old state, so read once more.
+          if (flips != self->flips_) return self->rescan();
+          self->apply(std::move(s));
         },
         Qt::QueuedConnection);
   });
@@ -108,11 +112,17 @@ void AgentHooks::setOn(const QString& kindText, bool wanted) {
   error_ = edit.ok ? QString()
                    : L(QStringLiteral("Không sửa được cấu hình {0}: {1}"), AgentKinds::displayName(*kind),
                        edit.error);
+  ++flips_;
   AgentScan s = scan_;
   if (AgentAsks::installed(*kind))
     s.installed.insert(*kind);
   else
     s.installed.remove(*kind);
+  // Codex's step depends on the hook just written: it is looked up afresh.
+  if (const auto step = AgentAsks::setupStep(*kind))
+    s.missingStep.insert(*kind, step->missing);
+  else
+    s.missingStep.remove(*kind);
   scan_ = std::move(s);
   terminalHint_.clear();
   if (wanted && on(*kind) && scan_.missingStep.contains(*kind)) runStep(kindText);

@@ -81,4 +81,6 @@ class AgentHooks : public QObject {
   QString error_;
   QString terminalHint_;
   std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+  // Counts switch flips: a background read begun before the latest flip is stale when it lands.
+  quint64 flips_ = 0;
 };

@@ -90,8 +90,8 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             scale: 0.75
                             enabled: wizard.guide.fanPresent
-                            checked: false
-                            onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = false }
+                            checked: wizard.guide.fanOn
+                            onToggled: { wizard.guide.fanSwitch(fanSwitch.checked); fanSwitch.checked = Qt.binding(() => wizard.guide.fanOn) }
                         }
                     }
                 }

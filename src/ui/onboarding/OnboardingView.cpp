@@ -1,6 +1,7 @@
 #include "ui/onboarding/OnboardingView.h"
 
 #include "analytics/Track.h"
+#include "fans/FanControl.h"
 #include "l10n/L10n.h"
 #include "permissions/PermissionList.h"
 #include "settings/AppSettings.h"
@@ -73,7 +74,23 @@ void OnboardingView::setModule(const QString& id, bool on) {
 }
 
 void OnboardingView::fanSwitch(bool on) {
-  if (on && fanPresent()) Q_EMIT openPane(QStringLiteral("fans"));
+  if (!on) {
+    if (fan_) fan_->disable();
+  } else if (fanPresent()) {
+    Q_EMIT openPane(QStringLiteral("fans"));
+  }
+  Q_EMIT fanOnChanged();  // the switch shows the controller's state again
+}
+
+bool OnboardingView::fanOn() const {
+  return fanPresent() && fan_ && fan_->enabled();
+}
+
+void OnboardingView::setFanControl(FanControl* control) {
+  if (fan_) disconnect(fan_, nullptr, this, nullptr);
+  fan_ = control;
+  if (fan_) connect(fan_, &FanControl::enabledChanged, this, &OnboardingView::fanOnChanged);
+  Q_EMIT fanOnChanged();
 }
 
 bool OnboardingView::fanPresent() const {
@@ -122,6 +139,10 @@ QList<PermCard> OnboardingView::cards() const {
     const PermRow r = PermissionList::row(i);
     PermCard c{i.id, i.title, i.detail, i.symbol, r.tint, r.button, i.state == PermState::granted, {}};
     if (i.state == PermState::checking) c.status = label(PermState::checking);
+    if (!i.reason.isEmpty()) {
+      c.status = i.reason;  // in place of a button that could do nothing here
+      c.button.clear();
+    }
     out << c;
   }
   return out;

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 struct PermCard {
@@ -27,6 +28,8 @@ struct PermCard {
   bool operator==(const PermCard&) const = default;
 };
 
+class FanControl;
+
 // The first-run wizard: six pages, a footer that moves between them, and the finish that records
 // the wizard as done and says how it was left ("close", "phone", "notch").
 class OnboardingView : public QObject {
@@ -42,6 +45,7 @@ class OnboardingView : public QObject {
   Q_PROPERTY(QVariantList permissionCards READ permissionCards NOTIFY permissionsChanged)
   Q_PROPERTY(QString permissionMessage READ permissionMessage NOTIFY permissionsChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  Q_PROPERTY(bool fanOn READ fanOn NOTIFY fanOnChanged)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
   // The welcome page's notch preview: the look of the settings and, with a store, its real work.
@@ -68,6 +72,9 @@ class OnboardingView : public QObject {
   QVariantList permissionCards() const;
   QString permissionMessage() const;
   bool fanPresent() const;
+  // On only where fans exist and fan control is on.
+  bool fanOn() const;
+  void setFanControl(FanControl* control);
   AgentHooks* agents() const { return &agents_; }
   Permissions* permissions() const { return &permissions_; }
   QColor previewAccent() const;
@@ -81,7 +88,8 @@ class OnboardingView : public QObject {
   Q_INVOKABLE void skip() { finish(QStringLiteral("close")); }
   Q_INVOKABLE void openPhone() { finish(QStringLiteral("phone")); }
   Q_INVOKABLE void setModule(const QString& id, bool on);
-  // Turning the fan switch on opens the fan pane, where fan control is switched on.
+  // Turning the fan switch on opens the fan pane, where fan control is switched on; off switches
+  // fan control off.
   Q_INVOKABLE void fanSwitch(bool on);
   // The debug channel: "guide-<n>" shows page n, clamped to the pages.
   Q_INVOKABLE void debugJump(const QString& object);
@@ -95,6 +103,7 @@ class OnboardingView : public QObject {
   void finished(const QString& exit);
   void openPane(const QString& pane);
   void lookChanged();
+  void fanOnChanged();
 
  private:
   void finish(const QString& exit);
@@ -104,4 +113,5 @@ class OnboardingView : public QObject {
   AgentHooks& agents_;
   StoreLink* store_;
   int page_ = 0;
+  QPointer<FanControl> fan_;
 };

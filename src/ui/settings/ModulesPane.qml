@@ -154,9 +154,9 @@ Column {
                 }
                 Switch {
                     enabled: pane.root.fanPresent
-                    checked: false
+                    checked: pane.root.fanOn
                     Accessible.name: Tr.L("Quạt & nhiệt độ")
-                    onToggled: { if (checked) pane.root.pane = "fans"; checked = false }
+                    onToggled: { pane.root.setFanOn(checked); checked = Qt.binding(() => pane.root.fanOn) }
                 }
             }
         }

@@ -17,7 +17,7 @@ Column {
         PaneText { text: Tr.L("Đang kiểm tra…") }
     }
     Repeater {
-        model: Design.rowsOf(pane.model.sections, { catalogue: pane.catalogue, width: pane.width })
+        model: Design.rowsOf(pane.model.sections, { catalogue: pane.catalogue, pane: pane.model, width: pane.width })
         Column {
             id: section
             required property var modelData
@@ -33,7 +33,7 @@ Column {
                     x: 6; y: 6
                     width: parent.width - 12
                     Repeater {
-                        model: Design.rowsOf(section.modelData.d.rows, { catalogue: section.modelData.catalogue, width: section.width - 12 })
+                        model: Design.rowsOf(section.modelData.d.rows, { catalogue: section.modelData.catalogue, pane: section.modelData.pane, width: section.width - 12 })
                         Item {
                             id: row
                             required property var modelData
@@ -82,7 +82,7 @@ Column {
                                     visible: row.perm.button !== ""
                                     highlighted: true
                                     text: row.perm.button
-                                    onClicked: row.modelData.catalogue.request(row.perm.id)
+                                    onClicked: row.modelData.pane.act(row.perm.id)
                                 }
                             }
                         }

@@ -1,9 +1,11 @@
 #include "ui/settings/SettingsRoot.h"
 
 #include "analytics/Track.h"
+#include "fans/FanControl.h"
 #include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "settings/Requirement.h"
+#include "sync/SyncHub.h"
 #include "ui/onboarding/ModuleTiles.h"
 
 #include <QGuiApplication>
@@ -131,6 +133,33 @@ bool SettingsRoot::fanPresent() const {
   return Requirement::current().appleSilicon;
 }
 
+bool SettingsRoot::fanOn() const {
+  return fanPresent() && fan_ && fan_->enabled();
+}
+
+void SettingsRoot::setFanControl(FanControl* control) {
+  if (fan_) disconnect(fan_, nullptr, this, nullptr);
+  fan_ = control;
+  if (fan_) connect(fan_, &FanControl::enabledChanged, this, &SettingsRoot::fanOnChanged);
+  Q_EMIT fanOnChanged();
+}
+
+void SettingsRoot::setSyncHub(SyncHub* hub) {
+  if (sync_) disconnect(sync_, nullptr, this, nullptr);
+  sync_ = hub;
+  if (sync_) connect(sync_, &SyncHub::phonesChanged, this, &SettingsRoot::nextStepsChanged);
+  Q_EMIT nextStepsChanged();
+}
+
+void SettingsRoot::setFanOn(bool on) {
+  if (!on) {
+    if (fan_) fan_->disable();
+  } else if (fanPresent()) {
+    setPane(QStringLiteral("fans"));
+  }
+  Q_EMIT fanOnChanged();  // the switch shows the controller's state again
+}
+
 QString SettingsRoot::grantedText() const {
   return QStringLiteral("%1/%2").arg(permissions_.grantedCount()).arg(permissions_.count());
 }
@@ -140,7 +169,7 @@ QList<OnboardingGuide::NextStep> SettingsRoot::steps() const {
   const ModuleList active = s.activeModules();
   return OnboardingGuide::nextSteps(permissions_.items(), QSet<ModuleID>(active.begin(), active.end()),
                                     s.systemNotifications(), agents_.scan().found, agents_.scan().installed,
-                                    false);
+                                    sync_ && !sync_->phones().isEmpty());
 }
 
 QList<NextStepRow> SettingsRoot::stepRows() const {

@@ -6,8 +6,12 @@
 #include "ui/settings/StoreLink.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <optional>
+
+class FanControl;
+class SyncHub;
 
 // The eleven panes in sidebar order.
 enum class Pane {
@@ -72,6 +76,8 @@ class SettingsRoot : public QObject {
   Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
   Q_PROPERTY(QVariantList moduleRows READ moduleRows NOTIFY modulesChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
+  // The fan switch: on only where fans exist and fan control is on.
+  Q_PROPERTY(bool fanOn READ fanOn NOTIFY fanOnChanged)
   Q_PROPERTY(Permissions* permissions READ permissions CONSTANT)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
 
@@ -95,6 +101,10 @@ class SettingsRoot : public QObject {
   QVariantList moduleGroups() const;
   QVariantList moduleRows() const;
   bool fanPresent() const;
+  bool fanOn() const;
+  void setFanControl(FanControl* control);
+  // Where the overview learns whether a phone is paired: its phone list is not empty.
+  void setSyncHub(SyncHub* hub);
   Permissions* permissions() const { return &permissions_; }
   AgentHooks* agents() const { return &agents_; }
 
@@ -112,12 +122,15 @@ class SettingsRoot : public QObject {
   Q_INVOKABLE void resetColor(const QString& id);
   // The usual list move: the module at `from` lands before the one that stood at `to`.
   Q_INVOKABLE void moveModule(int from, int to);
+  // Off switches fan control off; on only shows the fan pane, where it is switched on.
+  Q_INVOKABLE void setFanOn(bool on);
 
  Q_SIGNALS:
   void paneChanged();
   void countersChanged();
   void nextStepsChanged();
   void modulesChanged();
+  void fanOnChanged();
   void showOnboarding();
   void showReport();
 
@@ -126,4 +139,6 @@ class SettingsRoot : public QObject {
   AgentHooks& agents_;
   StoreLink& store_;
   Pane pane_ = Pane::overview;
+  QPointer<FanControl> fan_;
+  QPointer<SyncHub> sync_;
 };

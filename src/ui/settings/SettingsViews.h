@@ -35,12 +35,16 @@ class SettingsViews : public QObject {
         sounds_(new SoundsPane(this)),
         behaviour_(new BehaviourPane(this)),
         footer_(new UpdateFooter(updater, version, this)),
-        watchList_(new WatchListPane(store, agents, this)) {}
+        watchList_(new WatchListPane(store, agents, this)) {
+    connect(permissionPane_, &PermissionPane::openPane, root_, &SettingsRoot::openPane);
+  }
 
   SettingsRoot* root() const { return root_; }
   FanStore* fans() const { return fans_; }
   void setFans(FanStore* fans) {
     fans_ = fans;
+    root_->setFanControl(fans ? fans->control() : nullptr);
+    permissionPane_->setFanControl(fans ? fans->control() : nullptr, root_->fanPresent());
     Q_EMIT fansChanged();
   }
   PermissionPane* permissionPane() const { return permissionPane_; }

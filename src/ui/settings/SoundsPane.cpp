@@ -6,6 +6,7 @@
 #include "model/SoundPackFile.h"
 #include "platform/FilePicker.h"
 #include "platform/Files.h"
+#include "platform/SoundPlayer.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "ui/settings/FileUrl.h"
@@ -33,9 +34,19 @@ QString currentPack(const QMap<QString, QString>& soundMap) {
   return {};
 }
 
+std::optional<QString> refusal(const QString& path) {
+  const QFileInfo info(path);
+  const QString ext = info.suffix().toLower();
+  if (!info.isFile() || !SoundPackFile::audioTypes().contains(ext))
+    return L(QStringLiteral("Chỉ dùng được file âm thanh (WAV, MP3, M4A, AIFF, OGG, FLAC)."));
+  if (!SoundPlayer::current().canPlay(ext))
+    return L(QStringLiteral("Máy này không phát được file .{0}."), ext);
+  return std::nullopt;
+}
+
 std::optional<QString> pickedValue(const QString& path) {
   const QFileInfo info(path);
-  if (!info.isFile() || !SoundPackFile::audioTypes().contains(info.suffix().toLower())) return std::nullopt;
+  if (refusal(path)) return std::nullopt;
   if (info.size() > SoundPackFile::kMaxAudioBytes) return info.absoluteFilePath();
   const auto bytes = readRegularFile(path, SoundPackFile::kMaxAudioBytes);
   if (!bytes) return info.absoluteFilePath();
@@ -109,6 +120,10 @@ void SoundsPane::setSound(const QString& event, const QString& value) {
 }
 
 void SoundsPane::pickFile(const QString& event, const QString& path) {
+  if (const auto why = SoundsRules::refusal(FileUrl::path(path))) {
+    report(L(QStringLiteral("Không dùng được âm thanh này")), *why);
+    return;
+  }
   if (const auto value = SoundsRules::pickedValue(FileUrl::path(path))) setSound(event, *value);
 }
 

@@ -24,6 +24,9 @@ QString currentPack(const QMap<QString, QString>& soundMap);
 // The value a picked file gives: a copy in the sounds folder, or the file's own path when it is too
 // large or cannot be stored; nothing when it is no regular audio file (the file is never read then).
 std::optional<QString> pickedValue(const QString& path);
+// Why a picked file cannot be a sound (not an audio type, or a format the player cannot decode
+// here); nothing when it can.
+std::optional<QString> refusal(const QString& path);
 }  // namespace SoundsRules
 
 class SoundsPane : public QObject {

@@ -179,6 +179,7 @@ void ItemEditor::cancel() {
 WatchListPane::WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent)
     : QObject(parent), store_(store), agents_(agents) {
   connect(&store_, &StoreLink::itemsChanged, this, &WatchListPane::itemsChanged);
+  connect(&store_, &StoreLink::itemsChanged, this, &WatchListPane::menuChanged);
   AppSettings& s = AppSettings::shared();
   connect(&s, &AppSettings::toolIconsChanged, this, &WatchListPane::toolsChanged);
   connect(&s, &AppSettings::seenToolsChanged, this, &WatchListPane::toolsChanged);
@@ -220,18 +221,32 @@ QVariantList WatchListPane::menu() const {
       const bool added = WatchRules::added(p, items);
       QString title = (p.isInstalled() ? QStringLiteral("✓ ") : QString()) + p.name;
       if (added) title += L(QStringLiteral(" (đã thêm)"));
-      section.entries << QVariant::fromValue(MenuEntry{title, !added});
+      section.entries << QVariant::fromValue(MenuEntry{title, !added, presetKey(p)});
     }
     out << QVariant::fromValue(section);
   }
   return out;
 }
 
-void WatchListPane::addPreset(int section, int entry) {
-  const auto all = sections();
-  if (section < 0 || section >= all.size() || entry < 0 || entry >= all.at(section).size()) return;
-  const WatchItem& p = all.at(section).at(entry);
-  if (!WatchRules::added(p, store_.items())) store_.add(p);
+QString WatchListPane::presetKey(const WatchItem& p) {
+  QString key = QString::number(int(p.kind)) + QLatin1Char('|') + p.name;
+  if (p.bundleID) key += QStringLiteral("|app:") + *p.bundleID;
+  if (!p.process.isEmpty()) key += QStringLiteral("|proc:") + p.process;
+  if (p.args) key += QStringLiteral("|args:") + *p.args;
+  return key;
+}
+
+void WatchListPane::addPreset(const QString& key) {
+  for (const auto& section : sections())
+    for (const WatchItem& p : section)
+      if (presetKey(p) == key) {
+        if (!WatchRules::added(p, store_.items())) store_.add(p);
+        return;
+      }
+}
+
+void WatchListPane::menuOpening() {
+  Q_EMIT menuChanged();
 }
 
 QList<RunningApp> WatchListPane::running() const {
@@ -243,19 +258,22 @@ QList<RunningApp> WatchListPane::running() const {
   return apps;
 }
 
-QStringList WatchListPane::runningAppNames() const {
-  QStringList out;
-  for (const RunningApp& a : running()) out << (a.name.isEmpty() ? *a.desktopId : a.name);
+QVariantList WatchListPane::runningEntries() const {
+  QVariantList out;
+  for (const RunningApp& a : running())
+    out << QVariant::fromValue(MenuEntry{a.name.isEmpty() ? *a.desktopId : a.name, true, *a.desktopId});
   return out;
 }
 
-void WatchListPane::addRunning(int index) {
-  const auto apps = running();
-  if (index < 0 || index >= apps.size()) return;
+// The application the menu showed, even when it has quit since the menu was drawn.
+void WatchListPane::addRunning(const QString& desktopId, const QString& name) {
+  if (desktopId.isEmpty()) return;
   WatchItem i;
-  i.name = apps.at(index).name.isEmpty() ? QStringLiteral("App") : apps.at(index).name;
+  i.name = name.isEmpty() ? QStringLiteral("App") : name;
+  for (const RunningApp& a : running())
+    if (a.desktopId == desktopId && !a.name.isEmpty()) i.name = a.name;
   i.kind = WatchItem::Kind::app;
-  i.bundleID = apps.at(index).desktopId;
+  i.bundleID = desktopId;
   store_.add(i);
 }
 

@@ -24,9 +24,11 @@ struct MenuEntry {
   Q_GADGET
   Q_PROPERTY(QString title MEMBER title)
   Q_PROPERTY(bool enabled MEMBER enabled)
+  Q_PROPERTY(QString key MEMBER key)
  public:
   QString title;
   bool enabled = true;
+  QString key;  // what a click adds: the preset's or the application's identity, never a position
 };
 
 struct MenuSection {
@@ -150,8 +152,9 @@ class WatchListPane : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("made by the application")
   Q_PROPERTY(QVariantList rows READ rows NOTIFY itemsChanged)
-  Q_PROPERTY(QVariantList menu READ menu NOTIFY itemsChanged)
-  Q_PROPERTY(QStringList runningApps READ runningAppNames NOTIFY itemsChanged)
+  Q_PROPERTY(QVariantList menu READ menu NOTIFY menuChanged)
+  // The running applications as menu entries (title and desktop-file id), read when the menu opens.
+  Q_PROPERTY(QVariantList runningApps READ runningEntries NOTIFY menuChanged)
   Q_PROPERTY(ItemEditor* editor READ editor NOTIFY editorChanged)
   Q_PROPERTY(AgentHooks* agents READ agents CONSTANT)
   Q_PROPERTY(bool showAll READ showAll WRITE setShowAll NOTIFY toolsChanged)
@@ -163,7 +166,9 @@ class WatchListPane : public QObject {
   QVariantList rows() const;
   QVariantList menu() const;
   QList<RunningApp> running() const;
-  QStringList runningAppNames() const;
+  QVariantList runningEntries() const;
+  // A preset's identity in the add menu.
+  static QString presetKey(const WatchItem& preset);
   ItemEditor* editor() const { return editor_; }
   AgentHooks* agents() const { return &agents_; }
   bool showAll() const { return showAll_; }
@@ -174,8 +179,12 @@ class WatchListPane : public QObject {
   Q_INVOKABLE void setEnabled(const QString& id, bool on);
   Q_INVOKABLE void remove(const QString& id);
   Q_INVOKABLE void move(int from, int to);
-  Q_INVOKABLE void addPreset(int section, int entry);
-  Q_INVOKABLE void addRunning(int index);
+  // Adds the preset with this key (nothing when it is unknown or already added).
+  Q_INVOKABLE void addPreset(const QString& key);
+  // Adds the application with this desktop-file id; `name` is the title the menu showed.
+  Q_INVOKABLE void addRunning(const QString& desktopId, const QString& name);
+  // The add menu is opening: its entries are read afresh.
+  Q_INVOKABLE void menuOpening();
   // A desktop entry picked in a file panel.
   Q_INVOKABLE void addDesktopFile(const QString& path);
   // The desktop's file picker, then addDesktopFile with the chosen entry.
@@ -190,6 +199,7 @@ class WatchListPane : public QObject {
 
  Q_SIGNALS:
   void itemsChanged();
+  void menuChanged();
   void editorChanged();
   void toolsChanged();
 

@@ -86,6 +86,7 @@ Column {
                 onClicked: addMenu.popup()
                 Menu {
                     id: addMenu
+                    onAboutToShow: pane.model.menuOpening()
                     Instantiator {
                         model: Design.rowsOf(pane.model.menu, { list: pane.model })
                         delegate: Menu {
@@ -99,7 +100,7 @@ Column {
                                     required property var modelData
                                     text: preset.modelData.d.title
                                     enabled: preset.modelData.d.enabled
-                                    onTriggered: preset.modelData.list.addPreset(preset.modelData.section, preset.modelData.index)
+                                    onTriggered: preset.modelData.list.addPreset(preset.modelData.d.key)
                                 }
                                 onObjectAdded: (i, item) => group.insertItem(i, item)
                                 onObjectRemoved: (i, item) => group.removeItem(item)
@@ -112,13 +113,14 @@ Column {
                     Menu {
                         id: running
                         title: Tr.L("Ứng dụng đang mở")
+                        onAboutToShow: pane.model.menuOpening()
                         Instantiator {
                             model: Design.rowsOf(pane.model.runningApps, { list: pane.model })
                             delegate: MenuItem {
                                 id: runningApp
                                 required property var modelData
-                                text: runningApp.modelData.d
-                                onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.index)
+                                text: runningApp.modelData.d.title
+                                onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.d.key, runningApp.modelData.d.title)
                             }
                             onObjectAdded: (i, item) => running.insertItem(i, item)
                             onObjectRemoved: (i, item) => running.removeItem(item)

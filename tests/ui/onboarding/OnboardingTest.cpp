@@ -1,8 +1,12 @@
 #include "agents/AgentTools.h"
 #include "agents/HookInstaller.h"
 #include "analytics/Track.h"
+#include "fans/FakeHelper.h"
+#include "fans/FanControl.h"
 #include "l10n/L10n.h"
+#include "platform/Prefs.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/TempHome.h"
@@ -11,6 +15,8 @@
 #include "ui/onboarding/OnboardingView.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -258,4 +264,56 @@ TEST_F(Wizard, HookOnWithAMissingSetupStepOpensATerminalOnce) {
   restore("DISPLAY", display);
   restore("WAYLAND_DISPLAY", wayland);
   restore("TERMINAL", term);
+}
+
+// Codex's setup step exists only once its hook does: switching the hook on must open it.
+TEST_F(Wizard, CodexSwitchOnOpensItsSetupStepAndALateReadDoesNotUndoAFlip) {
+  const QString tool = home.write(".local/bin/codex", "#!/bin/sh\n");
+  QFile::setPermissions(tool, QFile::ExeOwner | QFile::ReadOwner);
+  agents.rescanNow();
+  ASSERT_TRUE(agents.scan().found.contains(AgentKind::codex));
+  ASSERT_FALSE(agents.scan().missingStep.contains(AgentKind::codex)) << "no hook yet, so no step yet";
+  const QByteArray display = qgetenv("DISPLAY"), term = qgetenv("TERMINAL");
+  qputenv("DISPLAY", ":99");
+  qputenv("TERMINAL", "/bin/true");
+  agents.setOn("codex", true);
+  EXPECT_TRUE(agents.on(AgentKind::codex));
+  EXPECT_EQ(terminals, 1);
+  EXPECT_FALSE(agents.rows().isEmpty());
+
+  // A background read started before a flip lands after it: the flip stands.
+  for (int i = 0; i < 5; ++i) {
+    agents.rescan();
+    agents.setOn("claude", i % 2 == 0);
+    const bool wanted = i % 2 == 0;
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(agents.on(AgentKind::claude), wanted) << i;
+  }
+  display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+  term.isNull() ? qunsetenv("TERMINAL") : qputenv("TERMINAL", term);
+}
+
+TEST_F(Wizard, FanSwitchShowsAndTurnsOffRealFanControl) {
+  Requirement::setFanBackendProbe([] { return true; });
+  Prefs::standard().set("fanControlEnabled", true);
+  Prefs::standard().set(FanControl::kMarkerKey, FanControl::marker());
+  FakeService service;
+  FanControl control(&service, true);
+  EXPECT_FALSE(view.fanOn()) << "no controller handed in yet";
+  view.setFanControl(&control);
+  EXPECT_TRUE(view.fanOn());
+  QStringList panes;
+  QObject::connect(&view, &OnboardingView::openPane, [&](const QString& p) { panes << p; });
+  view.fanSwitch(false);
+  EXPECT_FALSE(control.enabled());
+  EXPECT_FALSE(view.fanOn());
+  view.fanSwitch(true);
+  EXPECT_FALSE(view.fanOn()) << "turned on only on the fan pane";
+  EXPECT_EQ(panes, QStringList{"fans"});
+  control.enable();
+  EXPECT_TRUE(view.fanOn());
+  Requirement::setFanBackendProbe([] { return false; });
+  EXPECT_FALSE(view.fanOn());
+  Requirement::setFanBackendProbe({});
 }

@@ -30,7 +30,9 @@ class PhonePane : public ::testing::Test {
     c.database = fake.base() + "/";
     c.apiKey = "k";
     d.hosted = c;
-    return std::make_unique<SyncHub>(d);
+    auto hub = std::make_unique<SyncHub>(d);
+    EXPECT_TRUE(waitUntil([&] { return !hub->loading(); }));  // the stored pairing is read on the pool
+    return hub;
   }
   TempHome home;
   FakeClock clock;

@@ -352,11 +352,12 @@ struct MuteRequest {
 
 // Hands the first answer (the server's, or the time-out's) to the main thread once.
 void answer(const std::shared_ptr<MuteRequest>& r, bool ok) {
-  if (r->answered.exchange(true) || !r->owner) return;
+  if (r->answered.exchange(true)) return;
+  // Posted to the application: the owner, checked from this thread, may be gone when the post lands.
   QMetaObject::invokeMethod(
-      r->owner.data(),
+      QCoreApplication::instance(),
       [r, ok]() {
-        if (r->context && r->done) r->done(ok);
+        if (r->owner && r->context && r->done) r->done(ok);
       },
       Qt::QueuedConnection);
 }

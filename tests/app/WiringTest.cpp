@@ -1,0 +1,280 @@
+// Each module from its platform source to what the composed application's island shows: the real
+// application object (its composition of stores, readers and StoreFeed) fed by a fixture at the
+// source (a calendar file, a real MPRIS player, a BlueZ mock, an hwmon tree, an ask file, a build
+// process), read back from the island's view-model rows.
+#include "agents/AgentAsks.h"
+#include "app/AppDelegate.h"
+#include "app/SystemSources.h"
+#include "l10n/L10n.h"
+#include "model/AgentAsk.h"
+#include "model/Presets.h"
+#include "notch/LockPanel.h"
+#include "notch/NotchView.h"
+#include "platform/Json.h"
+#include "platform/Temperatures.h"
+#include "platform/linux/BluezDevices.h"
+#include "settings/AppSettings.h"
+#include "store/Model.h"
+#include "support/DBusMock.h"
+#include "support/MpvPlayer.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMetaProperty>
+#include <QProcess>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+// A property of a view-model row (a gadget in a QVariant), as text.
+QString field(const QVariant& row, const char* name) {
+  const QMetaObject* mo = row.metaType().metaObject();
+  if (!mo) return {};
+  const int i = mo->indexOfProperty(name);
+  return i < 0 ? QString() : mo->property(i).readOnGadget(row.constData()).toString();
+}
+
+QStringList chipIds(const NotchView& view) {
+  QStringList out;
+  for (const QVariant& c : view.chips()) out << field(c, "kind") + ':' + field(c, "id");
+  return out;
+}
+
+// A chip whose "kind:id" starts so (an event's id is its calendar id and start).
+bool hasChip(const NotchView& view, const QString& prefix) {
+  const QStringList ids = chipIds(view);
+  return std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return id.startsWith(prefix); });
+}
+
+// The titles of the rows of the island's cards of one kind (the card's own title when it has none).
+QStringList cardTitles(const NotchView& view, const QString& kind) {
+  QStringList out;
+  for (const QVariant& c : view.cards()) {
+    if (field(c, "kind") != kind) continue;
+    const QVariantList rows = c.value<CardView>().rows;
+    if (rows.isEmpty()) out << field(c, "title");
+    for (const QVariant& r : rows) out << field(r, "title") + field(r, "text");
+  }
+  return out;
+}
+
+bool spin(const std::function<bool()>& done, int ms = 30000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+QString utc(const QDateTime& t) {
+  return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+QByteArray calendar(const QString& uid, const QString& summary, const QDateTime& start) {
+  return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary +
+          "\r\nDTSTART:" + utc(start) + "\r\nDTEND:" + utc(start.addSecs(1800)) +
+          "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+      .toUtf8();
+}
+
+class Wiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L10n::testing = true;
+    AppSettings& s = AppSettings::shared();
+    s.setOnboardingDone(true);
+    s.setDisabled({});
+    s.setModules(ModuleID::allCases());
+    options.systemServices = false;
+    options.lockWindow = true;
+  }
+  void TearDown() override {
+    delegate.reset();
+    AppSettings::shared().setDisabled({});
+    L10n::testing = false;
+  }
+  // The application as it starts, with the given device, sensor and calendar sources.
+  AppDelegate& launch(std::function<void(SystemStores::Sources&)> change = {}) {
+    options.systemSources = [change] {
+      SystemStores::Sources s = liveSystemSources();
+      // Nothing of this machine's own: no Bluetooth bus, no sensors, no USB devices.
+      s.bluetooth = std::make_shared<BluezDevices>(QDBusConnection(QStringLiteral("none")));
+      s.temperatures =
+          std::make_shared<HwmonTemperatures>(QStringLiteral("/nonexistent"), QStringLiteral("/nonexistent"));
+      s.usbRoot = QStringLiteral("/nonexistent");
+      if (change) change(s);
+      return s;
+    };
+    delegate = std::make_unique<AppDelegate>(options);
+    delegate->launch();
+    EXPECT_NE(delegate->island(), nullptr);
+    return *delegate;
+  }
+  NotchView& island() { return *delegate->island(); }
+
+  TempHome home;
+  AppDelegate::Options options;
+  std::unique_ptr<AppDelegate> delegate;
+};
+}  // namespace
+
+// A calendar file shows as the meeting chip and the calendar card; a file written later reaches the
+// island through the calendar's change signal. On the lock screen the chips follow its setting.
+TEST_F(Wiring, CalendarFileReachesChipCardAndLockScreenGate) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  home.write(".calendars/work/standup.ics", calendar("standup-1", "Standup", now.addSecs(300)));
+  AppDelegate& app = launch();
+  ASSERT_TRUE(spin([&] { return hasChip(island(), "event:standup-1"); }))
+      << chipIds(island()).join(' ').toStdString();
+  app.model().setExpanded(true);
+  ASSERT_TRUE(spin([&] { return cardTitles(island(), "events").contains("Standup"); }));
+
+  home.write(".calendars/work/review.ics", calendar("review-1", "Review", now.addSecs(3 * 3600)));
+  EXPECT_TRUE(spin([&] { return cardTitles(island(), "events").contains("Review"); }))
+      << cardTitles(island(), "events").join(',').toStdString();
+  app.model().setExpanded(false);
+
+  // The lock-screen copy: chips only while its setting shows activity.
+  AppSettings::shared().setLockShows({LockContent::lock, LockContent::activity});
+  app.lock().screenLocked(true);
+  ASSERT_NE(app.lockIsland(), nullptr);
+  NotchView& locked = *app.lockIsland();
+  EXPECT_TRUE(spin([&] { return hasChip(locked, "event:standup-1"); }));
+  AppSettings::shared().setLockShows({LockContent::lock});
+  EXPECT_TRUE(spin([&] { return locked.chips().isEmpty(); })) << chipIds(locked).join(' ').toStdString();
+  EXPECT_TRUE(hasChip(island(), "event:standup-1")) << "the island itself is not gated";
+  app.lock().screenLocked(false);
+}
+
+// A real player on the session bus: the media chip and the now-playing card.
+TEST_F(Wiring, MprisPlayerReachesChipAndCard) {
+  if (!MpvPlayer::available()) GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  const QString wav = home.path() + "/tone.wav";
+  ASSERT_TRUE(MpvPlayer::writeWav(wav, 60));
+  MpvPlayer mpv;
+  ASSERT_TRUE(mpv.start(wav, QStringLiteral("Wiring Song")));
+  AppDelegate& app = launch();
+  ASSERT_TRUE(spin([&] { return chipIds(island()).contains("media:media"); }))
+      << chipIds(island()).join(' ').toStdString();
+  app.model().setExpanded(true);
+  EXPECT_TRUE(spin([&] { return cardTitles(island(), "nowPlaying").contains("Wiring Song"); }))
+      << cardTitles(island(), "nowPlaying").join(',').toStdString();
+}
+
+// A Bluetooth device with a battery connects on a BlueZ bus: the devices card lists it.
+TEST_F(Wiring, BluezDeviceReachesTheDevicesCard) {
+  DBusMock mock;
+  if (!mock.start("bluez5", "org.bluez")) GTEST_SKIP() << mock.why().toStdString();
+  const QString iface = "org.bluez.Mock";
+  mock.call("/", iface, "AddAdapter", {"hci0", "my-computer"});
+  mock.call("/", iface, "AddDevice", {"hci0", "AA:BB:CC:DD:EE:FF", "Buds"});
+  mock.call("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_FF", "org.freedesktop.DBus.Mock", "AddProperties",
+            {"org.bluez.Battery1",
+             QVariant::fromValue(QVariantMap{{"Percentage", QVariant::fromValue(uchar(18))}})});
+  mock.call("/", iface, "ConnectDevice", {"hci0", "AA:BB:CC:DD:EE:FF"});
+  const QDBusConnection bus = mock.bus();
+  AppDelegate& app =
+      launch([bus](SystemStores::Sources& s) { s.bluetooth = std::make_shared<BluezDevices>(bus); });
+  app.model().setExpanded(true);
+  EXPECT_TRUE(spin([&] { return cardTitles(island(), "devices").contains("18%"); }))
+      << cardTitles(island(), "devices").join(',').toStdString();
+}
+
+// Temperatures from an hwmon tree reach the header beside the fans (the demonstration's fans are the
+// fan backend that gives the header its right side).
+TEST_F(Wiring, HwmonTreeReachesTheHeadersTemperature) {
+  const QString fixtures = qEnvironmentVariable("QM_SOURCE_DIR") + "/tests/fixtures/sysfs/";
+  AppSettings::shared().setSystemLoad(true);
+  options.demo = true;
+  AppDelegate& app = launch([&](SystemStores::Sources& s) {
+    s.temperatures = std::make_shared<HwmonTemperatures>(fixtures + "hwmon", fixtures + "thermal");
+  });
+  QStringList names;
+  for (const TemperatureSensor& t : HwmonTemperatures(fixtures + "hwmon", fixtures + "thermal").read())
+    names << t.name;
+  ASSERT_FALSE(names.isEmpty());
+  app.model().setExpanded(true);
+  auto tooltip = [&] { return field(island().system()->temperature(), "tooltip"); };
+  EXPECT_TRUE(spin([&] {
+    const QString t = tooltip();
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return t.contains(n); });
+  })) << tooltip().toStdString();
+}
+
+// An ask file left by a live hook: the question chip, and the ask card when open.
+TEST_F(Wiring, AskFileReachesChipAndCard) {
+  QProcess hook;
+  hook.start("/bin/sh", {"-c", "sleep 120", "--hook"});
+  ASSERT_TRUE(hook.waitForStarted());
+  AppDelegate& app = launch();
+  AgentAsk ask;
+  ask.id = uuidText(QUuid::createUuid());
+  ask.pid = qint32(hook.processId());
+  ask.session = "shop";
+  ask.tool = "Bash";
+  ask.summary = "npm test";
+  ask.at = QDateTime::currentDateTimeUtc();
+  ask.agent = AgentKind::claude;
+  QDir().mkpath(AgentAsks::dir());
+  QFile f(AgentAsks::dir() + "/" + ask.id + ".json");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ask.encode());
+  f.close();
+  EXPECT_TRUE(spin([&] { return chipIds(island()).contains("ask:ask"); }))
+      << chipIds(island()).join(' ').toStdString();
+  app.model().setExpanded(true);
+  EXPECT_TRUE(spin([&] {
+    for (const QVariant& c : island().cards())
+      if (field(c, "kind") == "ask") return true;
+    return false;
+  }));
+  hook.kill();
+  hook.waitForFinished();
+}
+
+// A build tool running on this machine shows under the build item; switching the Build & CI module
+// off while it still runs hides it without announcing it as done.
+TEST_F(Wiring, BuildProcessReachesTheIslandAndHidesQuietly) {
+  // A program named like a build tool, with the build tool's arguments: a shell copy whose "build"
+  // argument is a script that waits.
+  const QString folder = home.path() + "/shop";
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/cargo"));
+  home.write("shop/build", "sleep 120\ntrue\n");
+  QProcess cargo;
+  cargo.setWorkingDirectory(folder);
+  cargo.start(folder + "/cargo", {"build"});
+  ASSERT_TRUE(cargo.waitForStarted());
+  AppSettings::shared().setDoneAfter(1);
+  AppDelegate& app = launch();
+  auto buildChip = [&] {
+    for (const QVariant& c : island().chips())
+      if (field(c, "kind") == "agent" && field(c, "id") == uuidText(buildItem().id)) return true;
+    return false;
+  };
+  ASSERT_TRUE(spin(buildChip)) << chipIds(island()).join(' ').toStdString();
+  app.model().setExpanded(true);
+  EXPECT_TRUE(spin([&] {
+    const QStringList rows = cardTitles(island(), "item");
+    return std::any_of(rows.begin(), rows.end(), [](const QString& r) { return r.contains("Cargo"); });
+  })) << cardTitles(island(), "item").join(',').toStdString();
+  app.model().setExpanded(false);
+
+  QStringList announced;
+  QObject::connect(&app.model(), &Model::toastChanged, [&] {
+    if (app.model().toast()) announced << app.model().toast()->title;
+  });
+  spin([] { return false; }, 2500);  // worked longer than the least time worth announcing
+  AppSettings::shared().setDisabled({ModuleID::ci});
+  EXPECT_TRUE(spin([&] { return !buildChip(); }));
+  spin([] { return false; }, 2500);  // a few ticks with the module off
+  EXPECT_TRUE(announced.filter(QStringLiteral("xong")).isEmpty()) << announced.join(',').toStdString();
+  cargo.kill();
+  cargo.waitForFinished();
+}
