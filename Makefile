@@ -75,10 +75,12 @@ fuzz: bootstrap
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
-# Per-user by default; `make install PREFIX=/usr` (as root) for the whole system.
+# Per-user by default (the installation folder ~/.local/opt/quillmaren, which updates itself, and
+# ~/.local/bin/quillmaren linking into it); `make install PREFIX=/usr` (as root) for the whole system.
 PREFIX ?= $(HOME)/.local
+QM_APP_DIR ?=
 install: bootstrap
-	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DQM_APP_DIR=$(QM_APP_DIR)
 	cmake --build $(RUN_DIR) -j $(JOBS)
 	cmake --install $(RUN_DIR) --strip
 	-update-mime-database $(PREFIX)/share/mime >/dev/null 2>&1

@@ -83,6 +83,7 @@ set(QM_QML_FILES
   ui/badges/BadgeBoardView.qml
   ui/badges/BadgesPaneView.qml
   ui/badges/IconStoreView.qml
+  ui/settings/ReportSheetView.qml
   ui/onboarding/OnboardingContent.qml
   ui/fans/FanBlades.qml
   ui/fans/FanRotor.qml

@@ -48,6 +48,8 @@
 #include "store/RealSources.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsViews.h"
+#include "ui/settings/UpdaterLink.h"
+#include "updater/Updater.h"
 #include "watchers/AuthWatch.h"
 
 #include <QApplication>
@@ -128,6 +130,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       systemStores_(std::make_unique<SystemStores>(
           *model_, options_.systemSources ? options_.systemSources() : liveSystemSources())),
       settings_(AppSettings::shared()) {
+  updater_ = new Updater(this);
+  updater = updater_;
   systemStores_->plug();
   plugFans();
   moduleSteps_ = std::make_shared<AppModuleSteps>(systemStores_.get(), fans_);
@@ -313,9 +317,39 @@ void AppDelegate::observeScreens() {
   connect(app, &QGuiApplication::primaryScreenChanged, this, &AppDelegate::layout);
 }
 
+void AppDelegate::wireUpdater() {
+  QPointer<Model> model(model_.get());
+  updater_->pendingChanged = [model](bool pending) {
+    if (model) model->setUpdatePending(pending);
+  };
+  updater_->start([model](const UpdateManifest& m) {
+    if (model) model->announce(updateToast(m.version), false);
+  });
+}
+
+Toast AppDelegate::updateToast(const QString& version) {
+  Toast t;
+  t.symbol = QStringLiteral("arrow.down.circle.fill");
+  t.tint = QColor(QStringLiteral("#007AFF"));
+  t.title = L(QStringLiteral("Có bản mới {0}"), version);
+  t.action = L(QStringLiteral("Bảng điều khiển"));
+  t.pane = QStringLiteral("overview");
+  return t;
+}
+
+void AppDelegate::installUpdate() {
+  QPointer<Updater> u(updater_);
+  updater_->checkForUpdate([u](const Updater::CheckResult&) {
+    if (u) u->install();
+  });
+}
+
 void AppDelegate::launch() {
+  // What an earlier update left beside the installation, unless its swap is still running.
+  Updater::removeLeftoversAtLaunch();
   createPanel();
   wireStore();
+  wireUpdater();
   windows_ = new ShellWindows(*engine_, *notch_, this);
   windows_->islandScreen = [p = QPointer<NotchPanel>(panel_)]() -> QScreen* {
     return p ? p->screen() : nullptr;
@@ -394,8 +428,9 @@ void AppDelegate::createSettingsViews() {
   agentHooks_ = new AgentHooks(this);
   storeLink_ = new StoreLink(model_.get(), this);
   agentHooks_->setStore(storeLink_);
-  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, nullptr,
-                                     QCoreApplication::applicationVersion(), this);
+  updaterLink_ = new UpdaterLink(*updater_, this);
+  settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, updaterLink_,
+                                     Updater::shortVersion(), this);
   settingsViews_->setFans(fans_);
   if (sync_) settingsViews_->root()->setSyncHub(&sync_->hub());
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
@@ -412,6 +447,8 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::showSettings() {
+  // A quiet check when the last attempt is at least a minute old.
+  if (updater_->lastAttempt().secsTo(QDateTime::currentDateTimeUtc()) >= 60) updater_->check(false);
   Q_EMIT settingsOpening();
   if (windows_) windows_->showSettings();
 }
@@ -540,6 +577,7 @@ int run(int argc, char** argv) {
   options.executable = AgentAsks::executablePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
+  instance.onInstallUpdate = [&delegate] { delegate.installUpdate(); };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
   delegate.launch();
   delegate.openFiles(files);

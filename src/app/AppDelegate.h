@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "model/Toast.h"
 #include "store/SyncStore.h"
 #include "store/SystemStores.h"
 
@@ -32,6 +33,8 @@ class ShellWindows;
 class StatusMenu;
 class SystemStores;
 class FanStore;
+class Updater;
+class UpdaterLink;
 
 // The running desktop application: owns the central store and the long-lived services, creates the
 // notch panel, wires the store's callbacks, and reacts to screens, settings, session lock, wake,
@@ -59,6 +62,8 @@ class AppDelegate : public QObject {
   void openFiles(const QStringList& paths);
   void showSettings();
   void showOnboarding();
+  // Another process asked this one to install the offered update (it quits for the swap).
+  void installUpdate();
   // Quitting: fans forced by the fan controller go back to automatic, when there is one.
   void quit();
   FanStore* fans() const { return fans_; }
@@ -82,6 +87,9 @@ class AppDelegate : public QObject {
   ShellWindows* windows() const { return windows_; }
   StatusMenu* statusMenu() const { return status_; }
   DemoChannel* demo() const { return demo_; }
+  Updater& selfUpdater() { return *updater_; }
+  // The new-version toast the updater's announcement shows.
+  static Toast updateToast(const QString& version);
 
  Q_SIGNALS:
   // Every request to show the settings window, before it shows (also when it is open already): the
@@ -102,6 +110,7 @@ class AppDelegate : public QObject {
   void layout();
   void createPanel();
   void wireStore();
+  void wireUpdater();
   void observeScreens();
   void settingsTall();
   void makeLockPanel();
@@ -110,6 +119,8 @@ class AppDelegate : public QObject {
   Options options_;
   std::unique_ptr<SyncStore> sync_;  // before the store, which starts it
   std::unique_ptr<Model> model_;
+  Updater* updater_ = nullptr;  // lives as long as the delegate
+  UpdaterLink* updaterLink_ = nullptr;
   // Devices, sensors, battery, network and calendar beside the store (made after it, gone before).
   std::unique_ptr<SystemStores> systemStores_;
   FanStore* fans_ = nullptr;

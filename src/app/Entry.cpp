@@ -2,14 +2,22 @@
 
 #include "app/AppDelegate.h"
 
+#include "app/SingleInstance.h"
+#include "platform/AppLock.h"
 #include "platform/Prefs.h"
 #include "selftest/SelfTest.h"
 #include "store/Dump.h"
 #include "store/RealSources.h"
+#include "updater/Updater.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+
+#ifdef QM_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #if __has_include("agents/HookProcess.h")
 #include "agents/HookProcess.h"
@@ -18,9 +26,30 @@
 
 namespace Entry {
 
+bool knownOption(const QString& arg) {
+  static const QStringList known{"--hook", "--selftest", "--update-check", "--update-install",
+                                 "--dump", "--demo",     "--help",         "--version"};
+  return known.contains(arg);
+}
+
+QString usage() {
+  return QStringLiteral(
+      "usage: quillmaren [--demo] [FILE.notchsounds…] | --hook AGENT | --selftest | --update-check | "
+      "--update-install | --dump | --version | --help");
+}
+
+QString versionLine() {
+  return QStringLiteral("Quillmaren %1 (%2)").arg(Updater::shortVersion()).arg(Updater::currentBuild());
+}
+
 EntryMode chooseMode(const QStringList& args) {
   auto has = [&](const char* word) { return args.contains(QString::fromLatin1(word)); };
   if (has("--hook")) return EntryMode::Hook;
+  if (has("--help")) return EntryMode::Help;
+  if (has("--version")) return EntryMode::Version;
+  // Options start with "-"; everything else after the program is a file to open.
+  for (qsizetype i = 1; i < args.size(); ++i)
+    if (args[i].startsWith(u'-') && !knownOption(args[i])) return EntryMode::Unknown;
   if (has("--selftest")) return EntryMode::SelfTest;
   if (has("--update-check")) return EntryMode::UpdateCheck;
   if (has("--update-install")) return EntryMode::UpdateInstall;
@@ -69,6 +98,61 @@ int runHookMode(const QStringList& args) {
 bool hasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+// The windows need an X server (Wayland sessions through XWayland) unless a Qt platform is named.
+// Asked before any GUI object exists, so that a missing display is one line and status 1, not an
+// abort inside Qt.
+std::optional<QString> displayMissing() {
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))) return std::nullopt;
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty())
+    return QStringLiteral(
+        "quillmaren: no display (DISPLAY is not set); the island needs an X or XWayland display");
+#ifdef QM_HAVE_XCB
+  xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+  const bool ok = c && !xcb_connection_has_error(c);
+  if (c) xcb_disconnect(c);
+  if (!ok)
+    return QStringLiteral("quillmaren: cannot open the display %1").arg(QString::fromLocal8Bit(display));
+#endif
+  return std::nullopt;
+}
+
+void say(const QString& line) {
+  std::fputs(qPrintable(line + u'\n'), stdout);
+  std::fflush(stdout);
+}
+
+// `--update-check` and `--update-install`: a fresh updater that is never started.
+int runUpdateCommand(int argc, char** argv, bool install) {
+  QCoreApplication app(argc, argv);
+  Updater updater;
+  auto finish = [](int status) { QCoreApplication::exit(status); };
+  updater.checkForUpdate([&updater, install, finish](const Updater::CheckResult& r) {
+    if (const auto* e = std::get_if<UpdateError>(&r)) {
+      say(e->text());
+      return finish(1);
+    }
+    const auto& offered = std::get<std::optional<UpdateManifest>>(r);
+    if (!offered) {
+      say(QStringLiteral("none"));
+      return finish(install ? 1 : 0);
+    }
+    say(QStringLiteral("offered %1 (%2)").arg(offered->version).arg(offered->build));
+    if (!install) return finish(0);
+    // The running application installs it itself and quits for the swap.
+    if (appIsRunning() && SingleInstance::installUpdate()) {
+      say(QStringLiteral("handed over to the running application"));
+      return finish(0);
+    }
+    updater.install(*offered, say, [finish](std::optional<UpdateError> e) {
+      if (e) say(e->text());
+      finish(e ? 1 : 0);
+    });
+  });
+  return QCoreApplication::exec();
+}
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -78,15 +162,33 @@ int run(int argc, char** argv) {
   // preferences migration, happens for it.
   if (mode == EntryMode::Hook) return runHookMode(args);
 
+  switch (mode) {
+    case EntryMode::Help:
+      say(usage());
+      return 0;
+    case EntryMode::Version:
+      say(versionLine());
+      return 0;
+    case EntryMode::Unknown: {
+      QString option;
+      for (qsizetype i = 1; i < args.size() && option.isEmpty(); ++i)
+        if (args[i].startsWith(u'-') && !knownOption(args[i])) option = args[i];
+      std::fprintf(stderr, "quillmaren: unknown option %s\n%s\n", qPrintable(option), qPrintable(usage()));
+      return 2;
+    }
+    default:
+      break;
+  }
+
   migratePreferences(QString::fromLatin1(Prefs::kAppDomain));
 
   switch (mode) {
     case EntryMode::SelfTest:
       return SelfCheck::run(argc, argv);
     case EntryMode::UpdateCheck:
-      return notAvailable("--update-check");
+      return runUpdateCommand(argc, argv, false);
     case EntryMode::UpdateInstall:
-      return notAvailable("--update-install");
+      return runUpdateCommand(argc, argv, true);
     case EntryMode::Dump: {
       if (!hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -94,9 +196,12 @@ int run(int argc, char** argv) {
       QTextStream out(stdout);
       return runDump(out, 10.0, realSources());
     }
-    case EntryMode::Launch:
-    case EntryMode::Hook:
+    default:
       break;
+  }
+  if (const auto missing = displayMissing()) {
+    std::fprintf(stderr, "%s\n", qPrintable(*missing));
+    return 1;
   }
   return AppDelegateRun::run(argc, argv);
 }

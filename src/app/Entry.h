@@ -4,13 +4,19 @@
 #include <functional>
 
 // The process's modes, in their order of precedence.
-enum class EntryMode { Hook, SelfTest, UpdateCheck, UpdateInstall, Dump, Launch };
+enum class EntryMode { Hook, Help, Version, Unknown, SelfTest, UpdateCheck, UpdateInstall, Dump, Launch };
 
 namespace Entry {
 inline constexpr const char* kOldDomain = "local.quillmaren";
 
 // A mode word counts only when some argument equals it exactly (the executable path included).
+// After the hook, `--help` and `--version` win; an option that no mode knows gives Unknown.
 EntryMode chooseMode(const QStringList& args);
+// The options the program knows, and the usage line that lists them.
+bool knownOption(const QString& arg);
+QString usage();
+// "Quillmaren <version> (<build>)".
+QString versionLine();
 // The agent named after "--hook" (empty when nothing follows it).
 QString hookAgent(const QStringList& args);
 

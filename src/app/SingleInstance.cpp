@@ -68,3 +68,20 @@ void SingleInstance::OpenFiles(const QStringList& paths) {
       },
       Qt::QueuedConnection);
 }
+
+bool SingleInstance::installUpdate(const QString& service, int timeoutMs) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  const QDBusMessage m = QDBusMessage::createMethodCall(
+      service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface), QStringLiteral("InstallUpdate"));
+  return bus.call(m, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+void SingleInstance::InstallUpdate() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (onInstallUpdate) onInstallUpdate();
+      },
+      Qt::QueuedConnection);
+}

@@ -33,12 +33,17 @@ class SingleInstance : public QObject {
   static bool handOver(const QStringList& files, const QString& service = QString::fromLatin1(kService),
                        int timeoutMs = 15000);
 
+  // Asks the running application to install the offered update itself (it quits for the swap).
+  static bool installUpdate(const QString& service = QString::fromLatin1(kService), int timeoutMs = 15000);
+
   std::function<void()> onShowSettings;
+  std::function<void()> onInstallUpdate;
   std::function<void(const QStringList&)> onOpenFiles;
 
  public Q_SLOTS:
   Q_SCRIPTABLE void ShowSettings();
   Q_SCRIPTABLE void OpenFiles(const QStringList& paths);
+  Q_SCRIPTABLE void InstallUpdate();
 
  private:
   QString service_;

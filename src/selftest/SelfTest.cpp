@@ -10,6 +10,7 @@
 #include "smc/Fans.h"
 #include "smc/Smc.h"
 #include "sync/SyncHub.h"
+#include "updater/Updater.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -91,6 +92,7 @@ int run(int argc, char** argv) {
   nextStepRules();
   limitBadges();
   QM_CHECK(!FanControl::selfTestFailure());
+  Updater::selfTest();
   QM_CHECK(!Requirement::selfTestFailure());
   selfTest();
 

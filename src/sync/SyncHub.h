@@ -106,6 +106,9 @@ class SyncHub : public QObject {
   // the new record's key, or the error.
   using ReportPayload = std::function<QJsonObject(const QString& uid, const QString& g, int phones)>;
   void sendReport(const ReportPayload& payload, std::function<void(HostedClient::Result<QString>)> done);
+  // The bug-report sheet's upload: the record is MacReport's payload of the topic, text and contact.
+  void sendReport(const QString& topic, const QString& text, const QString& contact,
+                  std::function<void(HostedClient::Result<QString>)> done);
 
   // Answers.
   void listen();

@@ -1,6 +1,7 @@
 // Pairing, the phone list, unpairing, the stored pairing, the pairing link and its QR code.
 #include "l10n/L10n.h"
 #include "platform/SecretStore.h"
+#include "report/MacReport.h"
 #include "sync/SyncHub.h"
 #include "sync/SyncLog.h"
 #include "sync/SyncSeal.h"
@@ -306,6 +307,15 @@ void SyncHub::forgetMembers(const SyncGroup& group, QStringList uids, std::funct
   startLAN();
   syncLog(QStringLiteral("unpaired"));
   if (done) done();
+}
+
+void SyncHub::sendReport(const QString& topic, const QString& text, const QString& contact,
+                         std::function<void(HostedClient::Result<QString>)> done) {
+  sendReport(
+      [topic, text, contact](const QString& uid, const QString& g, int phones) {
+        return MacReport::payload(uid, g, phones, topic, text, contact);
+      },
+      std::move(done));
 }
 
 void SyncHub::sendReport(const ReportPayload& payload,

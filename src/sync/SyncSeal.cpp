@@ -1,8 +1,6 @@
 #include "sync/SyncSeal.h"
 
-#include <dlfcn.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/LibCrypto.h"
 
 #include <memory>
 
@@ -10,48 +8,7 @@ namespace {
 constexpr int kNonce = 12;
 constexpr int kTag = 16;
 
-// libcrypto is opened on first use instead of linked: a computer that is not paired never seals
-// anything, and a linked libcrypto costs about 1.4 MB resident from the start (its relocations and
-// symbol tables). The prototypes still come from its headers, so a mismatch does not compile.
-struct Crypto {
-#define QM_CRYPTO_FUNCTIONS(X) \
-  X(EVP_CIPHER_CTX_new)        \
-  X(EVP_CIPHER_CTX_free)       \
-  X(EVP_CIPHER_CTX_ctrl)       \
-  X(EVP_EncryptInit_ex)        \
-  X(EVP_EncryptUpdate)         \
-  X(EVP_EncryptFinal_ex)       \
-  X(EVP_DecryptInit_ex)        \
-  X(EVP_DecryptUpdate)         \
-  X(EVP_DecryptFinal_ex)       \
-  X(EVP_aes_128_gcm)           \
-  X(EVP_aes_192_gcm)           \
-  X(EVP_aes_256_gcm)           \
-  X(RAND_bytes)
-#define QM_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
-  QM_CRYPTO_FUNCTIONS(QM_CRYPTO_MEMBER)
-#undef QM_CRYPTO_MEMBER
-  bool ok = false;
-
-  // Null when the library or one of its functions is missing: sealing then fails like a bad key.
-  static const Crypto* get() {
-    static const Crypto crypto = [] {
-      Crypto c;
-      void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-      if (!lib) return c;
-      bool all = true;
-#define QM_CRYPTO_RESOLVE(name)                                                      \
-  c.name = reinterpret_cast<decltype(&::name)>(dlvsym(lib, #name, "OPENSSL_3.0.0")); \
-  all = all && c.name;
-      QM_CRYPTO_FUNCTIONS(QM_CRYPTO_RESOLVE)
-#undef QM_CRYPTO_RESOLVE
-      c.ok = all;
-      return c;  // the library stays open for the life of the program
-    }();
-    return crypto.ok ? &crypto : nullptr;
-  }
-#undef QM_CRYPTO_FUNCTIONS
-};
+using Crypto = LibCrypto;
 
 const EVP_CIPHER* cipherFor(const Crypto& c, qsizetype keySize) {
   switch (keySize) {

@@ -1,4 +1,5 @@
 // The built-in checks of phone sync: records, sealing, pairing link, timers, crew, push size, framing.
+#include "report/MacReport.h"
 #include "settings/AppSettings.h"
 #include "sync/SyncHub.h"
 #include "sync/SyncSeal.h"
@@ -116,5 +117,8 @@ bool SyncHub::selfTest() {
   const QByteArray frame = LinkFrames::wrap(payload);
   if (frame.size() != 304 || LinkFrames::size(frame.left(4)) != 300 || frame.mid(4) != payload) return false;
   const QString service = LinkFrames::serviceName(QStringLiteral("abc"));
-  return service == LinkFrames::serviceName(QStringLiteral("abc")) && !service.contains(QLatin1String("abc"));
+  if (service != LinkFrames::serviceName(QStringLiteral("abc")) || service.contains(QLatin1String("abc")))
+    return false;
+  MacReport::selfTest();
+  return true;
 }

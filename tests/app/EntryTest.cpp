@@ -21,7 +21,13 @@ TEST(Entry, ModeByPrecedenceAndExactWords) {
       {{"quillmaren", "--update-install", "--update-check"}, EntryMode::UpdateCheck},
       {{"quillmaren", "--update-install"}, EntryMode::UpdateInstall},
       {{"quillmaren", "--dump"}, EntryMode::Dump},
-      {{"quillmaren", "--dumpx", "x--hook", "-hook", "--Selftest"}, EntryMode::Launch},
+      {{"quillmaren", "x--hook", "sounds.notchsounds"}, EntryMode::Launch},
+      {{"quillmaren", "--dumpx"}, EntryMode::Unknown},
+      {{"quillmaren", "-hook"}, EntryMode::Unknown},
+      {{"quillmaren", "--Selftest", "--dump"}, EntryMode::Unknown},
+      {{"quillmaren", "--demo"}, EntryMode::Launch},
+      {{"quillmaren", "--dump", "--version"}, EntryMode::Version},
+      {{"quillmaren", "--bogus", "--help"}, EntryMode::Help},
       {{"--hook"}, EntryMode::Hook},  // the executable path counts too
   };
   for (const auto& c : cases) EXPECT_EQ(Entry::chooseMode(c.args), c.mode) << c.args.join(' ').toStdString();
@@ -131,5 +137,48 @@ TEST(Entry, ModesNotBuiltYetSaySoAndFail) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 1) << flag;
     EXPECT_TRUE(p.readAllStandardError().contains("not available")) << flag;
+  }
+}
+
+// The built program without a display: information modes answer, the island says it needs a
+// display on one line and exits 1 (never an abort), and unknown options are refused with the usage.
+TEST(Entry, OptionsAndMissingDisplayEndCleanly) {
+  const QString program = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+  const struct {
+    QStringList args;
+    const char* display;  // "" unset
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--version"}, "", 0, "Quillmaren 1.0.0 (1)\n", ""},
+      {{"--help"}, "", 0, "usage: quillmaren", ""},
+      {{"--bogus"}, ":0", 2, "", "unknown option --bogus\nusage: quillmaren"},
+      {{"-x"}, "", 2, "", "unknown option -x"},
+      {{}, "", 1, "", "no display"},
+      {{"--demo"}, "", 1, "", "no display"},
+      {{}, ":987", 1, "", "cannot open the display :987"},
+  };
+  for (const auto& c : cases) {
+    TempHome home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("DISPLAY");
+    if (*c.display) env.insert("DISPLAY", c.display);
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    p.setProcessEnvironment(env);
+    p.start(program, c.args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    SCOPED_TRACE(c.args.join(' ').toStdString() + " / " + err.toStdString());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+    EXPECT_TRUE(err.contains(c.err));
+    if (c.status == 1) {
+      EXPECT_EQ(err.count('\n'), 1) << "one line";
+    }
   }
 }

@@ -1,8 +1,10 @@
-// `make install` lays out a prefix in which the installed command finds its desktop program, and the
-// desktop entry and file type that let a file manager open sound packs with it.
+// `make install` lays out a prefix with the installation folder (the command and its desktop
+// program), bin/quillmaren linking into it, and the desktop entry and file type that let a file
+// manager open sound packs with it.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -15,10 +17,12 @@ TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
   const QString p = prefix.path();
-  for (const char* file :
-       {"/bin/quillmaren", "/libexec/quillmaren/quillmaren-app", "/share/applications/quillmaren.desktop",
-        "/share/mime/packages/quillmaren.xml", "/share/icons/hicolor/scalable/apps/quillmaren.svg"})
+  for (const char* file : {"/bin/quillmaren", "/lib/quillmaren/quillmaren", "/lib/quillmaren/quillmaren-app",
+                           "/share/applications/quillmaren.desktop", "/share/mime/packages/quillmaren.xml",
+                           "/share/icons/hicolor/scalable/apps/quillmaren.svg"})
     EXPECT_TRUE(QFile::exists(p + QString::fromLatin1(file))) << file;
+
+  EXPECT_EQ(QFile::symLinkTarget(p + "/bin/quillmaren"), p + "/lib/quillmaren/quillmaren");
 
   QFile desktop(p + "/share/applications/quillmaren.desktop");
   ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
@@ -27,7 +31,7 @@ TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
   EXPECT_TRUE(entry.contains(exec)) << entry.constData();
   EXPECT_TRUE(entry.contains("MimeType=application/x-quillmaren-sounds;"));
 
-  // The installed command hands every mode but the hook to the program in libexec.
+  // The installed command hands every mode but the hook to the program beside it.
   QProcess run;
   run.start(p + "/bin/quillmaren", {"--selftest"});
   ASSERT_TRUE(run.waitForFinished(60000));

@@ -11,6 +11,7 @@
 #include "support/TempHome.h"
 #include "sync/SyncHub.h"
 #include "sync/SyncSeal.h"
+#include "ui/settings/ReportSheet.h"
 
 #include <gtest/gtest.h>
 #include <QJsonArray>
@@ -445,6 +446,47 @@ TEST_F(SyncHubTest, ReportGoesUnderAOneOffIdentityWhenUnpaired) {
   ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_EQ(result.error.code, HostedClient::kUserAuthenticationRequired);
   EXPECT_EQ(fake.count("POST", "/reports"), 1);
+}
+
+// The bug-report sheet through the paired hub to the hosted database: the stored record is the
+// payload of what was typed, and no key, token, pairing text or home path.
+TEST_F(SyncHubTest, ReportFromTheSheetCarriesNoSecret) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  ReportSheet sheet;
+  sheet.setHub(hub.get());
+  EXPECT_FALSE(sheet.canSend());  // nothing typed yet
+  sheet.setText("Pairing stopped after sleep");
+  sheet.setContact("me@example.com");
+  ASSERT_TRUE(sheet.canSend());
+  sheet.send();
+  EXPECT_FALSE(sheet.canSend());
+  ASSERT_TRUE(waitUntil([&] { return !sheet.busy(); }));
+  ASSERT_FALSE(sheet.code().isEmpty()) << sheet.problem().toStdString();
+  EXPECT_EQ(sheet.reportCode(), sheet.code().right(6));
+  EXPECT_FALSE(sheet.canSend()) << "one presentation sends one report";
+
+  const QJsonObject record = fake.get("reports/" + sheet.code()).toObject();
+  EXPECT_EQ(record.value("uid"), "mac-uid");
+  EXPECT_EQ(record.value("g"), "GROUPID");
+  EXPECT_EQ(record.value("text").toString(), QString(L("Khác") + ": Pairing stopped after sleep"));
+  EXPECT_EQ(record.value("contact"), "me@example.com");
+  const QByteArray stored = QJsonDocument(record).toJson(QJsonDocument::Compact);
+  for (const QString& secret : {SyncSeal::base64url(QByteArray(32, 'k')), QString("r+/="), fake.validToken,
+                                config.apiKey, hub->pairingText(), home.path()})
+    EXPECT_FALSE(stored.contains(secret.toUtf8())) << secret.toStdString() << " in " << stored.constData();
+
+  // A refused upload shows the sheet's own text and allows another try.
+  ReportSheet again;
+  again.setText("x");
+  config.database = "http://127.0.0.1:1/";
+  auto offline = makeHub(true);
+  again.setHub(offline.get());
+  again.send();
+  ASSERT_TRUE(waitUntil([&] { return !again.busy(); }));
+  EXPECT_EQ(again.problem(), L("Không gửi được báo lỗi. Thử lại khi có mạng."));
+  EXPECT_TRUE(again.code().isEmpty());
+  EXPECT_TRUE(again.canSend());
 }
 
 TEST(SyncRedaction, QueryStringsAndSecretsNeverReachALine) {

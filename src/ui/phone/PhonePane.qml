@@ -12,6 +12,13 @@ Item {
     property alias model: paneModel
     PhonePaneModel { id: paneModel }
 
+    Loader {
+        active: paneModel.showReport
+        sourceComponent: Component {
+            ReportSheetView { onDismissed: paneModel.showReport = false }
+        }
+    }
+
     Component.onCompleted: paneModel.setShown(true)
     Component.onDestruction: paneModel.setShown(false)
 

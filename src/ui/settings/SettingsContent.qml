@@ -107,5 +107,14 @@ Item {
     Connections {
         target: content.root
         function onPaneChanged() { content.showPane() }
+        function onShowReport() { report.active = true }
+    }
+    // The bug-report sheet, made afresh for each presentation.
+    Loader {
+        id: report
+        active: false
+        sourceComponent: Component {
+            ReportSheetView { onDismissed: report.active = false }
+        }
     }
 }

@@ -37,12 +37,25 @@ Column {
         font.pixelSize: Design.smallFontSize
     }
     Button {
+        id: install
+        objectName: "updateInstall"
         visible: footer.model.button !== ""
         highlighted: true
-        text: footer.model.button
         onClicked: footer.model.install()
+        contentItem: Row {
+            spacing: 5
+            SymbolIcon { name: "arrow.down"; size: 13; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: footer.model.button
+                color: "white"
+                textFormat: Text.PlainText
+                font: install.font
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
     }
     PaneText {
+        id: note
         visible: footer.model.note !== ""
         width: Design.sidebarWidth - 20
         text: footer.model.note
@@ -50,6 +63,9 @@ Column {
         maximumLineCount: 2
         elide: Text.ElideRight
         font.pixelSize: Design.smallFontSize
+        HoverHandler { id: noteHover }
+        ToolTip.visible: noteHover.hovered
+        ToolTip.text: footer.model.note
     }
     PaneText {
         visible: footer.model.error !== ""
@@ -59,5 +75,8 @@ Column {
         maximumLineCount: 1
         elide: Text.ElideRight
         font.pixelSize: Design.smallFontSize
+        HoverHandler { id: errorHover }
+        ToolTip.visible: errorHover.hovered
+        ToolTip.text: footer.model.error
     }
 }
