@@ -19,10 +19,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#if __has_include("agents/HookProcess.h")
 #include "agents/HookProcess.h"
-#define QM_HAVE_HOOK 1
-#endif
 
 namespace Entry {
 
@@ -80,19 +77,8 @@ QStringList arguments(int argc, char** argv) {
   return out;
 }
 
-int notAvailable(const char* what) {
-  std::fprintf(stderr, "quillmaren: %s is not available in this build yet.\n", what);
-  return 1;
-}
-
 int runHookMode(const QStringList& args) {
-#ifdef QM_HAVE_HOOK
   return runHook(hookAgent(args));
-#else
-  // The agent bridge's hook entry plugs in here once it is part of the build.
-  Q_UNUSED(args);
-  return notAvailable("--hook");
-#endif
 }
 
 bool hasDisplay() {

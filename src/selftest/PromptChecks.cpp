@@ -122,7 +122,7 @@ void agentModes() {
   const QString configPath = folder + QStringLiteral("/config.json");
   const AgentAsks::HookServices services = AgentAsks::HookServices::standard();
   const QJsonObject codexInput{{"permission_mode", "default"},
-                               {"transcript_path", folder + QStringLiteral("/rollout.jsonl")}};
+                               {"transcript_path", QString(folder + QStringLiteral("/rollout.jsonl"))}};
   const auto codexMode = AgentAsks::approvalMode(AgentKind::codex, codexInput, configPath, services);
   QM_CHECK(codexMode == QStringLiteral("auto_review"));
   QM_CHECK(AgentAsks::selfApproved(*codexMode, QStringLiteral("exec_command")));
