@@ -39,7 +39,7 @@ class NoActions : public NotchActions {
   void extendTimer(int) override {}
   void stopTimer() override {}
   void setMirrorOn(bool) override {}
-  void pickShelfFiles() override {}
+  void pickShelfFiles(bool) override {}
   void quit() override {}
   void openLink(const QUrl&) override {}
   void reveal(const QUrl&) override {}

@@ -134,7 +134,7 @@ class BenchDesktop final : public Desktop {
   }
   QList<RunningApp> runningApps() override { return apps_.read(QDateTime::currentDateTimeUtc()); }
   bool openApp(const QString&) override { return false; }
-  void pickFiles(const QString&, std::function<void(QList<QUrl>)>) override {}
+  void pickFiles(const QString&, std::function<void(QList<QUrl>)>, bool) override {}
   void setPetPose(int) override {}
 
  private:

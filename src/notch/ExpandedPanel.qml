@@ -78,7 +78,7 @@ Item {
                             text: meter.modelData.percent
                             textFormat: Text.PlainText
                             color: "white"
-                            font.pixelSize: 7.5
+                            font.pixelSize: 8
                             font.bold: true
                         }
                     }

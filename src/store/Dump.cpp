@@ -97,7 +97,7 @@ QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& sett
       << QStringLiteral("Devices: ") + names.join(QStringLiteral(", "))
       << dumpBatteryLine(r.battery, r.calendarAuthorized)
       << QStringLiteral("Temperature: ") +
-             (hot ? celsius(hot->celsius) + QLatin1Char(' ') + hot->name : QStringLiteral("none"));
+             (hot ? QString(celsius(hot->celsius) + QLatin1Char(' ') + hot->name) : QStringLiteral("none"));
   for (const ThermalReading& t : r.thermals)
     out << QStringLiteral("  ") + t.name + QStringLiteral(": ") + celsius(t.celsius);
   for (const FanReading& f : r.fans)

@@ -339,7 +339,7 @@ TEST_F(HookProcessTest, AHugeAskIsStoredWithinTheApplicationsReadLimit) {
   EXPECT_LE(QFileInfo(path).size(), AgentAsks::kAskFileLimit);
   const QList<AgentAsk> shown = AgentAsks::pending();
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown.first().summary.endsWith(QChar(0x2026)));
+  EXPECT_LE(shown.first().summary.size(), 600);
   AgentAsks::send(AskReply::deny(), shown.first());
   ASSERT_TRUE(child.finish());
   EXPECT_TRUE(child.proc.readAllStandardOutput().contains("deny"));

@@ -33,9 +33,9 @@ TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
 
   // The installed command hands every mode but the hook to the program beside it.
   QProcess run;
-  run.start(p + "/bin/quillmaren", {"--selftest"});
+  run.start(p + "/bin/quillmaren", {"--version"});
   ASSERT_TRUE(run.waitForFinished(60000));
-  EXPECT_TRUE(run.readAllStandardError().contains("--selftest")) << "the desktop program did not answer";
+  EXPECT_TRUE(run.readAllStandardOutput().startsWith("Quillmaren ")) << "the desktop program did not answer";
 
   // The root-only fan helper is never part of a plain install: systemd would not read its units here.
   for (const char* file : {"/libexec/quillmaren-fanhelper", "/lib/systemd/system/quillmaren-fanhelper.socket",

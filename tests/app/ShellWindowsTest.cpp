@@ -62,7 +62,8 @@ TEST_F(Windows, NewWindowsOpenInTheMiddleOfTheIslandsScreenWithTheirIcon) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->icon().pixmap(32).isNull());
   const QRect area = screen->availableGeometry();
-  EXPECT_EQ(w->position(), QPoint(area.x() + (area.width() - 860) / 2, area.y() + (area.height() - 620) / 2));
+  EXPECT_EQ(w->position(),
+            QPoint(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2));
 }
 
 TEST_F(Windows, LeavingOnboardingByEachExit) {

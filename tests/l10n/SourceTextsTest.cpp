@@ -42,9 +42,11 @@ TEST(SourceTexts, EveryLiteralLookupHasAnEnglishEntry) {
   const QHash<QString, QString> en = L10n::table("en");
   ASSERT_FALSE(en.isEmpty());
 
-  // L("…"), L(QStringLiteral("…")), L(QString::fromUtf8("…")), L(u8"…"), with arguments or without.
+  // L("…"), L(QStringLiteral("…")), L(QString::fromUtf8("…")), L(u8"…"), with arguments or without;
+  // a literal written in adjacent pieces counts as one text.
   static const QRegularExpression lookup(
-      R"re(\bL\(\s*(?:QStringLiteral\(\s*|QString::fromUtf8\(\s*|QLatin1String\(\s*)?(?:u8)?"((?:[^"\\]|\\.)*)")re");
+      R"re(\bL\(\s*(?:QStringLiteral\(\s*|QString::fromUtf8\(\s*|QLatin1String\(\s*)?(?:u8)?("(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*))re");
+  static const QRegularExpression piece(R"re("((?:[^"\\]|\\.)*)")re");
   int found = 0;
   QStringList missing;
   QDirIterator it(root, {"*.cpp", "*.h", "*.qml"}, QDir::Files, QDirIterator::Subdirectories);
@@ -54,7 +56,9 @@ TEST(SourceTexts, EveryLiteralLookupHasAnEnglishEntry) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString code = QString::fromUtf8(f.readAll());
     for (auto m = lookup.globalMatch(code); m.hasNext();) {
-      const QString source = unescape(m.next().captured(1));
+      QString joined;
+      for (auto p = piece.globalMatch(m.next().captured(1)); p.hasNext();) joined += p.next().captured(1);
+      const QString source = unescape(joined);
       ++found;
       if (!hasEnglish(en, source)) missing.append(path.mid(root.size() + 1) + ": " + source);
     }

@@ -62,7 +62,9 @@ TEST(MediaFeed, MirrorFollowsTheIslandAndHidesItsOwnCamera) {
   feed.attach(view);
   feed.setAudio(&sensors);
   QStringList events;
-  Track::setListener([&](const QString& name, const QVariantMap&) { events << name; });
+  Track::setListener([&](const QString& name, const QVariantMap&) {
+    if (name.startsWith("mirror")) events << name;
+  });
   model.setExpanded(true);
   view.openMirror();
   EXPECT_TRUE(model.mirrorOn());
