@@ -89,7 +89,7 @@ QStringList dumpTableTail(const QList<JobAlert>& alerts, const AppSettings& sett
   for (const Device& d : r.devices)
     names << d.name + (d.battery ? QStringLiteral(" (") + *d.battery + QLatin1Char(')') : QString());
   const QLocale locale;
-  const auto celsius = [&](double v) { return locale.toString(v, 'f', 1) + QStringLiteral("°C"); };
+  const auto celsius = [&](double v) -> QString { return locale.toString(v, 'f', 1) + QStringLiteral("°C"); };
   const auto hot = Thermals::hottest(r.thermals);
 
   QStringList out = dumpAlertLines(alerts);

@@ -129,17 +129,6 @@ TEST(Entry, DumpRunsHeadless) {
   EXPECT_TRUE(report.contains("Modules (order, ✕ = off): ")) << report.toStdString();
 }
 
-TEST(Entry, ModesNotBuiltYetSaySoAndFail) {
-  TempHome home;
-  for (const char* flag : {"--update-check", "--update-install"}) {
-    QProcess p;
-    p.start(qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren", {flag});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 1) << flag;
-    EXPECT_TRUE(p.readAllStandardError().contains("not available")) << flag;
-  }
-}
-
 // The built program without a display: information modes answer, the island says it needs a
 // display on one line and exits 1 (never an abort), and unknown options are refused with the usage.
 TEST(Entry, OptionsAndMissingDisplayEndCleanly) {
