@@ -11,6 +11,7 @@
 #include "notch/LockPanel.h"
 #include "notch/NotchView.h"
 #include "platform/Json.h"
+#include "platform/ProcessTable.h"
 #include "platform/Temperatures.h"
 #include "platform/linux/BluezDevices.h"
 #include "settings/AppSettings.h"
@@ -24,8 +25,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QProcess>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 
@@ -81,6 +85,49 @@ QByteArray calendar(const QString& uid, const QString& summary, const QDateTime&
           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
       .toUtf8();
 }
+
+// The machine's proc tree with only the given processes and their descendants: what else runs here
+// (a CI run's make, other tests' children) stays out of the island. Refreshed while it lives, so
+// children started later join.
+class OwnProcesses {
+ public:
+  explicit OwnProcesses(const QString& dir) : dir_(dir) {
+    QDir().mkpath(dir_);
+    for (const QString& name :
+         QDir(QStringLiteral("/proc")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      bool numeric = false;
+      name.toInt(&numeric);
+      if (!numeric) QFile::link(QStringLiteral("/proc/") + name, dir_ + '/' + name);
+    }
+    Proc::setRoot(dir_);
+    QObject::connect(&refresh_, &QTimer::timeout, [this] { link(); });
+    refresh_.start(100);
+  }
+  ~OwnProcesses() { Proc::setRoot(QStringLiteral("/proc")); }
+  void add(qint64 pid) {
+    roots_ << int32_t(pid);
+    link();
+  }
+
+ private:
+  void link() {
+    QSet<int32_t> keep(roots_.begin(), roots_.end());
+    const std::vector<PInfo> all = Proc::all(QStringLiteral("/proc"));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const PInfo& p : all)
+        if (keep.contains(p.ppid) && !keep.contains(p.pid)) grew = (keep.insert(p.pid), true);
+    }
+    for (int32_t pid : keep) {
+      const QString name = QString::number(pid);
+      if (!QFileInfo(dir_ + '/' + name).isSymLink())
+        QFile::link(QStringLiteral("/proc/") + name, dir_ + '/' + name);
+    }
+  }
+  QString dir_;
+  QList<int32_t> roots_;
+  QTimer refresh_;
+};
 
 class Wiring : public ::testing::Test {
  protected:
@@ -247,10 +294,12 @@ TEST_F(Wiring, BuildProcessReachesTheIslandAndHidesQuietly) {
   QDir().mkpath(folder);
   ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/cargo"));
   home.write("shop/build", "sleep 120\ntrue\n");
+  OwnProcesses procs(home.path() + "/proc");
   QProcess cargo;
   cargo.setWorkingDirectory(folder);
   cargo.start(folder + "/cargo", {"build"});
   ASSERT_TRUE(cargo.waitForStarted());
+  procs.add(cargo.processId());
   AppSettings::shared().setDoneAfter(1);
   AppDelegate& app = launch();
   auto buildChip = [&] {
