@@ -17,14 +17,15 @@ Column {
     component Slot: AbstractButton {
         id: slot
         required property BadgeBoarding m
-        required property bool right
-        readonly property string key: right ? "sidetrue" : "sidefalse"
-        objectName: right ? "addRight" : "addLeft"
+        // Not "right": every Item already has that (an anchor line).
+        required property bool rightSide
+        readonly property string key: rightSide ? "sidetrue" : "sidefalse"
+        objectName: rightSide ? "addRight" : "addLeft"
         width: 34
         height: 34
         ToolTip.visible: hovered
-        ToolTip.text: right ? Tr.L("Thêm bên phải") : Tr.L("Thêm bên trái")
-        onClicked: m.add(slot.right)
+        ToolTip.text: rightSide ? Tr.L("Thêm bên phải") : Tr.L("Thêm bên trái")
+        onClicked: m.add(slot.rightSide)
         contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "plus"; size: 13; color: Design.paneSecondary } }
         background: Canvas {
             onPaint: {
@@ -50,7 +51,7 @@ Column {
             keys: ["text/plain"]
             onEntered: m.enter(slot.key)
             onExited: m.leave(slot.key)
-            onDropped: drop => { m.leave(slot.key); if (m.dropOnSlot([drop.text], slot.right)) drop.accept() }
+            onDropped: drop => { m.leave(slot.key); if (m.dropOnSlot([drop.text], slot.rightSide)) drop.accept() }
         }
     }
 
@@ -95,7 +96,7 @@ Column {
         Row {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
-            Slot { m: board.model; right: false; visible: board.model.leftSlot }
+            Slot { m: board.model; rightSide: false; visible: board.model.leftSlot }
             Repeater { model: board.model.left; delegate: Tile { m: board.model } }
         }
         Rectangle {
@@ -110,7 +111,7 @@ Column {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
             Repeater { model: board.model.right; delegate: Tile { m: board.model } }
-            Slot { m: board.model; right: true; visible: board.model.rightSlot }
+            Slot { m: board.model; rightSide: true; visible: board.model.rightSlot }
         }
     }
     PaneText {

@@ -39,6 +39,7 @@ class SettingsState : public ::testing::Test {
     L10n::testing = true;
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
+    Prefs::standard().set(QStringLiteral("items"), QByteArray("[]"));  // not the first-run pair
     StoreSources s = realSources(home.path() + "/proc", desktop);
     s.attention = std::make_shared<NoAttention>();
     s.build = std::make_shared<NoBuildSource>();

@@ -170,12 +170,13 @@ TEST_F(Views, ProfileImportIsWholeOrNothing) {
   const QString good = write("good.json", QJsonDocument(o).toJson());
   EXPECT_EQ(Appearance::importProfile(good), std::nullopt);
   EXPECT_EQ(settings.motion(), Motion::snappy);
-  // Repeated ids count once; the missing modules follow in catalogue order.
+  // Unknown words go, a repeated id stays repeated, the missing modules follow in catalogue order.
   const ModuleList modules = settings.modules();
-  EXPECT_EQ(modules.size(), ModuleID::allCases().size());
+  ASSERT_EQ(modules.size(), ModuleID::allCases().size() + 1);
   EXPECT_EQ(modules[0], ModuleID::media);
-  EXPECT_EQ(modules[1], ModuleID::agents);
-  EXPECT_EQ(modules[2], ModuleID::ci);
+  EXPECT_EQ(modules[1], ModuleID::media);
+  EXPECT_EQ(modules[2], ModuleID::agents);
+  EXPECT_EQ(modules[3], ModuleID::ci);
 
   o["motion"] = "wobbly";
   const QString bad = write("bad.json", QJsonDocument(o).toJson());
