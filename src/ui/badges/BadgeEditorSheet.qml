@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -259,10 +260,11 @@ Popup {
                 Repeater {
                     model: ["😀", "😎", "🥳", "😺", "👍", "🙌", "👀", "💯", "🎉", "❤️", "⭐", "🌈", "🍕", "🎮", "📦", "🔔"]
                     delegate: AbstractButton {
+                        id: emoji
                         required property string modelData
                         width: 36; height: 36
-                        contentItem: Text { text: parent.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                        onClicked: { field.insert(field.cursorPosition, modelData); pg.e.useText(field.text); emojiPop.close() }
+                        contentItem: Text { text: emoji.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
+                        onClicked: { field.insert(field.cursorPosition, emoji.modelData); pg.e.useText(field.text); emojiPop.close() }
                     }
                 }
             }
