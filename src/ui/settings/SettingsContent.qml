@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillmaren
@@ -114,8 +113,10 @@ Item {
     Loader {
         id: report
         active: false
-        sourceComponent: Component {
-            ReportSheetView { onDismissed: report.active = false }
-        }
+        sourceComponent: Component { ReportSheetView {} }
+    }
+    Connections {
+        target: report.item
+        function onDismissed() { report.active = false }
     }
 }
