@@ -164,7 +164,6 @@ TEST_F(Views, ProfileExportIsAtomicAndReportsFailure) {
 }
 
 TEST_F(Views, ProfileImportIsWholeOrNothing) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   QJsonObject o = settings.profile().toJson();
   o["modules"] = QJsonArray{"media", "media", "agents", "nonsense"};
   o["motion"] = "snappy";
