@@ -13,10 +13,12 @@ Item {
     implicitHeight: kind === "none" ? 0 : size
     width: implicitWidth
     height: implicitHeight
-    Loader {
+    // Not a Loader: with bound components (this file's pragma) Qt 6.4 refuses to load an inline one.
+    BadgeItem {
+        visible: i.kind === "badge"
         anchors.centerIn: parent
-        active: i.kind === "badge"
-        sourceComponent: BadgeItem { badge: i.icon.badge; size: i.size }
+        badge: i.kind === "badge" ? i.icon.badge : ({})
+        size: i.size
     }
     AppIconItem {
         visible: i.kind === "app"

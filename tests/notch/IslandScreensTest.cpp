@@ -255,10 +255,15 @@ TEST_F(IslandScreens, ApplicationIconsAndTooltips) {
   build.jobs[0].title = "make -j8 release";
   build.jobs[0].detail = "42%";
   build.jobs[0].url = QUrl("https://ci.example.org/jobs/7");
-  view->edit().items = {editor, make};
-  view->edit().states = {state(editor, 1), build};
+  // An item with the user's own badge as its icon: a plate of its own colour.
+  WatchItem own = item("Own", WatchItem::Kind::process);
+  own.icon = Badge{};
+  own.icon->color = "#10E030";
+  view->edit().items = {editor, make, own};
+  view->edit().states = {state(editor, 1), build, state(own, 1)};
   const QImage chips = shot("icons-chips");
   EXPECT_TRUE(holds(chips, QColor(230, 40, 200))) << "no application icon among the chips";
+  EXPECT_TRUE(holds(chips, QColor(0x10, 0xE0, 0x30))) << "no badge icon among the chips";
   QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
   EXPECT_NE(findItem(top, "chipIcon-agent-app"), nullptr);
 
