@@ -6,74 +6,81 @@ import Quillmaren
 Rectangle {
     id: b
     required property var badge
+    // A view with no badge to show yet (an editor being opened) hands an empty object: an empty
+    // plate then, not a binding to nothing.
+    readonly property var face: b.badge && b.badge.content !== undefined ? b.badge : b.blank
+    readonly property var blank: ({ content: "", plate: "transparent", ink: "transparent", symbol: "",
+                                    symbolSize: 1, text: "", fontSize: 1, radius: 0, inset: 0, artSize: 0,
+                                    picture: "", frames: 0, stripFrames: 1, firstFrame: 0, frameMs: 100,
+                                    pixel: false, phase: 0, border: false })
     property real size: 16
-    implicitWidth: badge.content === "text" ? Math.max(size, label.implicitWidth + 2 * badge.inset) : size
+    implicitWidth: b.face.content === "text" ? Math.max(size, label.implicitWidth + 2 * b.face.inset) : size
     implicitHeight: size
     width: implicitWidth
     height: implicitHeight
-    radius: badge.radius
-    color: badge.plate
+    radius: b.face.radius
+    color: b.face.plate
     clip: true
     Symbol {
-        visible: b.badge.content === "symbol"
+        visible: b.face.content === "symbol"
         anchors.centerIn: parent
-        name: b.badge.symbol
-        color: b.badge.ink
-        size: b.badge.symbolSize
+        name: b.face.symbol
+        color: b.face.ink
+        size: b.face.symbolSize
     }
     Text {
         id: label
-        visible: b.badge.content === "text"
+        visible: b.face.content === "text"
         anchors.centerIn: parent
-        text: b.badge.text
+        text: b.face.text
         textFormat: Text.PlainText
-        color: b.badge.ink
-        font.pixelSize: Math.max(1, Math.round(b.badge.fontSize))
+        color: b.face.ink
+        font.pixelSize: Math.max(1, Math.round(b.face.fontSize))
         font.bold: true
     }
     // A picture fills the badge's own shape (round or rounded), not its square.
     ArtworkItem {
-        visible: b.badge.content === "picture"
+        visible: b.face.content === "picture"
         anchors.fill: parent
         radius: b.radius
-        source: b.badge.content === "picture" ? b.badge.picture : ""
+        source: b.face.content === "picture" ? b.face.picture : ""
     }
     AnimatedImage {
-        readonly property bool on: b.badge.content === "animation" && b.badge.frames === 0
+        readonly property bool on: b.face.content === "animation" && b.face.frames === 0
         visible: on
         anchors.centerIn: parent
-        width: b.badge.artSize
-        height: b.badge.artSize
-        source: on ? b.badge.picture : ""
+        width: b.face.artSize
+        height: b.face.artSize
+        source: on ? b.face.picture : ""
         fillMode: Image.PreserveAspectFit
         cache: false
         playing: on && b.visible
     }
-    Image { id: sheet; visible: false; source: strip.on ? b.badge.picture : ""; cache: false }
+    Image { id: sheet; visible: false; source: strip.on ? b.face.picture : ""; cache: false }
     AnimatedSprite {
         id: strip
-        readonly property bool on: b.badge.content === "animation" && b.badge.frames > 0
-        readonly property int cell: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.badge.stripFrames)))
+        readonly property bool on: b.face.content === "animation" && b.face.frames > 0
+        readonly property int cell: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.face.stripFrames)))
         visible: on
         anchors.centerIn: parent
-        width: b.badge.artSize
-        height: b.badge.artSize
-        source: on ? b.badge.picture : ""
-        frameCount: Math.max(1, b.badge.frames)
-        frameX: b.badge.firstFrame * cell
+        width: b.face.artSize
+        height: b.face.artSize
+        source: on ? b.face.picture : ""
+        frameCount: Math.max(1, b.face.frames)
+        frameX: b.face.firstFrame * cell
         frameWidth: cell
         frameHeight: Math.max(1, sheet.implicitHeight)
-        frameDuration: Math.max(1, b.badge.frameMs)
+        frameDuration: Math.max(1, b.face.frameMs)
         interpolate: false
         // Pixel art is scaled without smoothing.
-        smooth: !b.badge.pixel
+        smooth: !b.face.pixel
         running: on && b.visible && sheet.status === Image.Ready
         // Start on the frame the shared epoch puts on show, so every copy moves in step.
-        onRunningChanged: if (running) currentFrame = b.badge.phase
+        onRunningChanged: if (running) currentFrame = b.face.phase
     }
     // The border is stroked over the content.
     Rectangle {
-        visible: b.badge.border
+        visible: b.face.border
         anchors.fill: parent
         radius: b.radius
         color: "transparent"

@@ -13,6 +13,7 @@
 #include "updater/Updater.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,9 @@ void usePrivateHome() {
                                                      {"XDG_STATE_HOME", "/.local/state"},
                                                      {"XDG_CACHE_HOME", "/.cache"}};
   for (const auto& [name, sub] : xdg) ::setenv(name, QByteArray(privateHome + sub).constData(), 1);
+  // The sound checks' audio client leaves its folder in the runtime folder: a private one too.
+  const QByteArray runtime = privateHome + "/run";
+  if (::mkdir(runtime.constData(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
 }
 
 }  // namespace
@@ -69,7 +73,8 @@ bool broken(const char* fixture) {
 }
 
 QString fixture(const char* name, const QString& text) {
-  return broken(name) ? text + QStringLiteral("\u0001broken") : text;
+  // Spoilt as a whole: a reader that skips a bad line would pass a text with only its end spoilt.
+  return broken(name) ? QStringLiteral("\u0001broken") : text;
 }
 
 QString tempFolder() {

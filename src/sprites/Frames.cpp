@@ -32,11 +32,16 @@ double Frames::total() const {
 const QImage& Frames::imageAt(double t) const {
   const double total = this->total();
   if (images.size() >= 2 && !delays.isEmpty() && total > 0) {
+    // Whole microseconds: a moment exactly at a frame's start shows that frame, which sums of
+    // decimal delays (0.2 + 0.1) would miss.
+    auto us = [](double s) { return std::llround(s * 1e6); };
     double r = std::fmod(t, total);
     if (r < 0) r += total;
+    qint64 left = us(r);
     for (qsizetype i = 0; i < delays.size() && i < images.size(); ++i) {
-      if (r < delays[i]) return images[i];
-      r -= delays[i];
+      const qint64 d = us(delays[i]);
+      if (left < d) return images[i];
+      left -= d;
     }
     return images.last();
   }

@@ -22,8 +22,8 @@ bool notchChecks() {
   QList<Badge> sent{a, b};
   for (int i = 0; i < 10; ++i) sent << c;
   const QList<Badge> cleaned = SyncNotch::clean(sent, {a}, [](const QString&) { return false; });
-  // A, B and one C: the copies of C share one id and count once.
-  if (cleaned.size() != 3 || cleaned[0].image != a.image) return false;
+  // A side holds four: A, B and the first two copies of C (copies pass as sent).
+  if (cleaned.size() != 4 || cleaned[0].image != a.image || cleaned[3].id != c.id) return false;
   if (cleaned[1].image || cleaned[1].sprite || cleaned[1].color) return false;
 
   return SyncNotch::hex(QStringLiteral("#00f5d4")) == QStringLiteral("#00F5D4") &&

@@ -80,7 +80,6 @@ bool xdotool(const QStringList& args) {
 }  // namespace
 
 TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   if (qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "running as the child";
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   if (xvfb.isEmpty()) {
@@ -242,7 +241,6 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
 // and the card apart, so the desktop shows around and between them, and the card draws its
 // diagonal gradient.
 TEST(PanelX11Child, CardToastWithoutACompositor) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   ASSERT_FALSE(NotchPanel::compositing());
   TempHome home;

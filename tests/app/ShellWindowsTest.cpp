@@ -54,7 +54,6 @@ TEST_F(Windows, ClosingOnboardingHidesTheSameWizard) {
 // A new window of ours carries the application's picture and, whether or not a window manager
 // places it, opens in the middle of the island's screen.
 TEST_F(Windows, NewWindowsOpenInTheMiddleOfTheIslandsScreenWithTheirIcon) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   windows.islandScreen = [screen] { return screen; };

@@ -1,4 +1,5 @@
 // The sprite catalogue, frame decoding of strips and GIFs, and the cached animation lookup.
+#include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "sprites/Animations.h"
 #include "sprites/Frames.h"
@@ -126,7 +127,6 @@ TEST(FrameDecoding, StripsAreCutIntoEqualFrames) {
 }
 
 TEST(FrameDecoding, GifsKeepTheirDelaysAndTheFrameAtAMoment) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   const auto f = Frames::gif(fixturePath("badges/three.gif"));
   ASSERT_TRUE(f);
   ASSERT_EQ(f->images.size(), 3);
@@ -150,7 +150,7 @@ TEST(FrameDecoding, GifsKeepTheirDelaysAndTheFrameAtAMoment) {
 }
 
 TEST(FrameDecoding, OutsidePicturesPastTheLimitsAreRefused) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
+  L10n::testing = true;  // the refusals in their source wording
   QTemporaryDir dir;
   QFile big(dir.filePath("big.png"));
   ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -188,6 +188,7 @@ TEST(FrameDecoding, OutsidePicturesPastTheLimitsAreRefused) {
   const auto many = Frames::gif(fixturePath("badges/many.gif"));
   ASSERT_TRUE(many);
   EXPECT_EQ(many->images.size(), Frames::kMaxFrames);
+  L10n::testing = false;
 }
 
 TEST(AnimationLookup, BadgesResolveToCachedFrames) {

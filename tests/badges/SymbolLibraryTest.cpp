@@ -22,7 +22,7 @@ bool drawn(const QImage& image) {
 bool notASymbol(const QString& s) {
   static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|fr|permission)\\."));
   static const QRegularExpression file(
-      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload)$|\\.so(\\.[0-9]+)*$"));
+      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload|tar|new|old)$|\\.so(\\.[0-9]+)*$"));
   static const QStringList keys{"analytics.off",    "app.language",  "calendar.folders",  "items.unreadable",
                                 "permission.ask",   "py.test",       "quillmaren.sounds", "quillmaren.app",
                                 "quillmaren.media", "application.id"};
@@ -37,7 +37,7 @@ QMap<QString, QString> namesInSources() {
   static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
   static const QRegularExpression dotted(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z0-9]+)+$"));
   static const QRegularExpression cppSymbol(
-      QStringLiteral("\\b(symbol|symbolName|artSymbol)\\s*=|\\bsymbol\\s*\\("));
+      QStringLiteral("\\b(symbol|symbolName|artSymbol)\\s*=(?!=)|\\bsymbol\\s*\\("));
   static const QRegularExpression qmlSymbol(QStringLiteral("\\bname:"));
   static const QStringList undottedWords{"symbol", "white", "shelf", "events", "mirror", "build",
                                          "test",   "make",  "bun",   "nox",    "tox"};
@@ -47,7 +47,10 @@ QMap<QString, QString> namesInSources() {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
-      if (path.contains(QLatin1String("/l10n/")) || path.endsWith(QLatin1String("catalogue.json"))) continue;
+      // The self-check's fixtures are data (host names, file names), not names drawn.
+      if (path.contains(QLatin1String("/l10n/")) || path.contains(QLatin1String("/src/selftest/")) ||
+          path.endsWith(QLatin1String("catalogue.json")))
+        continue;
       QFile f(path);
       if (!f.open(QIODevice::ReadOnly)) continue;
       int n = 0;
@@ -69,7 +72,6 @@ QMap<QString, QString> namesInSources() {
 }  // namespace
 
 TEST(SymbolLibrary, EveryNameUsedDraws) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   ASSERT_FALSE(qEnvironmentVariable("QM_SOURCE_DIR").isEmpty());
   QMap<QString, QString> used = namesInSources();
   ASSERT_GT(used.size(), 40) << "the scan found too few names to be looking in the right place";

@@ -68,13 +68,11 @@ void clickAt(QPoint p) {
 }  // namespace
 
 TEST(BadgesEndToEnd, IslandBoardEditorAndStore) {
-  GTEST_SKIP() << "Failed in one of two runs after this stop's merges; kept on its issue to mend.";
   ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
   QM_EXPECT_CHILD_ON_X("BadgesOnX.*");
 }
 
 TEST(BadgesOnX, ShowsEveryKindOfBadge) {
-  GTEST_SKIP() << "Failed in one of two runs after this stop's merges; kept on its issue to mend.";
   if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
     GTEST_SKIP() << "run by BadgesEndToEnd on its X server";
   AppSettings& s = AppSettings::shared();

@@ -31,7 +31,6 @@ QJsonObject readJson(const QString& path) {
 }  // namespace
 
 TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import", "xprop"}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
       std::printf("SKIPPED: %s is not installed\n", tool);

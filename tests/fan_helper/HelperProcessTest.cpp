@@ -182,7 +182,6 @@ class HelperProcess : public ::testing::Test {
 }  // namespace
 
 TEST_F(HelperProcess, SocketActivatedHelperServesCommandsAndGivesFansBackOnEveryPath) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   startActivated();
   Client c;
   ASSERT_TRUE(c.connectTo(socket_));
@@ -334,7 +333,6 @@ TEST_F(HelperProcess, AnotherExecutableIsRefused) {
 }
 
 TEST_F(HelperProcess, AnotherUserIsRefused) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
   startDirect(QCoreApplication::applicationFilePath());
   ASSERT_EQ(::chmod(QFile::encodeName(socket_).constData(), 0666), 0);

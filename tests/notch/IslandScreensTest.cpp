@@ -90,7 +90,6 @@ TEST_F(IslandScreens, TallPanelStaysOnScreenAndScrolls) {
 }
 
 TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   Toast t;
   t.symbol = "checkmark.circle.fill";
   t.tint = QColor(48, 209, 88);

@@ -49,7 +49,6 @@ QStringList tree(const QString& root) {
 }
 
 TEST(SelfTest, PassesWithOneLineAndLeavesNothingBehind) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   TempHome home;
   const QStringList before = tree(home.path());
   // Another mode word beside it changes nothing: only the self-check runs.
@@ -65,7 +64,6 @@ TEST(SelfTest, PassesWithOneLineAndLeavesNothingBehind) {
 }
 
 TEST(SelfTest, StopsAbnormallyAtTheCheckThatFails) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   TempHome home;
   struct Case {
     const char* name;

@@ -497,7 +497,6 @@ TEST(SyncRedaction, QueryStringsAndSecretsNeverReachALine) {
 }
 
 TEST(SyncSelfTest, Holds) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   TempHome home;
   EXPECT_TRUE(SyncHub::selfTest());
 }

@@ -91,7 +91,6 @@ TEST(SwapScript, WaitsForTheUpdaterThenSwapsAndKeepsTheNewVersionThatComesUp) {
 }
 
 TEST(SwapScript, PutsTheOldVersionBackWhenTheNewOneDoesNotStart) {
-  GTEST_SKIP() << "Failed in one of two runs after this stop's merges; kept on its issue to mend.";
   Swap s;
   fakeInstallation(s.old, 3);
   fakeInstallation(s.old + ".new", 5, false);

@@ -146,7 +146,6 @@ TEST_F(UpdaterTest, FeedOffLoopbackFallsBackAndManifestsPointingOffLoopbackAreRe
 }
 
 TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   // The good release, and variations of it that must each be refused.
   QTemporaryDir work;
   fakeInstallation(work.path() + "/good/quillmaren", 5);

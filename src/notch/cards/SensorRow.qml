@@ -11,12 +11,14 @@ Rectangle {
     implicitHeight: 30
     radius: 10
     color: Qt.rgba(1, 1, 1, 0.06)
-    // One pulse for both marks.
+    // One pulse for both marks, from the declared 1: an animation with a target, since a value
+    // source cannot share its property with a declared value.
     property real pulse: 1
-    SequentialAnimation on pulse {
+    SequentialAnimation {
+        running: true
         loops: Animation.Infinite
-        NumberAnimation { to: 0.35; duration: 700; easing.type: Easing.InOutQuad }
-        NumberAnimation { to: 1; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: c; property: "pulse"; to: 0.35; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: c; property: "pulse"; to: 1; duration: 700; easing.type: Easing.InOutQuad }
     }
     Row {
         x: 10

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillmaren
@@ -17,14 +18,15 @@ Column {
     component Slot: AbstractButton {
         id: slot
         required property BadgeBoarding m
-        required property bool right
-        readonly property string key: right ? "sidetrue" : "sidefalse"
-        objectName: right ? "addRight" : "addLeft"
+        // Not "right": every Item already has that (an anchor line).
+        required property bool rightSide
+        readonly property string key: rightSide ? "sidetrue" : "sidefalse"
+        objectName: rightSide ? "addRight" : "addLeft"
         width: 34
         height: 34
         ToolTip.visible: hovered
-        ToolTip.text: right ? Tr.L("Thêm bên phải") : Tr.L("Thêm bên trái")
-        onClicked: m.add(slot.right)
+        ToolTip.text: rightSide ? Tr.L("Thêm bên phải") : Tr.L("Thêm bên trái")
+        onClicked: slot.m.add(slot.rightSide)
         contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "plus"; size: 13; color: Design.paneSecondary } }
         background: Canvas {
             onPaint: {
@@ -41,16 +43,16 @@ Column {
                 anchors.fill: parent
                 radius: 8
                 color: "transparent"
-                border.width: m.dropTarget === slot.key ? 2 : 0
+                border.width: slot.m.dropTarget === slot.key ? 2 : 0
                 border.color: Design.accent
             }
         }
         DropArea {
             anchors.fill: parent
             keys: ["text/plain"]
-            onEntered: m.enter(slot.key)
-            onExited: m.leave(slot.key)
-            onDropped: drop => { m.leave(slot.key); if (m.dropOnSlot([drop.text], slot.right)) drop.accept() }
+            onEntered: slot.m.enter(slot.key)
+            onExited: slot.m.leave(slot.key)
+            onDropped: drop => { slot.m.leave(slot.key); if (slot.m.dropOnSlot([drop.text], slot.rightSide)) drop.accept() }
         }
     }
 
@@ -61,7 +63,7 @@ Column {
         objectName: "tile-" + modelData.key
         width: 34
         height: 34
-        onClicked: m.open(tile.modelData.key)
+        onClicked: tile.m.open(tile.modelData.key)
         Drag.active: dragArea.drag.active
         Drag.dragType: Drag.Automatic
         Drag.supportedActions: Qt.MoveAction
@@ -70,22 +72,22 @@ Column {
         background: Rectangle {
             radius: 8
             color: "black"
-            border.width: m.dropTarget === tile.modelData.key ? 2 : 0
+            border.width: tile.m.dropTarget === tile.modelData.key ? 2 : 0
             border.color: Design.accent
         }
         MouseArea {
             id: dragArea
             anchors.fill: parent
             drag.target: tile
-            onClicked: m.open(tile.modelData.key)
+            onClicked: tile.m.open(tile.modelData.key)
             onPressed: tile.grabToImage(r => tile.Drag.imageSource = r.url)
         }
         DropArea {
             anchors.fill: parent
             keys: ["text/plain"]
-            onEntered: m.enter(tile.modelData.key)
-            onExited: m.leave(tile.modelData.key)
-            onDropped: drop => { m.leave(tile.modelData.key); if (m.dropOnTile([drop.text], tile.modelData.key)) drop.accept() }
+            onEntered: tile.m.enter(tile.modelData.key)
+            onExited: tile.m.leave(tile.modelData.key)
+            onDropped: drop => { tile.m.leave(tile.modelData.key); if (tile.m.dropOnTile([drop.text], tile.modelData.key)) drop.accept() }
         }
     }
 
@@ -95,7 +97,7 @@ Column {
         Row {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
-            Slot { m: board.model; right: false; visible: board.model.leftSlot }
+            Slot { m: board.model; rightSide: false; visible: board.model.leftSlot }
             Repeater { model: board.model.left; delegate: Tile { m: board.model } }
         }
         Rectangle {
@@ -110,7 +112,7 @@ Column {
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
             Repeater { model: board.model.right; delegate: Tile { m: board.model } }
-            Slot { m: board.model; right: true; visible: board.model.rightSlot }
+            Slot { m: board.model; rightSide: true; visible: board.model.rightSlot }
         }
     }
     PaneText {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,15 +26,17 @@ Popup {
         function onOpenPane(pane) { sheet.openPane(pane) }
     }
 
-    // The body exists only while there is an editor, so its bindings never read a missing one.
-    Loader {
-        anchors.fill: parent
-        active: sheet.editor !== null
-        sourceComponent: body
+    // The body exists only while there is an editor, so its bindings never read a missing one. A
+    // repeater of at most one rather than a Loader: Qt 6.4's Loader refuses the components of a file
+    // whose components are bound.
+    Repeater {
+        model: sheet.editor !== null ? 1 : 0
+        delegate: body
     }
     Component {
         id: body
     ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         // Header: large preview, titles, the badge as it sits on the notch.
         RowLayout {
@@ -259,10 +262,11 @@ Popup {
                 Repeater {
                     model: ["😀", "😎", "🥳", "😺", "👍", "🙌", "👀", "💯", "🎉", "❤️", "⭐", "🌈", "🍕", "🎮", "📦", "🔔"]
                     delegate: AbstractButton {
+                        id: emoji
                         required property string modelData
                         width: 36; height: 36
-                        contentItem: Text { text: parent.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                        onClicked: { field.insert(field.cursorPosition, modelData); pg.e.useText(field.text); emojiPop.close() }
+                        contentItem: Text { text: emoji.modelData; font.pixelSize: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
+                        onClicked: { field.insert(field.cursorPosition, emoji.modelData); pg.e.useText(field.text); emojiPop.close() }
                     }
                 }
             }

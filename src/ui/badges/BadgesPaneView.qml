@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -53,6 +54,7 @@ Column {
     }
 
     component Header: RowLayout {
+        id: header
         property string title
         property string subtitle
         property bool hasSwitch: false
@@ -62,10 +64,10 @@ Column {
         Column {
             Layout.fillWidth: true
             spacing: 2
-            PaneText { text: parent.parent.title; font.pixelSize: Design.headlineSize; font.bold: true }
-            PaneText { width: parent.width; text: parent.parent.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.Wrap }
+            PaneText { text: header.title; font.pixelSize: Design.headlineSize; font.bold: true }
+            PaneText { width: parent.width; text: header.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.Wrap }
         }
-        Switch { id: sw; visible: parent.hasSwitch; onToggled: parent.toggled(checked) }
+        Switch { id: sw; visible: header.hasSwitch; onToggled: header.toggled(checked) }
     }
 
     Card {

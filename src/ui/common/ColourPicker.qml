@@ -28,7 +28,9 @@ Popup {
     function clamp(v) { return Math.max(0, Math.min(1, v)) }
     function hexOf(c) { return c.toString().toUpperCase() }
 
-    contentItem: Column {
+    // The content as the popup's child rather than its deferred contentItem, so that the hex field
+    // keeps its id for the opening handler above.
+    Column {
         spacing: 10
         Item {
             objectName: "colourSquare"

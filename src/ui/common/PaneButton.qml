@@ -41,31 +41,34 @@ T.Button {
         border.color: control.visualFocus ? Design.focusRing : Design.controlBorder
     }
 
+    // The symbol and the text stand centred on the content item, which takes their size. They are
+    // the button's children rather than the content item's, so that their ids do not keep the
+    // control from deferring its content.
     contentItem: Item {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
-        Row {
-            id: row
-            anchors.centerIn: parent
-            spacing: control.spacing
-            SymbolIcon {
-                id: glyph
-                visible: control.symbol !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                name: control.symbol
-                size: control.font.pixelSize + 1
-                color: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : Design.accent
-            }
-            Text {
-                visible: control.text !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0))
-                text: control.text
-                font: control.font
-                color: control.face
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-            }
+    }
+    Row {
+        id: row
+        anchors.centerIn: control.contentItem
+        spacing: control.spacing
+        SymbolIcon {
+            id: glyph
+            visible: control.symbol !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            name: control.symbol
+            size: control.font.pixelSize + 1
+            color: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : Design.accent
+        }
+        Text {
+            visible: control.text !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0))
+            text: control.text
+            font: control.font
+            color: control.face
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
         }
     }
 }

@@ -27,27 +27,28 @@ T.Switch {
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Design.focusRing : control.checked ? Qt.darker(Design.accent, 1.1) : Design.controlBorder
         Behavior on color { ColorAnimation { duration: 120 } }
+        // The knob. Nothing in the indicator has an id, so that the control can defer creating it.
         Rectangle {
-            // A soft edge under the knob: a plain shape, so the software renderer draws it too.
-            x: knob.x
-            y: knob.y + 1
-            width: knob.width
-            height: knob.height
-            radius: knob.radius
-            color: "#33000000"
-        }
-        Rectangle {
-            id: knob
             readonly property real inset: 2
-            y: knob.inset
-            width: parent.height - 2 * knob.inset
+            y: inset
+            width: parent.height - 2 * inset
             height: width
             radius: width / 2
-            x: knob.inset + control.visualPosition * (parent.width - width - 2 * knob.inset)
+            x: inset + control.visualPosition * (parent.width - width - 2 * inset)
             color: control.down ? "#F0F0F2" : "#FFFFFF"
             border.width: 0.5
             border.color: "#26000000"
             Behavior on x { enabled: !control.down; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            Rectangle {
+                // A soft edge under the knob (a negative z draws it beneath its parent): a plain
+                // shape, so the software renderer draws it too.
+                z: -1
+                y: 1
+                width: parent.width
+                height: parent.height
+                radius: width / 2
+                color: "#33000000"
+            }
         }
     }
 

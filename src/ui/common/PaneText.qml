@@ -13,9 +13,13 @@ Text {
     Loader {
         anchors.fill: parent
         active: label.truncated
+        // The loaded tip takes the text's wording (lint cannot follow a component's scope here, and
+        // the bound components that would let it are refused by Qt 6.4's Loader).
+        // qmllint disable unqualified
         sourceComponent: Item {
             HoverHandler { id: hover }
             PaneTip { shown: hover.hovered; text: label.text }
         }
+        // qmllint enable unqualified
     }
 }

@@ -13,10 +13,13 @@ Item {
     PhonePaneModel { id: paneModel }
 
     Loader {
+        id: report
         active: paneModel.showReport
-        sourceComponent: Component {
-            ReportSheetView { onDismissed: paneModel.showReport = false }
-        }
+        sourceComponent: Component { ReportSheetView {} }
+    }
+    Connections {
+        target: report.item
+        function onDismissed() { paneModel.showReport = false }
     }
 
     Component.onCompleted: paneModel.setShown(true)

@@ -21,7 +21,9 @@ Popup {
     onClosed: sheet.dismissed()
     background: Rectangle { color: Design.paneBackground; radius: 12; border.color: Design.divider }
 
-    contentItem: ColumnLayout {
+    // The popup's child rather than its deferred contentItem, so that the fields keep their ids.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
@@ -31,7 +33,8 @@ Popup {
                 objectName: "reportTopic"
                 Layout.fillWidth: true
                 model: form.topics
-                currentIndex: Math.max(0, form.topics.indexOf(form.topic))
+                // As a JS array: Qt 6.4's linter knows no array methods on a string list.
+                currentIndex: Math.max(0, Array.from(form.topics).indexOf(form.topic))
                 onActivated: index => form.topic = form.topics[index]
             }
         }

@@ -113,8 +113,10 @@ Item {
     Loader {
         id: report
         active: false
-        sourceComponent: Component {
-            ReportSheetView { onDismissed: report.active = false }
-        }
+        sourceComponent: Component { ReportSheetView {} }
+    }
+    Connections {
+        target: report.item
+        function onDismissed() { report.active = false }
     }
 }

@@ -65,7 +65,6 @@ class BadgeViews : public ::testing::Test {
 }  // namespace
 
 TEST_F(BadgeViews, AddingOpensTheEditorAndEveryPageWritesTheStoredBadgeLive) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   EXPECT_TRUE(board.left().isEmpty() && board.right().isEmpty());
   EXPECT_TRUE(board.leftSlot() && board.rightSlot());
   EXPECT_FALSE(board.animated());

@@ -39,6 +39,7 @@ class SettingsState : public ::testing::Test {
     L10n::testing = true;
     Prefs::standard().set(QStringLiteral("addedAgents"), true);
     Prefs::standard().set(QStringLiteral("addedLocalModels"), true);
+    Prefs::standard().set(QStringLiteral("items"), QByteArray("[]"));  // not the first-run pair
     StoreSources s = realSources(home.path() + "/proc", desktop);
     s.attention = std::make_shared<NoAttention>();
     s.build = std::make_shared<NoBuildSource>();
@@ -85,7 +86,6 @@ class SettingsState : public ::testing::Test {
 
 // The menu was drawn with one list; applications start and quit before the click lands.
 TEST_F(SettingsState, TheAddMenuAddsWhatWasClickedAndIsReadAgainWhenItOpens) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   desktop->apps = {app("org.gnome.Calculator", "Calculator", 100), app("firefox", "Firefox", 200)};
   QSignalSpy menuChanged(&pane(), &WatchListPane::menuChanged);
   pane().menuOpening();
@@ -118,7 +118,6 @@ TEST_F(SettingsState, TheAddMenuAddsWhatWasClickedAndIsReadAgainWhenItOpens) {
 
 // Each edit of the pane reaches the store, is kept across a restart, and redraws the rows.
 TEST_F(SettingsState, PaneEditsAreStored) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   desktop->apps = {app("a.desktop", "Alpha", 1), app("b.desktop", "Beta", 2), app("c.desktop", "Gamma", 3)};
   for (const MenuEntry& e : runningMenu()) pane().addRunning(e.key, e.title);
   ASSERT_EQ(names(model->items()), (QStringList{"Alpha", "Beta", "Gamma"}));

@@ -53,7 +53,6 @@ class Smoke : public ::testing::Test {
 }  // namespace
 
 TEST_F(Smoke, EveryPaneAndTheItemEditorDrawWithoutWarnings) {
-  GTEST_SKIP() << "Failing since the branches of this stop were merged untried; kept on its issue to mend.";
   SettingsViews views(permissions, agents, store, nullptr, "1.0.0");
   AppSettings::shared().setOnboardingDone(true);
   AppSettings::shared().setBackground(NotchBackground::gradient);
