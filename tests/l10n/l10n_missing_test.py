@@ -22,6 +22,35 @@ QString e() { return L(QStringLiteral("Bật \"Hiện tất cả\"")); }
 QString f() { return L10n::text(QStringLiteral("Lúc "), L10n::current()); }
 QString g(double v) { return Rules::numberLabel(QStringLiteral("Độ trễ {0} ms"), v); }
 QString h() { return attr("không phải") + QStringLiteral("cũng không"); }
+QString i(Kind k) { return L(Rules::hint(k)) + L(local(k)) + L(plain(k)); }
+QString j() { return L(QStringLiteral(R"x(Chín "thô")x")); }
+QString local(Kind k) { return k == Kind::a ? QStringLiteral("Mười") : QString(u'/'); }
+'''
+
+# A lookup handed a function's result takes the texts that function returns; a function of the same
+# name in another namespace, and the function's other literals, stay out.
+RULES = r'''
+namespace Rules {
+namespace {
+QString path(const QString& p) { return p + u'/' + QStringLiteral("không lấy"); }
+}  // namespace
+
+QString hint(Kind k) {
+  switch (k) {
+    case Kind::a:
+      return QStringLiteral("Gợi ý, một");  // a comma inside the text
+    case Kind::b:
+      return QStringLiteral(R"(Gợi ý "hai")");
+  }
+  qWarning("không phải gợi ý");
+  return {};
+}
+}  // namespace Rules
+
+namespace Other {
+QString hint(Kind) { return QStringLiteral("không lấy"); }
+}
+QString plain(Kind k) { return k == Kind::a ? "Một ngả" : "Ngả kia"; }
 '''
 
 QML = '''
@@ -48,7 +77,7 @@ constexpr Row kRows[] = {
 
 SOURCES = {"Một", "Hai {0}", "Ba bốn", " đang hỏi", " cần duyệt", 'Bật "Hiện tất cả"', "Lúc ", "Độ trễ {0} ms",
            "Sáu", "Bảy", "Tám", "Xong việc", "Thu gọn", "Agent đang làm việc", "Đang phát", "Bài đang phát",
-           "Điều khiển"}
+           "Điều khiển", 'Chín "thô"', "Gợi ý, một", 'Gợi ý "hai"', "Mười", "Một ngả", "Ngả kia"}
 
 
 class L10nMissing(unittest.TestCase):
@@ -56,7 +85,7 @@ class L10nMissing(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.root = self.tmp.name
         for rel, text in {"src/a/Texts.cpp": CPP, "src/ui/View.qml": QML, "src/model/SoundEvent.cpp": SOUNDS,
-                          "src/settings/ModuleID.cpp": MODULES}.items():
+                          "src/settings/ModuleID.cpp": MODULES, "src/rules/Rules.cpp": RULES}.items():
             os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
             with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
                 f.write(text)
