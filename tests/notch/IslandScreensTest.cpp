@@ -98,7 +98,8 @@ TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
   t.compact = true;
   view->edit().toast = t;
   shot("toast-compact");
-  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 2 * 52);
+  // Two 52-wide wings either side of a notch-wide gap, padded 14.
+  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 2 * 52 + 185);
 
   view->edit().toast.reset();
   view->edit().level = LevelInput{LevelInput::Kind::volume, 0.62, false};
