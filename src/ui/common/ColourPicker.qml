@@ -16,6 +16,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Escape closes it only while it holds the focus.
+    focus: true
     padding: 12
     onAboutToShow: {
         picker.hue = Math.max(0, picker.selectedColor.hsvHue)

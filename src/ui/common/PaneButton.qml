@@ -44,8 +44,11 @@ T.Button {
     // The symbol and the text stand centred on the content item, which takes their size. They are
     // the button's children rather than the content item's, so that their ids do not keep the
     // control from deferring its content.
+    // Its width comes from the text's full width, not the row's: the row's text is cut to the room
+    // the button has, which would otherwise shrink a button of no set width to nothing.
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        implicitWidth: (glyph.visible ? glyph.width : 0) + (glyph.visible && label.visible ? control.spacing : 0)
+                       + (label.visible ? label.implicitWidth : 0)
         implicitHeight: row.implicitHeight
     }
     Row {
@@ -61,9 +64,10 @@ T.Button {
             color: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : Design.accent
         }
         Text {
+            id: label
             visible: control.text !== ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0))
+            width: Math.max(0, Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0)))
             text: control.text
             font: control.font
             color: control.face

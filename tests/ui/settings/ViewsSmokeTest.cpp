@@ -12,10 +12,27 @@
 #include <gtest/gtest.h>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QWindow>
 
 namespace {
+// Buttons under `item` whose text does not show: a label squeezed to nothing by a button that took
+// its width from the squeezed label.
+void blankButtons(QQuickItem* item, const QString& pane, QStringList& out) {
+  if (!item || !item->isVisible()) return;
+  if (QString(item->metaObject()->className()).startsWith("PaneButton")) {
+    const QString text = item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+      for (QQuickItem* label : child->childItems())
+        if (label->property("text").toString() == text && !text.isEmpty() && label->isVisible() &&
+            label->width() < std::min<qreal>(label->implicitWidth(), 20))
+          out << pane + ": \"" + text + "\" is " + QString::number(label->width()) + " wide";
+  }
+  for (QQuickItem* child : item->childItems()) blankButtons(child, pane, out);
+}
+
 class Smoke : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,10 +77,14 @@ TEST_F(Smoke, EveryPaneAndTheItemEditorDrawWithoutWarnings) {
   auto window = open("SettingsWindow.qml", {{"views", QVariant::fromValue(&views)}});
   ASSERT_NE(window, nullptr);
   permissions.refresh();
+  QStringList blank;
   for (Pane p : Panes::all()) {
     views.root()->setPane(Panes::raw(p));
     settle();
+    if (auto* w = qobject_cast<QQuickWindow*>(window.get()))
+      blankButtons(w->contentItem(), Panes::raw(p), blank);
   }
+  EXPECT_TRUE(blank.isEmpty()) << blank.join("\n").toStdString();
   views.root()->setPane("agents");
   views.watchList()->newProcess();
   settle();
