@@ -62,8 +62,9 @@ TEST_F(Windows, NewWindowsOpenInTheMiddleOfTheIslandsScreenWithTheirIcon) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->icon().pixmap(32).isNull());
   const QRect area = screen->availableGeometry();
-  EXPECT_EQ(w->position(),
-            QPoint(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2));
+  // Centred, give or take the few pixels of frame the platform puts around it.
+  EXPECT_NEAR(w->geometry().center().x(), area.center().x(), 4);
+  EXPECT_NEAR(w->geometry().center().y(), area.center().y(), 4);
 }
 
 TEST_F(Windows, LeavingOnboardingByEachExit) {
