@@ -80,6 +80,13 @@ void NotchPanel::setIslandMaskWidth(double w) {
   Q_EMIT maskRadiusChanged();
 }
 
+void NotchPanel::setIslandMaskHeight(double h) {
+  if (qFuzzyCompare(h + 1, islandHeight_ + 1)) return;
+  islandHeight_ = h;
+  updateShape();
+  Q_EMIT maskRadiusChanged();
+}
+
 void NotchPanel::updateShape() {
   const bool composited = compositing();
   QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
@@ -98,7 +105,9 @@ void NotchPanel::updateShape() {
     QRectF island = r;
     if (card) {
       const double w = islandWidth_ > 0 ? std::min(r.width(), islandWidth_) : r.width();
-      island = QRectF(r.center().x() - w / 2, r.top(), w, cardMask_.top() - r.top());
+      const double below = cardMask_.top() - r.top();
+      island = QRectF(r.center().x() - w / 2, r.top(), w,
+                      islandHeight_ > 0 ? std::min(below, islandHeight_) : below);
     }
     QPainterPath p;
     const double rad = std::min(maskRadius_, std::min(island.width(), island.height()) / 2);

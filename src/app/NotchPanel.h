@@ -22,6 +22,7 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   Q_PROPERTY(double cardMaskRadius MEMBER cardMaskRadius_ NOTIFY maskRadiusChanged)
   // The island's own width above the card (the content is as wide as the wider of the two).
   Q_PROPERTY(double islandMaskWidth READ islandMaskWidth WRITE setIslandMaskWidth NOTIFY maskRadiusChanged)
+  Q_PROPERTY(double islandMaskHeight READ islandMaskHeight WRITE setIslandMaskHeight NOTIFY maskRadiusChanged)
  public:
   explicit NotchPanel(QWindow* parent = nullptr);
   ~NotchPanel() override;
@@ -43,6 +44,9 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   void setCardMask(const QRectF& card);
   double islandMaskWidth() const { return islandWidth_; }
   void setIslandMaskWidth(double w);
+  // The island's own height above a card toast: the gap between them stays see-through.
+  double islandMaskHeight() const { return islandHeight_; }
+  void setIslandMaskHeight(double h);
   // A compositing manager runs on this screen: transparency is drawn, shadows get room.
   static bool compositing();
 
@@ -67,6 +71,7 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   double maskRadius_ = 0;
   QRectF cardMask_;
   double islandWidth_ = 0;
+  double islandHeight_ = 0;
   double cardMaskRadius_ = 18;
   QRegion shape_;
 };

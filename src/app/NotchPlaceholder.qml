@@ -142,6 +142,7 @@ Item {
             w["maskRadius"] = root.maskRadius
             w["cardMaskRadius"] = Design.toastCardRadius
             w["islandMaskWidth"] = root.shown.width
+            w["islandMaskHeight"] = root.shown.height
             w["cardMask"] = root.cardMask
         }
     }

@@ -267,9 +267,19 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   t.subtitle = "shop · 2 min";
   delegate->model().announce(t, false);
   ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
-  pause(900);  // the card's slide settles
+  // The card's slide and fade settle: two grabs a moment apart agree (slowly, under a loaded
+  // software renderer).
+  QImage shot;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QImage before = grab();
+        pause(250);
+        shot = grab();
+        return shot == before;
+      },
+      15000))
+      << "the card never came to rest";
   const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
-  const QImage shot = grab();
   shot.save(artefacts() + "/card-toast-no-compositor.png");
   const QColor desktop("#2050A0");
   EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), desktop) << "the gap above the card is black";
