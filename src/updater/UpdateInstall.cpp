@@ -213,11 +213,15 @@ case "$pid" in *[!0-9]*) exit 1 ;; esac
 app="$old/quillmaren-app"
 
 # Whether a process runs the given program, told by /proc/<pid>/exe (never by its command line).
+# One listing of every link rather than a program started per process: on a busy machine the
+# latter takes seconds a round.
 running_from() {
-  for p in /proc/[0-9]*; do
-    if [ "$(readlink "$p/exe" 2>/dev/null)" = "$1" ]; then return 0; fi
-  done
-  return 1
+  ls -l /proc/[0-9]*/exe 2>/dev/null | {
+    while IFS= read -r line; do
+      case "$line" in *" -> $1") exit 0 ;; esac
+    done
+    exit 1
+  }
 }
 # The updating process (its pid counts only while it runs the same program), then every copy of
 # the application still running from the old folder.

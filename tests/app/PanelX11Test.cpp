@@ -265,6 +265,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   t.tint = QColor(48, 209, 88);
   t.title = "Build done";
   t.subtitle = "shop · 2 min";
+  t.sticky = true;  // stays while a loaded machine draws it slowly
   delegate->model().announce(t, false);
   ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
   // The card's slide and fade settle: two grabs a moment apart agree (slowly, under a loaded
@@ -275,7 +276,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
         const QImage before = grab();
         pause(250);
         shot = grab();
-        return shot == before;
+        return shot == before && !panel->cardMask().isEmpty();
       },
       15000))
       << "the card never came to rest";

@@ -102,18 +102,27 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   s.setBadges({symbol, text, pic, sprite});
 
   qputenv("QUILLMAREN_DEMO", "1");
+  const QImage blank = grab().copy(QRect(340, 0, 600, 60));
   QProcess app, second;
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start(binary(), {});
   ASSERT_TRUE(app.waitForStarted(10000));
   QDeadlineTimer up(30000);
   while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
-  pause(2500);
-  // The island with its four badges, twice: the sprite moves between the two.
+  // The island with its four badges, twice: the sprite moves between the two (looked at until it
+  // does: a loaded machine may take a while to draw and start it).
   const QRect top(340, 0, 600, 60);
-  const QImage a = grab().copy(top);
-  pause(350);
-  const QImage b = grab().copy(top);
+  QImage a, b;
+  for (QDeadlineTimer moving(30000); !moving.hasExpired();) {
+    a = grab().copy(top);
+    if (a == blank) {
+      pause(200);
+      continue;
+    }
+    pause(350);
+    b = grab().copy(top);
+    if (a != b) break;
+  }
   a.scaled(a.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
       .save(artefacts() + "/badges-island.png");
   b.scaled(b.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)

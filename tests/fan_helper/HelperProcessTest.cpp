@@ -335,6 +335,12 @@ TEST_F(HelperProcess, AnotherExecutableIsRefused) {
 TEST_F(HelperProcess, AnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
   startDirect(QCoreApplication::applicationFilePath());
+  {
+    // Once it answers, the helper has set its socket's own mode: only then is it opened up here.
+    Client first;
+    ASSERT_TRUE(first.connectTo(socket_));
+    ASSERT_TRUE(first.reply(kHeartbeat).isNull());
+  }
   ASSERT_EQ(::chmod(QFile::encodeName(socket_).constData(), 0666), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
   const pid_t child = fork();
@@ -342,13 +348,14 @@ TEST_F(HelperProcess, AnotherUserIsRefused) {
     // Same executable, but an unprivileged user outside the socket's group.
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     Client c;
-    if (!c.connectTo(socket_)) _exit(4);
+    if (!c.connectTo(socket_)) _exit(10 + errno % 100);  // 10 + why it could not connect
     _exit(c.call(kHeartbeat, 10000) ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: could not drop privileges, 4: could not connect";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: answered, 3: could not drop privileges, 10 and up: could not connect (10 + errno)";
   Client root;
   ASSERT_TRUE(root.connectTo(socket_));
   EXPECT_TRUE(root.reply(kHeartbeat).isNull()) << "root running the application is admitted";

@@ -184,6 +184,7 @@ TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
     server.answer("q.tar.gz", FakeHttpServer::Answer{200, c.archive});
     server.answer("q.tar.gz.sig", FakeHttpServer::Answer{200, c.signature});
     const QStringList before = tree(prefix.path());
+    const QStringList tempBefore = tree(temp.path());  // this test's own fixtures live there too
     auto u = updater();
     UpdateManifest m;
     m.version = "2.0";
@@ -200,7 +201,7 @@ TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
     if (!expected.contains("/lib/quillmaren.lock 0")) expected << "/lib/quillmaren.lock 0";
     expected.sort();
     EXPECT_EQ(tree(prefix.path()), expected);
-    EXPECT_EQ(tree(temp.path()), QStringList{});
+    EXPECT_EQ(tree(temp.path()), tempBefore);
     EXPECT_EQ(InstallLock(InstallPaths::of(folder)).outcome(), InstallLock::Outcome::taken);
   }
 }
