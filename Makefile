@@ -62,9 +62,8 @@ fuzz-check: bootstrap
 format-check:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
 
-# The views merged untried in the last stop still have lint findings (printed, not yet failing).
 qmllint: build-test
-	-cmake --build $(TEST_DIR) --target all_qmllint
+	cmake --build $(TEST_DIR) --target all_qmllint
 
 bench: build-bench
 	@bash scripts/bench $(BENCH_DIR)
