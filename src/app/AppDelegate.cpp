@@ -425,6 +425,13 @@ void AppDelegate::createSettingsViews() {
       options_.executable.isEmpty() ? AgentAsks::executablePath() : options_.executable);
   permissions_ = new Permissions(*permissionSystem_, this);
   permissions = permissions_;
+  if (media_) {
+    // The browsers' rows read the media sessions the island follows, and ask through its guide.
+    permissionSystem_->setSessions(media_->sessions());
+    permissions_->enableBrowser = [media = QPointer<MediaStore>(&media_->media())](const QString& bid) {
+      if (media) media->enableBrowserControl(bid);
+    };
+  }
   agentHooks_ = new AgentHooks(this);
   storeLink_ = new StoreLink(model_.get(), this);
   agentHooks_->setStore(storeLink_);

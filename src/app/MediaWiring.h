@@ -29,6 +29,7 @@ class MediaWiring final : public QObject {
 
   MediaStore& media() { return *media_; }
   AudioStore& audio() { return *audio_; }
+  MediaSessions* sessions() const { return sessions_; }
 
   // Acts on the demonstration scenarios of this half (call, mic, nosensor, guide); false for others.
   bool demo(Scenario s);

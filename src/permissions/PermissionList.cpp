@@ -2,6 +2,7 @@
 
 #include "fans/FanControl.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "settings/AppSettings.h"
 
 QVariantList PermSection::rowList() const {
@@ -34,7 +35,8 @@ PermRow row(const PermItem& item) {
             tint(item.state),
             {},
             false,
-            false};
+            false,
+            item.id == QLatin1String("accessibility") && item.state != PermState::granted};
   switch (item.state) {
     case PermState::granted:
       r.revoke = true;
@@ -131,4 +133,11 @@ void PermissionPane::act(const QString& id) {
     Q_EMIT openPane(QStringLiteral("fans"));
   else
     fan_->registerHelper();
+}
+
+void PermissionPane::reset(const QString& id) {
+  permissions_.revoke(id);
+  appLog(QStringLiteral("permissions.log"), QStringLiteral("reset ") + id);
+  permissions_.request(id);
+  permissions_.openSettings(id);
 }

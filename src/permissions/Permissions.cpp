@@ -5,6 +5,7 @@
 #include "platform/AppLog.h"
 #include "platform/Scheduler.h"
 
+#include <QDir>
 #include <QPointer>
 
 QString rawValue(PermState s) {
@@ -54,18 +55,45 @@ QList<PermItem> PermItem::updating(const QList<PermItem>& items, const QString& 
 
 namespace {
 const QString kNotifications = QStringLiteral("notifications");
+const QString kCalendar = QStringLiteral("calendar");
 const QString kCamera = QStringLiteral("camera");
+const QString kAccessibility = QStringLiteral("accessibility");
 const QString kLogin = QStringLiteral("login");
+const QString kAutomation = QStringLiteral("ae.");
+const QString kScript = QStringLiteral("js.");
 
 void log(const QString& line) {
   appLog(QStringLiteral("permissions.log"), line);
 }
+
+// The usage events name the browsers' rows as one kind.
+QVariantMap perm(const QString& id) {
+  return {{QStringLiteral("perm"), id.startsWith(kScript) ? QStringLiteral("browser") : id}};
+}
+
+QString yesNo(bool b) {
+  return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 }  // namespace
+
+const QList<Permissions::AutomationTarget>& Permissions::automationTargets() {
+  static const QList<AutomationTarget> list{
+      {QStringLiteral("com.spotify.client"), QStringLiteral("Spotify")},
+      {QStringLiteral("com.apple.Music"), QStringLiteral("Music")},
+      {QStringLiteral("com.google.Chrome"), QStringLiteral("Google Chrome")},
+      {QStringLiteral("com.apple.Safari"), QStringLiteral("Safari")},
+      {QStringLiteral("com.microsoft.edgemac"), QStringLiteral("Microsoft Edge")},
+      {QStringLiteral("com.brave.Browser"), QStringLiteral("Brave")},
+      {QStringLiteral("company.thebrowser.Browser"), QStringLiteral("Arc")},
+  };
+  return list;
+}
 
 Permissions::Permissions(PermissionSystem& system, QObject* parent) : QObject(parent), system_(system) {}
 
 Permissions::~Permissions() {
   for (quint64 h : std::as_const(recheckTimers_)) Scheduler::instance().cancel(h);
+  for (quint64 h : std::as_const(automationTimeouts_)) Scheduler::instance().cancel(h);
 }
 
 int Permissions::grantedCount() const {
@@ -91,7 +119,7 @@ void Permissions::assign(QList<PermItem> items) {
     if (i.state != PermState::granted) continue;
     const auto old = before.find(i.id);
     if (old != before.end() && (*old == PermState::notAsked || *old == PermState::denied))
-      Track::event(QStringLiteral("permission_granted"), {{QStringLiteral("perm"), i.id}});
+      Track::event(QStringLiteral("permission_granted"), perm(i.id));
   }
 }
 
@@ -121,10 +149,39 @@ void Permissions::refresh() {
                L(QStringLiteral("Báo khi tác vụ xong hoặc có lỗi.")), QStringLiteral("bell.badge.fill"),
                std::nullopt, previous.value(kNotifications, PermState::notAsked),
                QStringLiteral("notifications"), reasons.value(kNotifications)});
+  const CalendarAccess calendar = system_.calendar();
+  next.append(
+      {kCalendar, L(QStringLiteral("Lịch")), L(QStringLiteral("Hiện sự kiện sắp tới.")),
+       QStringLiteral("calendar"), ModuleID(ModuleID::calendar), calendar.state, calendar.folder,
+       calendar.state == PermState::notAsked ? L(QStringLiteral("Không tìm thấy thư mục lịch")) : QString()});
   const PermState camera = system_.camera();
   next.append({kCamera, L(QStringLiteral("Gương camera")), L(QStringLiteral("Xem camera trước khi vào họp")),
                QStringLiteral("camera.fill"), ModuleID(ModuleID::mirror), camera, QStringLiteral("camera"),
                camera == PermState::notAsked ? L(QStringLiteral("Không tìm thấy camera")) : QString()});
+  // The bus answers later: until then the last answer stands.
+  next.append({kAccessibility, L(QStringLiteral("Trợ năng")),
+               L(QStringLiteral("Điều khiển nhạc trong trình duyệt.")), QStringLiteral("accessibility"),
+               ModuleID(ModuleID::media), previous.value(kAccessibility, PermState::checking),
+               QStringLiteral("universal-access"), reasons.value(kAccessibility)});
+  for (const AutomationTarget& t : automationTargets()) {
+    if (!system_.targetInstalled(t.id)) continue;
+    const QString id = kAutomation + t.id;
+    // A check still running keeps its row; any other starts again below.
+    const PermState state =
+        automationInFlight_.contains(t.id) ? previous.value(id, PermState::checking) : PermState::checking;
+    next.append({id, L(QStringLiteral("Điều khiển {0}"), t.name),
+                 L(QStringLiteral("Đọc và điều khiển bài đang phát.")), QStringLiteral("music.note"),
+                 ModuleID(ModuleID::media), state, QString()});
+  }
+  QStringList browsers;
+  for (const Browser& b : system_.browsers()) {
+    const QString id = kScript + b.bid;
+    browsers << id;
+    next.append({id, L(QStringLiteral("Nhạc trong {0}"), b.name),
+                 L(QStringLiteral("Dừng, phát, chuyển bài ngay trong tab.")),
+                 QStringLiteral("play.rectangle.fill"), ModuleID(ModuleID::media),
+                 previous.value(id, PermState::checking), QString()});
+  }
   next.append({kLogin, L(QStringLiteral("Mở cùng hệ thống")), L(QStringLiteral("Tự chạy khi đăng nhập.")),
                QStringLiteral("power"), std::nullopt,
                system_.loginItem() ? PermState::granted : PermState::notAsked, QString()});
@@ -132,22 +189,68 @@ void Permissions::refresh() {
   if (next != items_) {
     QStringList parts;
     for (const PermItem& i : std::as_const(next)) parts << i.id + u'=' + rawValue(i.state);
-    log(parts.join(u' '));
+    log(parts.join(u' ') + QStringLiteral(" · cal=") + QString::number(calendar.readable) +
+        QStringLiteral(" ax=") +
+        yesNo(previous.value(kAccessibility, PermState::checking) == PermState::granted));
     assign(std::move(next));
   }
 
-  system_.notificationServer(this, [self = QPointer<Permissions>(this)](bool present) {
+  QPointer<Permissions> self(this);
+  system_.notificationServer(this, [self](bool present) {
     // No server to ask: nothing was refused, there is simply no one to show notifications.
     if (self)
       self->setState(kNotifications, present ? PermState::granted : PermState::denied,
                      present ? QString() : L(QStringLiteral("Không tìm thấy dịch vụ thông báo")));
   });
+  system_.accessibility(this, [self](PermState state, const QString& reason) {
+    if (self) self->setState(kAccessibility, state, reason);
+  });
+  if (!browsers.isEmpty()) {
+    // A browser whose media session is on the bus has its page's player published.
+    system_.mediaEntries(this, [self, browsers](const std::optional<QStringList>& entries) {
+      if (!self) return;
+      QList<PermItem> next = self->items_;
+      for (PermItem& i : next)
+        if (browsers.contains(i.id))
+          i.state = entries && entries->contains(i.id.mid(kScript.size())) ? PermState::granted
+                                                                           : PermState::notAsked;
+      if (next != self->items_) self->assign(std::move(next));
+    });
+  }
+  for (const AutomationTarget& t : automationTargets())
+    if (item(kAutomation + t.id)) checkAutomation(t.id);
+}
+
+void Permissions::checkAutomation(const QString& target) {
+  if (!claimCheck(automationInFlight_, target)) return;
+  const QString id = kAutomation + target;
+  setState(id, PermState::checking);
+  automationTimeouts_.insert(target,
+                             Scheduler::instance().after(kAutomationTimeout, this, [this, id, target] {
+                               automationTimeouts_.remove(target);
+                               const auto now = item(id);
+                               if (now && now->state == PermState::checking)
+                                 setState(id, PermState::needsApp);
+                             }));
+  QPointer<Permissions> self(this);
+  system_.automation(target, this, [self, id, target](PermState state) {
+    if (!self) return;
+    if (self->automationTimeouts_.contains(target))
+      Scheduler::instance().cancel(self->automationTimeouts_.take(target));
+    self->automationInFlight_.remove(target);
+    self->setState(id, state);
+  });
 }
 
 void Permissions::request(const QString& id) {
   const auto found = item(id);
-  Track::event(QStringLiteral("permission_request"), {{QStringLiteral("perm"), id}});
+  Track::event(QStringLiteral("permission_request"), perm(id));
   if (!found) return;
+  if (id.startsWith(kScript)) {
+    if (enableBrowser) enableBrowser(id.mid(kScript.size()));
+    refreshUntilGranted(id);
+    return;
+  }
   if (found->state == PermState::denied) {
     openSettings(id);
     return;
@@ -157,16 +260,55 @@ void Permissions::request(const QString& id) {
     refresh();
     return;
   }
-  // No device: nothing to allow yet. Say so; the re-checks below pick up one plugged in.
-  if (id == kCamera && system_.camera() == PermState::notAsked)
-    setHint(L(QStringLiteral("Không tìm thấy camera")));
+  if (id == kAccessibility) {
+    // The desktop's own switch: turning it on is the whole request.
+    QPointer<Permissions> self(this);
+    system_.setAccessibility(true, this, [self](bool ok) {
+      log(QStringLiteral("accessibility prompt → ") + yesNo(ok));
+      if (self) self->refreshUntilGranted(kAccessibility);
+    });
+    return;
+  }
+  if (id.startsWith(kAutomation)) {
+    const QString target = id.mid(kAutomation.size());
+    if (found->state == PermState::needsApp && system_.launchTarget(target)) {
+      refreshSoon();
+      return;
+    }
+    checkAutomation(target);
+    return;
+  }
+  if (id == kCalendar) log(QStringLiteral("calendar request → ") + yesNo(found->state == PermState::granted));
+  // No device or no calendar folder: nothing to allow yet. Say so; the re-checks below pick one up.
+  if ((id == kCamera || id == kCalendar) && found->state == PermState::notAsked && !found->reason.isEmpty())
+    setHint(found->reason);
   // Nothing here can be asked for: the desktop grants these by itself, so look again.
   refreshUntilGranted(id);
 }
 
 void Permissions::revoke(const QString& id) {
+  if (id.startsWith(kScript)) {
+    if (const auto browser = MediaSources::browser(id.mid(kScript.size()))) {
+      setHint(L(QStringLiteral("Tắt trong {0}"), browser->name) + u'\n' +
+              L(QStringLiteral("Bỏ chọn cùng mục đó:\n")) + MediaSources::steps(*browser));
+      return;
+    }
+  }
   if (id == kLogin) {
     system_.setLoginItem(false);
+    refresh();
+    return;
+  }
+  if (id == kAccessibility) {
+    QPointer<Permissions> self(this);
+    system_.setAccessibility(false, this, [self](bool) {
+      if (self) self->refresh();
+    });
+    return;
+  }
+  if (id.startsWith(kAutomation)) {
+    // Media commands over the session bus need no one's consent: there is nothing to take back.
+    setHint(L(QStringLiteral("Lệnh phát nhạc không cần quyền trên máy này, nên không có gì để thu hồi.")));
     refresh();
     return;
   }
@@ -176,8 +318,15 @@ void Permissions::revoke(const QString& id) {
 
 void Permissions::openSettings(const QString& id) {
   const auto found = item(id);
-  const bool opened = found && !found->panel.isEmpty() && system_.openPanel(found->panel);
-  setHint(opened ? QString() : L(QStringLiteral("Mở phần cài đặt của máy để đổi quyền này.")));
+  bool opened = false;
+  if (found && !found->panel.isEmpty())
+    opened = QDir::isAbsolutePath(found->panel) ? system_.showFolder(found->panel)
+                                                : system_.openPanel(found->panel);
+  QString hint;
+  if (!opened)
+    hint = found && !found->reason.isEmpty() ? found->reason
+                                             : L(QStringLiteral("Mở phần cài đặt của máy để đổi quyền này."));
+  setHint(hint);
   refreshSoon();
 }
 

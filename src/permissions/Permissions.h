@@ -1,5 +1,6 @@
 #pragma once
 #include <QtQml/qqmlregistration.h>
+#include "sensors/NowPlaying.h"
 #include "settings/ModuleID.h"
 
 #include <QHash>
@@ -21,13 +22,14 @@ QString label(PermState s);     // translated
 struct PermItem {
   enum class Group { needed, granted, unused };
 
-  QString id;  // "notifications", "camera", "login"
+  QString
+      id;  // "notifications", "calendar", "camera", "accessibility", "ae.<target>", "js.<browser>", "login"
   QString title;
   QString detail;
   QString symbol;
   std::optional<ModuleID> module;  // absent: the whole application needs it
   PermState state = PermState::notAsked;
-  QString panel;   // the desktop settings panel that governs it; empty: none
+  QString panel;   // the desktop settings panel, or the folder (absolute path), that governs it; empty: none
   QString reason;  // why it cannot be had here, shown instead of the state's label; empty: none
 
   bool operator==(const PermItem&) const = default;
@@ -36,20 +38,46 @@ struct PermItem {
   static QList<PermItem> updating(const QList<PermItem>& items, const QString& id, PermState state);
 };
 
-// What the desktop offers for the permissions; a test double stands in for it.
+// Where the calendar module reads calendars from, as far as this user may read there.
+struct CalendarAccess {
+  // granted: one place can be read; denied: places exist and none can be read; notAsked: none exists.
+  PermState state = PermState::notAsked;
+  QString folder;    // the first readable place when granted, the first unreadable one when denied
+                     // (a folder or a calendar file; the file manager shows either)
+  int readable = 0;  // how many places can be read
+};
+
+// What the desktop offers for the permissions; a test double stands in for it. Every call that
+// waits on another program answers on the main thread, through `context`, within a bounded time.
 class PermissionSystem {
  public:
   virtual ~PermissionSystem() = default;
-  // Whether a notification server answers on the session bus; answers on the main thread,
-  // through `context`, within a bounded time.
+  // Whether a notification server answers on the session bus.
   virtual void notificationServer(QObject* context, std::function<void(bool)> done) = 0;
+  virtual CalendarAccess calendar() = 0;
   // granted: a video device that can be opened; denied: devices, none of them usable;
   // notAsked: no video device at all.
   virtual PermState camera() = 0;
+  // The desktop's accessibility switch: granted when on, notAsked when off, needsApp (with the
+  // reason, empty after a time-out) when no one answers for it.
+  virtual void accessibility(QObject* context, std::function<void(PermState, QString reason)> done) = 0;
+  // Turns the switch; `done` says whether the desktop took it.
+  virtual void setAccessibility(bool on, QObject* context, std::function<void(bool ok)> done) = 0;
+  // Automation targets, by the catalogue's target id: installed here, started, and asked over the
+  // bus (granted when it answers; needsApp when it does not run or does not answer).
+  virtual bool targetInstalled(const QString& target) = 0;
+  virtual bool launchTarget(const QString& target) = 0;
+  virtual void automation(const QString& target, QObject* context, std::function<void(PermState)> done) = 0;
+  // The installed browsers, in the media sources' order.
+  virtual QList<Browser> browsers() = 0;
+  // Desktop-file ids of the media sessions on the bus; nothing when the bus cannot be asked.
+  virtual void mediaEntries(QObject* context, std::function<void(std::optional<QStringList>)> done) = 0;
   virtual bool loginItem() = 0;
   virtual void setLoginItem(bool on) = 0;
   // Opens the desktop's own settings page; false when no settings program is known here.
   virtual bool openPanel(const QString& panel) = 0;
+  // Shows a folder in the file manager; false when nothing could.
+  virtual bool showFolder(const QString& path) = 0;
 };
 
 // The catalogue of permissions: state, request, withdrawal and the desktop pages. Main thread only.
@@ -85,6 +113,20 @@ class Permissions : public QObject {
   // Marks a check of `id` as running; false when one already runs, so a second is not started.
   static bool claimCheck(QSet<QString>& inFlight, const QString& id);
 
+  // The applications whose media commands the catalogue lists, in display order.
+  struct AutomationTarget {
+    QString id;
+    QString name;
+  };
+  static const QList<AutomationTarget>& automationTargets();
+  // How long an automation check may take before its row says the application must run.
+  static constexpr double kAutomationTimeout = 3.0;
+  // Targets whose check is running.
+  const QSet<QString>& automationInFlight() const { return automationInFlight_; }
+
+  // Set by the application: starts the guide that makes a browser publish its media sessions.
+  std::function<void(const QString& browser)> enableBrowser;
+
  Q_SIGNALS:
   void itemsChanged();
   void hintChanged();
@@ -95,6 +137,7 @@ class Permissions : public QObject {
   void setHint(const QString& hint);
   void refreshSoon();
   void refreshUntilGranted(const QString& id);
+  void checkAutomation(const QString& target);
 
   PermissionSystem& system_;
   QList<PermItem> items_;
@@ -103,4 +146,6 @@ class Permissions : public QObject {
   QHash<QString, int> rechecks_;
   QHash<QString, quint64> recheckTimers_;
   bool soon_ = false;
+  QSet<QString> automationInFlight_;
+  QHash<QString, quint64> automationTimeouts_;
 };

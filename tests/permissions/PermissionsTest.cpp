@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <iterator>
 
 namespace {
 struct Events {
@@ -23,6 +24,8 @@ struct Events {
 
 class Catalogue : public ::testing::Test {
  protected:
+  Catalogue() { L10n::testing = true; }
+  ~Catalogue() override { L10n::testing = false; }
   TempHome home;
   FakeClock clock;
   FakeScheduler scheduler{&clock};
@@ -50,20 +53,75 @@ TEST(PermItems, UpdatingTouchesOnlyTheNamedItem) {
 
 TEST_F(Catalogue, RefreshReadsTheDesktopAndLogsOnlyChanges) {
   system.cameraState = PermState::granted;
+  system.calendarAccess = {PermState::granted, "/cal", 2};
   permissions.refresh();
-  ASSERT_EQ(permissions.count(), 3);
+  ASSERT_EQ(permissions.count(), 5);
   EXPECT_EQ(state("notifications"), PermState::granted);  // a server answers
+  EXPECT_EQ(state("calendar"), PermState::granted);
   EXPECT_EQ(state("camera"), PermState::granted);
+  EXPECT_EQ(state("accessibility"), PermState::notAsked);
   EXPECT_EQ(state("login"), PermState::notAsked);
-  EXPECT_EQ(permissions.grantedCount(), 2);
-  EXPECT_TRUE(log().contains("notifications=notAsked camera=granted login=notAsked")) << log().toStdString();
+  EXPECT_EQ(permissions.grantedCount(), 3);
+  // Written before the bus answers: those rows keep their last state, or show a check.
+  EXPECT_TRUE(
+      log().contains("notifications=notAsked calendar=granted camera=granted accessibility=checking "
+                     "login=notAsked · cal=2 ax=false"))
+      << log().toStdString();
 
   int published = 0;
   QObject::connect(&permissions, &Permissions::itemsChanged, [&] { ++published; });
   const QString before = log();
   permissions.refresh();
   EXPECT_EQ(published, 0);
-  EXPECT_EQ(log(), before);  // nothing changed: no line
+  EXPECT_EQ(log(), before);  // nothing changed (no automation target installed): no line
+  EXPECT_TRUE(system.checks.isEmpty());
+}
+
+// Every row in display order, with its texts, symbol and module.
+TEST_F(Catalogue, RowsInDisplayOrder) {
+  system.installedTargets = {"com.brave.Browser", "com.spotify.client", "com.google.Chrome"};
+  system.targetAnswers = {{"com.spotify.client", PermState::granted},
+                          {"com.google.Chrome", PermState::needsApp},
+                          {"com.brave.Browser", PermState::needsApp}};
+  system.installedBrowsers = {{"google-chrome", "Chrome"}, {"firefox", "Firefox"}};
+  permissions.refresh();
+  struct Row {
+    const char* id;
+    const char* title;
+    const char* detail;
+    const char* symbol;
+    std::optional<ModuleID> module;
+  };
+  const std::optional<ModuleID> media = ModuleID::media;
+  const Row rows[] = {
+      {"notifications", "Thông báo", "Báo khi tác vụ xong hoặc có lỗi.", "bell.badge.fill", std::nullopt},
+      {"calendar", "Lịch", "Hiện sự kiện sắp tới.", "calendar", ModuleID::calendar},
+      {"camera", "Gương camera", "Xem camera trước khi vào họp", "camera.fill", ModuleID::mirror},
+      {"accessibility", "Trợ năng", "Điều khiển nhạc trong trình duyệt.", "accessibility", media},
+      {"ae.com.spotify.client", "Điều khiển Spotify", "Đọc và điều khiển bài đang phát.", "music.note",
+       media},
+      {"ae.com.google.Chrome", "Điều khiển Google Chrome", "Đọc và điều khiển bài đang phát.", "music.note",
+       media},
+      {"ae.com.brave.Browser", "Điều khiển Brave", "Đọc và điều khiển bài đang phát.", "music.note", media},
+      {"js.google-chrome", "Nhạc trong Chrome", "Dừng, phát, chuyển bài ngay trong tab.",
+       "play.rectangle.fill", media},
+      {"js.firefox", "Nhạc trong Firefox", "Dừng, phát, chuyển bài ngay trong tab.", "play.rectangle.fill",
+       media},
+      {"login", "Mở cùng hệ thống", "Tự chạy khi đăng nhập.", "power", std::nullopt},
+  };
+  ASSERT_EQ(permissions.count(), int(std::size(rows)));
+  for (int i = 0; i < permissions.count(); ++i) {
+    const PermItem& it = permissions.items().at(i);
+    const Row& r = rows[i];
+    EXPECT_EQ(it.id, r.id);
+    EXPECT_EQ(it.title, QString::fromUtf8(r.title)) << r.id;
+    EXPECT_EQ(it.detail, QString::fromUtf8(r.detail)) << r.id;
+    EXPECT_EQ(it.symbol, r.symbol);
+    EXPECT_EQ(it.module, r.module) << r.id;
+  }
+  EXPECT_TRUE(permissions.item("js.firefox")->panel.isEmpty());
+  EXPECT_EQ(state("ae.com.spotify.client"), PermState::granted);
+  EXPECT_EQ(state("ae.com.google.Chrome"), PermState::needsApp);
 }
 
 TEST_F(Catalogue, GrantedEventOnlyForRowsThatWereAskable) {
@@ -244,4 +302,203 @@ TEST_F(Catalogue, MissingServiceAndMissingCameraSayWhy) {
   scheduler.advance(Permissions::kRecheckSeconds);
   EXPECT_EQ(PermissionList::row(*permissions.item("notifications")).badge, label(PermState::granted));
   EXPECT_EQ(PermissionList::row(*permissions.item("camera")).badge, label(PermState::granted));
+}
+
+// The calendar row reads the calendar module's folders; there is no prompt, so a request shows the
+// folder that cannot be read, or says that there is none.
+TEST_F(Catalogue, CalendarFolders) {
+  struct Case {
+    CalendarAccess access;
+    PermState state;
+    const char* badge;  // empty: the state's label
+    const char* shown;  // the folder a request shows; empty: none
+    const char* hint;
+  };
+  const Case cases[] = {
+      {{PermState::granted, "/home/u/.calendars", 1}, PermState::granted, "", "", ""},
+      {{PermState::denied, "/home/u/Sync", 0}, PermState::denied, "", "/home/u/Sync", ""},
+      {{PermState::notAsked, {}, 0},
+       PermState::notAsked,
+       "Không tìm thấy thư mục lịch",
+       "",
+       "Không tìm thấy thư mục lịch"},
+  };
+  for (const Case& c : cases) {
+    system.calendarAccess = c.access;
+    system.shownFolders.clear();
+    permissions.refresh();
+    EXPECT_EQ(state("calendar"), c.state) << c.shown;
+    const PermRow row = PermissionList::row(*permissions.item("calendar"));
+    EXPECT_EQ(row.badge, *c.badge ? QString::fromUtf8(c.badge) : label(c.state));
+    permissions.request("calendar");
+    EXPECT_EQ(system.shownFolders, *c.shown ? QStringList{c.shown} : QStringList{});
+    EXPECT_EQ(permissions.hint(), QString::fromUtf8(c.hint));
+  }
+  EXPECT_TRUE(log().contains("calendar request → false"));
+  // A folder that appears later is picked up by the re-checks that follow the request.
+  system.calendarAccess = {PermState::granted, "/home/u/.calendars", 1};
+  scheduler.advance(Permissions::kRecheckSeconds);
+  EXPECT_EQ(state("calendar"), PermState::granted);
+}
+
+// The accessibility row is the desktop's accessibility switch.
+TEST_F(Catalogue, AccessibilitySwitch) {
+  struct Case {
+    std::optional<bool> on;
+    PermState state;
+    const char* badge;
+  };
+  const Case cases[] = {
+      {true, PermState::granted, ""},
+      {false, PermState::notAsked, ""},
+      {std::nullopt, PermState::needsApp, "no bus"},  // no one answers: the reason is shown
+  };
+  for (const Case& c : cases) {
+    system.accessibilityOn = c.on;
+    permissions.refresh();
+    EXPECT_EQ(state("accessibility"), c.state);
+    EXPECT_EQ(PermissionList::row(*permissions.item("accessibility")).badge,
+              *c.badge ? QString::fromUtf8(c.badge) : label(c.state));
+  }
+  // A request turns the switch on and looks again.
+  system.accessibilityOn = false;
+  permissions.refresh();
+  permissions.request("accessibility");
+  EXPECT_EQ(system.accessibilityOn, true);
+  EXPECT_EQ(state("accessibility"), PermState::granted);
+  EXPECT_TRUE(log().contains("accessibility prompt → true"));
+  EXPECT_EQ(events.list.count("permission_granted:accessibility"), 1);
+  permissions.revoke("accessibility");
+  EXPECT_EQ(system.accessibilityOn, false);
+  EXPECT_EQ(state("accessibility"), PermState::notAsked);
+  // A switch that cannot be turned: the re-checks go on while it stays off.
+  system.accessibilityWritable = false;
+  permissions.request("accessibility");
+  EXPECT_TRUE(log().contains("accessibility prompt → false"));
+  EXPECT_EQ(state("accessibility"), PermState::notAsked);
+}
+
+// Automation checks answer asynchronously; one check per target at a time, and a row still
+// checking after 3 s says the application must run.
+TEST_F(Catalogue, AutomationCheckInFlightAndTimeOut) {
+  const QString spotify = "com.spotify.client";
+  system.installedTargets = {spotify};  // no answer: the check stays open
+  permissions.refresh();
+  EXPECT_EQ(state("ae." + spotify), PermState::checking);
+  EXPECT_TRUE(permissions.automationInFlight().contains(spotify));
+  EXPECT_EQ(system.checks.value(spotify), 1);
+
+  // While it runs, neither a refresh nor a request starts another.
+  scheduler.advance(1.0);
+  permissions.refresh();
+  permissions.request("ae." + spotify);
+  EXPECT_EQ(system.checks.value(spotify), 1);
+  EXPECT_EQ(state("ae." + spotify), PermState::checking);
+
+  scheduler.advance(Permissions::kAutomationTimeout);
+  EXPECT_EQ(state("ae." + spotify), PermState::needsApp);
+  permissions.refresh();  // still in flight: the row keeps its state
+  EXPECT_EQ(state("ae." + spotify), PermState::needsApp);
+  EXPECT_EQ(system.checks.value(spotify), 1);
+
+  // The late answer still lands, and frees the target for the next check.
+  system.answer(spotify, PermState::granted);
+  EXPECT_EQ(state("ae." + spotify), PermState::granted);
+  EXPECT_FALSE(permissions.automationInFlight().contains(spotify));
+  EXPECT_TRUE(events.list.filter("permission_granted:ae.").isEmpty());  // from needsApp: no event
+
+  system.targetAnswers[spotify] = PermState::granted;
+  permissions.refresh();
+  EXPECT_EQ(system.checks.value(spotify), 2);
+  EXPECT_EQ(state("ae." + spotify), PermState::granted);
+  // An answer within the time-out leaves nothing for the time-out to change.
+  scheduler.advance(2 * Permissions::kAutomationTimeout);
+  EXPECT_EQ(state("ae." + spotify), PermState::granted);
+}
+
+TEST_F(Catalogue, AutomationRequestsByState) {
+  const QString chrome = "com.google.Chrome";
+  system.installedTargets = {chrome};
+  system.targetAnswers[chrome] = PermState::needsApp;  // installed, not running
+  permissions.refresh();
+  ASSERT_EQ(state("ae." + chrome), PermState::needsApp);
+  EXPECT_EQ(PermissionList::row(*permissions.item("ae." + chrome)).button, L("Mở ứng dụng"));
+
+  // A request starts the application and looks again 2 s later.
+  permissions.request("ae." + chrome);
+  EXPECT_EQ(system.launched, QStringList{chrome});
+  EXPECT_EQ(system.checks.value(chrome), 1);
+  system.targetAnswers[chrome] = PermState::granted;
+  scheduler.advance(Permissions::kRecheckSeconds);
+  EXPECT_EQ(system.checks.value(chrome), 2);
+  EXPECT_EQ(state("ae." + chrome), PermState::granted);
+
+  // When it cannot be started, the request checks again instead.
+  system.targetAnswers[chrome] = PermState::needsApp;
+  permissions.refresh();
+  system.launchWorks = false;
+  permissions.request("ae." + chrome);
+  EXPECT_EQ(system.checks.value(chrome), 4);
+  EXPECT_EQ(system.launched.size(), 1);
+
+  // Nothing to withdraw: the catalogue says so and opens nothing.
+  permissions.revoke("ae." + chrome);
+  EXPECT_FALSE(permissions.hint().isEmpty());
+  EXPECT_TRUE(system.opened.isEmpty());
+}
+
+TEST_F(Catalogue, NoAutomationTargetNoRowsNoChecks) {
+  permissions.refresh();
+  for (const PermItem& i : permissions.items()) EXPECT_FALSE(i.id.startsWith("ae.")) << i.id.toStdString();
+  EXPECT_TRUE(system.checks.isEmpty());
+  EXPECT_TRUE(permissions.automationInFlight().isEmpty());
+}
+
+// A browser's row is granted while the browser publishes a media session.
+TEST_F(Catalogue, BrowserRowsFollowTheirMediaSessions) {
+  system.installedBrowsers = {{"google-chrome", "Chrome"}, {"firefox", "Firefox"}};
+  system.sessions = QStringList{"google-chrome", "spotify"};
+  permissions.refresh();
+  EXPECT_EQ(state("js.google-chrome"), PermState::granted);
+  EXPECT_EQ(state("js.firefox"), PermState::notAsked);
+  EXPECT_TRUE(events.list.filter("permission_granted:browser").isEmpty());  // first answers are no grants
+
+  // A request opens the browser's guide and looks again until the session appears.
+  QStringList guided;
+  permissions.enableBrowser = [&](const QString& bid) { guided << bid; };
+  permissions.request("js.firefox");
+  EXPECT_EQ(guided, QStringList{"firefox"});
+  EXPECT_TRUE(events.list.contains("permission_request:browser"));
+  system.sessions = QStringList{"google-chrome", "firefox"};
+  scheduler.advance(Permissions::kRecheckSeconds);
+  EXPECT_EQ(state("js.firefox"), PermState::granted);
+  EXPECT_TRUE(events.list.contains("permission_granted:browser"));
+
+  // Withdrawing is the browser's own setting: the steps are shown, nothing is read again.
+  const int reads = system.cameraReads;
+  permissions.revoke("js.firefox");
+  EXPECT_TRUE(permissions.hint().startsWith(L("Tắt trong {0}", QStringLiteral("Firefox"))));
+  EXPECT_TRUE(permissions.hint().contains("about:config"));
+  EXPECT_EQ(system.cameraReads, reads);
+
+  // A bus that cannot be asked shows no browser as publishing.
+  system.sessions = std::nullopt;
+  permissions.refresh();
+  EXPECT_EQ(state("js.google-chrome"), PermState::notAsked);
+}
+
+// The accessibility row's reset: switch off, ask again, and show the desktop's accessibility page.
+TEST_F(Catalogue, AccessibilityResetAsksAgainAndOpensItsPage) {
+  system.accessibilityOn = false;
+  permissions.refresh();
+  EXPECT_TRUE(PermissionList::row(*permissions.item("accessibility")).reset);
+  EXPECT_FALSE(PermissionList::row(*permissions.item("camera")).reset);
+  PermissionPane pane(permissions);
+  pane.reset("accessibility");
+  EXPECT_EQ(system.accessibilityOn, true);
+  EXPECT_EQ(system.opened, QStringList{"universal-access"});
+  EXPECT_TRUE(log().contains("reset accessibility"));
+  EXPECT_TRUE(events.list.contains("permission_request:accessibility"));
+  EXPECT_EQ(state("accessibility"), PermState::granted);
+  EXPECT_FALSE(PermissionList::row(*permissions.item("accessibility")).reset);  // granted: only "Thu hồi"
 }

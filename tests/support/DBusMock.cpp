@@ -20,7 +20,11 @@ bool waitFor(const std::function<bool()>& pred, double seconds) {
 
 DBusMock::~DBusMock() {
   if (!connection_.isEmpty()) QDBusConnection::disconnectFromBus(connection_);
-  for (QProcess* p : {&mock_, &daemon_}) {
+  std::vector<QProcess*> all;
+  for (auto& p : more_) all.push_back(p.get());
+  all.push_back(&mock_);
+  all.push_back(&daemon_);
+  for (QProcess* p : all) {
     if (p->state() == QProcess::NotRunning) continue;
     p->terminate();
     if (!p->waitForFinished(3000)) {
@@ -73,6 +77,32 @@ bool DBusMock::start(const QString& templateName, const QString& busName, const 
   const bool up = waitFor([&] { return c.interface()->isServiceRegistered(busName).value(); }, 20);
   if (!up) why_ = QStringLiteral("the dbusmock template did not appear on the bus");
   return up;
+}
+
+qint64 DBusMock::addObject(const QString& busName, const QString& path, const QString& interface) {
+  if (address_.isEmpty()) {
+    why_ = QStringLiteral("the bus is not started");
+    return 0;
+  }
+  auto p = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+  p->setProcessEnvironment(env);
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                                                QStringLiteral("--session"), busName, path, interface});
+  if (!p->waitForStarted(5000)) {
+    why_ = QStringLiteral("python3 -m dbusmock did not start");
+    return 0;
+  }
+  const qint64 pid = p->processId();
+  more_.push_back(std::move(p));
+  QDBusConnection c = bus();
+  if (!waitFor([&] { return c.interface()->isServiceRegistered(busName).value(); }, 20)) {
+    why_ = busName + QStringLiteral(" did not appear on the bus");
+    return 0;
+  }
+  return pid;
 }
 
 QDBusConnection DBusMock::bus() const {

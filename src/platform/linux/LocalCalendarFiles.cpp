@@ -95,6 +95,10 @@ std::optional<QColor> LocalCalendarFiles::parseColor(const QString& text) {
   return QColor('#' + m.captured(1));
 }
 
+QStringList LocalCalendarFiles::places() {
+  return QStringList{Paths::dataHome() + "/evolution/calendar"} + vdirRoots() + userEntries();
+}
+
 QList<LocalCalendarFiles::Found> LocalCalendarFiles::discover() {
   QList<Found> out;
   QSet<QString> seen;

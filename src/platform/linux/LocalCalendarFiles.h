@@ -25,6 +25,9 @@ class LocalCalendarFiles : public CalendarFiles {
     QStringList files;
     QString folder;
   };
+  // Every place calendars are looked for, present or not: Evolution's calendar folder, the vdir
+  // roots and the entries of "calendar.folders".
+  static QStringList places();
   // The calendars present now, without reading their events.
   static QList<Found> discover();
   // "#RRGGBB" or "#RRGGBBAA" (alpha dropped); nothing for anything else.

@@ -206,7 +206,9 @@ TEST_F(Wizard, PermissionPageListsWhatActiveModulesNeed) {
   s.setDisabled({});
   QStringList ids;
   for (const PermCard& c : view.cards()) ids << c.id;
-  EXPECT_EQ(ids, (QStringList{"notifications", "camera"}));
+  EXPECT_EQ(ids, (QStringList{"notifications", "calendar", "camera", "accessibility"}));
+  s.set(ModuleID::calendar, false);
+  s.set(ModuleID::media, false);
   s.set(ModuleID::mirror, false);
   s.set(ModuleID::agents, false);
   s.set(ModuleID::ci, false);

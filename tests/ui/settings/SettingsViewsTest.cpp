@@ -83,7 +83,12 @@ TEST_F(Views, PaneRequestsSelectOnlyExactRawValuesAndReportEachChange) {
 
 TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   system.server = false;  // notifications denied
+  system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
   system.cameraState = PermState::notAsked;
+  system.accessibilityOn = std::nullopt;  // no one answers for the switch
+  system.installedTargets = {"com.spotify.client"};
+  system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};  // installed, not running
+  system.installedBrowsers = {{"google-chrome", "Chrome"}};
   settings.setDisabled({});
   settings.setSystemNotifications(true);
   permissions.refresh();
@@ -92,16 +97,33 @@ TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   settings.setOnboardingDone(true);
   ASSERT_TRUE(root.showNextSteps());
   const QList<NextStepRow> rows = root.stepRows();
-  ASSERT_GE(rows.size(), 3);
-  EXPECT_EQ(rows[0].button, "Mở Cài đặt");  // denied
-  EXPECT_EQ(rows[1].button, "Cho phép");    // not asked
+  const QStringList buttons{"Mở Cài đặt", "Mở Cài đặt", "Cho phép", "Mở ứng dụng", "Mở ứng dụng", "Cho phép"};
+  ASSERT_EQ(rows.size(), buttons.size() + 2);
+  for (int i = 0; i < buttons.size(); ++i)
+    EXPECT_EQ(rows[i].button, buttons[i]) << rows[i].text.toStdString();
+  EXPECT_EQ(rows[1].text, "Lịch");
+  EXPECT_EQ(rows[4].text, "Điều khiển Spotify");
+  EXPECT_EQ(rows[5].text, "Nhạc trong Chrome");
+  EXPECT_TRUE(rows[6].text.startsWith("Claude · "));
   EXPECT_EQ(rows.last().text, "Ghép nối");  // the phone step comes last
-  EXPECT_TRUE(rows[2].text.startsWith("Claude · "));
-  EXPECT_EQ(root.grantedText(), "0/3");
+  EXPECT_EQ(root.grantedText(), "0/7");
+
+  // A browser row's step opens its guide; the calendar's shows the folder it cannot read.
+  QStringList guided;
+  permissions.enableBrowser = [&](const QString& bid) { guided << bid; };
+  root.actStep(5);
+  EXPECT_EQ(guided, QStringList{"google-chrome"});
+  root.actStep(1);
+  EXPECT_EQ(system.shownFolders, QStringList{"/home/u/Sync"});
   root.actStep(int(rows.size()) - 1);
   EXPECT_EQ(root.pane(), "phone");
-  root.actStep(2);
+  root.actStep(6);
   EXPECT_EQ(root.pane(), "agents");
+
+  // The media module switched off takes its rows out of the steps; the count keeps them.
+  settings.set(ModuleID::media, false);
+  EXPECT_EQ(root.stepRows().size(), 5);
+  EXPECT_EQ(root.grantedText(), "0/7");
 }
 
 TEST_F(Views, ModuleBindings) {
