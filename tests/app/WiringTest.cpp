@@ -327,3 +327,55 @@ TEST_F(Wiring, BuildProcessReachesTheIslandAndHidesQuietly) {
   cargo.kill();
   cargo.waitForFinished();
 }
+
+// A GitLab runner started as a user service: its job, read from the log its unit writes, shows as a
+// row of the build card; when the log says the job failed, the failure is announced and its alert
+// card shows.
+TEST_F(Wiring, RunnerLogReachesTheBuildCardAndItsFailureTheAlerts) {
+  const QString log = home.path() + "/runner/runner.log";
+  home.write(".config/systemd/user/gitlab-runner.service",
+             ("[Unit]\nDescription=runner\n[Service]\nExecStart=/usr/bin/gitlab-runner run\n"
+              "StandardError=append:" +
+              log + "\n")
+                 .toUtf8());
+  home.write("runner/runner.log",
+             "Checking for jobs... received job=9 job_name=android:production "
+             "repo_url=https://gitlab.com/g/app.git\n");
+  const QString folder = home.path() + "/bin";
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/gitlab-runner"));
+  home.write("bin/job", "sleep 120\ntrue\n");
+  OwnProcesses procs(home.path() + "/proc");
+  QProcess runner;
+  runner.setWorkingDirectory(folder);
+  runner.start(folder + "/gitlab-runner", {"job"});
+  ASSERT_TRUE(runner.waitForStarted());
+  procs.add(runner.processId());
+  AppDelegate& app = launch();
+  app.model().setExpanded(true);
+  // The job's row: the project as its title, the job's name in its detail.
+  auto rowShown = [&] {
+    for (const QVariant& c : island().cards())
+      for (const QVariant& r : c.value<CardView>().rows)
+        if (field(r, "title") == "g/app" && field(r, "detail").startsWith("android:production")) return true;
+    return false;
+  };
+  EXPECT_TRUE(spin(rowShown)) << cardTitles(island(), "item").join(',').toStdString();
+
+  QStringList announced;
+  QObject::connect(&app.model(), &Model::toastChanged, [&] {
+    if (app.model().toast()) announced << app.model().toast()->title;
+  });
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(
+      "WARNING: Job failed: exit status 1  exit_code=1 failure_reason=script_failure job=9 "
+      "job_name=android:production project_full_path=g/app\n");
+  f.close();
+  EXPECT_TRUE(spin([&] { return !cardTitles(island(), "alert").isEmpty(); }))
+      << cardTitles(island(), "alert").join(',').toStdString();
+  EXPECT_TRUE(spin([&] { return !announced.filter("android:production").isEmpty(); }))
+      << announced.join(',').toStdString();
+  runner.kill();
+  runner.waitForFinished();
+}

@@ -140,15 +140,31 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   pause(2000);
   grab().copy(w).save(artefacts() + "/badges-board.png");
 
-  // The editor on the first badge, then each page from its sidebar (rows of about 52 points).
-  scenario("edit-badge");
-  pause(1500);
-  grab().copy(w).save(artefacts() + "/badges-editor-symbol.png");
+  // The editor's sidebar (where the board behind shows nothing that moves), once it has changed and
+  // come to rest; then the whole window (a loaded machine draws slowly).
   const QPoint sheet = w.topLeft() + QPoint((860 - 680) / 2, (620 - 560) / 2);
-  const QStringList pages{"symbol", "text", "image", "motion"};
-  for (int i = 1; i < pages.size(); ++i) {
-    clickAt(sheet + QPoint(90, 88 + 11 + 26 + i * 54));
-    grab().copy(w).save(artefacts() + "/badges-editor-" + pages[i] + ".png");
+  const QRect sidebar(sheet + QPoint(0, 100), QSize(170, 230));
+  auto changed = [&](const QImage& before) {
+    QImage now = grab().copy(sidebar);
+    for (QDeadlineTimer t(20000); !t.hasExpired();) {
+      pause(300);
+      const QImage next = grab().copy(sidebar);
+      if (next == now && now != before) break;
+      now = next;
+    }
+    return now;
+  };
+  // The editor on the first badge, then each page from its sidebar (the middles of its rows, whose
+  // second lines wrap differently).
+  QImage side = grab().copy(sidebar);
+  scenario("edit-badge");
+  side = changed(side);
+  grab().copy(w).save(artefacts() + "/badges-editor-symbol.png");
+  const QList<std::pair<QString, int>> pages{{"text", 186}, {"image", 244}, {"motion", 305}};
+  for (const auto& [page, y] : pages) {
+    clickAt(sheet + QPoint(90, y));
+    side = changed(side);
+    grab().copy(w).save(artefacts() + "/badges-editor-" + page + ".png");
   }
   // The motion page's "Kho" ends the editing and shows the icon store.
   scenario("pane-store");

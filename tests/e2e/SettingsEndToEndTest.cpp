@@ -249,9 +249,19 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
     ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; })) << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
     QByteArray before = desk.settled(island, islandShot);
+    // Open: something drawn well below the closed island (its sections), clicked again if a busy
+    // machine took the first click for the end of a hover.
+    auto open = [&] {
+      desk.settled(island, islandShot);
+      const QImage shot(islandShot);
+      for (int y = 60; y < 300; y += 4)
+        for (int x = 100; x < 620; x += 4)
+          if (!shot.isNull() && qGray(shot.pixel(x, y)) > 60) return true;
+      return false;
+    };
     desk.click(island, 360, 14);
-    EXPECT_TRUE(desk.shotChanged(island, islandShot, before)) << code << " the island did not open";
-    desk.settled(island, islandShot);
+    if (!waitFor(open, 8000)) desk.click(island, 360, 14);
+    EXPECT_TRUE(waitFor(open)) << code << " the island did not open";
 
     // A second start hands over: the settings window, its overview and its modules pane.
     QProcess second;

@@ -5,6 +5,7 @@
 #include "support/FakeNotifications.h"
 
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 
 namespace {
 Toast toast(const QString& title, const QString& subtitle) {
@@ -50,16 +51,23 @@ TEST(DBusNotifications, CallsTheDesktopNotificationService) {
   const Toast b = toast("Thiết bị kết nối", "Tai nghe");
   Notifier::post(a);  // the system backend is the D-Bus one
   Notifier::post(b);
-  ASSERT_TRUE(server.waitForCalls(2));
-  const auto& first = server.calls[0];
+  // Found by their id: a post of an earlier test may still reach this server first.
+  auto callOf = [&](const Toast& t) {
+    for (const auto& c : server.calls)
+      if (c.hints.value(DBusNotifications::kIdHint).toString() == uuidText(t.id)) return &c;
+    return static_cast<const FakeNotificationServer::Call*>(nullptr);
+  };
+  for (QDeadlineTimer deadline(20000); !(callOf(a) && callOf(b)) && !deadline.hasExpired();)
+    server.waitForCalls(int(server.calls.size()) + 1);
+  ASSERT_TRUE(callOf(a) && callOf(b));
+  const auto& first = *callOf(a);
   EXPECT_EQ(first.summary, "Pin yếu");
   EXPECT_EQ(first.body, "Còn 9%");
   EXPECT_EQ(first.appName, "Quillmaren");
   EXPECT_EQ(first.replacesId, 0u);
   EXPECT_TRUE(first.actions.isEmpty());
   EXPECT_EQ(first.hints.value("suppress-sound").toBool(), true);
-  EXPECT_EQ(first.hints.value(DBusNotifications::kIdHint).toString(), uuidText(a.id));
-  EXPECT_EQ(server.calls[1].hints.value(DBusNotifications::kIdHint).toString(), uuidText(b.id));
+  EXPECT_EQ(callOf(b)->summary, "Thiết bị kết nối");
 }
 
 TEST(DBusNotifications, BodyIsEscapedOnlyForServersThatReadMarkup) {
@@ -78,11 +86,19 @@ TEST(DBusNotifications, BodyIsEscapedOnlyForServersThatReadMarkup) {
     server.capabilities = c.caps;
     ASSERT_TRUE(server.start());
     DBusNotifications dbus;
-    dbus.post(uuidText(QUuid::createUuid()), "t", body);
-    dbus.post(uuidText(QUuid::createUuid()), "t", body);  // the answer is remembered
-    ASSERT_TRUE(server.waitForCalls(2)) << c.caps.join(' ').toStdString();
-    EXPECT_EQ(server.calls[0].body, c.sent);
-    EXPECT_EQ(server.calls[1].body, c.sent);
+    const QString one = uuidText(QUuid::createUuid()), two = uuidText(QUuid::createUuid());
+    dbus.post(one, "t", body);
+    dbus.post(two, "t", body);  // the answer is remembered
+    // Found by their id: a post of an earlier test may still reach this server.
+    auto bodyOf = [&](const QString& id) {
+      for (const auto& call : server.calls)
+        if (call.hints.value(DBusNotifications::kIdHint).toString() == id) return std::optional(call.body);
+      return std::optional<QString>();
+    };
+    for (QDeadlineTimer deadline(20000); !(bodyOf(one) && bodyOf(two)) && !deadline.hasExpired();)
+      server.waitForCalls(int(server.calls.size()) + 1);
+    EXPECT_EQ(bodyOf(one), c.sent) << c.caps.join(' ').toStdString();
+    EXPECT_EQ(bodyOf(two), c.sent);
   }
 }
 

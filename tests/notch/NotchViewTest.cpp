@@ -362,6 +362,7 @@ TEST_F(IslandView, PlayingMediaMakeAChipSoTheEmptyLineGoes) {
 
 // The texts the island works out follow a language change without any other change.
 TEST_F(IslandView, TextsFollowTheLanguage) {
+  L10n::testing = false;  // translated, whatever ran before
   L10n::setChoice("vi");
   view.edit().shelf = {QUrl::fromLocalFile("/home/u/a.pdf")};
   view.setExpanded(true);

@@ -7,6 +7,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// An empty process table: what else runs on the machine (another test's fake runner, a real one)
+// stays out of these rows.
+static QString noProcesses() {
+  static FakeProcFolder empty;
+  static const bool started = (empty.start(0), true);
+  (void)started;
+  return empty.path();
+}
+
 class Schedule : public StoreTest {
  protected:
   // Every cadenced step records the tick number it ran on, seen from the sources it reads: a
@@ -104,15 +113,15 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
                    {std::nullopt, "Anon", 11, "anon"},
                    {QStringLiteral("spotify"), "Spotify", 12, "spotify"}};
   s.desktop = desktop;
-  s.processes =
-      std::make_shared<FakeRowsPass>(Proc::root(), [](qint32 pid, const QString& title, const QString& idle) {
-        Job j;
-        j.id = QString::number(pid);
-        j.title = title;
-        j.detail = idle;
-        j.working = pid == 10;
-        return j;
-      });
+  s.processes = std::make_shared<FakeRowsPass>(noProcesses(),
+                                               [](qint32 pid, const QString& title, const QString& idle) {
+                                                 Job j;
+                                                 j.id = QString::number(pid);
+                                                 j.title = title;
+                                                 j.detail = idle;
+                                                 j.working = pid == 10;
+                                                 return j;
+                                               });
   make(std::move(s));
   ASSERT_EQ(model->states().size(), 1);  // an app item without an id matches nothing
   EXPECT_EQ(model->states().first().item.name, "Editor");
@@ -138,7 +147,7 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   auto desktop = std::make_shared<FakeDesktop>();
   for (int pid = 1; pid <= 4; ++pid) desktop->apps.append({QStringLiteral("e"), "E", pid, "e"});
   s.desktop = desktop;
-  s.processes = std::make_shared<FakeRowsPass>(Proc::root(), [](qint32 pid, const QString&, const QString&) {
+  s.processes = std::make_shared<FakeRowsPass>(noProcesses(), [](qint32 pid, const QString&, const QString&) {
     Job j;
     j.id = QString::number(pid);
     j.working = pid % 2 == 0;

@@ -111,6 +111,9 @@ class SyncPhone : public ::testing::Test {
     Prefs::standard().set("sync.databaseURL", QString(fake.base() + "/"));
     Prefs::standard().set("sync.apiKey", "AIzaTestKey");
     AppSettings::shared().setDisabled({});
+    // The keyring outlives each test: no pairing of an earlier one may be found at start.
+    SecretStore::system().remove(QString::fromLatin1(SyncHub::kSecretService),
+                                 QString::fromLatin1(SyncHub::kSecretAccount));
     SyncHub::Deps deps;
     deps.advertiser = &advertiser;
     deps.presence = &presence;

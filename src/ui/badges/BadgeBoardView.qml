@@ -125,8 +125,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
         topPadding: 2
-        Button { objectName: "fromStore"; text: Tr.L("Thêm từ Kho biểu tượng"); onClicked: board.model.openStore() }
-        Button {
+        PaneButton { objectName: "fromStore"; text: Tr.L("Thêm từ Kho biểu tượng"); onClicked: board.model.openStore() }
+        PaneButton {
             objectName: "restartMotion"
             visible: board.model.animated
             text: Tr.L("Đồng bộ chuyển động")

@@ -152,12 +152,12 @@ Popup {
             RowLayout {
                 spacing: 12
                 Row {
-                    Button { objectName: "shapeRound"; text: Tr.L("Tròn"); checkable: true; checked: sheet.e && !sheet.e.rounded; onClicked: sheet.e.setRounded(false) }
-                    Button { objectName: "shapeSquare"; text: Tr.L("Vuông"); checkable: true; checked: sheet.e && sheet.e.rounded; onClicked: sheet.e.setRounded(true) }
+                    PaneButton { objectName: "shapeRound"; text: Tr.L("Tròn"); checkable: true; checked: sheet.e && !sheet.e.rounded; onClicked: sheet.e.setRounded(false) }
+                    PaneButton { objectName: "shapeSquare"; text: Tr.L("Vuông"); checkable: true; checked: sheet.e && sheet.e.rounded; onClicked: sheet.e.setRounded(true) }
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
                 PaneText { text: Tr.L("Viền"); secondary: true }
-                Switch { objectName: "borderSwitch"; checked: sheet.e && sheet.e.border; onToggled: sheet.e.setBorder(checked) }
+                PaneSwitch { objectName: "borderSwitch"; checked: sheet.e && sheet.e.border; onToggled: sheet.e.setBorder(checked) }
             }
             PaneText { text: Tr.L("Nền"); secondary: true; Layout.alignment: Qt.AlignRight | Qt.AlignVCenter }
             Row {
@@ -197,19 +197,19 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 14
-            Button {
+            PaneButton {
                 objectName: "deleteBadge"
                 visible: sheet.e && sheet.e.canDelete
                 text: Tr.L("Xoá biểu tượng")
-                palette.buttonText: Design.red
+                destructive: true
                 onClicked: sheet.e.remove()
             }
-            Button { objectName: "resetBadge"; visible: sheet.e && sheet.e.canReset; text: Tr.L("Dùng biểu tượng mặc định"); onClicked: sheet.e.reset() }
+            PaneButton { objectName: "resetBadge"; visible: sheet.e && sheet.e.canReset; text: Tr.L("Dùng biểu tượng mặc định"); onClicked: sheet.e.reset() }
             Item { Layout.fillWidth: true }
-            Button {
+            PaneButton {
                 objectName: "doneBadge"
                 text: "Xong"
-                highlighted: true
+                prominent: true
                 onClicked: sheet.e.done()
             }
         }
@@ -233,7 +233,7 @@ Popup {
                 text: pg.e ? pg.e.text : ""
                 onTextEdited: { pg.e.useText(text); if (text !== pg.e.text) text = pg.e.text }
             }
-            Button { text: "Emoji"; onClicked: emojiPop.open() }
+            PaneButton { text: "Emoji"; onClicked: emojiPop.open() }
         }
         PaneText { text: Tr.L("Chọn nhanh"); secondary: true; font.pixelSize: Design.smallFontSize }
         Grid {
@@ -305,7 +305,7 @@ Popup {
             }
             SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !pg.e || pg.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: pg.e ? pg.e.dropText : ""; secondary: true }
-            Button { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: pg.e.pickPicture() }
+            PaneButton { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: pg.e.pickPicture() }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: pg.e ? pg.e.problem : ""; color: Design.red; font.pixelSize: Design.smallFontSize }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("PNG, JPG, HEIC… Ảnh vuông trông đẹp nhất."); secondary: true; font.pixelSize: Design.smallFontSize; opacity: 0.7 }
         }
@@ -321,7 +321,7 @@ Popup {
             Row {
                 Repeater {
                     model: pg.e ? pg.e.motionCategories : []
-                    delegate: Button {
+                    delegate: PaneButton {
                         required property var modelData
                         text: modelData.title
                         checkable: true
@@ -330,7 +330,7 @@ Popup {
                     }
                 }
             }
-            Button {
+            PaneButton {
                 objectName: "openStore"
                 text: "Kho"
                 ToolTip.visible: hovered
@@ -373,7 +373,7 @@ Popup {
         RowLayout {
             id: ownRow
             width: pg.width
-            Button { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: pg.e.pickAnimation() }
+            PaneButton { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: pg.e.pickAnimation() }
             Item { Layout.fillWidth: true }
             SpinBox {
                 objectName: "frameStepper"

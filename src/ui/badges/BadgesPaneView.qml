@@ -67,7 +67,7 @@ Column {
             PaneText { text: header.title; font.pixelSize: Design.headlineSize; font.bold: true }
             PaneText { width: parent.width; text: header.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.Wrap }
         }
-        Switch { id: sw; visible: header.hasSwitch; onToggled: header.toggled(checked) }
+        PaneSwitch { id: sw; visible: header.hasSwitch; onToggled: header.toggled(checked) }
     }
 
     Card {
@@ -117,7 +117,7 @@ Column {
                                 visible: option.modelData.on && option.modelData.choices.length === 2
                                 Repeater {
                                     model: option.modelData.choices
-                                    delegate: Button {
+                                    delegate: PaneButton {
                                         required property string modelData
                                         required property int index
                                         text: modelData
@@ -127,7 +127,7 @@ Column {
                                     }
                                 }
                             }
-                            Switch { checked: option.modelData.on; onToggled: pane.model.setShown(option.modelData.option, checked) }
+                            PaneSwitch { checked: option.modelData.on; onToggled: pane.model.setShown(option.modelData.option, checked) }
                         }
                         Rectangle { width: parent.width; height: 1; color: Design.divider }
                     }
@@ -144,7 +144,7 @@ Column {
                         PaneText { text: Tr.L("Báo khi mở khoá sai") }
                         PaneText { width: parent.width; text: Tr.L("Notch rung đỏ khi sai mật khẩu hoặc vân tay. Mở máy xong sẽ báo có mấy lần sai."); secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.Wrap }
                     }
-                    Switch { checked: pane.model.lockAuth; onToggled: pane.model.lockAuth = checked }
+                    PaneSwitch { checked: pane.model.lockAuth; onToggled: pane.model.lockAuth = checked }
                 }
             }
             BadgeBoardView {

@@ -17,11 +17,11 @@ Column {
         PaneText { text: store.model.count; secondary: true }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
         TextField { objectName: "storeSearch"; implicitWidth: 140; placeholderText: Tr.L("Tìm"); text: store.model.search; onTextEdited: store.model.search = text }
-        Button {
+        PaneButton {
             objectName: "storeRestart"
             flat: true
             implicitWidth: 30
-            contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "arrow.triangle.2.circlepath"; size: 14; color: Design.paneText } }
+            symbol: "arrow.triangle.2.circlepath"
             ToolTip.visible: hovered
             ToolTip.text: Tr.L("Cho mọi biểu tượng động chạy lại từ đầu cùng lúc")
             onClicked: store.model.restart()
