@@ -121,13 +121,34 @@ void LinuxPermissions::accessibility(QObject* context, std::function<void(PermSt
   m.setAutoStartService(false);  // a look starts nothing; the request may
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kBusTimeoutMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                   [done = std::move(done), absent](QDBusPendingCallWatcher* w) {
+                   [bus = bus_, context, done = std::move(done), absent](QDBusPendingCallWatcher* w) mutable {
                      QDBusPendingReply<QDBusVariant> reply = *w;
                      w->deleteLater();
-                     if (reply.isError())
-                       done(PermState::needsApp, timedOut(reply.error()) ? QString() : absent);
-                     else
+                     if (!reply.isError()) {
                        done(reply.value().variant().toBool() ? PermState::granted : PermState::notAsked, {});
+                       return;
+                     }
+                     const bool notRunning =
+                         reply.error().type() == QDBusError::ServiceUnknown ||
+                         reply.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+                     if (!notRunning) {
+                       done(PermState::needsApp, timedOut(reply.error()) ? QString() : absent);
+                       return;
+                     }
+                     // Not running: off, as long as the bus can start it when asked.
+                     QDBusMessage names = QDBusMessage::createMethodCall(
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+                     auto* list = new QDBusPendingCallWatcher(bus.asyncCall(names, kBusTimeoutMs), context);
+                     QObject::connect(list, &QDBusPendingCallWatcher::finished, context,
+                                      [done = std::move(done), absent](QDBusPendingCallWatcher* l) {
+                                        QDBusPendingReply<QStringList> startable = *l;
+                                        l->deleteLater();
+                                        if (!startable.isError() && startable.value().contains(kA11yService))
+                                          done(PermState::notAsked, {});
+                                        else
+                                          done(PermState::needsApp, absent);
+                                      });
                    });
 }
 

@@ -84,19 +84,33 @@ TEST(LinuxPermissionSystem, AccessibilitySwitchOnTheBus) {
   EXPECT_EQ(read().first, PermState::notAsked);
 }
 
-// Without the launcher on the bus the row says why; a look does not start it.
-TEST(LinuxPermissionSystem, AccessibilityWithoutItsBus) {
+// Without the launcher on the bus the switch reads as off when the bus can start it, and otherwise
+// the row says why; a look starts nothing.
+TEST(LinuxPermissionSystem, AccessibilityWithoutItsLauncherRunning) {
   TempHome home;
   DBusMock bus;  // a bus where another service runs and no one owns the launcher's name
   ASSERT_TRUE(bus.start("notification_daemon", "org.freedesktop.Notifications")) << bus.why().toStdString();
+  // Whether this machine installs the launcher decides which of the two answers the bus gives.
+  const bool startable =
+      bus.bus().interface()->activatableServiceNames().value().contains(QStringLiteral("org.a11y.Bus"));
+  const QString absent = L("Không tìm thấy dịch vụ trợ năng");
+  struct Case {
+    QDBusConnection bus;
+    PermState state;
+    QString reason;
+  };
+  const Case cases[] = {
+      {bus.bus(), startable ? PermState::notAsked : PermState::needsApp, startable ? QString() : absent},
+      {QDBusConnection(QStringLiteral("not-connected")), PermState::needsApp, absent},
+  };
   QObject context;
-  for (const QDBusConnection& c : {bus.bus(), QDBusConnection(QStringLiteral("not-connected"))}) {
-    LinuxPermissions system("/usr/bin/quillmaren", c);
+  for (const Case& c : cases) {
+    LinuxPermissions system("/usr/bin/quillmaren", c.bus);
     Answer<std::pair<PermState, QString>> a;
     system.accessibility(&context, [&](PermState s, QString reason) { a.value = {s, reason}; });
     ASSERT_TRUE(a.wait());
-    EXPECT_EQ(a.value->first, PermState::needsApp);
-    EXPECT_EQ(a.value->second, L("Không tìm thấy dịch vụ trợ năng"));
+    EXPECT_EQ(a.value->first, c.state);
+    EXPECT_EQ(a.value->second, c.reason);
   }
   EXPECT_FALSE(bus.bus().interface()->isServiceRegistered("org.a11y.Bus").value());
 }

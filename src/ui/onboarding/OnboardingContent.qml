@@ -209,22 +209,35 @@ FocusScope {
                             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: permCard.modelData.d.symbol; color: Design.tint(permCard.modelData.d.tint) }
                             Column {
                                 x: 28
-                                width: parent.width - 130
+                                width: cardTail.x - 36
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 1
-                                PaneText { text: permCard.modelData.d.title; font.bold: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap }
+                                PaneText { width: parent.width; text: permCard.modelData.d.title; font.bold: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
                                 PaneText { width: parent.width; text: permCard.modelData.d.detail; secondary: true; font.pixelSize: 10; wrapMode: Text.NoWrap; elide: Text.ElideRight }
                             }
-                            SymbolIcon { visible: permCard.modelData.d.granted; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; color: Design.green }
-                            PaneText { visible: permCard.modelData.d.status !== ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: permCard.modelData.d.status; secondary: true; font.pixelSize: Design.smallFontSize }
-                            PaneButton {
-                                small: true
-                                visible: permCard.modelData.d.button !== ""
+                            Row {
+                                id: cardTail
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: permCard.modelData.d.button
-                                focusPolicy: Qt.NoFocus
-                                onClicked: permCard.modelData.permissions.request(permCard.modelData.d.id)
+                                SymbolIcon { visible: permCard.modelData.d.granted; anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; color: Design.green }
+                                PaneText {
+                                    visible: permCard.modelData.d.status !== ""
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, permCard.width * 0.45)
+                                    text: permCard.modelData.d.status
+                                    secondary: true
+                                    font.pixelSize: Design.smallFontSize
+                                    wrapMode: Text.NoWrap
+                                    elide: Text.ElideRight
+                                }
+                                PaneButton {
+                                    small: true
+                                    visible: permCard.modelData.d.button !== ""
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: permCard.modelData.d.button
+                                    focusPolicy: Qt.NoFocus
+                                    onClicked: permCard.modelData.permissions.request(permCard.modelData.d.id)
+                                }
                             }
                         }
                     }
