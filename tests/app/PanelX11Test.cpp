@@ -270,15 +270,19 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
   // The card's slide and fade settle: two grabs a moment apart agree (slowly, under a loaded
   // software renderer).
+  // Only the card and the room around it count: the island above may animate (a build of this
+  // machine's own can show there).
   QImage shot;
   EXPECT_TRUE(waitFor(
       [&] {
+        const QRect around =
+            panel->cardMask().translated(panel->x(), panel->y()).toRect().adjusted(-12, -8, 12, 8);
         const QImage before = grab();
         pause(250);
         shot = grab();
-        return shot == before && !panel->cardMask().isEmpty();
+        return !panel->cardMask().isEmpty() && shot.copy(around) == before.copy(around);
       },
-      15000))
+      30000))
       << "the card never came to rest";
   const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
   shot.save(artefacts() + "/card-toast-no-compositor.png");
