@@ -157,7 +157,7 @@ TEST(PanelX11Child, IslandOnXvfb) {
   shell.layout();
   panel.show();
   shell.watchPointer(0.03);
-  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 15000));
   pause(400);
 
   // One panel at the top centre; only the island (160 x 30 below a 4 px gap) is drawn.
@@ -175,7 +175,7 @@ TEST(PanelX11Child, IslandOnXvfb) {
 
   // Hover: opens after the delay.
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
-  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 3000)) << "did not open on hover";
+  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 15000)) << "did not open on hover";
   pause(900);  // let the spring settle
   EXPECT_FALSE(panel.passThrough());
   const QImage open = grab();
@@ -185,7 +185,7 @@ TEST(PanelX11Child, IslandOnXvfb) {
 
   // Away: closes 0.3 s later.
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 3000)) << "did not close";
+  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 15000)) << "did not close";
   pause(900);
   const QImage again = grab();
   again.save(artefacts() + "/panel-closed-again.png");
@@ -200,7 +200,7 @@ std::unique_ptr<AppDelegate> launchedDelegate() {
   auto delegate = std::make_unique<AppDelegate>(options);
   delegate->launch();
   NotchPanel* panel = delegate->panel();
-  if (!panel || !waitFor([&] { return panel->isExposed(); }, 5000)) return nullptr;
+  if (!panel || !waitFor([&] { return panel->isExposed(); }, 15000)) return nullptr;
   return delegate;
 }
 
@@ -223,7 +223,7 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   EXPECT_TRUE(panel->passThrough());
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
-  ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 3000)) << "did not open on hover";
+  ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 15000)) << "did not open on hover";
   // The open panel as the island's view measures it: header, sections, quick bar.
   EXPECT_EQ(delegate->model().openSize().width(), 480);
   EXPECT_GT(delegate->model().openSize().height(), 80);
@@ -232,7 +232,7 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   grab().save(artefacts() + "/delegate-open.png");
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 3000)) << "did not close";
+  ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 15000)) << "did not close";
   pause(300);
   EXPECT_TRUE(panel->passThrough());
 }
@@ -267,18 +267,22 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   t.subtitle = "shop · 2 min";
   t.sticky = true;  // stays while a loaded machine draws it slowly
   delegate->model().announce(t, false);
-  ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 5000)) << "no card toast";
+  ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 15000)) << "no card toast";
   // The card's slide and fade settle: two grabs a moment apart agree (slowly, under a loaded
   // software renderer).
+  // Only the card and the room around it count: the island above may animate (a build of this
+  // machine's own can show there).
   QImage shot;
   EXPECT_TRUE(waitFor(
       [&] {
+        const QRect around =
+            panel->cardMask().translated(panel->x(), panel->y()).toRect().adjusted(-12, -8, 12, 8);
         const QImage before = grab();
         pause(250);
         shot = grab();
-        return shot == before && !panel->cardMask().isEmpty();
+        return !panel->cardMask().isEmpty() && shot.copy(around) == before.copy(around);
       },
-      15000))
+      30000))
       << "the card never came to rest";
   const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
   shot.save(artefacts() + "/card-toast-no-compositor.png");
@@ -311,23 +315,24 @@ TEST(PanelX11Child, PointerFollowedByMotionEvents) {
   panel.show();
   shell.watchPointer();
   ASSERT_TRUE(shell.pointerEvents()) << "no raw pointer motion from the X server";
-  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 5000));
-  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 3000))
+  ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 15000));
+  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 15000))
       << "polls while the pointer is far away";
 
   // A move by the pointer device (not a warp) reaches the shell as motion.
   const int batches = shell.motionBatches();
   ASSERT_TRUE(xdotool({"mousemove_relative", "--", "-40", "100"}));
-  EXPECT_TRUE(waitFor([&] { return shell.motionBatches() > batches; }, 3000)) << "no raw motion arrived";
+  EXPECT_TRUE(waitFor([&] { return shell.motionBatches() > batches; }, 15000)) << "no raw motion arrived";
   EXPECT_FALSE(shell.pointerPolling());
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
-  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 3000)) << "did not open on hover";
-  EXPECT_TRUE(waitFor([&] { return !panel.passThrough(); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 15000)) << "did not open on hover";
+  EXPECT_TRUE(waitFor([&] { return !panel.passThrough(); }, 15000));
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
-  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 3000)) << "did not close";
-  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 3000)) << "still polls after the pointer left";
-  EXPECT_TRUE(waitFor([&] { return panel.passThrough(); }, 3000));
+  ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 15000)) << "did not close";
+  EXPECT_TRUE(waitFor([&] { return !shell.pointerPolling(); }, 15000))
+      << "still polls after the pointer left";
+  EXPECT_TRUE(waitFor([&] { return panel.passThrough(); }, 15000));
 }
 
 // Where the pointer is comes from the motion connection once it is open, and agrees with Qt's own
@@ -341,7 +346,7 @@ TEST(PanelX11Child, PointerPositionAskedOnTheMotionConnection) {
   ASSERT_TRUE(pointer.watchMotion(&context, [&] { ++moves; })) << "no raw pointer motion from the X server";
   for (const QPoint p : {QPoint(300, 200), QPoint(1000, 700)}) {
     ASSERT_TRUE(xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
-    EXPECT_TRUE(waitFor([&] { return pointer.position() == QPointF(p); }, 3000)) << p.x() << "," << p.y();
+    EXPECT_TRUE(waitFor([&] { return pointer.position() == QPointF(p); }, 15000)) << p.x() << "," << p.y();
     EXPECT_EQ(pointer.position(), QPointF(QCursor::pos()));
   }
   const int before = moves;

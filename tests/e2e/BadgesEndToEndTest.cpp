@@ -113,10 +113,16 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   // does: a loaded machine may take a while to draw and start it).
   const QRect top(340, 0, 600, 60);
   QImage a, b;
+  bool appeared = false;
   for (QDeadlineTimer moving(30000); !moving.hasExpired();) {
     a = grab().copy(top);
     if (a == blank) {
       pause(200);
+      continue;
+    }
+    if (!appeared) {
+      appeared = true;
+      pause(2000);  // the island's entrance fades in: the pictures are of the island at rest
       continue;
     }
     pause(350);

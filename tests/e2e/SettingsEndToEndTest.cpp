@@ -246,7 +246,7 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
 
     // The island opens on a click on its middle.
     qulonglong island = 0;
-    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; })) << code << output();
+    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, 60000)) << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
     QByteArray before = desk.settled(island, islandShot);
     // Open: something drawn well below the closed island (its sections), clicked again if a busy

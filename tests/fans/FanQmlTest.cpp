@@ -47,9 +47,10 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
   if (file == "FanEnableControl.qml") props.insert("control", QVariant::fromValue(&control));
   if (file == "FanSpeedSlider.qml" || file == "FanRotor.qml")
     props = {{"minimum", 1200}, {"maximum", 6000}, {file == "FanRotor.qml" ? "rpm" : "value", 4000}};
+  // The window outlives the view that is shown in it.
+  QQuickWindow window;
   std::unique_ptr<QObject> view(component.createWithInitialProperties(props));
   ASSERT_NE(view, nullptr) << component.errorString().toStdString();
-  QQuickWindow window;
   auto* item = qobject_cast<QQuickItem*>(view.get());
   ASSERT_NE(item, nullptr);
   item->setParentItem(window.contentItem());

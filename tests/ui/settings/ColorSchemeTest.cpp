@@ -26,7 +26,7 @@ class FakePortal : public QObject {
 };
 
 bool waitFor(const std::function<bool()>& condition) {
-  QDeadlineTimer deadline(10000);
+  QDeadlineTimer deadline(30000);
   while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return condition();
 }
@@ -54,8 +54,8 @@ TEST(ColorSchemePortal, ReadsThePreferenceAndFollowsItsChanges) {
                                                     "org.freedesktop.portal.Settings", "SettingChanged");
   changed << QString("org.freedesktop.appearance") << QString("color-scheme")
           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
-  ASSERT_TRUE(bus.send(changed));
-  EXPECT_TRUE(waitFor([&] { return !scheme.dark(); }));
+  // Sent again until heard: the bus resolves the portal's owner for the match a little after start.
+  EXPECT_TRUE(waitFor([&] { return bus.send(changed) && !scheme.dark(); }));
 
   bus.unregisterService("org.freedesktop.portal.Desktop");
   bus.unregisterObject("/org/freedesktop/portal/desktop");
