@@ -176,6 +176,13 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   scenario("pane-store");
   pause(2000);
   grab().copy(w).save(artefacts() + "/badges-store.png");
+
+  // The bug-report sheet, as the overview's "report" button opens it.
+  const QImage store = grab().copy(w);
+  scenario("report");
+  for (QDeadlineTimer t(20000); !t.hasExpired() && grab().copy(w) == store;) pause(300);
+  pause(1500);
+  grab().copy(w).save(artefacts() + "/settings-report-sheet.png");
   EXPECT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
   XSession::stop(app);
 }

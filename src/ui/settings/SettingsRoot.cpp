@@ -115,6 +115,7 @@ void SettingsRoot::openPane(const QString& raw) {
 
 void SettingsRoot::debugPane(const QString& object) {
   if (object.startsWith(QLatin1String("pane-"))) setPane(object.mid(5));
+  if (object == QLatin1String("report")) showReport();
 }
 
 void SettingsRoot::shown() {
