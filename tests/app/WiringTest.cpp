@@ -163,8 +163,22 @@ class Wiring : public ::testing::Test {
     return *delegate;
   }
   NotchView& island() { return *delegate->island(); }
+  // A shell copy named `name` in the folder `folder` of the home, running the script `arg` there
+  // (a long wait); the application then sees it, and nothing else of the machine's processes.
+  void startNamed(QProcess& p, const QString& folder, const QString& name, const QString& arg) {
+    const QString dir = home.path() + "/" + folder;
+    QDir().mkpath(dir);
+    ASSERT_TRUE(QFile::copy("/bin/sh", dir + "/" + name));
+    home.write(folder + "/" + arg, "sleep 120\ntrue\n");
+    if (!procs) procs = std::make_unique<OwnProcesses>(home.path() + "/proc");
+    p.setWorkingDirectory(dir);
+    p.start(dir + "/" + name, {arg});
+    ASSERT_TRUE(p.waitForStarted());
+    procs->add(p.processId());
+  }
 
   TempHome home;
+  std::unique_ptr<OwnProcesses> procs;
   AppDelegate::Options options;
   std::unique_ptr<AppDelegate> delegate;
 };
@@ -290,16 +304,8 @@ TEST_F(Wiring, AskFileReachesChipAndCard) {
 TEST_F(Wiring, BuildProcessReachesTheIslandAndHidesQuietly) {
   // A program named like a build tool, with the build tool's arguments: a shell copy whose "build"
   // argument is a script that waits.
-  const QString folder = home.path() + "/shop";
-  QDir().mkpath(folder);
-  ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/cargo"));
-  home.write("shop/build", "sleep 120\ntrue\n");
-  OwnProcesses procs(home.path() + "/proc");
   QProcess cargo;
-  cargo.setWorkingDirectory(folder);
-  cargo.start(folder + "/cargo", {"build"});
-  ASSERT_TRUE(cargo.waitForStarted());
-  procs.add(cargo.processId());
+  startNamed(cargo, "shop", "cargo", "build");
   AppSettings::shared().setDoneAfter(1);
   AppDelegate& app = launch();
   auto buildChip = [&] {
@@ -341,16 +347,8 @@ TEST_F(Wiring, RunnerLogReachesTheBuildCardAndItsFailureTheAlerts) {
   home.write("runner/runner.log",
              "Checking for jobs... received job=9 job_name=android:production "
              "repo_url=https://gitlab.com/g/app.git\n");
-  const QString folder = home.path() + "/bin";
-  QDir().mkpath(folder);
-  ASSERT_TRUE(QFile::copy("/bin/sh", folder + "/gitlab-runner"));
-  home.write("bin/job", "sleep 120\ntrue\n");
-  OwnProcesses procs(home.path() + "/proc");
   QProcess runner;
-  runner.setWorkingDirectory(folder);
-  runner.start(folder + "/gitlab-runner", {"job"});
-  ASSERT_TRUE(runner.waitForStarted());
-  procs.add(runner.processId());
+  startNamed(runner, "bin", "gitlab-runner", "job");
   AppDelegate& app = launch();
   app.model().setExpanded(true);
   // The job's row: the project as its title, the job's name in its detail.
