@@ -71,6 +71,7 @@ class AppDelegate : public QObject {
   void runScenario(const std::optional<QString>& name);
 
   Model& model() { return *model_; }
+  SyncStore* syncStore() { return sync_.get(); }
   // The media and audio stores; made with the panel.
   MediaWiring* media() { return media_; }
   LockPanel& lock() { return *lock_; }

@@ -14,8 +14,10 @@
 #include "platform/ProcessTable.h"
 #include "platform/Temperatures.h"
 #include "platform/linux/BluezDevices.h"
+#include "platform/linux/UPowerSource.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/SyncStore.h"
 #include "support/DBusMock.h"
 #include "support/MpvPlayer.h"
 #include "support/TempHome.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMetaProperty>
 #include <QProcess>
 #include <QSet>
@@ -376,4 +379,30 @@ TEST_F(Wiring, RunnerLogReachesTheBuildCardAndItsFailureTheAlerts) {
       << announced.join(',').toStdString();
   runner.kill();
   runner.waitForFinished();
+}
+
+// What the phone's snapshot says of this machine comes from the stores that read it: the battery
+// from its power-supply tree, the hottest sensor from hwmon, the fans from the fan backend.
+TEST_F(Wiring, MachineHealthReachesThePhonesSnapshot) {
+  const QString fixtures = qEnvironmentVariable("QM_SOURCE_DIR") + "/tests/fixtures/sysfs/";
+  options.demo = true;  // the demonstration's fans are the fan backend
+  AppDelegate& app = launch([&](SystemStores::Sources& s) {
+    s.temperatures = std::make_shared<HwmonTemperatures>(fixtures + "hwmon", fixtures + "thermal");
+    s.power =
+        std::make_unique<UPowerSource>(QDBusConnection(QStringLiteral("none")), fixtures + "power_supply");
+  });
+  ASSERT_NE(app.syncStore(), nullptr);
+  double hottest = 0;
+  for (const TemperatureSensor& t : HwmonTemperatures(fixtures + "hwmon", fixtures + "thermal").read())
+    if (t.celsius >= 5 && t.celsius <= 125) hottest = std::max(hottest, t.celsius);
+  ASSERT_GT(hottest, 0);
+  SyncHealth h;
+  EXPECT_TRUE(spin([&] {
+    h = app.syncStore()->hub().health();
+    return h.battery && h.temp && h.fan;
+  })) << QJsonDocument(h.toJson()).toJson().toStdString();
+  EXPECT_EQ(h.battery, 76);
+  EXPECT_FALSE(h.charging);
+  EXPECT_EQ(h.temp, qint64(std::round(hottest)));
+  EXPECT_GT(h.fan.value_or(0), 0);
 }
