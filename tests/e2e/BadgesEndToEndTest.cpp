@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 using XSession::grab;
@@ -85,7 +86,8 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   picture.fill(QColor("#30D158"));
   for (int y = 16; y < 48; ++y)
     for (int x = 16; x < 48; ++x) picture.setPixel(x, y, qRgb(255, 255, 255));
-  const QString source = QDir::temp().filePath("quillmaren-e2e-picture.png");
+  QTemporaryDir pictures;  // a folder of its own: a fixed name in /tmp may belong to another user
+  const QString source = pictures.filePath("picture.png");
   ASSERT_TRUE(picture.save(source, "PNG"));
   const auto copy = BadgeFiles::importImage(source);
   ASSERT_TRUE(copy.path) << copy.error.toStdString();
