@@ -5,10 +5,12 @@
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
+#include "support/MpvPlayer.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -270,5 +272,103 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     EXPECT_EQ(hook.process.exitCode(), 0);
     EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
   }
+  XSession::stop(app);
+}
+
+namespace {
+// Names of the reported controls that start with `prefix`.
+QStringList controlsStartingWith(const QString& dump, const QString& prefix) {
+  QStringList out;
+  QFile f(dump);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QString name = QString::fromUtf8(line.split(' ').value(0));
+    if (name.startsWith(prefix)) out << name;
+  }
+  return out;
+}
+
+bool waitForControls(const QString& dump, const QString& prefix, int count, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (controlsStartingWith(dump, prefix).size() >= count) return true;
+    pause(250);
+  }
+  return false;
+}
+
+QString utc(const QDateTime& t) {
+  return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+}  // namespace
+
+TEST(IslandCards, ShowOnTheOpenIsland) {
+  ASSERT_TRUE(QFile::exists(binary())) << binary().toStdString();
+  QM_EXPECT_CHILD_ON_X("IslandCardsOnX.*");
+}
+
+// A meeting in the calendar, a player without a cover, a countdown started from the quick bar and
+// two agents waiting (Claude and Codex): the open island shows each as its card.
+TEST(IslandCardsOnX, CalendarMediaTimerAndBothAgents) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by IslandCards on its X server";
+  if (!MpvPlayer::available()) GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  AppSettings::shared().setExpandMode(ExpandMode::click);
+  const QList<ModuleID> shown = {ModuleID::agents, ModuleID::media, ModuleID::calendar, ModuleID::timer};
+  ModuleSet others;
+  for (const ModuleID m : ModuleID::allCases())
+    if (!shown.contains(m)) others.insert(m);
+  AppSettings::shared().setDisabled(others);
+
+  const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(10 * 60);
+  home.write(".calendars/work/standup.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Team standup\r\n"
+             "LOCATION:https://meet.example.org/standup\r\nDTSTART:" +
+                 utc(start).toUtf8() + "\r\nDTEND:" + utc(start.addSecs(1800)).toUtf8() +
+                 "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  const QString wav = home.path() + "/tone.wav";
+  ASSERT_TRUE(MpvPlayer::writeWav(wav, 60));
+  MpvPlayer mpv;
+  ASSERT_TRUE(mpv.start(wav, QStringLiteral("Quiet Tone")));
+
+  const QString dump = home.path() + "/geometry";
+  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
+  QProcess app;
+  app.setProcessChannelMode(QProcess::MergedChannels);
+  app.start(binary(), {});
+  ASSERT_TRUE(app.waitForStarted(10000));
+
+  // Closed: the meeting's chip.
+  const bool chip = waitForControls(dump, "chip-standup-1", 1);
+  pause(800);
+  grab().save(artefacts() + "/e2e-island-calendar-chip.png");
+  ASSERT_TRUE(chip) << controlsStartingWith(dump, "").join(' ').toStdString()
+                    << "; app said: " << app.readAll().toStdString();
+
+  // Open the island with a click, start a five-minute countdown from the quick bar.
+  const auto island = waitForControl(dump, "notchOutline");
+  ASSERT_TRUE(island);
+  ASSERT_TRUE(clickAt(dump, island->center()));
+  const auto five = waitForControl(dump, "preset-5");
+  ASSERT_TRUE(five) << "the quick bar has no five-minute preset";
+  ASSERT_TRUE(clickAt(dump, five->center()));
+  ASSERT_TRUE(waitForControl(dump, "card-timer")) << "no timer card after the preset's click";
+
+  // Two agents ask while the island is open.
+  Hook claude;
+  claude.start(fixture("agents/hooks/claude-permission-bash.json"));
+  QProcess codex;
+  codex.start(binary(), {"--hook", "codex"});
+  ASSERT_TRUE(codex.waitForStarted(10000));
+  codex.write(fixture("agents/hooks/codex-permission-request.json"));
+  codex.closeWriteChannel();
+  ASSERT_TRUE(waitForControls(dump, "askCard-", 2)) << controlsStartingWith(dump, "").join(' ').toStdString();
+  for (const char* card : {"card-events", "card-nowPlaying", "mediaPlayerIcon"})
+    EXPECT_TRUE(waitForControl(dump, card)) << card << " is not shown";
+  pause(1500);
+  grab().save(artefacts() + "/e2e-island-cards.png");
+  XSession::stop(codex);
   XSession::stop(app);
 }

@@ -21,6 +21,7 @@ TempHome::TempHome() {
   qputenv("XDG_CACHE_HOME", QFile::encodeName(p + "/.cache"));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(p + "/run"));
   QDir().mkpath(p + "/run");
+  QFile::setPermissions(p + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   Prefs::resetAll();
 }
 

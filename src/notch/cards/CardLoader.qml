@@ -7,6 +7,7 @@ import Quillmaren
 // Picks the view of one card by its kind.
 Loader {
     id: l
+    objectName: "card-" + card.kind
     required property var card
     required property NotchView view
     sourceComponent: card.kind === "ask" ? ask
