@@ -88,6 +88,45 @@ TEST_F(IslandScreens, ShelfWithPreviews) {
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
 
+// Taking picked files off from the header changes the shelf at once; their tiles close up with the
+// spring while the rest slide into place, then the card shows the shelf as it now is.
+TEST_F(IslandScreens, ShelfRemovalSprings) {
+  IslandInputs& in = view->edit();
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    in.shelf << QUrl::fromLocalFile(home.write(QString("Documents/") + name, "x"));
+  shell.setExpanded(true);
+  view->refresh();
+  view->shelfToggle(in.shelf[0].toString());
+  view->shelfToggle(in.shelf[2].toString());
+  settle();
+  QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
+  ASSERT_EQ(findItems(top, "shelfTile").size(), 3);
+  const double keptX = findItems(top, "shelfTile")[1]->x();
+
+  click(panel, centre(findItem(top, "shelf-remove")));
+  ASSERT_FALSE(actions.calls.isEmpty());
+  EXPECT_EQ(actions.calls.last(), "shelf 1");  // the store is told at once
+  in.shelf = {in.shelf[1]};
+  view->refresh();
+  QCoreApplication::processEvents();
+  QList<QQuickItem*> tiles = findItems(top, "shelfTile");
+  ASSERT_EQ(tiles.size(), 3) << "the removed tiles vanished without their spring";
+  EXPECT_TRUE(tiles[0]->property("leaving").toBool());
+  EXPECT_FALSE(tiles[1]->property("leaving").toBool());
+  EXPECT_TRUE(tiles[2]->property("leaving").toBool());
+  EXPECT_EQ(tiles[1]->x(), keptX);  // from where it stood, it slides into the freed place
+  settle();
+  tiles = findItems(top, "shelfTile");
+  ASSERT_EQ(tiles.size(), 1);
+  EXPECT_EQ(tiles[0]->x(), 0);
+  EXPECT_FALSE(tiles[0]->property("leaving").toBool());
+
+  // A tile's menu entry takes its file off without the spring.
+  view->removeFile(in.shelf[0].toString());
+  EXPECT_EQ(actions.calls.last(), "shelf 0");
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
+
 TEST_F(IslandScreens, NowPlayingWithCoverAndSeekBar) {
   const QUrl cover = Artwork::dataUrl(png(QColor(255, 120, 0), {300, 300}));
   ASSERT_FALSE(cover.isEmpty());

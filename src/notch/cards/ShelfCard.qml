@@ -13,6 +13,31 @@ Rectangle {
     implicitHeight: col.implicitHeight + 20
     radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, c.card.flag ? 0.14 : 0.06)
+
+    // Taking files off from the header springs: the store changes at once, while the tiles drawn
+    // before it stay a moment so the removed ones can close up and the rest slide into place.
+    readonly property var removalSpring: IslandMotion.spring(0.5, 0.85)
+    property var shownRows: null
+    property var leaving: []
+    function removeWithSpring() {
+        const rows = c.card.rows
+        let targets = rows.filter(r => r.estimated).map(r => r.id)
+        if (targets.length === 0)
+            targets = rows.map(r => r.id)
+        c.shownRows = rows
+        c.leaving = targets
+        c.view.shelfRemove()
+        springEnd.restart()
+    }
+    Timer {
+        id: springEnd
+        interval: c.removalSpring.duration + 50
+        onTriggered: {
+            c.shownRows = null
+            c.leaving = []
+        }
+    }
+
     Column {
         id: col
         x: 10
@@ -82,7 +107,7 @@ Rectangle {
                                 else if (action === "reveal")
                                     c.view.shelfReveal()
                                 else if (action === "remove")
-                                    c.view.shelfRemove()
+                                    c.removeWithSpring()
                                 else if (action === "share")
                                     c.view.shelfShare()
                                 else
@@ -109,8 +134,14 @@ Rectangle {
                 y: 2
                 spacing: 8
                 Repeater {
-                    model: c.card.rows
-                    delegate: ShelfTile { view: c.view; menu: tileMenu }
+                    model: c.shownRows !== null ? c.shownRows : c.card.rows
+                    delegate: ShelfTile {
+                        id: shelfTile
+                        view: c.view
+                        menu: tileMenu
+                        leaving: c.leaving.indexOf(shelfTile.modelData.id) >= 0
+                        spring: c.removalSpring
+                    }
                 }
             }
             WheelHandler {

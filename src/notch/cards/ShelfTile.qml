@@ -13,9 +13,19 @@ Item {
     readonly property bool missing: !modelData.working
     property bool dragged: false
     property point pressedAt
+    // Taken off the shelf: it closes up with the given spring ({duration, curve}) and takes no input.
+    property bool leaving: false
+    property var spring: ({ duration: 0, curve: [] })
     objectName: "shelfTile"
-    width: 70
+    width: leaving ? 0 : 70
     height: 80
+    opacity: leaving ? 0 : 1
+    scale: leaving ? 0.6 : 1
+    enabled: !leaving
+    clip: leaving
+    Behavior on width { NumberAnimation { duration: tile.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.spring.curve } }
+    Behavior on opacity { NumberAnimation { duration: tile.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.spring.curve } }
+    Behavior on scale { NumberAnimation { duration: tile.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.spring.curve } }
 
     Rectangle {
         anchors.fill: parent
