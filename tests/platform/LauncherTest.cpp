@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -275,6 +277,45 @@ TEST(PhoneShare, SendsLocalFilesThroughKdeConnect) {
   PhoneShare::send({QUrl::fromLocalFile("/home/u/c.pdf")});
   waitFor([] { return false; }, 500);
   EXPECT_EQ(daemon.share.shared.size(), 2);
+}
+
+// Without KDE Connect, GSConnect's first connected and paired device takes each local file through
+// its "shareFile" action (the path, not opened on arrival).
+TEST(PhoneShare, FallsBackToGsConnectsPairedDevice) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString log = dir.filePath("actions");
+  QProcess mock;
+  mock.setProcessChannelMode(QProcess::ForwardedChannels);
+  mock.start("/usr/bin/python3", {"-m", "dbusmock", "--session", "-t", fixturePath("dbusmock/gsconnect.py"),
+                                  "-p", QStringLiteral(R"({"log": "%1"})").arg(log)});
+  ASSERT_TRUE(mock.waitForStarted(10000));
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(PhoneShare::kGsConnect).value(); }))
+      << "GSConnect's mock did not appear";
+  // Its name comes before its devices: wait for the phone's actions too.
+  const auto phoneReady = [] {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        PhoneShare::kGsConnect, "/org/gnome/Shell/Extensions/GSConnect/Device/phone1",
+        "org.freedesktop.DBus.Introspectable", "Introspect"));
+    return reply.type() == QDBusMessage::ReplyMessage &&
+           reply.arguments().value(0).toString().contains("org.gtk.Actions");
+  };
+  ASSERT_TRUE(waitFor(phoneReady)) << "the mock's phone did not appear";
+
+  PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf"), QUrl("https://example.org/x"),
+                    QUrl::fromLocalFile("/home/u/notes.txt")});
+  const auto lines = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
+  };
+  ASSERT_TRUE(waitFor([&] { return lines().size() == 2; })) << lines().join('|').toStdString();
+  EXPECT_EQ(lines().join('|').toStdString(),
+            "phone1 shareFile /home/u/a b.pdf False v1|phone1 shareFile /home/u/notes.txt False v1");
+  mock.terminate();
+  mock.waitForFinished(10000);
 }
 
 #include "LauncherTest.moc"

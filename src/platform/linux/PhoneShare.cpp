@@ -70,9 +70,8 @@ void viaGsConnect(const QStringList& paths) {
         parameter.beginStructure();
         parameter << path << false;
         parameter.endStructure();
-        activate << QStringLiteral("shareFile")
-                 << QVariantList{QVariant::fromValue(QDBusVariant(QVariant::fromValue(parameter)))}
-                 << QVariantMap();
+        // Each element of "av" is one variant already: the (sb) goes in as it is, not wrapped again.
+        activate << QStringLiteral("shareFile") << QVariantList{QVariant::fromValue(parameter)} << QVariantMap();
         callAsync(activate, [](const QDBusMessage&) {});
       }
       return;
