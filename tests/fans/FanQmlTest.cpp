@@ -63,6 +63,10 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
   control.setHot(true);
   QCoreApplication::processEvents();
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+  // The window draws once more without the view: a last window torn down with the view's nodes
+  // still queued for cleanup leaks their textures in Qt's software renderer.
+  view.reset();
+  QCoreApplication::processEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fans, FanViews,

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -25,8 +26,12 @@ std::optional<uint> unwrap(QVariant v) {
 ColorScheme::ColorScheme(QObject* parent) : QObject(parent) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(settingChanged(QString, QString, QDBusVariant)));
+  // The slot is matched by its types' names: QDBusVariant must be known by name before the first
+  // connection, or the change signal is never delivered.
+  qRegisterMetaType<QDBusVariant>();
+  if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                   SLOT(settingChanged(QString, QString, QDBusVariant))))
+    qWarning("colour scheme: cannot follow the portal's changes: %s", qPrintable(bus.lastError().message()));
   QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
   m << kNamespace << kKey;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, kPortalTimeoutMs), this);

@@ -40,25 +40,28 @@ TEST(ColorSchemeRules, OnlyOneMeansDark) {
 }
 
 TEST(ColorSchemePortal, ReadsThePreferenceAndFollowsItsChanges) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  ASSERT_TRUE(bus.isConnected());
-  FakePortal portal;
-  ASSERT_TRUE(
-      bus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
+  // The portal has a connection of its own, as the desktop's portal process would.
+  const QString name = QStringLiteral("fake-portal");
+  {
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    ASSERT_TRUE(portalBus.isConnected());
+    FakePortal portal;
+    ASSERT_TRUE(portalBus.registerObject("/org/freedesktop/portal/desktop", &portal,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerService("org.freedesktop.portal.Desktop"));
 
-  ColorScheme scheme;
-  EXPECT_TRUE(waitFor([&] { return scheme.dark(); }));
+    ColorScheme scheme;
+    EXPECT_TRUE(waitFor([&] { return scheme.dark(); }));
 
-  QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
-                                                    "org.freedesktop.portal.Settings", "SettingChanged");
-  changed << QString("org.freedesktop.appearance") << QString("color-scheme")
-          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
-  // Sent again until heard: the bus resolves the portal's owner for the match a little after start.
-  EXPECT_TRUE(waitFor([&] { return bus.send(changed) && !scheme.dark(); }));
-
-  bus.unregisterService("org.freedesktop.portal.Desktop");
-  bus.unregisterObject("/org/freedesktop/portal/desktop");
+    QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                      "org.freedesktop.portal.Settings", "SettingChanged");
+    changed << QString("org.freedesktop.appearance") << QString("color-scheme")
+            << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
+    // Sent again until heard: the bus resolves the portal's owner for the match a little after start.
+    EXPECT_TRUE(waitFor([&] { return portalBus.send(changed) && !scheme.dark(); }));
+    portalBus.unregisterService("org.freedesktop.portal.Desktop");
+  }
+  QDBusConnection::disconnectFromBus(name);
 }
 
 TEST(ColorSchemePortal, NoPortalMeansLight) {
