@@ -144,7 +144,8 @@ class SyncPhone : public ::testing::Test {
     const QString png = home.path() + "/pair.png";
     image->save(png);
     QProcess zbar;
-    zbar.start("zbarimg", {"--quiet", "--raw", png});
+    // QR codes only: a stretch of modules can read as a spurious linear barcode too.
+    zbar.start("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", png});
     EXPECT_TRUE(zbar.waitForFinished(20000));
     const QString read = QString::fromUtf8(zbar.readAllStandardOutput());
     const auto text = SyncHub::pairingText(read);

@@ -224,9 +224,10 @@ TEST(SyncPairing, QrCodeDecodesToTheLink) {
   const QString png = dir.filePath("code.png");
   ASSERT_TRUE(image->save(png));
   QProcess p;
-  p.start(zbar, {"--quiet", "--raw", png});
+  // QR codes only: a stretch of modules can read as a spurious linear barcode too.
+  p.start(zbar, {"--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", png});
   ASSERT_TRUE(p.waitForFinished(20000));
-  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), link);
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString(), link.toStdString());
 }
 
 class SyncNotchApply : public ::testing::Test {
