@@ -14,6 +14,8 @@
 
 TEST(MediaFeed, NowPlayingCardShowsTheTitleAndItsButtonsCommandThePlayer) {
   TempHome home;
+  AppSettings::shared().setDisabled({});
+  AppSettings::shared().setModules(ModuleID::allCases());
   Model model;
   FakeMediaSessions sessions;
   FakeAudioSystem audio;
@@ -54,6 +56,8 @@ TEST(MediaFeed, NowPlayingCardShowsTheTitleAndItsButtonsCommandThePlayer) {
 // The mirror goes away when the island closes, and its own camera use is never reported.
 TEST(MediaFeed, MirrorFollowsTheIslandAndHidesItsOwnCamera) {
   TempHome home;
+  AppSettings::shared().setDisabled({});
+  AppSettings::shared().setModules(ModuleID::allCases());
   Model model;
   FakeAudioSystem audio;
   AudioStore sensors(&audio, AppSettings::shared());

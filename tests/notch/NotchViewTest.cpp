@@ -16,6 +16,8 @@ class IslandView : public ::testing::Test {
     AppSettings::shared().setDisabled({});
     AppSettings::shared().setModules(ModuleID::allCases());
   }
+  // The shared settings outlive the test: the next one finds every module back.
+  void TearDown() override { AppSettings::shared().setModules(ModuleID::allCases()); }
   TempHome home;
   RecordingActions actions;
   QDateTime clock = QDateTime::currentDateTimeUtc();
