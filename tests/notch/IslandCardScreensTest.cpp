@@ -115,6 +115,8 @@ TEST_F(IslandScreens, ShelfRemovalSprings) {
   EXPECT_FALSE(tiles[1]->property("leaving").toBool());
   EXPECT_TRUE(tiles[2]->property("leaving").toBool());
   EXPECT_EQ(tiles[1]->x(), keptX);  // from where it stood, it slides into the freed place
+  settle(150);
+  panel.grabWindow().save(artefacts() + "/island-shelf-removing.png");  // mid-spring, to look at
   settle();
   tiles = findItems(top, "shelfTile");
   ASSERT_EQ(tiles.size(), 1);
