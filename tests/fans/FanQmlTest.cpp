@@ -63,14 +63,6 @@ TEST_P(FanViews, LoadsWithoutWarnings) {
   control.setHot(true);
   QCoreApplication::processEvents();
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
-  // The view goes first and the window draws once without it: a last window torn down with the
-  // view's nodes still queued for cleanup leaks their textures in Qt's software renderer.
-  bool drawn = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
-  view.reset();
-  window.update();
-  QDeadlineTimer drawnBy(20000);
-  while (!drawn && !drawnBy.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fans, FanViews,
