@@ -79,7 +79,7 @@ class HostedClient : public QObject {
   void call(const QByteArray& method, const QStringList& path, const std::optional<QJsonValue>& body,
             const SyncGroup& group, std::function<void(Result<QByteArray>)> done);
 
-  // Error codes of the platform's URL loading that the Parts name.
+  // Error codes of URL loading that the sync errors map from.
   static constexpr int kBadServerResponse = -1011;
   static constexpr int kUserAuthenticationRequired = -1013;
   static SyncError urlError(int code);
