@@ -57,13 +57,16 @@ QString artefacts() {
   return dir;
 }
 
+// Asks once per round and keeps that answer: a condition that looks at the screen may not hold
+// again when asked twice.
 bool waitFor(const std::function<bool()>& cond, int ms) {
   QDeadlineTimer deadline(ms);
-  while (!cond() && !deadline.hasExpired()) {
+  for (;;) {
+    if (cond()) return true;
+    if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(10);
   }
-  return cond();
 }
 
 void pause(int ms) {
