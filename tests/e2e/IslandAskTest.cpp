@@ -231,10 +231,7 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     const auto allow = waitForButton("e2e-toast.png");
     ASSERT_TRUE(allow) << "no ask toast with its allow button; app said: " << app.readAll().toStdString();
     ASSERT_LT(allow->top(), 120) << "the allow button is not on the toast";
-    ASSERT_TRUE(
-        xdotool({"mousemove", QString::number(allow->center().x()), QString::number(allow->center().y())}));
-    pause(500);  // the panel takes clicks once the pointer is over the island
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(clickAt(dump, allow->center()));  // once the panel takes clicks under the pointer
     ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
     EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("allow"));
     EXPECT_EQ(hook.process.exitCode(), 0);
@@ -248,9 +245,7 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     ASSERT_TRUE(allow) << "no second ask toast";
     const auto deny = buttonLeftOf(grab(), *allow);
     ASSERT_TRUE(deny) << "no deny button left of allow";
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(deny->x()), QString::number(deny->y())}));
-    pause(400);
-    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(clickAt(dump, *deny));
     ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
     EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
   }
