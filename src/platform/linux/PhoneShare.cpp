@@ -71,7 +71,8 @@ void viaGsConnect(const QStringList& paths) {
         parameter << path << false;
         parameter.endStructure();
         // Each element of "av" is one variant already: the (sb) goes in as it is, not wrapped again.
-        activate << QStringLiteral("shareFile") << QVariantList{QVariant::fromValue(parameter)} << QVariantMap();
+        activate << QStringLiteral("shareFile") << QVariantList{QVariant::fromValue(parameter)}
+                 << QVariantMap();
         callAsync(activate, [](const QDBusMessage&) {});
       }
       return;
