@@ -38,6 +38,11 @@ QByteArray versionOf(const QString& folder) {
   return run(folder + "/quillmaren", {"--version"}).trimmed();
 }
 
+// Neither the staged copy nor the backup is left: the swap has put a version in place and ended.
+bool swapEnded(const QString& folder) {
+  return !QFile::exists(folder + ".new") && !QFile::exists(folder + ".old");
+}
+
 void stopAll(const QString& exe) {
   for (qint64 pid : runningFrom(exe)) ::kill(pid_t(pid), SIGTERM);
   waitUntil([&] { return runningFrom(exe).isEmpty(); }, 20000);
@@ -116,13 +121,17 @@ TEST(UpdateEndToEnd, InstalledCopyUpdatesItselfAndRollsBackAVersionThatDoesNotSt
   r = command(bin, {"--update-install"}, env);
   EXPECT_EQ(r.out, "offered 1.0.0 (5)\ndownloaded\nhash ok\nsignature ok\nstaged\nswap started\n");
   EXPECT_EQ(r.status, 0);
+  // Asking the installed program its version while the swap waits would itself be a copy running
+  // from the old folder and hold the swap back: the swap's progress is read from the folders.
+  EXPECT_TRUE(waitUntil([&] { return swapEnded(folder); })) << "the swap of build 5 did not end";
+  EXPECT_EQ(versionOf(folder), "Quillmaren 1.0.0 (5)");
+  EXPECT_TRUE(waitUntil([&] { return !runningFrom(app).isEmpty(); }));
+  // The swap's script removes its own folder as it exits, a moment after the backup.
   EXPECT_TRUE(waitUntil([&] {
-    return versionOf(folder).endsWith("(5)") && !runningFrom(app).isEmpty() &&
-           !QFile::exists(folder + ".old");
-  })) << versionOf(folder).toStdString();
-  EXPECT_FALSE(QFile::exists(folder + ".new"));
-  EXPECT_TRUE(
-      QDir(work.path()).entryList({"quillmaren-update-*", "quillmaren-swap-*"}, QDir::AllEntries).isEmpty());
+    return QDir(work.path())
+        .entryList({"quillmaren-update-*", "quillmaren-swap-*"}, QDir::AllEntries)
+        .isEmpty();
+  }));
   stopAll(app);
 
   // Build 7 never comes up: after its tries the swap puts build 5 back and starts it.
@@ -134,9 +143,11 @@ TEST(UpdateEndToEnd, InstalledCopyUpdatesItselfAndRollsBackAVersionThatDoesNotSt
   serve(work.path() + "/seven", "seven");
   r = command(bin, {"--update-install"}, env);
   EXPECT_EQ(r.status, 0) << r.out.toStdString();
-  EXPECT_TRUE(waitUntil([&] { return versionOf(folder).endsWith("(7)"); }, 30000));
-  EXPECT_TRUE(waitUntil([&] {
-    return versionOf(folder).endsWith("(5)") && !runningFrom(app).isEmpty() &&
-           !QFile::exists(folder + ".old");
-  })) << versionOf(folder).toStdString();
+  // Build 7 is in place while the old one waits as the backup, for at least the swap's 20 tries.
+  EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder + ".old") && !QFile::exists(folder + ".new"); }))
+      << "build 7 was never put in place";
+  EXPECT_EQ(versionOf(folder), "Quillmaren 1.1.0 (7)");
+  EXPECT_TRUE(waitUntil([&] { return swapEnded(folder); })) << "build 7 was not rolled back";
+  EXPECT_EQ(versionOf(folder), "Quillmaren 1.0.0 (5)");
+  EXPECT_TRUE(waitUntil([&] { return !runningFrom(app).isEmpty(); }));
 }
