@@ -109,7 +109,7 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   app.setProcessChannelMode(QProcess::MergedChannels);
   app.start(binary(), {});
   ASSERT_TRUE(app.waitForStarted(10000));
-  QDeadlineTimer up(30000);
+  QDeadlineTimer up(XSession::kStartMs);
   while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
   // The island with its four badges, twice: the sprite moves between the two (looked at until it
   // does: a loaded machine may take a while to draw and start it).
@@ -139,9 +139,9 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
 
   // The settings window on the badges pane.
   second.start(binary(), {});
-  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
   QRect w;
-  QDeadlineTimer shown(30000);
+  QDeadlineTimer shown(XSession::kStartMs);
   while ((w = settingsWindow()).isEmpty() && !shown.hasExpired()) pause(200);
   ASSERT_FALSE(w.isEmpty()) << app.readAll().toStdString();
   scenario("pane-badges");

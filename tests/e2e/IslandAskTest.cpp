@@ -219,7 +219,7 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
   app.start(binary(), {});
   ASSERT_TRUE(app.waitForStarted(10000));
   // The idle island is up once its window shows.
-  QDeadlineTimer up(30000);
+  QDeadlineTimer up(XSession::kStartMs);
   while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
   pause(1500);
   grab().save(artefacts() + "/e2e-idle.png");

@@ -101,7 +101,7 @@ TEST(IslandFansOnX, ClickTheFansButton) {
   island.setProcessChannelMode(QProcess::MergedChannels);
   island.start(app(), {"--demo"});
   ASSERT_TRUE(island.waitForStarted(10000));
-  QDeadlineTimer up(30000);
+  QDeadlineTimer up(XSession::kStartMs);
   while (!XSession::xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired())
     XSession::pause(200);
   XSession::pause(1500);

@@ -80,7 +80,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
 
   // The wizard opens by itself on a fresh home.
   qulonglong wizard = 0;
-  ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; })) << output();
+  ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; }, XSession::kStartMs)) << output();
   // Its own title and picture, and, with no window manager to place it, the middle of the screen.
   EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");
   EXPECT_TRUE(desk.hasIcon(wizard));
@@ -119,9 +119,9 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   QProcess second;
   second.setProcessEnvironment(desk.env);
   second.start(app, {});
-  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
   qulonglong settings = 0;
-  ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << output();
+  ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs)) << output();
   EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
   EXPECT_TRUE(desk.hasIcon(settings));
   EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
@@ -246,7 +246,7 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
 
     // The island opens on a click on its middle.
     qulonglong island = 0;
-    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, 60000)) << code << output();
+    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, XSession::kStartMs)) << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
     QByteArray before = desk.settled(island, islandShot);
     // Open: something drawn well below the closed island (its sections), clicked again if a busy
@@ -267,9 +267,9 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
     QProcess second;
     second.setProcessEnvironment(desk.env);
     second.start(app, {});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
     qulonglong settings = 0;
-    ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; })) << code << output();
+    ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs)) << code << output();
     const QString overview = artifacts + "/lang-" + tag + "-settings.png";
     ASSERT_TRUE(desk.painted(settings, overview));
     before = desk.settled(settings, overview);

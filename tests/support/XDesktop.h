@@ -11,7 +11,8 @@
 #include <QThread>
 #include <functional>
 
-inline constexpr int kDeadlineMs = 20000;
+// Generous: only a failing wait runs to its end, and the suite runs many programs at once.
+inline constexpr int kDeadlineMs = 30000;
 
 inline bool waitFor(const std::function<bool()>& condition, int ms = kDeadlineMs) {
   QDeadlineTimer deadline(ms);

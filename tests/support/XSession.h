@@ -16,6 +16,10 @@
 // Child programs of the tests that run a real desktop session: a virtual X server and a bus, each
 // started on a free display or address that the program reports itself.
 namespace XSession {
+// How long a test waits for the application's first window: a sanitizer build starting its QML on a
+// machine busy with the rest of the suite has taken over 20 s.
+inline constexpr int kStartMs = 60000;
+
 // Starts a program that prints one line (a display number, a bus address) and keeps running.
 inline QByteArray startAndReadLine(QProcess& p, const QString& program, const QStringList& args) {
   p.setProcessChannelMode(QProcess::SeparateChannels);
