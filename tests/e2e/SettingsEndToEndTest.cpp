@@ -121,7 +121,8 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   second.start(app, {});
   ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
   qulonglong settings = 0;
-  ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs)) << output();
+  ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs))
+      << output();
   EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
   EXPECT_TRUE(desk.hasIcon(settings));
   EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
@@ -246,7 +247,8 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
 
     // The island opens on a click on its middle.
     qulonglong island = 0;
-    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, XSession::kStartMs)) << code << output();
+    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, XSession::kStartMs))
+        << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
     QByteArray before = desk.settled(island, islandShot);
     // Open: something drawn well below the closed island (its sections), clicked again if a busy
@@ -269,7 +271,8 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
     second.start(app, {});
     ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
     qulonglong settings = 0;
-    ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs)) << code << output();
+    ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs))
+        << code << output();
     const QString overview = artifacts + "/lang-" + tag + "-settings.png";
     ASSERT_TRUE(desk.painted(settings, overview));
     before = desk.settled(settings, overview);
