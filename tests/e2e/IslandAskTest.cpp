@@ -182,10 +182,14 @@ std::optional<QRect> waitForButton(const QString& shot, int minY = 0, int ms = 3
   while (t.elapsed() < ms) {
     const QImage image = grab();
     if (const auto b = whiteButton(image, minY); b && buttonLeftOf(image, *b)) {
-      pause(600);  // let the motion settle, then look again
+      // Taken once it holds still: a toast still moving in, or the last one on its way out, is
+      // looked at again.
+      pause(600);
       const QImage settled = grab();
-      settled.save(artefacts() + "/" + shot);
-      return whiteButton(settled, minY);
+      if (const auto still = whiteButton(settled, minY); still == b && buttonLeftOf(settled, *still)) {
+        settled.save(artefacts() + "/" + shot);
+        return still;
+      }
     }
     pause(200);
   }
