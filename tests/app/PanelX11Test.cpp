@@ -271,23 +271,24 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   t.sticky = true;  // stays while a loaded machine draws it slowly
   delegate->model().announce(t, false);
   ASSERT_TRUE(waitFor([&] { return !panel->cardMask().isEmpty(); }, 15000)) << "no card toast";
-  // The card's slide and fade settle: two grabs a moment apart agree (slowly, under a loaded
-  // software renderer).
+  // The card's slide and fade settle: two grabs a moment apart agree, and its far corner is drawn
+  // (a loaded software renderer can stall on a frame that has not reached it yet, which is black).
   // Only the card and the room around it count: the island above may animate (a build of this
   // machine's own can show there).
   QImage shot;
+  QRect card;
   EXPECT_TRUE(waitFor(
       [&] {
-        const QRect around =
-            panel->cardMask().translated(panel->x(), panel->y()).toRect().adjusted(-12, -8, 12, 8);
+        card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
+        const QRect around = card.adjusted(-12, -8, 12, 8);
         const QImage before = grab();
         pause(250);
         shot = grab();
-        return !panel->cardMask().isEmpty() && shot.copy(around) == before.copy(around);
+        return !card.isEmpty() && shot.copy(around) == before.copy(around) &&
+               shot.pixelColor(card.right() - 20, card.bottom() - 4) != QColor(Qt::black);
       },
       30000))
       << "the card never came to rest";
-  const QRect card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
   shot.save(artefacts() + "/card-toast-no-compositor.png");
   const QColor desktop("#2050A0");
   EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), desktop) << "the gap above the card is black";
