@@ -5,6 +5,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_MAXSIZE ?= 5G
+# Objects are shared between checkouts in other folders (CI clones afresh): the folder is not hashed.
+export CCACHE_NOHASHDIR := 1
 
 RUN_DIR := build/release
 TEST_DIR := build/test
