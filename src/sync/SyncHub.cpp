@@ -59,6 +59,7 @@ void SyncHub::setProblem(const std::optional<QString>& p) {
 }
 void SyncHub::setGroup(const std::optional<SyncGroup>& g) {
   ++groupEdits_;
+  unreadable_.clear();
   group_ = g;
   Q_EMIT groupChanged();
 }
@@ -135,6 +136,7 @@ void SyncHub::record(const Toast& toast) {
 }
 
 void SyncHub::publish() {
+  dropStalled();
   if (!group_ || !source_) return;
   const SyncSnapshot snap = snapshot();
   const QDateTime now = Clock::instance().now();
@@ -149,8 +151,8 @@ void SyncHub::publish() {
     if (!frame.isEmpty()) {
       // Marked as sent only once there is something to send.
       sentLocal_ = snap;
-      for (const Conn& c : std::as_const(conns_))
-        if (c.ok && c.c) c.c->write(frame);
+      for (Conn& c : conns_)
+        if (c.ok && c.c) send(c, frame);
       Q_EMIT sentLocally();
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/HostedClient.h"
 #include "sync/LinkFrames.h"
+#include "sync/NonceStore.h"
 #include "sync/SyncNotch.h"
 #include "sync/SyncRecords.h"
 #include "sync/SyncSource.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -84,6 +86,11 @@ class SyncHub : public QObject {
   bool localOnly() const { return group_ && (group_->uid.isEmpty() || group_->refresh.isEmpty()); }
   // The most the answer stream may hold unread; a longer line drops the connection.
   static constexpr qsizetype kMaxStreamBuffer = 4 * 1024 * 1024;
+  // Answers read from one data line of the stream (a reconnect replays every stored one); the rest
+  // are deleted unread. Far more than a phone answers while an answer stays fresh.
+  static constexpr qsizetype kMaxReplay = 2000;
+  // Nonces of taken answers remembered at most; the oldest go first.
+  static constexpr qsizetype kMaxNonces = 4096;
 
   // Pushes are allowed when `onlyAway` is off or the user is away.
   bool away() const;
@@ -114,6 +121,12 @@ class SyncHub : public QObject {
   void listen();
   void handle(const QString& data, const SyncGroup& group, std::function<void()> done);
   void apply(const SyncAnswer& answer);
+  // The records of one data line of the answer stream: every child for the root, else the one
+  // record; nothing when the line is not an event of a path.
+  static std::optional<QList<QPair<QString, QJsonValue>>> streamEntries(const QString& data);
+  // A stored record as a fresh answer sealed with the key `k`, or nothing with the reason in `why`.
+  static std::optional<SyncAnswer> readAnswer(const QJsonValue& record, const QString& k,
+                                              const QDateTime& now, QString& why);
 
   // Local-network link.
   void startLAN();
@@ -121,6 +134,14 @@ class SyncHub : public QObject {
   int linkConnections() const { return int(conns_.size()); }
   static constexpr int kMaxConnections = 8;
   static constexpr int kMaxUnproven = 3;  // the rest of the slots stay for proven phones
+  // What waits for one phone: the frame the socket is sending and the newest one after it.
+  static constexpr qsizetype kMaxQueuedBytes = 2 * (4 + qsizetype(LinkFrames::kMaxPayload));
+  // A phone that takes none of what waits for this long has stopped reading (a suspended app).
+  static constexpr double kStallSeconds = 30;
+  // Replayed or stale answers a proven connection may send before it is dropped.
+  static constexpr int kMaxJunkFrames = 32;
+  // The most bytes waiting for any one connection (tests).
+  qsizetype queuedBytes() const;
 
   // Snapshot building.
   SyncSnapshot snapshot();
@@ -152,8 +173,12 @@ class SyncHub : public QObject {
 
   static constexpr const char* kLanKey = "syncLAN";
   static constexpr const char* kOnlyAwayKey = "syncOnlyAway";
+  // The phones that proved the key of a group without the hosted service (it has no member list).
+  static constexpr const char* kLocalPhonesKey = "syncLocalPhones";
   static constexpr const char* kSecretService = "com.quillmaren.sync";
   static constexpr const char* kSecretAccount = "group";
+  // How long pairing and unpairing wait for the Secret Service before they say it does not answer.
+  static constexpr double kSecretSeconds = 15;
 
  Q_SIGNALS:
   void groupChanged();
@@ -174,7 +199,15 @@ class SyncHub : public QObject {
     std::optional<QString> phone;
     LinkFrames::Reader reader;
     quint64 deadline = 0;
+    QByteArray waiting;        // the newest snapshot the socket has not taken yet
+    double stalledSince = -1;  // uptime when bytes began waiting without any being taken
+    int junk = 0;              // answers refused as replayed or stale
   };
+  // Hands a snapshot frame to a proven connection, or keeps it as the one waiting.
+  void send(Conn& conn, const QByteArray& frame);
+  void flushConn(QTcpSocket* socket);
+  // Drops connections whose queued bytes have not moved for kStallSeconds.
+  void dropStalled();
 
   void setProblem(const std::optional<QString>& p);
   void setGroup(const std::optional<SyncGroup>& g);
@@ -188,9 +221,10 @@ class SyncHub : public QObject {
   void retryLater(quint64 gen);
   void pumpStream(quint64 gen);
   void stopStream();
-  // Stops at the first entry once `gen` is no longer the stream's generation (unpairing began).
-  void handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, quint64 gen,
-                     std::function<void()> done);
+  // Stops at the next entry once the batch's generation is no longer the stream's (unpairing began).
+  struct Batch;
+  void handleEntries(const std::shared_ptr<Batch>& batch);
+  void deleteJunk(const std::shared_ptr<Batch>& batch);
   // A group paired without the hosted service joins it once its addresses are entered: the same
   // group and key, so phones paired over the local link stay paired.
   void joinHosted();
@@ -204,9 +238,22 @@ class SyncHub : public QObject {
   void dropConn(QTcpSocket* socket, const QString& why);
   static std::optional<SyncGroup> loadGroup(SecretStore* secrets);
   void loadGroupInBackground();
-  // Keeps a new group in the Secret Service and makes it current; false (after `fail`) when it cannot.
-  bool adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail);
+  // Keeps a new group in the Secret Service and makes it current, then `done`; `fail` when it cannot.
+  void adopt(const SyncGroup& group, std::function<void(const QString&)> fail, std::function<void()> done);
+  // Keeps a group in the Secret Service: `saved`, or `fail` with the reason (also on its time-out).
+  void saveGroup(const SyncGroup& group, std::function<void(const QString&)> fail,
+                 std::function<void()> saved);
+  // Runs a Secret Service call off the GUI thread, one after the other. `then` gets its result on the
+  // main thread, or nothing once kSecretSeconds have passed without one; `late` gets a result after that.
+  void keyring(std::function<QString(SecretStore&)> call, std::function<void(std::optional<QString>)> then,
+               std::function<void(const QString&)> late = {});
+  // Makes the Secret Service hold the pairing in use (or none) again.
+  void restoreKeyring();
+  void joined(const SyncGroup& local, const SyncGroup& group);
   void forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done);
+  QMap<QString, QString> localPhones() const;
+  // A phone proved the key of a local-only group: it is listed from now on.
+  void rememberLocalPhone(const QString& id);
 
   Deps deps_;
   AppSettings* settings_ = nullptr;
@@ -243,7 +290,8 @@ class SyncHub : public QObject {
   bool streamHandling_ = false;
   bool streamEnded_ = false;
   quint64 retryTimer_ = 0;
-  QHash<QByteArray, QDateTime> seenBoxes_;
+  NonceStore seen_{kMaxNonces, 2 * 590000};
+  QSet<QString> unreadable_;  // answer keys the service would not delete
 
   // Local link.
   QTcpServer* listener_ = nullptr;

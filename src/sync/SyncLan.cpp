@@ -28,6 +28,9 @@ void keepAlive(QTcpSocket* socket) {
   setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
   setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
   setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  // Keep-alive is not probed while sent data waits for an acknowledgement: that wait is bounded here.
+  const unsigned timeoutMs = unsigned(SyncHub::kStallSeconds * 1000);
+  setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &timeoutMs, sizeof timeoutMs);
 }
 
 // Phone ids become keys in the hosted database, which forbids these characters.
@@ -94,11 +97,55 @@ void SyncHub::accept(QTcpSocket* socket, const SyncGroup& group) {
   connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConn(socket, QString()); });
   connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { dropConn(socket, QString()); });
   connect(socket, &QTcpSocket::readyRead, this, [this, socket, group] { readFrames(socket, group); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { flushConn(socket); });
   QPointer<QTcpSocket> guard(socket);
   conns_[socket].deadline = Scheduler::instance().after(kProofSeconds, this, [this, guard] {
     if (guard && conns_.contains(guard) && !conns_.value(guard).ok)
       dropConn(guard, QStringLiteral("no proof in time"));
   });
+}
+
+void SyncHub::send(Conn& conn, const QByteArray& frame) {
+  // Only the newest snapshot waits: one the socket has not started on is replaced, never queued behind.
+  if (conn.c->bytesToWrite() == 0) {
+    conn.c->write(frame);
+    conn.waiting.clear();
+  } else {
+    conn.waiting = frame;
+  }
+  if (conn.stalledSince < 0) conn.stalledSince = Clock::instance().uptime();
+}
+
+void SyncHub::flushConn(QTcpSocket* socket) {
+  auto it = conns_.find(socket);
+  if (it == conns_.end()) return;
+  it->stalledSince = -1;  // the phone took something
+  if (socket->bytesToWrite() > 0 || it->waiting.isEmpty()) return;
+  const QByteArray next = std::exchange(it->waiting, QByteArray());
+  socket->write(next);
+  it->stalledSince = Clock::instance().uptime();
+}
+
+void SyncHub::dropStalled() {
+  const double now = Clock::instance().uptime();
+  QList<QTcpSocket*> stalled;
+  for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+    if (!it->c) continue;
+    if (it->c->bytesToWrite() == 0 && it->waiting.isEmpty()) {
+      it->stalledSince = -1;
+      continue;
+    }
+    if (it->stalledSince < 0) it->stalledSince = now;
+    if (now - it->stalledSince >= kStallSeconds) stalled << it.key();
+  }
+  for (QTcpSocket* s : stalled) dropConn(s, QStringLiteral("the phone stopped reading"));
+}
+
+qsizetype SyncHub::queuedBytes() const {
+  qsizetype most = 0;
+  for (const Conn& c : conns_)
+    if (c.c) most = std::max(most, c.c->bytesToWrite() + c.waiting.size());
+  return most;
 }
 
 void SyncHub::dropConn(QTcpSocket* socket, const QString& why) {
@@ -151,8 +198,10 @@ void SyncHub::frame(QTcpSocket* socket, const QByteArray& payload, const SyncGro
     if (std::abs(answer->at.msecsTo(now)) > kProofWindowMs)
       return dropConn(socket, QStringLiteral("stale proof"));
     if (!firstSight(payload, answer->at)) return dropConn(socket, QStringLiteral("replayed proof"));
-  } else if (!firstSight(payload, answer->at)) {
-    syncLog(QStringLiteral("local answer refused: already applied"));
+  } else if (!firstSight(payload, answer->at) || answer->at.msecsTo(now) >= kAnswerAgeMs) {
+    // A phone sends each answer once and fresh: many of these come from something else.
+    if (++conn.junk > kMaxJunkFrames) return dropConn(socket, QStringLiteral("too many refused answers"));
+    if (conn.junk <= 3) syncLog(QStringLiteral("local answer refused: already applied or stale"));
     return;
   }
   if (answer->phone) conn.phone = answer->phone;
@@ -160,7 +209,9 @@ void SyncHub::frame(QTcpSocket* socket, const QByteArray& payload, const SyncGro
     conn.ok = true;
     if (conn.deadline) Scheduler::instance().cancel(conn.deadline);
     conn.deadline = 0;
+    const QString phone = conn.phone.value_or(QStringLiteral("local"));
     setLanPhones(lanPhones_ + 1);
+    if (localOnly()) rememberLocalPhone(phone);
     sentLocal_.reset();
     publish();
   }

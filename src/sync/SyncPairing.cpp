@@ -1,5 +1,7 @@
 // Pairing, the phone list, unpairing, the stored pairing, the pairing link and its QR code.
 #include "l10n/L10n.h"
+#include "platform/Prefs.h"
+#include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
 #include "report/MacReport.h"
 #include "sync/SyncHub.h"
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,6 +33,16 @@ class NoSecrets final : public SecretStore {
 SecretStore& secretsOf(SecretStore* s) {
   static NoSecrets none;
   return s ? *s : none;
+}
+// One queue for every Secret Service call: in order (a removal never overtakes a later save) and off
+// the GUI thread. Never torn down: a call that hangs must not hold up quitting.
+QThreadPool& keyringQueue() {
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  return *pool;
 }
 // A JSON string literal, escaped by the JSON writer.
 QString jsonString(const QString& text) {
@@ -53,7 +66,7 @@ void SyncHub::loadGroupInBackground() {
   QPointer<SyncHub> self(this);
   const quint64 edits = groupEdits_;
   SecretStore* secrets = deps_.secrets;
-  (void)QtConcurrent::run([self, secrets, edits] {
+  (void)QtConcurrent::run(&keyringQueue(), [self, secrets, edits] {
     std::optional<SyncGroup> group = loadGroup(secrets);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -128,26 +141,97 @@ std::optional<QImage> SyncHub::qr(const QString& text) {
   return image;
 }
 
-bool SyncHub::adopt(const SyncGroup& group, const std::function<void(const QString&)>& fail) {
+void SyncHub::keyring(std::function<QString(SecretStore&)> call,
+                      std::function<void(std::optional<QString>)> then,
+                      std::function<void(const QString&)> late) {
+  struct State {
+    bool settled = false;
+    quint64 timer = 0;
+  };
+  auto state = std::make_shared<State>();
+  state->timer = Scheduler::instance().after(kSecretSeconds, this, [state, then] {
+    if (state->settled) return;
+    state->settled = true;
+    syncLog(QStringLiteral("the Secret Service did not answer in %1 s").arg(kSecretSeconds));
+    then(std::nullopt);
+  });
+  QPointer<SyncHub> self(this);
+  SecretStore* secrets = deps_.secrets;
+  keyringQueue().start([self, secrets, call = std::move(call), state, then, late] {
+    const QString result = call(secretsOf(secrets));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, state, then, late, result] {
+          if (!self) return;
+          if (state->settled) {
+            if (late) late(result);
+            return;
+          }
+          state->settled = true;
+          Scheduler::instance().cancel(state->timer);
+          then(result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SyncHub::saveGroup(const SyncGroup& group, std::function<void(const QString&)> fail,
+                        std::function<void()> saved) {
+  const QByteArray record = encodeRecord(group);
+  QPointer<SyncHub> self(this);
+  keyring(
+      [record](SecretStore& secrets) {
+        return secrets.save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
+                            QStringLiteral("Quillmaren phone sync"), record);
+      },
+      [fail, saved](std::optional<QString> error) {
+        if (!error) return fail(L("kho bí mật không trả lời"));
+        if (!error->isEmpty()) {
+          // The Secret Service's own words go to the log only: they are raw D-Bus error names.
+          syncLog(QStringLiteral("pairing not saved: %1").arg(*error));
+          return fail(L("không lưu được khoá ghép vào kho bí mật"));
+        }
+        saved();
+      },
+      [self, group](const QString& error) {
+        // Kept after all, once given up on: the Secret Service must again hold the pairing in use.
+        if (!self || !error.isEmpty() || (self->group_ && *self->group_ == group)) return;
+        syncLog(QStringLiteral("a pairing kept too late is replaced by the one in use"));
+        self->restoreKeyring();
+      });
+}
+
+void SyncHub::restoreKeyring() {
+  const std::optional<QByteArray> record = group_ ? std::optional(encodeRecord(*group_)) : std::nullopt;
+  keyring(
+      [record](SecretStore& secrets) {
+        if (!record) {
+          secrets.remove(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+          return QString();
+        }
+        return secrets.save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
+                            QStringLiteral("Quillmaren phone sync"), *record);
+      },
+      [](std::optional<QString>) {});
+}
+
+void SyncHub::adopt(const SyncGroup& group, std::function<void(const QString&)> fail,
+                    std::function<void()> done) {
   // The pairing counts only once the Secret Service holds it.
-  const QString error = secretsOf(deps_.secrets)
-                            .save(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount),
-                                  QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
-  if (!error.isEmpty()) {
-    // The Secret Service's own words go to the log only: they are raw D-Bus error names.
-    syncLog(QStringLiteral("pairing not saved: %1").arg(error));
-    fail(L("không lưu được khoá ghép vào kho bí mật"));
-    return false;
-  }
-  sent_.reset();
-  setGroup(group);
-  setPhones({});
-  setProblem(std::nullopt);
-  listen();
-  startLAN();
-  if (source_) source_->track(QStringLiteral("pair_code_created"));
-  syncLog(QStringLiteral("paired a new group"));
-  return true;
+  QPointer<SyncHub> self(this);
+  saveGroup(group, std::move(fail), [self, group, done] {
+    if (!self) return;
+    self->sent_.reset();
+    self->setGroup(group);
+    Prefs::standard().remove(QString::fromLatin1(kLocalPhonesKey));
+    self->setPhones({});
+    self->setProblem(std::nullopt);
+    self->listen();
+    self->startLAN();
+    if (self->source_) self->source_->track(QStringLiteral("pair_code_created"));
+    syncLog(QStringLiteral("paired a new group"));
+    if (done) done();
+  });
 }
 
 void SyncHub::create(std::function<void()> done) {
@@ -163,35 +247,36 @@ void SyncHub::create(std::function<void()> done) {
     // Without the hosted service the group lives on this side only: the local link still works.
     const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
     if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
-    if (adopt(SyncGroup{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), QString(), QString()},
-              fail) &&
-        done)
-      done();
+    adopt(SyncGroup{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), QString(), QString()}, fail,
+          done);
     return;
   }
-  client_.signUp(HostedClient::kBadServerResponse, [self, fail,
-                                                    done](HostedClient::Result<HostedClient::SignUp> r) {
-    if (!self) return;
-    if (!r.ok()) return fail(r.error.description);
-    const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
-    if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
-    const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
-                          r.value->refreshToken};
-    const QJsonObject member{
-        {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
-    self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
-                       [self, group, fail, done](HostedClient::Result<QByteArray> put) {
-                         if (!self) return;
-                         if (!put.ok()) return fail(put.error.description);
-                         const bool kept = self->adopt(group, [self, group, fail](const QString& reason) {
-                           self->client_.call("DELETE", {"groups", group.g, "members", group.uid},
-                                              std::nullopt, group, [](HostedClient::Result<QByteArray>) {});
-                           fail(reason);
-                         });
-                         if (!kept) return;
-                         if (done) done();
-                       });
-  });
+  client_.signUp(
+      HostedClient::kBadServerResponse, [self, fail, done](HostedClient::Result<HostedClient::SignUp> r) {
+        if (!self) return;
+        if (!r.ok()) return fail(r.error.description);
+        const QByteArray gBytes = SyncSeal::random(16), kBytes = SyncSeal::random(32);
+        if (gBytes.size() != 16 || kBytes.size() != 32) return fail(QStringLiteral("no random bytes"));
+        const SyncGroup group{SyncSeal::base64url(gBytes), SyncSeal::base64url(kBytes), r.value->localId,
+                              r.value->refreshToken};
+        const QJsonObject member{
+            {"role", "mac"}, {"name", self->computerName()}, {"at", QJsonObject{{".sv", "timestamp"}}}};
+        self->client_.call("PUT", {"groups", group.g, "members", group.uid}, QJsonValue(member), group,
+                           [self, group, fail, done](HostedClient::Result<QByteArray> put) {
+                             if (!self) return;
+                             if (!put.ok()) return fail(put.error.description);
+                             self->adopt(
+                                 group,
+                                 [self, group, fail](const QString& reason) {
+                                   if (self)
+                                     self->client_.call("DELETE", {"groups", group.g, "members", group.uid},
+                                                        std::nullopt, group,
+                                                        [](HostedClient::Result<QByteArray>) {});
+                                   fail(reason);
+                                 },
+                                 done);
+                           });
+      });
 }
 
 void SyncHub::joinHosted() {
@@ -221,28 +306,53 @@ void SyncHub::joinHosted() {
                                return;
                              }
                              if (!put.ok()) return fail(put.error.description);
-                             const QString error =
-                                 secretsOf(self->deps_.secrets)
-                                     .save(QString::fromLatin1(kSecretService),
-                                           QString::fromLatin1(kSecretAccount),
-                                           QStringLiteral("Quillmaren phone sync"), encodeRecord(group));
-                             if (!error.isEmpty()) {
-                               syncLog(QStringLiteral("pairing not saved: %1").arg(error));
-                               return fail(L("không lưu được khoá ghép vào kho bí mật"));
-                             }
-                             self->joining_ = false;
-                             self->sent_.reset();
-                             self->setGroup(group);
-                             self->setProblem(std::nullopt);
-                             syncLog(QStringLiteral("the local group joined the hosted service"));
-                             self->listen();
-                             self->loadPhones();
+                             self->saveGroup(group, fail, [self, local, group] {
+                               if (!self) return;
+                               self->joined(local, group);
+                             });
                            });
       });
 }
 
+void SyncHub::joined(const SyncGroup& local, const SyncGroup& group) {
+  joining_ = false;
+  if (!group_ || group_->g != local.g) return restoreKeyring();  // unpaired while it was being kept
+  sent_.reset();
+  setGroup(group);
+  // From now on the hosted member list names the phones.
+  Prefs::standard().remove(QString::fromLatin1(kLocalPhonesKey));
+  setProblem(std::nullopt);
+  syncLog(QStringLiteral("the local group joined the hosted service"));
+  listen();
+  loadPhones();
+}
+
+QMap<QString, QString> SyncHub::localPhones() const {
+  QMap<QString, QString> out;
+  for (const QString& id :
+       Prefs::standard().stringArray(QString::fromLatin1(kLocalPhonesKey)).value_or(QStringList()))
+    out.insert(id, L("Điện thoại"));
+  return out;
+}
+
+void SyncHub::rememberLocalPhone(const QString& id) {
+  QStringList ids =
+      Prefs::standard().stringArray(QString::fromLatin1(kLocalPhonesKey)).value_or(QStringList());
+  if (ids.contains(id)) return;
+  ids << id;
+  Prefs::standard().set(QString::fromLatin1(kLocalPhonesKey), ids);
+  syncLog(QStringLiteral("a phone joined over the local link"));
+  setPhones(localPhones());
+}
+
 void SyncHub::loadPhones(std::function<void()> done) {
-  if (!group_ || !hostedReady() || localOnly()) {
+  if (group_ && localOnly()) {
+    // No member list without the hosted service: the phones are those that proved the key here.
+    setPhones(localPhones());
+    if (done) done();
+    return;
+  }
+  if (!group_ || !hostedReady()) {
     if (done) done();
     return;
   }
@@ -278,6 +388,8 @@ void SyncHub::unpairAll(std::function<void()> done) {
   const SyncGroup group = *group_;
   if (source_) source_->track(QStringLiteral("phone_unpaired"));
   stopStream();
+  // A local-only group has no member records to delete.
+  if (localOnly()) return forgetMembers(group, {}, std::move(done));
   QPointer<SyncHub> self(this);
   loadPhones([self, group, done] {
     if (!self) return;
@@ -287,7 +399,8 @@ void SyncHub::unpairAll(std::function<void()> done) {
   });
 }
 
-// One DELETE after the other; failures are ignored and the local reset always happens.
+// One DELETE after the other; failures are ignored and the local reset always happens, also when the
+// Secret Service does not answer (then the problem line says the pairing may still be kept there).
 void SyncHub::forgetMembers(const SyncGroup& group, QStringList uids, std::function<void()> done) {
   if (!uids.isEmpty()) {
     const QString uid = uids.takeFirst();
@@ -298,15 +411,26 @@ void SyncHub::forgetMembers(const SyncGroup& group, QStringList uids, std::funct
                  });
     return;
   }
-  secretsOf(deps_.secrets).remove(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
-  setGroup(std::nullopt);
-  setPhones({});
-  client_.clearToken();
-  sent_.reset();
-  setProblem(std::nullopt);
-  startLAN();
-  syncLog(QStringLiteral("unpaired"));
-  if (done) done();
+  QPointer<SyncHub> self(this);
+  keyring(
+      [](SecretStore& secrets) {
+        secrets.remove(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
+        return QString();
+      },
+      [self, done](std::optional<QString> removed) {
+        if (!self) return;
+        self->setGroup(std::nullopt);
+        Prefs::standard().remove(QString::fromLatin1(kLocalPhonesKey));
+        self->setPhones({});
+        self->client_.clearToken();
+        self->sent_.reset();
+        self->setProblem(
+            removed ? std::nullopt
+                    : std::optional(L("Không xoá được khoá ghép: {0}", L("kho bí mật không trả lời"))));
+        self->startLAN();
+        syncLog(QStringLiteral("unpaired"));
+        if (done) done();
+      });
 }
 
 void SyncHub::sendReport(const QString& topic, const QString& text, const QString& contact,

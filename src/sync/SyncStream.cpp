@@ -14,6 +14,9 @@ namespace {
 constexpr qint64 kAnswerAgeMs = 590000;
 constexpr double kRetrySeconds = 5;
 constexpr int kStreamIdleMs = 3600 * 1000;
+constexpr int kLoggedRefusals = 20;  // per data line; the rest are counted in one line
+constexpr qsizetype kDeleteChunk = 500;
+constexpr qsizetype kMaxSkipMarks = 50000;
 }  // namespace
 
 void SyncHub::stopStream() {
@@ -150,61 +153,136 @@ void SyncHub::pumpStream(quint64 gen) {
 }
 
 bool SyncHub::firstSight(const QByteArray& box, const QDateTime& at) {
-  const QDateTime now = Clock::instance().now();
-  seenBoxes_.removeIf([&](const QHash<QByteArray, QDateTime>::iterator it) {
-    return std::abs(it.value().msecsTo(now)) > 2 * kAnswerAgeMs;
-  });
-  const QByteArray nonce = box.left(12);
-  if (seenBoxes_.contains(nonce)) return false;
-  seenBoxes_.insert(nonce, at.isValid() ? std::max(at, now) : now);
-  return true;
+  return seen_.firstSight(box.left(12), at, Clock::instance().now());
 }
 
-void SyncHub::handle(const QString& data, const SyncGroup& group, std::function<void()> done) {
+// One data line of the stream, worked through in order. Answers that open are applied one at a time,
+// each deleted before the next; everything else is collected and deleted in bulk at the end.
+struct SyncHub::Batch {
+  QList<QPair<QString, QJsonValue>> entries;
+  qsizetype next = 0;
+  SyncGroup group;
+  quint64 gen = 0;
+  std::function<void()> done;
+  QStringList junk;
+  int refused = 0;
+};
+
+std::optional<QList<QPair<QString, QJsonValue>>> SyncHub::streamEntries(const QString& data) {
   const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8());
   const QJsonObject o = doc.object();
-  if (!doc.isObject() || !o.value("path").isString()) return done();
+  if (!doc.isObject() || !o.value("path").isString()) return std::nullopt;
   const QString path = o.value("path").toString();
   QList<QPair<QString, QJsonValue>> entries;
   if (path == QLatin1String("/")) {
     const QJsonObject all = o.value("data").toObject();
+    entries.reserve(all.size());
     for (auto it = all.begin(); it != all.end(); ++it) entries.append({it.key(), it.value()});
   } else {
     entries.append({path.mid(1), o.value("data")});
   }
-  handleEntries(entries, group, streamGen_, std::move(done));
+  return entries;
 }
 
-void SyncHub::handleEntries(QList<QPair<QString, QJsonValue>> entries, SyncGroup group, quint64 gen,
-                            std::function<void()> done) {
-  if (gen != streamGen_) return done();
-  if (entries.isEmpty()) {
-    if (problem_) setProblem(std::nullopt);
-    return done();
+std::optional<SyncAnswer> SyncHub::readAnswer(const QJsonValue& record, const QString& k,
+                                              const QDateTime& now, QString& why) {
+  const QString sealed = record.toObject().value("box").toString();
+  if (sealed.isEmpty()) {
+    why = QStringLiteral("it holds no sealed answer");
+    return std::nullopt;
   }
-  const auto [key, value] = entries.takeFirst();
-  const QJsonObject record = value.toObject();
-  if (!value.isObject() || !record.value("box").isString())
-    return handleEntries(entries, group, gen, std::move(done));
-  const QString sealed = record.value("box").toString();
   // Freshness comes from the sealed answer's own time, which no one without the key can change.
-  const auto box = SyncSeal::strictBase64(sealed);
-  const auto answer = SyncSeal::open<SyncAnswer>(sealed, group.k);
-  const QDateTime now = Clock::instance().now();
+  const auto answer = SyncSeal::open<SyncAnswer>(sealed, k);
   if (!answer) {
-    syncLog(QStringLiteral("answer %1 refused: it does not open with the group key").arg(key));
-  } else if (answer->at.msecsTo(now) >= kAnswerAgeMs) {
-    syncLog(QStringLiteral("answer %1 refused: made %2 s ago").arg(key).arg(answer->at.secsTo(now)));
-  } else if (!firstSight(*box, answer->at)) {
-    syncLog(QStringLiteral("answer %1 refused: already applied").arg(key));
-  } else {
-    apply(*answer);
+    why = QStringLiteral("it does not open with the group key");
+    return std::nullopt;
   }
+  if (answer->at.msecsTo(now) >= kAnswerAgeMs) {
+    why = QStringLiteral("made %1 s ago").arg(answer->at.secsTo(now));
+    return std::nullopt;
+  }
+  return answer;
+}
+
+void SyncHub::handle(const QString& data, const SyncGroup& group, std::function<void()> done) {
+  auto entries = streamEntries(data);
+  if (!entries) return done();
+  auto batch = std::make_shared<Batch>();
+  batch->entries = std::move(*entries);
+  batch->group = group;
+  batch->gen = streamGen_;
+  batch->done = std::move(done);
+  handleEntries(batch);
+}
+
+void SyncHub::handleEntries(const std::shared_ptr<Batch>& b) {
+  while (b->next < b->entries.size()) {
+    if (b->gen != streamGen_) return b->done();
+    const qsizetype index = b->next++;
+    const QString key = b->entries[index].first;
+    const QJsonValue value = b->entries[index].second;
+    // A null is a deletion coming back; a marked key was found unreadable before.
+    if (value.isNull() || value.isUndefined() || unreadable_.contains(key)) continue;
+    if (index >= kMaxReplay) {
+      b->junk << key;
+      continue;
+    }
+    QString why;
+    const auto answer = readAnswer(value, b->group.k, Clock::instance().now(), why);
+    if (answer) {
+      const auto box = SyncSeal::strictBase64(value.toObject().value("box").toString());
+      if (!box || !firstSight(*box, answer->at)) why = QStringLiteral("already applied");
+    }
+    if (!why.isEmpty()) {
+      if (++b->refused <= kLoggedRefusals) syncLog(QStringLiteral("answer %1 refused: %2").arg(key, why));
+      b->junk << key;
+      continue;
+    }
+    apply(*answer);
+    QPointer<SyncHub> self(this);
+    client_.call("DELETE", {"groups", b->group.g, "answers", key}, std::nullopt, b->group,
+                 [self, b](HostedClient::Result<QByteArray>) {
+                   if (!self) return b->done();
+                   self->handleEntries(b);
+                 });
+    return;
+  }
+  if (b->refused > kLoggedRefusals)
+    syncLog(QStringLiteral("%1 more answers refused").arg(b->refused - kLoggedRefusals));
+  if (b->entries.size() > kMaxReplay)
+    syncLog(QStringLiteral("%1 answers past the first %2 deleted unread")
+                .arg(b->entries.size() - kMaxReplay)
+                .arg(kMaxReplay));
+  deleteJunk(b);
+}
+
+// Many keys in one request: a multi-location update where null deletes. Keys the service refuses
+// to delete are marked, so they cost nothing when the stream sends them again.
+void SyncHub::deleteJunk(const std::shared_ptr<Batch>& b) {
+  if (b->gen != streamGen_) return b->done();
+  if (b->junk.isEmpty()) {
+    if (problem_) setProblem(std::nullopt);
+    return b->done();
+  }
+  const QStringList keys = b->junk.mid(0, kDeleteChunk);
+  b->junk.remove(0, keys.size());
+  QJsonObject nulls;
+  for (const QString& k : keys) nulls.insert(k, QJsonValue::Null);
   QPointer<SyncHub> self(this);
-  client_.call("DELETE", {"groups", group.g, "answers", key}, std::nullopt, group,
-               [self, entries, group, gen, done = std::move(done)](HostedClient::Result<QByteArray>) mutable {
-                 if (!self) return done();
-                 self->handleEntries(entries, group, gen, std::move(done));
+  client_.call("PATCH", {"groups", b->group.g, "answers"}, QJsonValue(nulls), b->group,
+               [self, b, keys](HostedClient::Result<QByteArray> r) {
+                 if (!self) return b->done();
+                 if (!r.ok()) {
+                   syncLog(QStringLiteral("%1 unreadable answers not deleted: %2 %3")
+                               .arg(keys.size())
+                               .arg(r.error.code)
+                               .arg(r.error.description));
+                   for (const QString& k : keys) {
+                     if (self->unreadable_.size() >= kMaxSkipMarks) break;
+                     self->unreadable_.insert(k);
+                   }
+                 }
+                 self->deleteJunk(b);
                });
 }
 

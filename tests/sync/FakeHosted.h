@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -59,6 +60,8 @@ class FakeHosted : public QObject {
     return key;
   }
   bool has(const QString& path) const { return data_.contains(path); }
+  // Stores without telling the streams (a tree that was there before they opened).
+  void seed(const QString& path, const QJsonValue& v) { data_.insert(path, v); }
 
   // Identity: the tokens handed out; a refused token gets 401 from the database.
   QString validToken = QStringLiteral("id-1");
@@ -91,13 +94,15 @@ class FakeHosted : public QObject {
   }
 
   QJsonObject childrenOf(const QString& loc) const {
-    QJsonObject out;
+    QMap<QString, QJsonValue> sorted;  // inserted in key order, a large object is built in linear time
     for (auto it = data_.begin(); it != data_.end(); ++it) {
       if (!it.key().startsWith(loc + QLatin1Char('/'))) continue;
       const QString rest = it.key().mid(loc.size() + 1);
       if (rest.contains(QLatin1Char('/'))) continue;
-      out.insert(rest, it.value());
+      sorted.insert(rest, it.value());
     }
+    QJsonObject out;
+    for (auto it = sorted.begin(); it != sorted.end(); ++it) out.insert(it.key(), it.value());
     return out;
   }
 
@@ -177,6 +182,21 @@ class FakeHosted : public QObject {
     if (r.method == "POST") {
       const QString key = post(path, body);
       return answer(s, 200, QJsonDocument(QJsonObject{{"name", key}}).toJson(QJsonDocument::Compact));
+    }
+    if (r.method == "PATCH") {
+      // A multi-location update: each member replaces its child, null deletes it.
+      const QJsonObject o = doc.object();
+      for (auto it = o.begin(); it != o.end(); ++it)
+        if (failDelete.contains(path + QLatin1Char('/') + it.key()))
+          return answer(s, 500, R"({"error":"busy"})");
+      for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it->isNull()) {
+          data_.remove(path + QLatin1Char('/') + it.key());
+        } else {
+          put(path + QLatin1Char('/') + it.key(), *it);
+        }
+      }
+      return answer(s, 200, r.body);
     }
     if (r.method == "DELETE") {
       if (failDelete.contains(path)) return answer(s, 500, R"({"error":"busy"})");

@@ -1,7 +1,6 @@
 // The hub against a fake store and the fake hosted service: snapshots, publishing, event pings,
 // the answer stream, pairing and unpairing.
-#include "FakeHosted.h"
-#include "SyncTestSupport.h"
+#include "SyncHubFixture.h"
 #include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Prefs.h"
@@ -37,47 +36,6 @@ Job job(const QString& id, const QString& detail = QStringLiteral("working"),
   return j;
 }
 }  // namespace
-
-class SyncHubTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Prefs::standard().remove(QStringLiteral("syncLAN"));
-    Prefs::standard().remove(QStringLiteral("syncOnlyAway"));
-    config.identity = config.token = fake.base();
-    config.database = fake.base() + QStringLiteral("/");
-    config.apiKey = QStringLiteral("AIzaTestKey");
-  }
-  std::unique_ptr<SyncHub> makeHub(bool paired) {
-    if (paired)
-      secrets.items.insert(
-          "com.quillmaren.sync/group",
-          encodeRecord(SyncGroup{"GROUPID", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r+/="}));
-    SyncHub::Deps d;
-    d.secrets = &secrets;
-    d.presence = &presence;
-    d.settings = settings.get();
-    d.hosted = config;
-    auto hub = std::make_unique<SyncHub>(d);
-    EXPECT_TRUE(waitUntil([&] { return !hub->loading(); }));  // the stored pairing is read on the pool
-    return hub;
-  }
-  // Publishes and waits for the write in flight, if any, to end.
-  void publishAndSettle(SyncHub& hub) {
-    hub.publish();
-    ASSERT_TRUE(waitUntil([&] { return !hub.sending(); }));
-  }
-  QJsonObject envelope() { return fake.get("groups/GROUPID/snapshot").toObject(); }
-
-  TempHome home;
-  FakeClock clock;
-  FakeScheduler scheduler{&clock};
-  FakeHosted fake;
-  HostedConfig config;
-  FakeSecrets secrets;
-  FakePresence presence;
-  FakeSource source;
-  std::unique_ptr<AppSettings> settings = AppSettings::makeDetached();
-};
 
 TEST_F(SyncHubTest, SwitchesDefaultOnAndStartDoesNothingUnpaired) {
   Prefs::standard().set(QStringLiteral("syncLAN"), QStringLiteral("no"));
@@ -334,9 +292,10 @@ TEST_F(SyncHubTest, StreamAppliesFreshAnswersOnceAndDeletesEveryRecord) {
   fake.put("groups/GROUPID/answers/k3", record(old));
   fake.put("groups/GROUPID/answers/k4", tampered);
   fake.put("groups/GROUPID/answers/k5", QJsonObject{{"at", 1}});
-  ASSERT_TRUE(waitUntil(
-      [&] { return !fake.has("groups/GROUPID/answers/k3") && !fake.has("groups/GROUPID/answers/k4"); }));
-  EXPECT_TRUE(fake.has("groups/GROUPID/answers/k5"));
+  ASSERT_TRUE(waitUntil([&] {
+    return !fake.has("groups/GROUPID/answers/k3") && !fake.has("groups/GROUPID/answers/k4") &&
+           !fake.has("groups/GROUPID/answers/k5");
+  })) << "what can never be read is deleted too";
   EXPECT_EQ(source.replies_.size(), 1);
   const QString log = home.read(".local/state/Quillmaren/logs/sync.log");
   EXPECT_TRUE(log.contains("k2 refused: already applied"));
@@ -509,7 +468,7 @@ TEST_F(SyncHubTest, WithoutHostedServicePairingServesTheLocalLinkOnly) {
   EXPECT_FALSE(hub->hostedReady());
   bool done = false;
   hub->create([&] { done = true; });
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
   ASSERT_TRUE(hub->paired());
   EXPECT_NE(hub->lanPort(), 0);
   hub->publish();
@@ -541,7 +500,7 @@ TEST_F(SyncHubTest, EndpointsEnteredAfterALocalPairingStartTheHostedSideForTheSa
   auto hub = makeHub(false);
   hub->start(&source);
   hub->create();
-  ASSERT_TRUE(hub->paired());
+  ASSERT_TRUE(waitUntil([&] { return hub->paired(); }));
   ASSERT_TRUE(hub->localOnly());
   const SyncGroup local = *hub->group();
 
@@ -566,6 +525,7 @@ TEST_F(SyncHubTest, ALocalGroupThatCannotJoinSendsNothingEveryTick) {
   auto hub = makeHub(false);
   hub->start(&source);
   hub->create();
+  ASSERT_TRUE(waitUntil([&] { return hub->paired(); }));
   ASSERT_TRUE(hub->localOnly());
   fake.signUpWithoutRefreshToken = true;
   hub->setHosted(entered);

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 // Spins the event loop until the condition holds or a generous deadline passes.
 inline bool waitUntil(const std::function<bool()>& condition, int ms = 20000) {
@@ -22,23 +24,37 @@ inline bool waitUntil(const std::function<bool()>& condition, int ms = 20000) {
   return true;
 }
 
+// Called off the main thread by the hub; the test reads `items` once the hub has had its answer.
 class FakeSecrets : public SecretStore {
  public:
   QHash<QString, QByteArray> items;
   QString saveError;  // non-empty: every save fails with it
+  std::atomic<int> calls{0};
+  // While held, every call waits, as a Secret Service that does not answer; release() lets them go.
+  void hold() { gate_.lock(); }
+  void release() { gate_.unlock(); }
   Loaded load(const QString& service, const QString& account) override {
+    const std::lock_guard wait(gate_);
+    ++calls;
     const QString key = service + u'/' + account;
     return {items.contains(key) ? std::optional(items.value(key)) : std::nullopt, {}};
   }
   QString save(const QString& service, const QString& account, const QString&,
                const QByteArray& value) override {
+    const std::lock_guard wait(gate_);
+    ++calls;
     if (!saveError.isEmpty()) return saveError;
     items.insert(service + u'/' + account, value);
     return {};
   }
   void remove(const QString& service, const QString& account) override {
+    const std::lock_guard wait(gate_);
+    ++calls;
     items.remove(service + u'/' + account);
   }
+
+ private:
+  std::mutex gate_;
 };
 
 class FakePresence : public Presence {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Quillmaren
 
 // The settings pane for the phone. Every rule lives in PhonePaneModel.
@@ -22,7 +23,11 @@ Item {
         function onDismissed() { paneModel.showReport = false }
     }
 
-    Component.onCompleted: paneModel.setShown(true)
+    // On screen only while its window shows: a closed settings window stays alive for a while, and
+    // the phone list must not be polled nor the code view kept open meanwhile.
+    readonly property bool onScreen: visible && Window.visibility !== Window.Hidden
+    onOnScreenChanged: paneModel.setShown(onScreen)
+    Component.onCompleted: paneModel.setShown(onScreen)
     Component.onDestruction: paneModel.setShown(false)
 
     component Qr: Rectangle {
@@ -172,7 +177,7 @@ Item {
             }
             PaneButton {
                 destructive: true
-                text: paneModel.text("unpair")
+                text: paneModel.unpairTitle
                 enabled: !paneModel.busy
                 onClicked: paneModel.unpairAll()
             }

@@ -70,6 +70,10 @@ QString PhonePaneModel::pairTitle() const {
   return busy_ ? L("Đang tạo mã…") : L("Ghép thiết bị…");
 }
 
+QString PhonePaneModel::unpairTitle() const {
+  return busy_ ? L("Đang huỷ ghép…") : L("Huỷ ghép tất cả");
+}
+
 QString PhonePaneModel::problem() const {
   return hub_ ? hub_->problemText() : QString();
 }
@@ -151,7 +155,6 @@ QString PhonePaneModel::text(const QString& key) const {
       {"footer", L("Cùng Wi‑Fi thì điện thoại nhận ngay, khác mạng thì qua Internet. Khi bạn đang dùng máy này, điện thoại không reo.")},
       // clang-format on
       {"paired", L("Đã ghép")},
-      {"unpair", L("Huỷ ghép tất cả")},
       {"unpairFooter", L("Mọi thiết bị sẽ ngắt khỏi máy này. Ghép lại sẽ dùng mã mới.")},
   };
   return texts.value(key);
@@ -218,6 +221,7 @@ void PhonePaneModel::unpairAll() {
 }
 
 void PhonePaneModel::setShown(bool shown) {
+  if (shown == shown_ && shown) return;
   shown_ = shown;
   if (!shown) showCode_ = false;
   restartRefresh();

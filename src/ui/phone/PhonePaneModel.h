@@ -23,6 +23,7 @@ class PhonePaneModel : public QObject {
   Q_PROPERTY(bool showCode READ showCode NOTIFY changed)
   Q_PROPERTY(bool showReport READ showReport WRITE setShowReport NOTIFY changed)
   Q_PROPERTY(QString pairTitle READ pairTitle NOTIFY changed)
+  Q_PROPERTY(QString unpairTitle READ unpairTitle NOTIFY changed)
   Q_PROPERTY(QString problem READ problem NOTIFY changed)
   Q_PROPERTY(QString qrSource READ qrSource NOTIFY changed)
   Q_PROPERTY(bool lan READ lan WRITE setLan NOTIFY changed)
@@ -49,6 +50,7 @@ class PhonePaneModel : public QObject {
   bool showReport() const { return showReport_; }
   void setShowReport(bool on);
   QString pairTitle() const;
+  QString unpairTitle() const;
   QString problem() const;
   // The QR picture of the pairing link as a PNG data address; empty when none can be made.
   QString qrSource() const;
@@ -76,7 +78,8 @@ class PhonePaneModel : public QObject {
   Q_INVOKABLE void copyCode();
   Q_INVOKABLE void report();
   Q_INVOKABLE void unpairAll();
-  // The pane is on screen (refreshes the phone list every 4 s while paired) or left it.
+  // The pane is on screen (refreshes the phone list every 4 s while paired) or left it (closes the
+  // code view).
   Q_INVOKABLE void setShown(bool shown);
 
  Q_SIGNALS:

@@ -1,6 +1,8 @@
 // The phone pane's rules through its view-model, and its QML loading cleanly.
 #include "app/QmlModule.h"
 #include "l10n/L10n.h"
+#include "platform/Prefs.h"
+#include "platform/ServiceAdvertiser.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 #include "sync/FakeHosted.h"
@@ -11,13 +13,62 @@
 
 #include <gtest/gtest.h>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpSocket>
+
+namespace {
+class FakeAdvertiser : public ServiceAdvertiser {
+ public:
+  QString name;  // empty while nothing is announced
+  void advertise(const QString& n, const QString&, quint16) override { name = n; }
+  void withdraw() override { name.clear(); }
+};
+
+QString artefacts() {
+  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// The phone pane's QML in a window of its own, with the pane's view-model on the given hub.
+struct PaneWindow {
+  QQmlEngine engine;
+  QQuickWindow window;
+  std::unique_ptr<QObject> view;
+  PhonePaneModel* model = nullptr;
+  bool make(SyncHub* hub) {
+    QmlModule::prepare(engine);
+    QQmlComponent component(&engine, QmlModule::url("PhonePane.qml"));
+    view.reset(component.create());
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    if (!item) return false;
+    window.resize(600, 1100);
+    window.setColor(Qt::white);
+    item->setParentItem(window.contentItem());
+    item->setWidth(600);
+    model = view->property("model").value<PhonePaneModel*>();
+    if (!model) return false;
+    model->setHub(hub);
+    return true;
+  }
+  QImage shot(const QString& name) {
+    waitUntil([] { return false; }, 300);
+    const QImage image = window.grabWindow();
+    image.save(artefacts() + "/phone-" + name + ".png");
+    return image;
+  }
+};
+}  // namespace
 
 class PhonePane : public ::testing::Test {
  protected:
-  std::unique_ptr<SyncHub> makeHub(bool paired) {
+  void SetUp() override { Prefs::standard().remove(SyncHub::kLocalPhonesKey); }
+  std::unique_ptr<SyncHub> makeHub(bool paired, bool hosted = true, ServiceAdvertiser* advertiser = nullptr) {
     if (paired)
       secrets.items.insert(
           "com.quillmaren.sync/group",
@@ -25,10 +76,13 @@ class PhonePane : public ::testing::Test {
     SyncHub::Deps d;
     d.secrets = &secrets;
     d.presence = &presence;
+    d.advertiser = advertiser;
     HostedConfig c;
-    c.identity = c.token = fake.base();
-    c.database = fake.base() + "/";
-    c.apiKey = "k";
+    if (hosted) {
+      c.identity = c.token = fake.base();
+      c.database = fake.base() + "/";
+      c.apiKey = "k";
+    }
     d.hosted = c;
     auto hub = std::make_unique<SyncHub>(d);
     EXPECT_TRUE(waitUntil([&] { return !hub->loading(); }));  // the stored pairing is read on the pool
@@ -122,4 +176,113 @@ TEST_F(PhonePane, QmlLoadsWithoutWarnings) {
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+// Paired over the local network alone: the phone that proved the key is listed, so the switches,
+// the link count and the unpair button show; it is still listed after a restart; unpairing forgets
+// it and stops announcing the service.
+TEST_F(PhonePane, ALocalOnlyPairingListsItsPhoneAndUnpairs) {
+  FakeAdvertiser advertiser;
+  auto hub = makeHub(false, false, &advertiser);
+  hub->start(&source);
+  PaneWindow shown;
+  ASSERT_TRUE(shown.make(hub.get()));
+  shown.window.show();
+  PhonePaneModel& pane = *shown.model;
+  pane.pair();
+  ASSERT_TRUE(waitUntil([&] { return !pane.busy(); }));
+  ASSERT_TRUE(pane.paired()) << pane.problem().toStdString();
+  ASSERT_TRUE(hub->localOnly());
+  EXPECT_FALSE(advertiser.name.isEmpty());
+  EXPECT_FALSE(pane.sections());
+
+  // The phone scans the code and proves the key over the local link.
+  QTcpSocket link;
+  link.connectToHost(QHostAddress::LocalHost, hub->lanPort());
+  ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::ConnectedState; }));
+  const SyncAnswer hello{"", AskReply::pass(), clock.now(), "phone-1", {}, {}, {}};
+  link.write(LinkFrames::wrap(*SyncSeal::sealBytes(encodeRecord(hello), SyncSeal::key(hub->group()->k))));
+  ASSERT_TRUE(waitUntil([&] { return pane.sections(); }));
+  EXPECT_EQ(pane.phoneNames(), QStringList({L("Điện thoại")}));
+  EXPECT_EQ(pane.connection(), L("{0} thiết bị qua Wi‑Fi", 1));
+  EXPECT_EQ(pane.block(), "code");
+  pane.hideCode();
+  EXPECT_EQ(pane.block(), "more");
+  EXPECT_EQ(pane.unpairTitle(), L("Huỷ ghép tất cả"));
+  shown.shot("local-paired");
+
+  // Started again while the phone is away, the pairing still lists it.
+  {
+    FakeAdvertiser other;
+    auto again = makeHub(false, false, &other);
+    again->start(&source);
+    ASSERT_TRUE(waitUntil([&] { return again->paired() && !again->phones().isEmpty(); }));
+    EXPECT_EQ(again->phones().keys(), QStringList({"phone-1"}));
+  }
+
+  pane.unpairAll();
+  EXPECT_EQ(pane.unpairTitle(), L("Đang huỷ ghép…"));
+  ASSERT_TRUE(waitUntil([&] { return !pane.busy(); }));
+  EXPECT_FALSE(pane.paired());
+  EXPECT_FALSE(pane.sections());
+  EXPECT_EQ(pane.block(), "steps");
+  EXPECT_TRUE(advertiser.name.isEmpty()) << "no longer announced on the network";
+  EXPECT_EQ(hub->lanPort(), 0);
+  ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(secrets.items.isEmpty());
+  EXPECT_FALSE(Prefs::standard().stringArray(SyncHub::kLocalPhonesKey));
+  shown.shot("local-unpaired");
+}
+
+// The settings window closes (it lives on for a while, hidden): the code view closes and the phone
+// list is no longer polled; shown again, the poll resumes with the code view closed.
+TEST_F(PhonePane, LeavingTheScreenClosesTheCodeAndStopsThePoll) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  fake.put("groups/G/members/p1", QJsonObject{{"role", "phone"}, {"name", "Pixel"}});
+  PaneWindow shown;
+  ASSERT_TRUE(shown.make(hub.get()));
+  shown.window.show();
+  PhonePaneModel& pane = *shown.model;
+  ASSERT_TRUE(waitUntil([&] { return pane.sections(); }));
+  pane.showMore();
+  EXPECT_EQ(pane.block(), "code");
+
+  shown.window.hide();
+  ASSERT_TRUE(waitUntil([&] { return !pane.showCode(); }));
+  waitUntil([] { return false; }, 200);  // a list request in flight ends
+  const int polls = fake.count("GET", "/groups/G/members");
+  for (int i = 0; i < 5; ++i) {
+    scheduler.advance(4);
+    waitUntil([] { return false; }, 50);
+  }
+  EXPECT_EQ(fake.count("GET", "/groups/G/members"), polls) << "no poll while off screen";
+
+  shown.window.show();
+  ASSERT_TRUE(waitUntil([&] {
+    scheduler.advance(4);
+    return fake.count("GET", "/groups/G/members") > polls;
+  }));
+  EXPECT_EQ(pane.block(), "more");
+}
+
+// A Secret Service that does not answer: the pane stays usable, shows its working title, and the
+// problem line says what happened once the wait is over.
+TEST_F(PhonePane, ASilentSecretServiceShowsWorkingThenAClearError) {
+  auto hub = makeHub(false, false);
+  hub->start(&source);
+  PhonePaneModel pane;
+  pane.setHub(hub.get());
+  pane.setShown(true);
+  secrets.hold();
+  pane.pair();
+  EXPECT_TRUE(pane.busy());
+  EXPECT_EQ(pane.pairTitle(), L("Đang tạo mã…"));
+  scheduler.advance(SyncHub::kSecretSeconds);
+  ASSERT_TRUE(waitUntil([&] { return !pane.busy(); }));
+  EXPECT_FALSE(pane.paired());
+  EXPECT_EQ(pane.problem(), L("Không tạo được mã ghép: {0}", L("kho bí mật không trả lời")));
+  const int calls = secrets.calls;
+  secrets.release();
+  ASSERT_TRUE(waitUntil([&] { return secrets.calls >= calls + 2 && secrets.items.isEmpty(); }));
 }
