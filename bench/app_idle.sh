@@ -43,7 +43,7 @@ for i in 0 1 2 3; do
 done
 sleep 5
 
-declare -A cpu rss
+declare -A cpu rss medians
 span=$(awk -v a="$idle" -v b="$windows" 'BEGIN {printf "%.3f", a / b}')
 for i in 0 1 2 3; do rss[$i]="$(qm_rss_kb "${pids[$i]}")"; done
 for _ in $(seq "$windows"); do
@@ -56,11 +56,17 @@ for _ in $(seq "$windows"); do
   done
 done
 
-echo "app_idle: $windows windows of $span s idle on one Xvfb (own PID namespace: $qm_own_proc); medians (goal: ≤ 0.1 % of one core, ≤ 60 MB)"
+echo "app_idle: $windows windows of $span s idle on one Xvfb (own PID namespace: $qm_own_proc); medians (goals: ≤ 0.02 % of one core, ≤ 1.3 × the minimal window's memory)"
 for i in 0 1 2 3; do
   med=$(tr ' ' '\n' <<<"${cpu[$i]}" | grep . | qm_median)
+  medians[$i]=$med
   end_rss="$(qm_rss_kb "${pids[$i]}")"
   printf "app_idle: %-40s RSS after start %6.1f MiB (%6.1f MiB after idle), idle CPU %.3f %% of one core [%s]\n" \
     "${names[$i]}" "$(awk -v r="${rss[$i]}" 'BEGIN {print r / 1024}')" "$(awk -v r="$end_rss" 'BEGIN {print r / 1024}')" \
     "$med" "${cpu[$i]% }"
 done
+# The rows of the summary: the chosen renderer beside the minimal window under the software one.
+printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%; goal ≤ 0.02 %%)\n" "$idle" "${medians[0]}" "${medians[2]}"
+printf "row: resident memory after start: %.1f MiB = %.2f × minimal window's %.1f MiB (goal ≤ 1.3×)\n" \
+  "$(awk -v r="${rss[0]}" 'BEGIN {print r / 1024}')" "$(awk -v a="${rss[0]}" -v b="${rss[2]}" 'BEGIN {print (b > 0 ? a / b : 0)}')" \
+  "$(awk -v r="${rss[2]}" 'BEGIN {print r / 1024}')"

@@ -36,14 +36,20 @@ once() {
   kill "${qm_pids[-1]}" 2>/dev/null  # this run's bus
 }
 
+declare -A medians
 report() {
   local name="$1" prog="$2" extra="$3" all=()
   for _ in $(seq "$runs"); do all+=("$(once "$prog" "$extra")"); done
-  printf "app_start: %-40s first frame after %s ms (median of %d: %s)\n" "$name" \
-    "$(printf '%s\n' "${all[@]}" | grep . | qm_median)" "$runs" "${all[*]}"
+  medians[$name]="$(printf '%s\n' "${all[@]}" | grep . | qm_median)"
+  printf "app_start: %-40s first frame after %s ms (median of %d: %s)\n" "$name" "${medians[$name]}" "$runs" \
+    "${all[*]}"
 }
-echo "app_start: start → first island frame on one Xvfb (goal: ≤ 300 ms)"
+echo "app_start: start → first island frame on one Xvfb (goal: ≤ 1.5 × the minimal window)"
 report "quillmaren (renderer chosen)" "$exe" ""
 report "quillmaren (QUILLMAREN_RENDERER=gl)" "$exe" "QUILLMAREN_RENDERER=gl"
 report "minimal Qt Quick window (software)" "$yard" "QT_QUICK_BACKEND=software"
 report "minimal Qt Quick window (GL)" "$yard" ""
+app="${medians[quillmaren (renderer chosen)]}"
+yard_ms="${medians[minimal Qt Quick window (software)]}"
+printf "row: start → island window drawn: %s ms = %.2f × minimal window's %s ms (goal ≤ 1.5×)\n" "$app" \
+  "$(awk -v a="$app" -v b="$yard_ms" 'BEGIN {print (b > 0 ? a / b : 0)}')" "$yard_ms"

@@ -91,6 +91,17 @@ double deadlineFromEnvironment() {
   return AgentAsks::kHookDeadlineSeconds;
 #endif
 }
+
+// The bus client needs an application object; a plain core one (no display) when there is none,
+// with Qt's own event loop rather than GLib's, which the hook has no use for.
+void ensureCoreApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+  static int argc = 1;
+  static char name[] = "quillmaren";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);  // lives until exit
+}
 }  // namespace
 
 namespace AgentAsks {
@@ -223,6 +234,8 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   }
 
   if (!appIsRunning()) return answerLine(std::nullopt, input, kind);
+  // Only an ask needs the bus, and so an application object: made here, not for every tool call.
+  ensureCoreApplication();
 
   const qint32 parentAtStart = qint32(::getppid());
   const QString session = sessionName(kind, input, parentAtStart, options.services);
@@ -300,11 +313,6 @@ int runHook(const QString& agent) {
   // Nothing may reach standard error, whatever Qt has to say.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   ::signal(SIGPIPE, SIG_IGN);  // an agent that stopped reading must not turn the exit status
-  // The bus client needs an application object; a plain core one (no display) when there is none.
-  static int argc = 1;
-  static char name[] = "quillmaren";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives until exit
 
   // Reading the payload counts against the deadline: an agent that never closes stdin gets the
   // answer of any other failure.

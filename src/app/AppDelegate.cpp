@@ -5,6 +5,7 @@
 #include "platform/Launcher.h"
 #include "settings/Requirement.h"
 #include "sprites/Animations.h"
+#include "store/AudioStore.h"
 #include "store/SensorStore.h"
 #include "watchers/RunningApps.h"
 
@@ -207,6 +208,9 @@ void AppDelegate::createPanel() {
       *model_, *engine_, [system] { return system->brightness(); },
       [system] { system->devices().scanDevices(); }, this);
   static_cast<AppModuleSteps*>(moduleSteps_.get())->setMedia(&media_->media());
+  systemStores_->setSensorSample([a = QPointer<AudioStore>(&media_->audio())] {
+    if (a) a->sampleSensors();
+  });
   panel_ = new NotchPanel();
   feed_ = new StoreFeed(*model_, this);
   island_ = new NotchView(settings_, *feed_, {}, this);
@@ -256,7 +260,7 @@ void AppDelegate::wireStore() {
 }
 
 // The lock-screen copy of the island in a window of its own, fed like the island, with the attempt
-// flashes. Made at launch or at the first lock with the setting on; never closed.
+// flashes. Made at the first lock with the setting on; never closed.
 void AppDelegate::makeLockPanel() {
   if (lockWindow_ || !engine_ || !options_.lockWindow) return;
   lockFeed_ = new StoreFeed(*model_, this);

@@ -27,10 +27,9 @@ MediaWiring::MediaWiring(Model& model, QQmlEngine& engine, std::function<std::op
   audio_ =
       new AudioStore(sound_, AppSettings::shared(), QStringLiteral("/proc"), QStringLiteral("/dev"), this);
 
-  // The store's tick reads what plays through the application's module steps.
-  // The sensor sample follows the main tick every second (the scheduler runs one-second repeats
-  // on one timer); the volume follows the sound server's events, a display brightness is polled.
-  Scheduler::instance().repeat(1.0, audio_, [a = audio_] { a->sampleSensors(); });
+  // The store's tick reads what plays through the application's module steps. The sensor sample
+  // of every second is run by the system stores (between the tick and the system checks); the
+  // volume follows the sound server's events, a display brightness is polled.
   audio_->startLevelTimer(std::move(brightness), AudioStore::LevelPoll::onChange);
   if (scanDevices) connect(audio_, &AudioStore::devicesRescanRequested, this, std::move(scanDevices));
 

@@ -21,6 +21,7 @@ inline constexpr const char* dockerProcess = "Docker Desktop";
 inline constexpr const char* unityHub = "unityhub";
 inline constexpr const char* unityHubProcess = "unityhub-bin";
 inline constexpr const char* blender = "blender";
+inline constexpr const char* handBrake = "fr.handbrake.ghb";
 inline constexpr const char* resolve = "com.blackmagicdesign.resolve";
 inline constexpr const char* resolveProcess = "resolve";
 }  // namespace LinuxApp

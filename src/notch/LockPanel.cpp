@@ -5,12 +5,7 @@
 
 #include <QLocale>
 
-LockPanel::LockPanel(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
-  // A locker started after the panel was raised covers it: raised again while locked.
-  raiseTimer_ = Scheduler::instance().repeat(kRaiseEvery, this, [this] {
-    if (locked_ && panelExists_ && alpha_ > 0 && hooks_.raisePanel) hooks_.raisePanel();
-  });
-}
+LockPanel::LockPanel(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 
 LockPanel::~LockPanel() {
   Scheduler::instance().cancel(raiseTimer_);
@@ -20,8 +15,9 @@ void LockPanel::log(const QString& line) const {
   if (hooks_.log) hooks_.log(line);
 }
 
+// The copy of the island costs a window and a view: it is made at the first lock that shows it.
 void LockPanel::setUp() {
-  if (panelExists_ || !hooks_.lockScreen || !hooks_.lockScreen()) return;
+  if (panelExists_ || !locked_ || !hooks_.lockScreen || !hooks_.lockScreen()) return;
   panelExists_ = true;
   if (hooks_.makePanel) hooks_.makePanel();
 }
@@ -31,6 +27,16 @@ void LockPanel::screenLocked(bool locked) {
   const bool wasLocked = locked_;
   locked_ = locked;
   if (wasLocked != locked) Q_EMIT lockedChanged();
+  // A locker started after the panel was raised covers it: raised again while locked, and nothing
+  // wakes for it otherwise.
+  if (locked && !raiseTimer_) {
+    raiseTimer_ = Scheduler::instance().repeat(kRaiseEvery, this, [this] {
+      if (locked_ && panelExists_ && alpha_ > 0 && hooks_.raisePanel) hooks_.raisePanel();
+    });
+  } else if (!locked && raiseTimer_) {
+    Scheduler::instance().cancel(raiseTimer_);
+    raiseTimer_ = 0;
+  }
   watchUnlocks(locked, wasLocked);
   if (locked && hooks_.closeNotch) hooks_.closeNotch();
   setUp();

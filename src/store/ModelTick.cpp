@@ -46,8 +46,7 @@ QList<Job> Model::rowsOf(const WatchItem& item, const QDateTime& now) {
 }
 
 QList<Job> Model::appRows(const WatchItem& item) {
-  // An item without a bundle identifier names no application, so it matches none.
-  if (!item.bundleID || item.bundleID->isEmpty()) return {};
+  // Ids compare as they are: an item without one follows the applications without one.
   QList<Job> rows;
   const auto title = modelTitle(item);
   const auto line = modelLine(item);

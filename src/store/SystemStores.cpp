@@ -81,5 +81,9 @@ void SystemStores::plug() {
   calendar_->refreshEvents();
   if (auto path = sources_.network ? sources_.network->current() : std::nullopt)
     system_->networkChanged(path->online, path->wifi);
-  systemTimer_ = Scheduler::instance().repeat(1.0, this, [this] { system_->watchSystem(); });
+  // Made after the store, so this second's tick has run when the sample and the checks come.
+  systemTimer_ = Scheduler::instance().repeat(1.0, this, [this] {
+    if (sensorSample_) sensorSample_();
+    system_->watchSystem();
+  });
 }

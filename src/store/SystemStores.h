@@ -38,6 +38,9 @@ class SystemStores : public QObject {
   // Reads battery, devices and calendar once, and starts the 1 s system checks. The store's tick
   // reaches the steps below through the module steps the composition root hands it.
   void plug();
+  // The microphone and camera sample of every second: it runs after the store's tick and before
+  // the system checks (the sensors' reader is made later, with the panel).
+  void setSensorSample(std::function<void()> sample) { sensorSample_ = std::move(sample); }
   // The per-module step of the tick (battery, devices, calendar, countdown end).
   void runModules(const QDateTime& now);
   // Temperatures, read by their own timing.
@@ -68,6 +71,7 @@ class SystemStores : public QObject {
   std::unique_ptr<Host> host_;
   std::unique_ptr<ModuleTick> tick_;
   quint64 systemTimer_ = 0;
+  std::function<void()> sensorSample_;
 };
 
 // The tick's module steps that belong to the system stores: their modules and the temperatures.

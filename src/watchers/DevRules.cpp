@@ -7,9 +7,6 @@
 #include <initializer_list>
 
 namespace {
-const QString kXcodeIcon = QStringLiteral("com.apple.dt.Xcode");
-const QString kDockerIcon = QStringLiteral("com.docker.docker");
-
 bool startsOption(const QString& s) {
   return s.startsWith(u'-');
 }
@@ -33,9 +30,10 @@ QString firstTwo(const QStringList& list) {
   return list.mid(0, 2).join(u' ');
 }
 
+// A tool's picture is its application's, the same for every row of the tool.
 DevMatch make(const QString& tool, const QString& action, const QString& symbol,
-              std::optional<QString> icon = std::nullopt, std::optional<QString> subject = std::nullopt) {
-  return DevMatch{tool, action, symbol, std::move(icon), std::move(subject), false};
+              std::optional<QString> subject = std::nullopt) {
+  return DevMatch{tool, action, symbol, DevRules::appIcon(tool), std::move(subject), false};
 }
 
 std::optional<QString> baseOfLast(const QStringList& words) {
@@ -73,14 +71,13 @@ struct Line {
   }
 
   static std::optional<DevMatch> verb(const QSet<QString>& allowed, const QString& tool,
-                                      const std::optional<QString>& icon, const QStringList& list) {
+                                      const QStringList& list) {
     if (list.isEmpty() || !allowed.contains(list.first())) return std::nullopt;
     const QString action = firstTwo(list);
-    return make(tool, action, DevRules::symbol(action), icon);
+    return make(tool, action, DevRules::symbol(action));
   }
-  std::optional<DevMatch> verb(const QSet<QString>& allowed, const QString& tool,
-                               const std::optional<QString>& icon = std::nullopt) const {
-    return verb(allowed, tool, icon, words);
+  std::optional<DevMatch> verb(const QSet<QString>& allowed, const QString& tool) const {
+    return verb(allowed, tool, words);
   }
 };
 
@@ -118,7 +115,7 @@ std::optional<DevMatch> xcodebuild(const Line& l) {
   if (auto container = l.opt({"-workspace", "-project"})) subject = DevRules::project(parentOf(*container));
   QString shown = action;
   if (auto scheme = l.opt({"-scheme"})) shown += QStringLiteral(" · ") + *scheme;
-  return make(QStringLiteral("Xcode"), shown, DevRules::symbol(action), kXcodeIcon, subject);
+  return make(QStringLiteral("Xcode"), shown, DevRules::symbol(action), subject);
 }
 
 std::optional<DevMatch> swiftTool(const QString& name, const Line& l) {
@@ -131,11 +128,10 @@ std::optional<DevMatch> swiftTool(const QString& name, const Line& l) {
     action = l.words.isEmpty() ? QStringLiteral("package") : l.words.first();
     if (!set({"resolve", "update", "archive-source"}).contains(action)) return std::nullopt;
   }
-  return make(QStringLiteral("SwiftPM"), action, DevRules::symbol(action), kXcodeIcon);
+  return make(QStringLiteral("SwiftPM"), action, DevRules::symbol(action));
 }
 
 std::optional<DevMatch> java(const Line& l) {
-  static const QString android = QStringLiteral("com.google.android.studio");
   auto gradleMain = [](const QString& a) {
     return a.endsWith(QLatin1String("GradleWrapperMain")) ||
            a == QLatin1String("org.gradle.launcher.GradleMain");
@@ -148,11 +144,11 @@ std::optional<DevMatch> java(const Line& l) {
     for (const QString& t : tasks)
       if (DevRules::endless().contains(t)) return std::nullopt;
     const QString action = tasks.isEmpty() ? QStringLiteral("build") : firstTwo(tasks);
-    return make(QStringLiteral("Gradle"), action, DevRules::symbol(action), android);
+    return make(QStringLiteral("Gradle"), action, DevRules::symbol(action));
   }
   if (l.args.contains(QLatin1String("org.gradle.launcher.daemon.bootstrap.GradleDaemon"))) {
     DevMatch m = make(QStringLiteral("Gradle"), QStringLiteral("build (Android Studio)"),
-                      QStringLiteral("hammer.fill"), android);
+                      QStringLiteral("hammer.fill"));
     m.busyOnly = true;
     return m;
   }
@@ -169,7 +165,7 @@ std::optional<DevMatch> dart(const Line& l) {
   auto snapshot = [](const QString& a) { return a.endsWith(QLatin1String("flutter_tools.snapshot")); };
   for (const QString& a : l.args)
     if (snapshot(a))
-      return Line::verb(kFlutterWords, QStringLiteral("Flutter"), std::nullopt, wordsAfter(l.args, snapshot));
+      return Line::verb(kFlutterWords, QStringLiteral("Flutter"), wordsAfter(l.args, snapshot));
   for (const QString& a : l.args) {
     if (!a.contains(QLatin1String("build_runner"))) continue;
     if (l.args.contains(QLatin1String("build")))
@@ -193,12 +189,12 @@ std::optional<DevMatch> bun(const Line& l) {
 std::optional<DevMatch> docker(const QString& name, const Line& l) {
   const QString tool = name == QLatin1String("podman") ? QStringLiteral("Podman") : QStringLiteral("Docker");
   if (!l.words.isEmpty() && set({"compose", "buildx", "image"}).contains(l.words.first())) {
-    auto inner = Line::verb(set({"build", "pull", "push", "bake"}), tool, kDockerIcon, l.words.mid(1));
+    auto inner = Line::verb(set({"build", "pull", "push", "bake"}), tool, l.words.mid(1));
     if (!inner) return std::nullopt;
     inner->action = l.words.first() + u' ' + inner->action;
     return inner;
   }
-  return l.verb(kDockerWords, tool, kDockerIcon);
+  return l.verb(kDockerWords, tool);
 }
 
 std::optional<DevMatch> git(const Line& l) {
@@ -209,7 +205,7 @@ std::optional<DevMatch> git(const Line& l) {
   std::optional<QString> subject;
   if (first == QLatin1String("clone") && l.words.size() > 1)
     subject = DevRules::base(l.words[1]).remove(QStringLiteral(".git"));
-  return make(QStringLiteral("Git"), first, DevRules::symbol(first), std::nullopt, subject);
+  return make(QStringLiteral("Git"), first, DevRules::symbol(first), subject);
 }
 
 std::optional<DevMatch> curl(const Line& l) {
@@ -218,7 +214,7 @@ std::optional<DevMatch> curl(const Line& l) {
   if (!file && l.has({"-O", "-LO"})) file = baseOfLast(l.words);
   if (!file) return std::nullopt;
   return make(QStringLiteral("curl"), L(QStringLiteral("tải xuống")),
-              QStringLiteral("arrow.down.circle.fill"), std::nullopt, DevRules::base(*file));
+              QStringLiteral("arrow.down.circle.fill"), DevRules::base(*file));
 }
 
 std::optional<DevMatch> ffmpeg(const Line& l) {
@@ -226,7 +222,7 @@ std::optional<DevMatch> ffmpeg(const Line& l) {
   if (auto in = l.opt({"-i"}); in && !in->contains(u'=')) parts << DevRules::base(*in);
   if (!l.args.isEmpty()) parts << DevRules::base(l.args.last());
   return make(QStringLiteral("ffmpeg"), L(QStringLiteral("xử lý video")), QStringLiteral("film.stack"),
-              std::nullopt, parts.join(QStringLiteral(" → ")));
+              parts.join(QStringLiteral(" → ")));
 }
 
 std::optional<DevMatch> blender(const Line& l) {
@@ -239,22 +235,20 @@ std::optional<DevMatch> blender(const Line& l) {
       subject = DevRules::base(a);
       break;
     }
-  return make(QStringLiteral("Blender"), action, QStringLiteral("cube.transparent.fill"),
-              QStringLiteral("org.blenderfoundation.blender"), subject);
+  return make(QStringLiteral("Blender"), action, QStringLiteral("cube.transparent.fill"), subject);
 }
 
 std::optional<DevMatch> unity(const Line& l) {
   if (!l.has({"-batchmode"})) return std::nullopt;
   auto target = l.opt({"-buildTarget"});
   return make(QStringLiteral("Unity"), target ? QStringLiteral("build ") + *target : QStringLiteral("batch"),
-              QStringLiteral("hammer.fill"), QStringLiteral("com.unity3d.unityhub"));
+              QStringLiteral("hammer.fill"));
 }
 
-// Rows of the plain verb rule: tool, allowed first words, icon.
+// Rows of the plain verb rule: tool and allowed first words.
 struct VerbRow {
   const char* tool;
   QSet<QString> allowed;
-  const char* icon;
 };
 
 const QHash<QString, VerbRow>& verbRows() {
@@ -263,29 +257,26 @@ const QHash<QString, VerbRow>& verbRows() {
     auto add = [&r](std::initializer_list<const char*> names, VerbRow row) {
       for (const char* n : names) r.insert(QString::fromUtf8(n), row);
     };
-    add({"swift"}, {"SwiftPM", set({"build", "test"}), "com.apple.dt.Xcode"});
-    add({"deno"}, {"Deno", set({"compile", "test", "install", "bundle"}), nullptr});
-    add({"cargo"}, {"Cargo",
-                    set({"build", "b", "test", "t", "install", "check", "c", "clippy", "bench", "doc",
-                         "publish", "fetch", "update"}),
-                    nullptr});
-    add({"rustup"}, {"rustup", set({"update", "install", "toolchain"}), nullptr});
-    add({"go"}, {"Go", set({"build", "test", "install", "generate", "vet", "mod", "get"}), nullptr});
-    add({"bazel", "bazelisk"}, {"Bazel", set({"build", "test", "fetch", "sync"}), nullptr});
-    add({"dotnet"}, {".NET", set({"build", "test", "publish", "restore", "pack"}), nullptr});
-    add({"pod"}, {"CocoaPods", set({"install", "update", "repo", "deintegrate", "outdated"}), nullptr});
-    add({"brew"},
-        {"Homebrew", set({"install", "upgrade", "reinstall", "update", "bundle", "fetch"}), nullptr});
-    add({"carthage"}, {"Carthage", set({"update", "bootstrap", "build"}), nullptr});
-    add({"hdiutil"}, {"hdiutil", set({"create", "convert", "makehybrid", "compact"}), nullptr});
-    add({"ollama"}, {"Ollama", set({"pull", "create", "push"}), "com.electron.ollama"});
-    add({"terraform", "tofu"}, {"Terraform", set({"apply", "plan", "init", "destroy"}), nullptr});
-    add({"pulumi"}, {"Pulumi", set({"up", "preview", "destroy", "refresh"}), nullptr});
-    add({"helm"}, {"Helm", set({"install", "upgrade"}), nullptr});
-    add({"notarytool"}, {"Notarize", set({"submit"}), "com.apple.dt.Xcode"});
-    add({"xcodes"}, {"xcodes", set({"install", "download"}), "com.apple.dt.Xcode"});
-    add({"eas"}, {"EAS", set({"build", "submit", "update"}), nullptr});
-    add({"uv"}, {"uv", set({"sync", "pip", "add", "lock", "build", "python"}), nullptr});
+    add({"swift"}, {"SwiftPM", set({"build", "test"})});
+    add({"deno"}, {"Deno", set({"compile", "test", "install", "bundle"})});
+    add({"cargo"}, {"Cargo", set({"build", "b", "test", "t", "install", "check", "c", "clippy", "bench",
+                                  "doc", "publish", "fetch", "update"})});
+    add({"rustup"}, {"rustup", set({"update", "install", "toolchain"})});
+    add({"go"}, {"Go", set({"build", "test", "install", "generate", "vet", "mod", "get"})});
+    add({"bazel", "bazelisk"}, {"Bazel", set({"build", "test", "fetch", "sync"})});
+    add({"dotnet"}, {".NET", set({"build", "test", "publish", "restore", "pack"})});
+    add({"pod"}, {"CocoaPods", set({"install", "update", "repo", "deintegrate", "outdated"})});
+    add({"brew"}, {"Homebrew", set({"install", "upgrade", "reinstall", "update", "bundle", "fetch"})});
+    add({"carthage"}, {"Carthage", set({"update", "bootstrap", "build"})});
+    add({"hdiutil"}, {"hdiutil", set({"create", "convert", "makehybrid", "compact"})});
+    add({"ollama"}, {"Ollama", set({"pull", "create", "push"})});
+    add({"terraform", "tofu"}, {"Terraform", set({"apply", "plan", "init", "destroy"})});
+    add({"pulumi"}, {"Pulumi", set({"up", "preview", "destroy", "refresh"})});
+    add({"helm"}, {"Helm", set({"install", "upgrade"})});
+    add({"notarytool"}, {"Notarize", set({"submit"})});
+    add({"xcodes"}, {"xcodes", set({"install", "download"})});
+    add({"eas"}, {"EAS", set({"build", "submit", "update"})});
+    add({"uv"}, {"uv", set({"sync", "pip", "add", "lock", "build", "python"})});
     return r;
   }();
   return rows;
@@ -404,7 +395,7 @@ const QSet<QString>& endless() {
 
 bool admits(const QString& name) {
   return names().contains(name) || name == QLatin1String("Python") ||
-         name.startsWith(QLatin1String("python"));
+         name.startsWith(QLatin1String("python")) || isScriptName(name);
 }
 
 QString base(const QString& path) {
@@ -474,6 +465,7 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
   l.words = wordsOf(l.args);
 
   if (name == QLatin1String("Python") || name.startsWith(QLatin1String("python"))) return python(l.args);
+  if (isScriptName(name) && isScriptRun(name, argv)) return shebang(name, argv);
 
   if (auto row = verbRows().constFind(name); row != verbRows().cend()) {
     if (name == QLatin1String("uv") && !l.words.isEmpty() && l.words.first() == QLatin1String("tool")) {
@@ -482,12 +474,11 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
         return make(QStringLiteral("uv"), QStringLiteral("tool install"), QStringLiteral("shippingbox.fill"));
       return std::nullopt;
     }
-    return l.verb(row->allowed, QString::fromUtf8(row->tool),
-                  row->icon ? std::optional<QString>(QString::fromUtf8(row->icon)) : std::nullopt);
+    return l.verb(row->allowed, QString::fromUtf8(row->tool));
   }
   if (auto row = subjectRows().constFind(name); row != subjectRows().cend()) {
     const QString tool = row->tool ? QString::fromUtf8(row->tool) : name;
-    return make(tool, row->verb(), QString::fromUtf8(row->symbol), std::nullopt, baseOfLast(l.words));
+    return make(tool, row->verb(), QString::fromUtf8(row->symbol), baseOfLast(l.words));
   }
 
   if (name == QLatin1String("xcodebuild")) return xcodebuild(l);
@@ -524,13 +515,12 @@ std::optional<DevMatch> classify(const QString& name, const QStringList& argv) {
   if (name == QLatin1String("HandBrakeCLI")) {
     auto in = l.opt({"-i", "--input"});
     return make(QStringLiteral("HandBrake"), QStringLiteral("encode"), QStringLiteral("film.stack"),
-                QStringLiteral("fr.handbrake.HandBrake"),
                 in ? std::optional<QString>(base(*in)) : std::nullopt);
   }
   if (name == QLatin1String("blender") || name == QLatin1String("Blender")) return blender(l);
   if (name == QLatin1String("altool"))
     return make(QStringLiteral("App Store"), QStringLiteral("upload"),
-                QStringLiteral("icloud.and.arrow.up.fill"), kXcodeIcon);
+                QStringLiteral("icloud.and.arrow.up.fill"));
   if (name == QLatin1String("Unity")) return unity(l);
   if (name == QLatin1String("node")) return node(l.args);
   if (name == QLatin1String("ruby")) return ruby(l.args);

@@ -23,8 +23,18 @@ namespace DevRules {
 const QSet<QString>& names();
 // Sub-commands and scripts that run until stopped.
 const QSet<QString>& endless();
-// The catalogue gate: a catalogue name, "Python", or any name beginning with "python".
+// The catalogue gate: a catalogue name, "Python", any name beginning with "python", or the name of
+// a Python or Ruby tool that starts through its "#!" line (the process then carries the script's
+// name: "pip3", "pytest-3", "bundle").
 bool admits(const QString& name);
+bool isScriptName(const QString& name);
+
+// A script started through its "#!" line: the kernel names the process after the script and puts
+// the interpreter first ("/usr/bin/python3 /usr/bin/pip3 install x" under the name "pip3").
+bool isScriptRun(const QString& name, const QStringList& argv);
+// Such a script: the interpreter's rule over it, or for a shell script the tool as if started
+// directly with what follows the script, so the script's path is never part of the action.
+std::optional<DevMatch> shebang(const QString& name, const QStringList& argv);
 
 std::optional<DevMatch> classify(const QString& name, const QStringList& argv);
 

@@ -1,24 +1,24 @@
 // Default pictures of a tool when the user chose none: an application icon and a symbol.
 #include "watchers/DevRules.h"
 
+#include "model/Presets.h"
+
 #include <QHash>
 
 namespace DevRules {
 
 std::optional<QString> appIcon(const QString& tool) {
-  static const QHash<QString, QString> icons = [] {
-    QHash<QString, QString> h;
-    for (const char* t : {"Xcode", "SwiftPM", "Notarize", "App Store", "xcodes"})
-      h.insert(QString::fromUtf8(t), QStringLiteral("com.apple.dt.Xcode"));
-    h.insert(QStringLiteral("Gradle"), QStringLiteral("com.google.android.studio"));
-    h.insert(QStringLiteral("Docker"), QStringLiteral("com.docker.docker"));
-    h.insert(QStringLiteral("Podman"), QStringLiteral("com.docker.docker"));
-    h.insert(QStringLiteral("Unity"), QStringLiteral("com.unity3d.unityhub"));
-    h.insert(QStringLiteral("Blender"), QStringLiteral("org.blenderfoundation.blender"));
-    h.insert(QStringLiteral("HandBrake"), QStringLiteral("fr.handbrake.HandBrake"));
-    h.insert(QStringLiteral("Ollama"), QStringLiteral("com.electron.ollama"));
-    return h;
-  }();
+  // Desktop-file ids of the applications as their Linux packages install them: Android Studio's
+  // own desktop entry, the Docker Desktop and Unity Hub packages, Debian's blender and handbrake.
+  // Xcode's tools and Ollama have no desktop application on Linux, so they draw their symbol.
+  static const QHash<QString, QString> icons = {
+      {QStringLiteral("Gradle"), QString::fromLatin1(LinuxApp::androidStudio)},
+      {QStringLiteral("Docker"), QString::fromLatin1(LinuxApp::docker)},
+      {QStringLiteral("Podman"), QString::fromLatin1(LinuxApp::docker)},
+      {QStringLiteral("Unity"), QString::fromLatin1(LinuxApp::unityHub)},
+      {QStringLiteral("Blender"), QString::fromLatin1(LinuxApp::blender)},
+      {QStringLiteral("HandBrake"), QString::fromLatin1(LinuxApp::handBrake)},
+  };
   auto it = icons.constFind(tool);
   if (it == icons.cend()) return std::nullopt;
   return *it;

@@ -2,6 +2,7 @@
 // their script path and arguments.
 #include "watchers/DevRules.h"
 
+#include <QRegularExpression>
 #include <initializer_list>
 
 namespace {
@@ -28,6 +29,19 @@ DevMatch match(const QString& tool, const QString& action, const QString& symbol
 
 DevMatch simple(const QString& tool, const QString& action) {
   return match(tool, action, DevRules::symbol(action));
+}
+
+// Debian names its Python 3 commands "pytest-3" and "py.test-3", and a virtual environment adds
+// "pip3.11" beside "pip": the name the rules know.
+QString pythonScriptName(QString name) {
+  if (name.endsWith(QLatin1String("-3"))) name.chop(2);
+  static const QRegularExpression versioned(QStringLiteral("^pip3\\.[0-9]+$"));
+  if (versioned.match(name).hasMatch()) return QStringLiteral("pip3");
+  return name;
+}
+
+bool isShell(const QString& name) {
+  return oneOf(name, {"sh", "bash", "dash", "zsh"});
 }
 
 // The npm package a script belongs to: the folder after the last "node_modules/", scoped names kept.
@@ -145,7 +159,7 @@ std::optional<DevMatch> python(const QStringList& args) {
   } else {
     for (qsizetype i = 0; i < args.size(); ++i) {
       if (isOption(args[i])) continue;
-      name = base(args[i]);
+      name = pythonScriptName(base(args[i]));
       rest = nonOptions(args.mid(i + 1));
       break;
     }
@@ -183,5 +197,69 @@ std::optional<DevMatch> ruby(const QStringList& args) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+const QSet<QString>& scriptNames() {
+  static const QSet<QString> names = {
+      QStringLiteral("pip"),
+      QStringLiteral("pip3"),
+      QStringLiteral("pytest"),
+      QStringLiteral("pytest-3"),
+      QStringLiteral("py.test"),
+      QStringLiteral("py.test-3"),
+      QStringLiteral("poetry"),
+      QStringLiteral("conda"),
+      QStringLiteral("mamba"),
+      QStringLiteral("hf"),
+      QStringLiteral("huggingface-cli"),
+      QStringLiteral("tox"),
+      QStringLiteral("nox"),
+      QStringLiteral("manage.py"),
+      QStringLiteral("bundle"),
+      QStringLiteral("rspec"),
+      QStringLiteral("pod"),
+      QStringLiteral("fastlane"),
+      QStringLiteral("brew"),
+  };
+  return names;
+}
+
+bool isScriptName(const QString& name) {
+  static const QRegularExpression versionedPip(QStringLiteral("^pip3\\.[0-9]+$"));
+  return scriptNames().contains(name) || versionedPip.match(name).hasMatch();
+}
+
+namespace {
+// Where the script stands in a "#!" start: after the interpreter and the one option its line may
+// carry ("-s", "-E"). The kernel names the process after the script, cut to 15 bytes.
+std::optional<qsizetype> scriptAt(const QString& name, const QStringList& argv) {
+  if (name.isEmpty() || argv.size() < 2) return std::nullopt;
+  const QString interpreter = argv.first().mid(argv.first().lastIndexOf(u'/') + 1);
+  if (!interpreter.startsWith(QLatin1String("python")) && !interpreter.startsWith(QLatin1String("ruby")) &&
+      !isShell(interpreter))
+    return std::nullopt;
+  qsizetype at = 1;
+  while (at < argv.size() && isOption(argv[at])) ++at;
+  if (at >= argv.size()) return std::nullopt;
+  const QString file = argv[at].mid(argv[at].lastIndexOf(u'/') + 1);
+  if (file.left(15) != name) return std::nullopt;
+  return at;
+}
+}  // namespace
+
+bool isScriptRun(const QString& name, const QStringList& argv) {
+  return scriptAt(name, argv).has_value();
+}
+
+std::optional<DevMatch> shebang(const QString& name, const QStringList& argv) {
+  const auto at = scriptAt(name, argv);
+  if (!at) return std::nullopt;
+  const QString interpreter = argv.first().mid(argv.first().lastIndexOf(u'/') + 1);
+  const QStringList args = argv.mid(1);
+  if (interpreter.startsWith(QLatin1String("python"))) return python(args);
+  if (interpreter.startsWith(QLatin1String("ruby"))) return ruby(args);
+  // A shell script: the tool as if started directly with what follows the script.
+  const QString tool = base(argv[*at]);
+  if (tool.isEmpty() || isShell(tool)) return std::nullopt;
+  return classify(tool, QStringList{tool} + argv.mid(*at + 1));
 }
 }  // namespace DevRules

@@ -172,7 +172,7 @@ void DevScanner::xcode(Scan& s, const PInfo& p) {
     run.match = DevMatch{QStringLiteral("Xcode"),
                          QStringLiteral("build"),
                          QStringLiteral("hammer.fill"),
-                         QStringLiteral("com.apple.dt.Xcode"),
+                         DevRules::appIcon(QStringLiteral("Xcode")),
                          std::nullopt,
                          false};
     run.lastBusy = s.now;

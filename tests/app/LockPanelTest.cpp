@@ -146,15 +146,18 @@ TEST(LockPanel, DemonstrationAttemptsFlashAndSoundWithoutCounting) {
   EXPECT_EQ(r.lock->flash(), "");
 }
 
-// The panel's window is made once, shown over the desktop while locked (where the locker leaves it
-// visible), raised again every 2 s against a locker started later, and hidden at the unlock.
+// The panel's window is made at the first lock (not at launch, and nothing wakes for it before),
+// shown over the desktop while locked (where the locker leaves it visible), raised again every 2 s
+// against a locker started later, and hidden at the unlock.
 TEST(LockPanel, PanelWindowShowsWhileLockedAndIsRaisedAgain) {
   Rig r;
   r.lock->setUp();
-  EXPECT_EQ(r.panel, QStringList({"make"}));
+  EXPECT_EQ(r.panel, QStringList());
+  EXPECT_EQ(r.scheduler.pending(), 0);
   r.scheduler.advance(LockPanel::kRaiseEvery);
-  EXPECT_EQ(r.panel, QStringList({"make"}));  // not raised while unlocked
+  EXPECT_EQ(r.panel, QStringList());
   r.lock->screenLocked(true);
+  EXPECT_EQ(r.panel, QStringList({"make", "show"}));
   EXPECT_EQ(r.logLines.last(), "lock panel alpha 1 visible true frame 440 0 400 120");
   r.scheduler.advance(LockPanel::kRaiseEvery);
   r.scheduler.advance(LockPanel::kRaiseEvery);
@@ -163,4 +166,5 @@ TEST(LockPanel, PanelWindowShowsWhileLockedAndIsRaisedAgain) {
   EXPECT_EQ(r.logLines.last(), "lock panel alpha 0 visible false frame 440 0 400 120");
   r.scheduler.advance(LockPanel::kRaiseEvery);
   EXPECT_EQ(r.panel, QStringList({"make", "show", "raise", "raise", "hide"}));
+  EXPECT_EQ(r.scheduler.pending(), 0) << "no raise timer while unlocked";
 }

@@ -205,6 +205,7 @@ TEST_F(Wiring, CalendarFileReachesChipCardAndLockScreenGate) {
 
   // The lock-screen copy: chips only while its setting shows activity.
   AppSettings::shared().setLockShows({LockContent::lock, LockContent::activity});
+  EXPECT_EQ(app.lockIsland(), nullptr) << "the lock-screen copy is made at the first lock";
   app.lock().screenLocked(true);
   ASSERT_NE(app.lockIsland(), nullptr);
   NotchView& locked = *app.lockIsland();

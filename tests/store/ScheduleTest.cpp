@@ -123,9 +123,14 @@ TEST_F(Schedule, ItemStatesFollowModulesEnabledAndBundleRules) {
                                                  return j;
                                                });
   make(std::move(s));
-  ASSERT_EQ(model->states().size(), 1);  // an app item without an id matches nothing
-  EXPECT_EQ(model->states().first().item.name, "Editor");
-  EXPECT_EQ(model->states().first().jobs.first().id, "10");
+  // Ids compare as they are: the item without one follows the application without one.
+  ASSERT_EQ(model->states().size(), 2);
+  EXPECT_EQ(model->states()[0].item.name, "Editor");
+  EXPECT_EQ(model->states()[0].jobs.size(), 1);
+  EXPECT_EQ(model->states()[0].jobs.first().id, "10");
+  EXPECT_EQ(model->states()[1].item.name, "Nameless");
+  ASSERT_EQ(model->states()[1].jobs.size(), 1);
+  EXPECT_EQ(model->states()[1].jobs.first().id, "11");
 
   int changes = 0;
   QObject::connect(model.get(), &Model::statesChanged, [&] { ++changes; });
@@ -206,4 +211,62 @@ TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   model->tick();
   EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "setting off: left as it was";
   AppSettings::shared().setSystemLoad(true);
+}
+
+// The pet's pose: an ask first, then a CI alert, then a running countdown, then the night hours
+// (23 to 5 local time). Each tick reads them as they stood when it began.
+TEST_F(Schedule, PetPoseFollowsAsksAlertsCountdownAndNight) {
+  WatchItem codex = enabledItem(WatchItem::Kind::codex, "Codex");
+  Prefs::standard().set("items", Model::encodeItems({codex}));
+  AppSettings::shared().setDisabled({});
+  auto at = [](int hour) { return QDateTime(QDate(2026, 3, 2), QTime(hour, 30), Qt::LocalTime); };
+  clock.setNow(at(12));
+  StoreSources s = recording(noProcesses());
+  auto desktop = std::make_shared<FakeDesktop>();
+  auto agents = std::make_shared<FakeAgentSessions>();
+  QList<AgentAsk> questions;
+  agents->questions = [&] { return questions; };
+  s.desktop = desktop;
+  s.agents = agents;
+  make(std::move(s));
+  auto pose = [&] {
+    desktop->poses.clear();
+    model->tick();
+    return desktop->poses.value(0, -1);
+  };
+
+  struct Hour {
+    int hour, pose;
+  };
+  for (const Hour h : {Hour{12, 0}, {22, 0}, {23, 2}, {0, 2}, {5, 2}, {6, 0}}) {
+    clock.setNow(at(h.hour));
+    EXPECT_EQ(pose(), h.pose) << "at " << h.hour << ":30";
+  }
+
+  clock.setNow(at(2));
+  model->startTimer(5);
+  EXPECT_EQ(pose(), 6) << "a countdown before the night";
+
+  GHRun failed;
+  failed.id = 7;
+  failed.repo = "acme/app";
+  failed.workflow = "CI";
+  failed.title = "Fix login";
+  failed.status = "completed";
+  failed.conclusion = QStringLiteral("failure");
+  model->githubFinished({failed});
+  ASSERT_FALSE(model->alerts().isEmpty());
+  EXPECT_EQ(pose(), 4) << "an alert before the countdown";
+
+  AgentAsk q;
+  q.id = QStringLiteral("codex|thread|call");
+  q.session = QStringLiteral("thread");
+  q.tool = QStringLiteral("request_user_input");
+  q.summary = QStringLiteral("Pick one");
+  q.questions = {{QStringLiteral("First?"), std::nullopt, {"x"}, false}};
+  q.agent = AgentKind::codex;
+  questions = {q};
+  EXPECT_EQ(pose(), 4) << "the ask is read after the pose of the tick that finds it";
+  ASSERT_EQ(model->asks().size(), 1);
+  EXPECT_EQ(pose(), 5) << "an ask before everything";
 }

@@ -87,3 +87,17 @@ TEST_F(SystemStoresTest, ABluetoothDevicePluggedAndUnpluggedOnTheBus) {
   }));
   EXPECT_EQ(announced.count("Speaker đã kết nối"), 1);
 }
+
+// Every second runs the store's tick, then the microphone and camera sample, then the system
+// checks: the sample sees this second's tick and the checks see this second's sample.
+TEST_F(SystemStoresTest, EachSecondRunsTickThenSensorSampleThenSystemChecks) {
+  plug();
+  QList<std::pair<int, int>> seen;  // ticks and system checks done when the sample runs
+  stores->setSensorSample([&] { seen.append({model->ticks(), stores->system().systemTicks()}); });
+  const int ticks = model->ticks();
+  const int checks = stores->system().systemTicks();
+  for (int i = 0; i < 3; ++i) scheduler.advance(1);
+  ASSERT_EQ(seen.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], std::make_pair(ticks + i + 1, checks + i)) << "second " << i;
+  EXPECT_EQ(stores->system().systemTicks(), checks + 3);
+}

@@ -1,5 +1,16 @@
 #include "l10n/L10n.h"
+#include "platform/ProcessTable.h"
 #include "watchers/DevRules.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -46,12 +57,17 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.argv);
     EXPECT_EQ(DevRules::classify(QString::fromUtf8(c.name), line(c.argv)), c.want);
+    // A match's picture is always its tool's, so the build-tools box shows the same one.
+    if (c.want) {
+      EXPECT_EQ(c.want->icon, DevRules::appIcon(c.want->tool));
+    }
   }
 }
 
-constexpr const char* kXcode = "com.apple.dt.Xcode";
-constexpr const char* kStudio = "com.google.android.studio";
-constexpr const char* kDocker = "com.docker.docker";
+// Desktop-file ids as the applications' Linux packages install them; Xcode has none on Linux.
+constexpr const char* kXcode = nullptr;
+constexpr const char* kStudio = "jetbrains-studio";
+constexpr const char* kDocker = "docker-desktop";
 constexpr const char* kHammer = "hammer.fill";
 constexpr const char* kCheck = "checkmark.diamond.fill";
 constexpr const char* kUp = "icloud.and.arrow.up.fill";
@@ -99,11 +115,10 @@ TEST_F(DevRulesTest, CompiledToolsAndPackageManagers) {
       {"bun", "bun run dev", std::nullopt},
       {"bun", "bun x thing", std::nullopt},
       {"terraform", "terraform apply -auto-approve", m("Terraform", "apply", kUp)},
-      {"ollama", "ollama pull llama3", m("Ollama", "pull llama3", kBox, "com.electron.ollama")},
+      {"ollama", "ollama pull llama3", m("Ollama", "pull llama3", kBox, nullptr)},
       {"altool", "altool", m("App Store", "upload", kUp, kXcode)},
-      {"Unity", "Unity -batchmode -buildTarget iOS",
-       m("Unity", "build iOS", kHammer, "com.unity3d.unityhub")},
-      {"Unity", "Unity -batchmode", m("Unity", "batch", kHammer, "com.unity3d.unityhub")},
+      {"Unity", "Unity -batchmode -buildTarget iOS", m("Unity", "build iOS", kHammer, "unityhub")},
+      {"Unity", "Unity -batchmode", m("Unity", "batch", kHammer, "unityhub")},
       {"Unity", "Unity -projectPath p", std::nullopt},
       // Wrappers pass the gate but are recognised in the processes they start.
       {"flutter", "flutter build ios", std::nullopt},
@@ -163,12 +178,11 @@ TEST_F(DevRulesTest, TransfersMediaAndTheirSubjects) {
        m("ffmpeg", "xử lý video", "film.stack", nullptr, "silence.wav")},
       {"ffmpeg", "ffmpeg", m("ffmpeg", "xử lý video", "film.stack", nullptr, "")},
       {"HandBrakeCLI", "HandBrakeCLI -i /m/a.mkv -o b.mp4",
-       m("HandBrake", "encode", "film.stack", "fr.handbrake.HandBrake", "a.mkv")},
+       m("HandBrake", "encode", "film.stack", "fr.handbrake.ghb", "a.mkv")},
       {"blender", "blender scene.blend", std::nullopt},
       {"blender", "blender -b /p/shot.blend -a",
-       m("Blender", "render animation", "cube.transparent.fill", "org.blenderfoundation.blender", "shot")},
-      {"Blender", "Blender --background -f 1",
-       m("Blender", "render", "cube.transparent.fill", "org.blenderfoundation.blender")},
+       m("Blender", "render animation", "cube.transparent.fill", "blender", "shot")},
+      {"Blender", "Blender --background -f 1", m("Blender", "render", "cube.transparent.fill", "blender")},
       {"magick", "magick a.png b.jpg", m("ImageMagick", "xử lý ảnh", "photo.stack.fill", nullptr, "b.jpg")},
       {"whisper-cli", "whisper-cli -m m.bin talk.wav",
        m("Whisper", "chép lời", "waveform", nullptr, "talk.wav")},
@@ -272,15 +286,20 @@ TEST_F(DevRulesTest, ToolIconsAndDefaultSymbols) {
     const char* symbol;
   };
   const Row rows[] = {
-      {"Xcode", QString(kXcode), kHammer},
-      {"xcodes", QString(kXcode), kHammer},
+      {"Xcode", std::nullopt, kHammer},
+      {"xcodes", std::nullopt, kHammer},
       {"xcode", std::nullopt, kHammer},
+      {"Gradle", QString(kStudio), kHammer},
+      {"Docker", QString(kDocker), kHammer},
       {"Podman", QString(kDocker), kHammer},
+      {"Unity", QStringLiteral("unityhub"), kHammer},
+      {"Blender", QStringLiteral("blender"), kHammer},
+      {"Ollama", std::nullopt, kHammer},
       {"Maven", std::nullopt, kHammer},
       {"aria2c", std::nullopt, kHammer},
       {"ImageMagick", std::nullopt, kHammer},
       {"Whisper", std::nullopt, kHammer},
-      {"HandBrake", QStringLiteral("fr.handbrake.HandBrake"), "film.stack"},
+      {"HandBrake", QStringLiteral("fr.handbrake.ghb"), "film.stack"},
       {"GitLab Runner", std::nullopt, "server.rack"},
       {"Tải file", std::nullopt, "arrow.down.circle.fill"},
       {"yt-dlp", std::nullopt, "arrow.down.circle.fill"},
@@ -289,5 +308,136 @@ TEST_F(DevRulesTest, ToolIconsAndDefaultSymbols) {
   for (const Row& r : rows) {
     EXPECT_EQ(DevRules::appIcon(QString::fromUtf8(r.tool)), r.icon) << r.tool;
     EXPECT_EQ(DevRules::defaultSymbol(QString::fromUtf8(r.tool)), r.symbol) << r.tool;
+  }
+}
+
+// Tools that start through their own "#!" line carry the script's name, with the interpreter first
+// in their arguments; an interpreter started by name (through env) keeps the interpreter's rules.
+TEST_F(DevRulesTest, ScriptsStartedThroughTheirHashBangLine) {
+  check({
+      {"pip3", "/usr/bin/python3 /usr/bin/pip3 install requests", m("pip", "install", kBox)},
+      {"pytest-3", "/usr/bin/python3 /usr/bin/pytest-3 -q tests", m("pytest", "test", kCheck)},
+      {"pip3.11", "/w/.venv/bin/python /w/.venv/bin/pip3.11 download x", m("pip", "download", kBox)},
+      {"poetry", "/h/.local/pipx/venvs/poetry/bin/python -s /h/.local/bin/poetry lock",
+       m("Poetry", "lock", kHammer)},
+      {"conda", "/opt/conda/bin/python3.11 /opt/conda/bin/conda env list", m("Conda", "env", kHammer)},
+      {"bundle", "/usr/bin/ruby3.1 /usr/bin/bundle", m("Bundler", "install", kBox)},
+      {"bundle", "/usr/bin/ruby3.1 /usr/bin/bundle exec rake", std::nullopt},
+      {"rspec", "/usr/bin/ruby3.1 /usr/bin/rspec spec/a_spec.rb", m("RSpec", "test", kCheck)},
+      {"fastlane", "/usr/bin/ruby3.1 /usr/local/bin/fastlane ios beta",
+       m("fastlane", "ios beta", "airplane")},
+      {"brew", "/bin/bash /home/linuxbrew/.linuxbrew/bin/brew install wget",
+       m("Homebrew", "install wget", kBox)},
+      {"brew", "/bin/bash /home/linuxbrew/.linuxbrew/bin/brew list", std::nullopt},
+      {"pod", "/usr/bin/ruby3.1 /var/lib/gems/bin/pod install", m("CocoaPods", "install", kBox)},
+      // Started by name, as before: the name is the tool's, and so is argument 0.
+      {"brew", "brew install wget", m("Homebrew", "install wget", kBox)},
+      {"python3", "python3 /w/manage.py test", m("Django", "test", kCheck)},
+      // A script under another name, or a tool run by an interpreter that is not one.
+      {"pip", "/usr/bin/python3 /w/other.py install x", std::nullopt},
+      {"brew", "/usr/bin/perl /home/linuxbrew/.linuxbrew/bin/brew install wget", std::nullopt},
+  });
+  for (const char* name : {"pip3", "pytest-3", "poetry", "conda", "bundle", "rspec", "manage.py", "pip3.12"})
+    EXPECT_TRUE(DevRules::admits(QString::fromUtf8(name))) << name;
+  for (const char* name : {"pipewire", "bundler-x", "sh"})
+    EXPECT_FALSE(DevRules::admits(QString::fromUtf8(name))) << name;
+}
+
+// The same shapes started for real: the kernel's process name and argument layout, read from /proc
+// as the scanner reads them. Ruby is stood in for by Python under a Ruby interpreter's name (only
+// the name and the layout matter), so the test needs Python 3 and a shell alone.
+TEST_F(DevRulesTest, RealHashBangScriptsAreRecognisedWithoutTheirPath) {
+  const QString python = QStringLiteral("/usr/bin/python3");
+  if (!QFileInfo(python).isExecutable() || !QFileInfo(QStringLiteral("/bin/bash")).isExecutable()) {
+    std::printf("SKIPPED: no /usr/bin/python3 or /bin/bash\n");
+    GTEST_SKIP();
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path();
+  ASSERT_TRUE(QDir().mkpath(root + "/venv/bin") && QDir().mkpath(root + "/ruby/bin") &&
+              QDir().mkpath(root + "/bin"));
+  ASSERT_TRUE(QFile::link(python, root + "/venv/bin/python"));
+  ASSERT_TRUE(QFile::link(python, root + "/ruby/bin/ruby3.1"));
+  const QByteArray pythonBody = "import time\ntime.sleep(60)\n";
+  const QByteArray shellBody = "sleep 60\ntrue\n";
+  struct Shape {
+    const char* file;
+    QByteArray hashBang;
+    QByteArray body;
+    QStringList args;
+    DevMatch want;
+  };
+  const Shape shapes[] = {
+      {"pip3", "#! /usr/bin/python3", pythonBody, {"install", "requests"}, m("pip", "install", kBox)},
+      {"pytest-3", "#! /usr/bin/python3", pythonBody, {"-q", "tests"}, m("pytest", "test", kCheck)},
+      {"pip",
+       "#!" + (root + "/venv/bin/python").toUtf8(),
+       pythonBody,
+       {"install", "-r", "r.txt"},
+       m("pip", "install", kBox)},
+      {"poetry",
+       "#!" + (root + "/venv/bin/python").toUtf8() + " -s",
+       pythonBody,
+       {"install"},
+       m("Poetry", "install", kBox)},
+      {"conda", "#!/usr/bin/python3", pythonBody, {"create", "-n", "x"}, m("Conda", "create", kHammer)},
+      {"bundle",
+       "#!" + (root + "/ruby/bin/ruby3.1").toUtf8(),
+       pythonBody,
+       {"install"},
+       m("Bundler", "install", kBox)},
+      {"rspec",
+       "#!" + (root + "/ruby/bin/ruby3.1").toUtf8(),
+       pythonBody,
+       {"spec/a_spec.rb"},
+       m("RSpec", "test", kCheck)},
+      {"fastlane",
+       "#!" + (root + "/ruby/bin/ruby3.1").toUtf8(),
+       pythonBody,
+       {"ios", "beta"},
+       m("fastlane", "ios beta", "airplane")},
+      {"brew", "#!/bin/bash", shellBody, {"install", "wget"}, m("Homebrew", "install wget", kBox)},
+  };
+  std::vector<std::unique_ptr<QProcess>> running;
+  for (const Shape& s : shapes) {
+    const QString path = root + "/bin/" + QString::fromUtf8(s.file);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(s.hashBang + '\n' + s.body);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                 QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    auto p = std::make_unique<QProcess>();
+    p->start(path, s.args);
+    ASSERT_TRUE(p->waitForStarted(10000)) << s.file;
+    running.push_back(std::move(p));
+  }
+  for (size_t i = 0; i < running.size(); ++i) {
+    const Shape& s = shapes[i];
+    const qint32 pid = qint32(running[i]->processId());
+    // The process is ours once the kernel has named it after the script.
+    QString name;
+    QStringList argv;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+      for (const PInfo& p : Proc::all())
+        if (p.pid == pid) name = p.name;
+      argv = Proc::procArgs(pid).strings;
+      if (name == QString::fromUtf8(s.file) && argv.size() > 1) break;
+      QThread::msleep(20);
+    }
+    SCOPED_TRACE(std::string(s.file) + ": " + argv.join(' ').toStdString());
+    ASSERT_EQ(name, QString::fromUtf8(s.file));
+    EXPECT_TRUE(DevRules::admits(name));
+    const auto got = DevRules::classify(name, argv);
+    EXPECT_EQ(got, s.want);
+    if (got) {
+      EXPECT_FALSE(got->action.contains(root)) << "the script's path is not the action";
+    }
+  }
+  for (auto& p : running) {
+    p->kill();
+    p->waitForFinished(10000);
   }
 }

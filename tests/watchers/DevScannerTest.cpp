@@ -201,7 +201,7 @@ TEST(DevScanner, BuildServiceIsABuildWhileCompilersRunAndFourSecondsAfter) {
   ASSERT_EQ(ids(jobs), QStringList{"xcode:300"});
   EXPECT_EQ(jobs[0].title, "Xcode · Mobile-App");
   EXPECT_EQ(jobs[0].detail, "build · 0:00");
-  EXPECT_EQ(jobs[0].icon, "com.apple.dt.Xcode");
+  EXPECT_FALSE(jobs[0].icon) << "Xcode has no desktop application here";
 
   r.drop(301);
   EXPECT_EQ(ids(r.scanAt(5)), QStringList{"xcode:300"});  // a pause between compile steps

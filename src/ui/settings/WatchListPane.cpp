@@ -391,7 +391,7 @@ QVariantList WatchListPane::tools() const {
     const bool custom = icon != s.toolIcons().end();
     out << QVariant::fromValue(ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom,
                                          badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20),
-                                         shownName(t)});
+                                         shownName(t), DevRules::appIcon(t).value_or(QString())});
   }
   return out;
 }

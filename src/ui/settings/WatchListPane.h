@@ -61,11 +61,13 @@ struct ToolEntry {
   Q_PROPERTY(bool custom MEMBER custom)
   Q_PROPERTY(QVariant badge MEMBER badge)
   Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString app MEMBER app)
  public:
   QString name, symbol;
   bool custom = false;  // has its own stored icon
   QVariant badge;       // the stored icon as drawn, when custom
   QString title;        // the name as shown ("Tải file" is looked up)
+  QString app;          // desktop-file id whose icon stands for the tool, when it has one
 };
 
 namespace MatchCheck {

@@ -250,7 +250,9 @@ Column {
                         Row {
                             x: 8; spacing: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            SymbolIcon { visible: !tool.entry.custom; name: tool.entry.symbol; size: 20; color: Design.accent }
+                            // The tool's application icon where that application is installed.
+                            AppIconItem { id: toolApp; visible: !tool.entry.custom && found; app: tool.entry.app; width: 20; height: 20 }
+                            SymbolIcon { visible: !tool.entry.custom && !toolApp.found; name: tool.entry.symbol; size: 20; color: Design.accent }
                             BadgeItem { visible: tool.entry.custom; badge: tool.entry.badge; size: 20 }
                             PaneText { width: 106; text: tool.entry.title; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
                         }

@@ -469,6 +469,13 @@ TEST_F(Views, BuildToolIconsAreStoredOnOpenAndRemovedOnReset) {
   EXPECT_TRUE(w.toolsCaption().startsWith("Chưa thấy lần build nào."));
   w.setShowAll(true);
   EXPECT_EQ(w.tools().size(), 70);
+  // Tools of an application carry its desktop-file id, for its icon where it is installed.
+  QHash<QString, QString> apps;
+  for (const QVariant& v : w.tools()) apps.insert(v.value<ToolEntry>().name, v.value<ToolEntry>().app);
+  EXPECT_EQ(apps.value("Docker"), "docker-desktop");
+  EXPECT_EQ(apps.value("Blender"), "blender");
+  EXPECT_EQ(apps.value("Gradle"), "jetbrains-studio");
+  EXPECT_EQ(apps.value("Cargo", "missing"), "");
   w.openTool("GitHub Actions");
   ASSERT_TRUE(settings.toolIcons().contains("GitHub Actions"));
   EXPECT_EQ(settings.toolIcons().value("GitHub Actions").symbol, "server.rack");
