@@ -2,6 +2,7 @@
 
 #include "agents/HookInstaller.h"
 #include "l10n/L10n.h"
+#include "model/Presets.h"
 #include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -187,4 +188,10 @@ void codexReply(const QString& thread, const QString& message) {
   if (thread.isEmpty() || message.isEmpty()) return;
   QThreadPool::globalInstance()->start([thread, message] { codexReplyNow(thread, message); });
 }
+std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
+  const QList<PresetGroup>& groups = presetGroups();
+  if (groups.isEmpty()) return std::nullopt;
+  return agentItem(kind, groups.first().items, items);
+}
+
 }  // namespace AgentAsks

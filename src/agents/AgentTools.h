@@ -1,5 +1,6 @@
 #pragma once
 #include "model/AgentAsk.h"
+#include "model/WatchItem.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,4 +76,7 @@ std::optional<Item> agentItem(AgentKind kind, const QList<Item>& presets, const 
       return item;
   return *preset;
 }
+// The same over the built-in command-line agents' presets: what toasts, ask cards and ask chips
+// show for an agent.
+std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items);
 }  // namespace AgentAsks

@@ -285,6 +285,7 @@ void AppDelegate::makeLockPanel() {
   lockFeed_->attach(*lockView_);
   lockFeed_->setCalendar(&systemStores_->calendar());
   lockFeed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
+  lockFeed_->setPower(&systemStores_->system());
   if (media_) {
     lockFeed_->setMedia(&media_->media());
     lockFeed_->setAudio(&media_->audio());

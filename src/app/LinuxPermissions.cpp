@@ -319,7 +319,7 @@ PermState LinuxPermissions::camera() {
 }
 
 bool LinuxPermissions::loginItem() {
-  return QFileInfo(Autostart::entryPath()).isFile();
+  return Autostart::registered();
 }
 
 void LinuxPermissions::setLoginItem(bool on) {

@@ -23,3 +23,14 @@ QString ago(double seconds) {
   // Clamp so the conversion stays defined for absurd ages.
   return L(QStringLiteral("{0} giờ"), static_cast<long long>(std::min(seconds / 3600, 9.0e15)));
 }
+
+int minutesLeft(double seconds) {
+  if (!std::isfinite(seconds)) return 1;
+  return int(std::trunc(std::clamp(seconds, -1.0e9, 1.0e9) / 60)) + 1;
+}
+
+QString timeLeft(double seconds) {
+  if (std::isfinite(seconds) && seconds >= 60 && seconds < 3600)
+    return L(QStringLiteral("{0} phút"), minutesLeft(seconds));
+  return ago(seconds);
+}

@@ -1,5 +1,7 @@
 #include "notch/Chips.h"
 
+#include "agents/AgentTools.h"
+
 #include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/Json.h"
@@ -217,23 +219,7 @@ ItemIcons::IconLookups lookups(const FaceContext& c) {
   return {c.hasApp, c.itemTint, c.toolIcons};
 }
 
-// Whole minutes up, as "n′".
-int minutesUp(double seconds) {
-  return int(std::trunc(seconds / 60)) + 1;
-}
 }  // namespace
-
-std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchItem>& items) {
-  if (asks.isEmpty()) return std::nullopt;
-  const AgentKind kind = asks.first().agent.value_or(AgentKind::claude);
-  for (const WatchItem& i : items) {
-    if (kind == AgentKind::claude && i.kind == WatchItem::Kind::claude) return i;
-    if (kind == AgentKind::codex && i.kind == WatchItem::Kind::codex) return i;
-  }
-  for (const WatchItem& i : items)
-    if (i.process == AgentKinds::command(kind) || i.name == AgentKinds::displayName(kind)) return i;
-  return std::nullopt;
-}
 
 QColor agentTint(const ItemState& state, const FaceContext& ctx) {
   const ModuleID m = isBuild(state.item) ? ModuleID::ci : ModuleID::agents;
@@ -292,10 +278,10 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       }
       const double toStart = double(ctx.now.msecsTo(e.start)) / 1000.0;
       if (toStart > 0) {
-        f.text = QString::number(minutesUp(toStart)) + QChar(0x2032);
+        f.text = QString::number(minutesLeft(toStart)) + QChar(0x2032);
         f.textColor = Qt::white;
       } else {
-        f.text = QString::number(minutesUp(double(ctx.now.msecsTo(e.end)) / 1000.0)) + QChar(0x2032);
+        f.text = QString::number(minutesLeft(double(ctx.now.msecsTo(e.end)) / 1000.0)) + QChar(0x2032);
         f.textColor = colour;
       }
       break;
@@ -331,7 +317,8 @@ Face face(const Chip& chip, const FaceContext& ctx) {
       f.pulse = true;
       break;
     case Chip::Kind::ask: {
-      if (const auto item = askItem(chip.asks, ctx.items)) {
+      if (const auto item =
+              AgentAsks::agentItem(chip.asks.first().agent.value_or(AgentKind::claude), ctx.items)) {
         f.icon = ItemIcons::item(*item, lookups(ctx));
         f.symbolColor = ctx.itemTint ? f.icon.tint : kOrange;
       } else {

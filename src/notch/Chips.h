@@ -108,8 +108,6 @@ struct FaceContext {
   QDateTime now;
 };
 QColor agentTint(const ItemState& state, const FaceContext& ctx);
-// The watch item of the first ask's agent (Claude when it names none), if the list has one.
-std::optional<WatchItem> askItem(const QList<AgentAsk>& asks, const QList<WatchItem>& items);
 Face face(const Chip& chip, const FaceContext& ctx);
 
 // The running summary of the expanded header.

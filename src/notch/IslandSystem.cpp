@@ -3,24 +3,55 @@
 #include "notch/cards/DeviceChips.h"
 #include "settings/AppSettings.h"
 
-void IslandSystem::update(const IslandMachine& machine, bool systemLoad, const std::optional<QColor>& accent,
-                          bool expanded) {
+IslandSystem::~IslandSystem() {
+  // The view goes: its panel no longer shows.
+  if (wrotePanelOpen_ && fanStore_) fanStore_->setFanPanelOpen(false);
+}
+
+void IslandSystem::update(const IslandMachine& machine, bool systemLoad,
+                          const std::optional<QColor>& accent) {
   machine_ = machine;
   systemLoad_ = systemLoad;
   accentChoice_ = accent;
-  expanded_ = expanded;
   apply();
 }
 
 void IslandSystem::setFanStore(FanStore* store) {
+  if (store == fanStore_) return;
   fanStore_ = store;
+  if (showFans_) writePanelOpen();
   apply();
+}
+
+void IslandSystem::setLockScreen(bool v) {
+  lockScreen_ = v;
+}
+
+void IslandSystem::setExpanded(bool v) {
+  if (v == expanded_) return;
+  expanded_ = v;
+  // Every change starts with the fan panel closed; a collapse closes the store's panel too.
+  if (showFans_) {
+    setShowFans(false);
+  } else if (!v && wrotePanelOpen_ && fanStore_) {
+    fanStore_->setFanPanelOpen(false);
+  }
 }
 
 void IslandSystem::setShowFans(bool v) {
   if (v == showFans_) return;
   showFans_ = v;
+  writePanelOpen();
   apply();
+}
+
+// Only on a change of `showFans`, and only from the copy that can show the panel: the store's
+// flag picks the read interval and forces a read when it opens, so a second writer (the
+// lock-screen copy) or a write on every refresh would read back to back.
+void IslandSystem::writePanelOpen() {
+  if (lockScreen_ || !fanStore_) return;
+  fanStore_->setFanPanelOpen(showFans_ && expanded_);
+  wrotePanelOpen_ = true;
 }
 
 void IslandSystem::setTopLeftWidth(double w) {
@@ -45,8 +76,6 @@ void IslandSystem::apply() {
       IslandHeader::fanPanel(machine_.fanBackend, systemLoad_, showFans_, !machine_.fans.isEmpty()) &&
       fanStore_;
   const QColor accent = accentChoice_.value_or(QColor(Qt::cyan));
-  // The store reads fans faster while their panel is open.
-  if (fanStore_) fanStore_->setFanPanelOpen(panel && expanded_);
   if (right == right_ && temperature == temperature_ && button == fansButton_ && panel == fanPanel_ &&
       accent == accent_ && showFans_ == shownFans_)
     return;

@@ -94,11 +94,15 @@ class IslandSystem : public QObject {
 
  public:
   explicit IslandSystem(QObject* parent = nullptr) : QObject(parent) {}
+  ~IslandSystem() override;
 
-  // Works the faces out again; `expanded` keeps the store's fan panel flag in step.
-  void update(const IslandMachine& machine, bool systemLoad, const std::optional<QColor>& accent,
-              bool expanded);
+  // Works the faces out again.
+  void update(const IslandMachine& machine, bool systemLoad, const std::optional<QColor>& accent);
   void setFanStore(FanStore* store);
+  // The lock-screen copy never opens the fan panel and leaves the store's flag alone.
+  void setLockScreen(bool v);
+  // The island opened or closed: the fan panel starts closed each time.
+  void setExpanded(bool v);
 
   bool right() const { return right_; }
   QVariant temperature() const { return temperature_; }
@@ -123,10 +127,13 @@ class IslandSystem : public QObject {
 
  private:
   void apply();
+  void writePanelOpen();
 
   IslandMachine machine_;
   bool systemLoad_ = true;
   bool expanded_ = false;
+  bool lockScreen_ = false;
+  bool wrotePanelOpen_ = false;  // this copy has set the store's flag
   std::optional<QColor> accentChoice_;
   bool right_ = false;
   QVariant temperature_, fansButton_;

@@ -95,6 +95,7 @@ struct ToastView {
   Q_PROPERTY(int artPercent MEMBER artPercent)
   Q_PROPERTY(bool artPlugged MEMBER artPlugged)
   Q_PROPERTY(QString artSymbol MEMBER artSymbol)
+  Q_PROPERTY(QString artKey MEMBER artKey)
   Q_PROPERTY(bool artConnected MEMBER artConnected)
   Q_PROPERTY(QVariantList buttons MEMBER buttons)
   Q_PROPERTY(bool elideMiddle MEMBER elideMiddle)
@@ -113,6 +114,7 @@ struct ToastView {
   int artPercent = 0;
   bool artPlugged = false;
   QString artSymbol;
+  QString artKey;  // the device's picture in the icon theme; empty: its symbol
   bool artConnected = false;
   QVariantList buttons;
   bool operator==(const ToastView&) const = default;

@@ -35,7 +35,7 @@ struct CallInput {
 
 // Who uses the microphone, and whether a camera is in use.
 struct SensorInput {
-  QStringList micApps;
+  QStringList micApps;  // display names of the applications using it, in the store's order
   bool camera = false;
   bool micMuted = false;
   bool operator==(const SensorInput&) const = default;

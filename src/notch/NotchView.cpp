@@ -4,6 +4,7 @@
 #include "notch/cards/Icons.h"
 #include "notch/cards/LimitCard.h"
 
+#include "agents/AgentTools.h"
 #include "l10n/L10n.h"
 #include "notch/BadgeFace.h"
 #include "notch/IconViews.h"
@@ -19,6 +20,7 @@
 #include "notch/cards/CardFaces.h"
 #include "notch/cards/FileThumbs.h"
 #include "platform/Json.h"
+#include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "sprites/Animations.h"
 
@@ -183,7 +185,7 @@ void NotchView::setExpanded(bool v) {
     curve_ = curve;
     Q_EMIT curveChanged();
   }
-  system_.setShowFans(false);   // every opening starts with the fan panel closed
+  system_.setExpanded(v);       // every opening starts with the fan panel closed
   if (v) shelfPicked_.clear();  // and with nothing picked on the shelf
   Q_EMIT geometryChanged();
   schedule();
@@ -203,7 +205,7 @@ IslandMoves::ChangeState NotchView::changeState(const QDateTime& now) const {
   c.expanded = expanded_ && !lockScreen_;
   c.toast = in_.toast ? in_.toast->id.toString() : QString();
   c.layoutKey = layoutKey(now);
-  if (in_.level && !settings_.disabled().contains(ModuleID::levels))
+  if (in_.level && !lockScreen_ && !settings_.disabled().contains(ModuleID::levels))
     c.levelKind =
         in_.level->kind == LevelInput::Kind::volume ? QStringLiteral("volume") : QStringLiteral("brightness");
   return c;
@@ -228,6 +230,7 @@ QStringList NotchView::layoutKey(const QDateTime& now) const {
 void NotchView::setLockScreen(bool v) {
   if (v == lockScreen_) return;
   lockScreen_ = v;
+  system_.setLockScreen(v);
   Q_EMIT geometryChanged();
   schedule();
 }
@@ -268,6 +271,9 @@ void NotchView::refresh() {
   pending_ = false;
   const QDateTime t = now();
   shelfPicked_.intersect(QSet<QUrl>(in_.shelf.begin(), in_.shelf.end()));  // picks follow the shelf
+  // An ask's answer picks go with its card.
+  for (auto it = picks_.begin(); it != picks_.end();)
+    it = askById(it.key()) ? std::next(it) : picks_.erase(it);
   ChipInputs ci;
   ci.states = in_.states;
   ci.nowPlaying = in_.nowPlaying;
@@ -344,8 +350,9 @@ void NotchView::refresh() {
 
   QVariant toast = in_.toast ? toastView(*in_.toast) : QVariant();
 
+  // Never on the lock-screen copy.
   QVariant level;
-  if (in_.level && !settings_.disabled().contains(ModuleID::levels)) {
+  if (in_.level && !lockScreen_ && !settings_.disabled().contains(ModuleID::levels)) {
     const Panel::Level l = Panel::level(*in_.level);
     level = QVariant::fromValue(LevelView{l.symbol, l.fill, l.text, l.muted});
   }
@@ -447,12 +454,24 @@ void NotchView::refresh() {
   leftExtrasModel_.set(leftExtras_, keyed(leftExtras_, extraKey));
   rightExtrasModel_.set(rightExtras_, keyed(rightExtras_, extraKey));
   updateTicker();
-  system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor(), expanded_);
+  system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor());
   checkWidth();
   if (!same) Q_EMIT changed();
 }
 
 void NotchView::updateTicker() {
+  // The calendar card's own refresh, every 30 s from when it shows: its countdowns and progress move
+  // on while nothing else changes.
+  const bool eventsCard =
+      expanded_ && !lockScreen_ && std::any_of(cards_.begin(), cards_.end(), [](const QVariant& c) {
+        return c.value<CardView>().kind == QLatin1String("events");
+      });
+  if (eventsCard && !eventsRefresh_) {
+    eventsRefresh_ = Scheduler::instance().repeat(kEventsRefresh, this, [this] { refresh(); });
+  } else if (!eventsCard && eventsRefresh_) {
+    Scheduler::instance().cancel(*eventsRefresh_);
+    eventsRefresh_.reset();
+  }
   bool counts = !in_.asks.isEmpty() || in_.timerEnd.has_value() || in_.call.has_value();
   for (const Chip& c : chipList_)
     if (c.kind == Chip::Kind::event) counts = true;
@@ -491,6 +510,7 @@ QVariant NotchView::toastView(const Toast& t) const {
     } else if (const auto* d = std::get_if<ToastArt::Device>(&t.art->value)) {
       v.art = QStringLiteral("device");
       v.artSymbol = d->symbol;
+      v.artKey = DeviceChips::themeIcon(d->art);
       v.artConnected = d->connected;
     } else {
       v.art = QStringLiteral("loading");
@@ -536,8 +556,8 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.questions.append(
             QVariant::fromValue(QuestionView{i, q.question, q.multiSelect, q.options, picked}));
       }
-      // The agent's own icon; the sparkles only when its item is not on the watch list.
-      if (const auto agent = Chips::askItem({*a}, in_.items))
+      // The agent's own icon, as its toast shows it; the sparkles only for an agent without a preset.
+      if (const auto agent = AgentAsks::agentItem(a->agent.value_or(AgentKind::claude), in_.items))
         v.icon = iconView(ItemIcons::item(*agent, iconLookups()), settings_.accentColor(), 28);
       else
         v.symbol = QStringLiteral("sparkles");

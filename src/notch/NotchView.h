@@ -307,6 +307,8 @@ class NotchView : public QObject {
   QHash<QString, Cards::Picks> picks_;
   QSet<QUrl> shelfPicked_;
   QTimer ticker_;
+  static constexpr double kEventsRefresh = 30;  // seconds
+  std::optional<quint64> eventsRefresh_;        // the calendar card's own refresh, while it shows
   ViewList cardModel_, leftModel_, rightModel_, leftExtrasModel_, rightExtrasModel_;
   IslandSystem system_;
   double shownWidth_ = 0;  // the panel width last announced

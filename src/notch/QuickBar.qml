@@ -54,13 +54,26 @@ Item {
                 Symbol { name: "tray.and.arrow.down"; color: Design.islandGrey; size: 11; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: q.view.tr("Kéo thả hoặc chọn file"); textFormat: Text.PlainText; color: Design.islandGrey; font.pixelSize: 10 }
             }
-            MouseArea { anchors.fill: parent; onClicked: q.view.pickShelf() }
+            MouseArea { objectName: "quickPickFiles"; anchors.fill: parent; onClicked: q.view.pickShelf(false) }
             HoverHandler { id: pickerHover }
             IslandTip {
                 hovered: pickerHover.hovered
                 alignRight: true
                 text: q.view.tr("Kéo file lên notch, hoặc bấm để chọn file đưa vào khay")
             }
+        }
+        // A folder goes on the shelf like a file; the picker takes one or the other.
+        Item {
+            objectName: "quickPickFolder"
+            visible: q.view.picker
+            width: Design.quickBarButton
+            height: width
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: q.view.tr("Thêm thư mục…")
+            Symbol { anchors.centerIn: parent; name: "folder.fill"; color: Design.islandGrey; size: 11 }
+            MouseArea { anchors.fill: parent; onClicked: q.view.pickShelf(true) }
+            HoverHandler { id: folderHover }
+            IslandTip { hovered: folderHover.hovered; alignRight: true; text: q.view.tr("Thêm thư mục…") }
         }
         Rectangle {
             objectName: "settingsButton"

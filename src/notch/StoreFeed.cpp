@@ -2,6 +2,7 @@
 
 #include "analytics/Track.h"
 #include "fans/FanStore.h"
+#include "l10n/L10n.h"
 #include "notch/LockPanel.h"
 #include "notch/NotchView.h"
 #include "platform/Launcher.h"
@@ -15,6 +16,7 @@
 #include "store/NotchState.h"
 #include "store/SensorStore.h"
 #include "store/ShelfStore.h"
+#include "store/SystemStore.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -33,6 +35,7 @@ void StoreFeed::attach(NotchView& view) {
        {&ShelfStore::timerEndChanged, &ShelfStore::timerTotalChanged, &ShelfStore::shelfChanged})
     connect(m->shelfStore(), signal, this, &StoreFeed::copy);
   // Closing the island puts the mirror away.
+  connect(L10nNotifier::instance(), &L10nNotifier::changed, this, &StoreFeed::nameMicApps);
   connect(m->notchState(), &NotchState::expandedChanged, this, [this](bool open) {
     if (!open) setMirrorOn(false);
   });
@@ -103,8 +106,9 @@ void StoreFeed::copy() {
     if (audio_->hasCall())
       in.call = CallInput{audio_->callApp(), audio_->callMuted(), audio_->callVideo(), audio_->callSince(),
                           audio_->callName()};
-    in.sensors = SensorInput{audio_->micApps(), audio_->camera(), audio_->micMuted()};
+    in.sensors = SensorInput{micNames_, audio_->camera(), audio_->micMuted()};
   }
+  in.battery = system_ ? system_->battery() : std::nullopt;
   in.deviceList = devices_ ? devices_->devices() : QList<Device>();
   in.devices = !in.deviceList.isEmpty();
   in.machine = {};
@@ -204,6 +208,13 @@ void StoreFeed::setCalendar(CalendarStore* calendar) {
   copy();
 }
 
+void StoreFeed::setPower(SystemStore* system) {
+  if (system_) system_->disconnect(this);
+  system_ = system;
+  if (system_) connect(system_, &SystemStore::batteryChanged, this, &StoreFeed::copy);
+  copy();
+}
+
 void StoreFeed::setLock(LockPanel* lock) {
   if (lock_) lock_->disconnect(this);
   lock_ = lock;
@@ -229,9 +240,17 @@ void StoreFeed::setAudio(AudioStore* audio) {
   if (audio_) audio_->disconnect(this);
   audio_ = audio;
   if (audio_) {
-    for (auto signal : {&AudioStore::levelChanged, &AudioStore::sensorsChanged, &AudioStore::callChanged})
+    for (auto signal : {&AudioStore::levelChanged, &AudioStore::callChanged})
       connect(audio_, signal, this, &StoreFeed::copy);
+    connect(audio_, &AudioStore::sensorsChanged, this, &StoreFeed::nameMicApps);
   }
+  nameMicApps();
+}
+
+// Names are looked up in the desktop entries when who records changes or the language does, not on
+// every copy.
+void StoreFeed::nameMicApps() {
+  micNames_ = audio_ ? audio_->micAppNames() : QStringList();
   copy();
 }
 

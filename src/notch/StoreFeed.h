@@ -17,6 +17,7 @@ class DeviceStore;
 class SensorStore;
 class FanStore;
 class CalendarStore;
+class SystemStore;
 
 class StoreFeed final : public QObject, public NotchActions {
   Q_OBJECT
@@ -62,6 +63,8 @@ class StoreFeed final : public QObject, public NotchActions {
   void setAudio(AudioStore* audio);
   // Connected devices, temperatures and the thermal state, and the fans.
   void setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans);
+  // The machine's battery (the lock screen's battery extra).
+  void setPower(SystemStore* system);
   // The upcoming events, less the ones dismissed.
   void setCalendar(CalendarStore* calendar);
   // The unlock attempt flashing on the lock-screen copy.
@@ -74,9 +77,12 @@ class StoreFeed final : public QObject, public NotchActions {
   QPointer<SensorStore> sensors_;
   QPointer<FanStore> fans_;
   QPointer<CalendarStore> calendar_;
+  QPointer<SystemStore> system_;
   QPointer<class LockPanel> lock_;
   std::optional<QString> systemMonitor_;  // looked up once, in the background
+  QStringList micNames_;                  // who uses the microphone, by name
   void copy();
+  void nameMicApps();
 
   QPointer<Model> model_;
   QPointer<NotchView> view_;

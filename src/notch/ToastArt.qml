@@ -21,7 +21,7 @@ Item {
 
     // Every new toast replays its art from the start (the view may be kept between toasts).
     readonly property string key: [a.toast.id, a.toast.art, a.toast.artPercent, a.toast.artPlugged,
-                                   a.toast.artSymbol, a.toast.artConnected].join("|")
+                                   a.toast.artSymbol, a.toast.artKey, a.toast.artConnected].join("|")
     onKeyChanged: replay()
     Component.onCompleted: appear.start()
     function replay() {
@@ -178,15 +178,25 @@ Item {
         Behavior on scale {
             NumberAnimation { duration: a.showSpring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: a.showSpring.curve }
         }
-        // A connected device sends out rings from its middle.
+        // The device's picture from the icon theme, a little larger than its frame; else its
+        // symbol, with rings from its middle while connected.
+        AppIconItem {
+            id: picture
+            objectName: "toastDevicePicture"
+            anchors.fill: parent
+            scale: 1.3
+            themeIcon: a.toast.artKey
+            visible: picture.found
+        }
         Ripple {
-            visible: a.device.ripple
+            visible: a.device.ripple && !picture.found
             anchors.centerIn: parent
             width: 0.45 * a.size
             height: width
             tint: a.toast.tint
         }
         Symbol {
+            visible: !picture.found
             anchors.centerIn: parent
             name: a.toast.artSymbol
             color: a.toast.artConnected ? a.toast.tint : Design.islandGrey

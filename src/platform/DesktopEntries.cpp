@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -175,6 +176,56 @@ std::optional<Entry> parse(const QByteArray& text, const QString& id) {
   }
   if (!application || hidden) return std::nullopt;
   return e;
+}
+
+std::optional<QString> localizedName(const QByteArray& text, const QString& locale) {
+  // lang_COUNTRY.ENCODING@MODIFIER, the encoding dropped.
+  QString lang = locale, country, modifier;
+  if (const qsizetype at = lang.indexOf(u'@'); at >= 0) {
+    modifier = lang.mid(at + 1);
+    lang.truncate(at);
+  }
+  if (const qsizetype dot = lang.indexOf(u'.'); dot >= 0) lang.truncate(dot);
+  if (const qsizetype bar = lang.indexOf(u'_'); bar >= 0) {
+    country = lang.mid(bar + 1);
+    lang.truncate(bar);
+  }
+  QStringList keys;
+  if (!lang.isEmpty()) {
+    if (!country.isEmpty() && !modifier.isEmpty()) keys << lang + u'_' + country + u'@' + modifier;
+    if (!country.isEmpty()) keys << lang + u'_' + country;
+    if (!modifier.isEmpty()) keys << lang + u'@' + modifier;
+    keys << lang;
+  }
+  QHash<QString, QString> names;
+  bool inMain = false;
+  for (const QByteArray& raw : text.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(u'[')) {
+      inMain = line == u"[Desktop Entry]";
+      continue;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (!inMain || line.startsWith(u'#') || eq <= 0) continue;
+    const QString key = line.left(eq).trimmed();
+    if (key == u"Name" || (key.startsWith(QStringLiteral("Name[")) && key.endsWith(u']'))) {
+      const QString value = line.mid(eq + 1).trimmed();
+      if (!value.isEmpty() && !names.contains(key)) names.insert(key, value);
+    }
+  }
+  for (const QString& k : keys)
+    if (const auto it = names.constFind(QStringLiteral("Name[") + k + u']'); it != names.constEnd())
+      return *it;
+  if (const auto it = names.constFind(QStringLiteral("Name")); it != names.constEnd()) return *it;
+  return std::nullopt;
+}
+
+std::optional<QString> localizedName(const QString& desktopId, const QString& locale) {
+  const auto path = find(desktopId);
+  if (!path) return std::nullopt;
+  const auto text = readRegularFile(*path, 256 * 1024);
+  if (!text) return std::nullopt;
+  return localizedName(*text, locale);
 }
 
 bool handles(const QString& mimeType, const QStringList& folders) {

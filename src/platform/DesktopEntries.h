@@ -13,6 +13,13 @@ QStringList applicationFolders();
 // honouring ids of entries in sub-folders ("kde-foo" for "kde/foo.desktop"); nothing when none.
 std::optional<QString> find(const QString& desktopId);
 
+// The Name of an installed entry in the language of `locale` ("vi_VN", "sr_RS@latin"): Name[lang_COUNTRY@
+// MODIFIER], Name[lang_COUNTRY], Name[lang@MODIFIER], Name[lang], then Name, as desktop entries are
+// localised; nothing when the entry is missing or names nothing.
+std::optional<QString> localizedName(const QString& desktopId, const QString& locale);
+// The same over an entry's text.
+std::optional<QString> localizedName(const QByteArray& text, const QString& locale);
+
 // What a desktop entry says of the program it starts.
 struct Entry {
   QString id;    // desktop-file id

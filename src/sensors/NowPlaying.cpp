@@ -173,8 +173,13 @@ Pick choose(const QList<MediaSession>& sessions, const QStringList& audible, con
       if (!stable.contains(app) || sessionPlayers.contains(app) || players().contains(app)) continue;
       NowPlaying np;
       np.source = app;
-      np.appName = app;
-      if (auto b = browser(app)) np.appName = b->name;
+      // Labelled as the desktop names the application.
+      if (const auto name = DesktopEntries::localizedName(app, L10n::locale().name()))
+        np.appName = *name;
+      else if (const auto b = browser(app))
+        np.appName = b->name;
+      else
+        np.appName = app;
       np.playing = true;
       playing = np;
       break;

@@ -1,9 +1,9 @@
 #include "sensors/Sensors.h"
 
+#include "l10n/L10n.h"
 #include "platform/DesktopEntries.h"
 
 #include <QHash>
-#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -109,20 +109,17 @@ std::optional<QString> appID(const QString& identifier) {
 QString name(const QString& id) {
   for (const auto& [key, value] : callApps())
     if (key == id) return value;
-  if (auto path = DesktopEntries::find(id)) {
-    QSettings entry(*path, QSettings::IniFormat);
-    const QString n = entry.value(QStringLiteral("Desktop Entry/Name")).toString();
-    if (!n.isEmpty()) return n;
-  }
+  if (const auto n = DesktopEntries::localizedName(id, L10n::locale().name())) return *n;
   return id;
 }
 
 SensorState state(const QList<AudioClient>& recording, bool micMuted, bool camera) {
   SensorState s;
   for (const AudioClient& c : recording) {
-    const auto id = appID(c.app);
-    if (!id || *id == kSelf || s.micApps.contains(*id)) continue;
-    s.micApps.append(*id);
+    // A recorder without a desktop entry (parecord, arecord) counts under its program name.
+    const QString id = appID(c.app).value_or(c.app);
+    if (id.isEmpty() || id == kSelf || s.micApps.contains(id)) continue;
+    s.micApps.append(id);
   }
   std::sort(s.micApps.begin(), s.micApps.end());
   s.camera = camera;

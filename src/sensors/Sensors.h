@@ -9,7 +9,9 @@
 
 // One sample of what uses the microphone and the camera.
 struct SensorState {
-  QStringList micApps;  // desktop-file ids, without this application, no repeats, ascending
+  // Desktop-file ids (a recorder without an entry by its program name), without this application,
+  // no repeats, ascending.
+  QStringList micApps;
   bool camera = false;
   bool micMuted = false;
   bool operator==(const SensorState&) const = default;

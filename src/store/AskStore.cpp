@@ -9,7 +9,6 @@
 #include "agents/AgentAsks.h"
 #include "agents/AgentTools.h"
 #include "l10n/L10n.h"
-#include "model/Presets.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/DesktopWindows.h"
@@ -23,13 +22,6 @@ namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
 const QColor kOrange(QStringLiteral("#FF9500"));
 const QColor kRed(QStringLiteral("#FF3B30"));
-
-// The watch item that stands for an agent, as the user has it in the list.
-std::optional<WatchItem> agentItem(AgentKind kind, const QList<WatchItem>& items) {
-  const QList<PresetGroup> groups = presetGroups();
-  if (groups.isEmpty()) return std::nullopt;
-  return AgentAsks::agentItem(kind, groups.first().items, items);
-}
 
 QString agentName(const std::optional<AgentKind>& agent) {
   return AgentKinds::displayName(agent.value_or(AgentKind::claude));
@@ -109,7 +101,7 @@ void AskStore::refresh() {
     t.title = title(ask);
     t.subtitle = ask.session + QStringLiteral(" · ") +
                  (ask.isQuestion() ? ask.summary : ask.action() + QStringLiteral(": ") + ask.summary);
-    t.icon = agentItem(ask.agent.value_or(AgentKind::claude), items_);
+    t.icon = AgentAsks::agentItem(ask.agent.value_or(AgentKind::claude), items_);
     t.event = SoundEvent::agentAsk;
     t.sticky = true;
     t.ask = ask;

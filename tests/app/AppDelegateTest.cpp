@@ -14,28 +14,80 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-TEST(Autostart, OnlyInstalledPrefixesCount) {
+// The resolved program path (/proc/self/exe) of each installed layout, against build folders and
+// look-alikes.
+TEST(Autostart, OnlyInstalledLayoutsCount) {
   const QString home = "/home/ana";
   const QList<QPair<QString, std::optional<QString>>> cases = {
+      // make install: per user, and for the system (PREFIX=/usr, /usr/local, QM_APP_DIR=/opt/quillmaren).
+      {"/home/ana/.local/opt/quillmaren/quillmaren", QString("/home/ana/.local/opt/quillmaren")},
+      {"/home/ana/.local/opt/quillmaren/quillmaren-app", QString("/home/ana/.local/opt/quillmaren")},
+      {"/home/ana/apps/opt/quillmaren/quillmaren", QString("/home/ana/apps/opt/quillmaren")},
+      {"/usr/lib/quillmaren/quillmaren", QString("/usr/lib/quillmaren")},
+      {"/usr/local/lib/quillmaren/quillmaren-app", QString("/usr/local/lib/quillmaren")},
+      {"/opt/quillmaren/quillmaren", QString("/opt/quillmaren")},
+      {"/opt/qm/lib/quillmaren/quillmaren", QString("/opt/qm/lib/quillmaren")},
+      {"/srv/tools/qm/quillmaren", QString("/srv/tools/qm")},  // this build's own QM_APP_DIR
+      // A prefix's bin/quillmaren.
       {"/usr/bin/quillmaren", QString("/usr")},
       {"/usr/local/bin/quillmaren", QString("/usr/local")},
       {"/opt/Quillmaren/bin/quillmaren", QString("/opt/Quillmaren")},
       {"/opt/bin/quillmaren", QString("/opt")},
       {"/home/ana/.local/opt/Quillmaren/bin/quillmaren", QString("/home/ana/.local/opt/Quillmaren")},
+      // Not installed.
       {"/home/ana/.local/opt/bin/quillmaren", std::nullopt},
       {"/home/ana/src/quillmaren/build/release/src/quillmaren", std::nullopt},
+      {"/home/ana/src/quillmaren/build/release/src/quillmaren-app", std::nullopt},
+      {"/opt/src/quillmaren/build/src/quillmaren", std::nullopt},
       {"/home/ana/src/bin/quillmaren", std::nullopt},
       {"/usr/bin/quillmaren-fanhelper", std::nullopt},
+      {"/usr/lib/quillmaren/quillmaren-fanhelper", std::nullopt},
       {"/usr/lib/bin/quillmaren", std::nullopt},
+      {"/usr/share/quillmaren/quillmaren", std::nullopt},
       {"/optional/bin/quillmaren", std::nullopt},
       {"usr/bin/quillmaren", std::nullopt},
       {"/home/bob/.local/opt/Quillmaren/bin/quillmaren", std::nullopt},
+      {"/home/bob/.local/opt/quillmaren/quillmaren", std::nullopt},
   };
   for (const auto& [exe, want] : cases)
-    EXPECT_EQ(Autostart::installedPrefix(exe, home), want) << exe.toStdString();
+    EXPECT_EQ(Autostart::installedPrefix(exe, home, "/srv/tools/qm"), want) << exe.toStdString();
+}
+
+// The per-user layout as `make install` lays it out: the installation folder and the command on the
+// PATH linking into it. The application sees the link resolved and registers that program.
+TEST(Autostart, PerUserInstallationRegistersItsCommand) {
+  TempHome home;
+  const QString folder = home.path() + "/.local/opt/quillmaren";
+  home.write(".local/opt/quillmaren/quillmaren", "#!/bin/sh\n");
+  home.write(".local/opt/quillmaren/quillmaren-app", "#!/bin/sh\n");
+  QDir().mkpath(home.path() + "/.local/bin");
+  ASSERT_TRUE(QFile::link("../opt/quillmaren/quillmaren", home.path() + "/.local/bin/quillmaren"));
+  const QString resolved = QFileInfo(home.path() + "/.local/bin/quillmaren").canonicalFilePath();
+  ASSERT_EQ(resolved, QFileInfo(folder + "/quillmaren").canonicalFilePath());
+
+  EXPECT_EQ(Autostart::registerOnce(resolved, home.path()), std::nullopt);
+  EXPECT_EQ(Prefs::standard().boolean(Autostart::kFlag), true);
+  const QByteArray written = home.read(".config/autostart/quillmaren.desktop");
+  EXPECT_TRUE(written.contains(QByteArray("Exec=\"" + resolved.toUtf8() + "\""))) << written.toStdString();
+  EXPECT_TRUE(Autostart::registered());
+}
+
+// The permission row's state: the entry must exist and still start the program.
+TEST(Autostart, AnEntryTheDesktopSwitchedOffDoesNotStart) {
+  const QList<QPair<QByteArray, bool>> cases = {
+      {Autostart::entry("/usr/bin/quillmaren"), true},
+      {"[Desktop Entry]\nType=Application\nExec=quillmaren\n", true},
+      {"[Desktop Entry]\nType=Application\nHidden=true\n", false},
+      {"[Desktop Entry]\nHidden = true\n", false},
+      {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Action x]\nHidden=true\n", true},  // another group
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(Autostart::starts(text), want) << text.toStdString();
 }
 
 TEST(Autostart, RegistersOnceAndOnlyWhenInstalled) {

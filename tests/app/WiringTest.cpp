@@ -10,6 +10,7 @@
 #include "model/Presets.h"
 #include "notch/LockPanel.h"
 #include "notch/NotchView.h"
+#include "platform/Backlight.h"
 #include "platform/Json.h"
 #include "platform/ProcessTable.h"
 #include "platform/Temperatures.h"
@@ -19,6 +20,7 @@
 #include "store/Model.h"
 #include "store/SyncStore.h"
 #include "support/DBusMock.h"
+#include "support/EnvVar.h"
 #include "support/MpvPlayer.h"
 #include "support/TempHome.h"
 
@@ -32,11 +34,23 @@
 #include <QMetaProperty>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
 
 namespace {
+// Ends a child started by the test, whatever happens to the test.
+struct Child {
+  QProcess process;
+  ~Child() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(5000);
+  }
+};
+
 // A property of a view-model row (a gadget in a QVariant), as text.
 QString field(const QVariant& row, const char* name) {
   const QMetaObject* mo = row.metaType().metaObject();
@@ -216,6 +230,96 @@ TEST_F(Wiring, CalendarFileReachesChipCardAndLockScreenGate) {
   app.lock().screenLocked(false);
 }
 
+// The lock-screen copy from the machine's own sources: the battery of a power-supply tree becomes
+// its battery extra when the lock screen shows the battery; a brightness change shows the level on
+// the island and never on the lock screen.
+TEST_F(Wiring, BatteryAndLevelReachTheLockScreenCopyAsItsSettingsSay) {
+  const QString fixtures = qEnvironmentVariable("QM_SOURCE_DIR") + "/tests/fixtures/sysfs/";
+  const QString backlight = home.path() + "/backlight/acpi_video0";
+  QDir().mkpath(backlight);
+  for (const char* f : {"actual_brightness", "max_brightness", "brightness", "type"})
+    ASSERT_TRUE(QFile::copy(fixtures + "backlight/acpi_video0/" + f, backlight + "/" + f));
+  AppSettings::shared().setLockShows({LockContent::lock, LockContent::battery});
+  AppDelegate& app = launch([&](SystemStores::Sources& s) {
+    s.power =
+        std::make_unique<UPowerSource>(QDBusConnection(QStringLiteral("none")), fixtures + "power_supply");
+    s.brightness = std::make_unique<SysfsBacklight>(home.path() + "/backlight");
+  });
+  app.lock().screenLocked(true);
+  ASSERT_NE(app.lockIsland(), nullptr);
+  NotchView& locked = *app.lockIsland();
+  auto extras = [](const QVariantList& list) {
+    QStringList out;
+    for (const QVariant& x : list) out << field(x, "kind") + ':' + field(x, "text");
+    return out;
+  };
+  EXPECT_TRUE(spin([&] { return extras(locked.rightExtras()).contains("battery:76%"); }))
+      << extras(locked.rightExtras()).join(' ').toStdString();
+  EXPECT_TRUE(extras(island().rightExtras()).isEmpty()) << "the island itself has no battery extra";
+
+  home.write("backlight/acpi_video0/actual_brightness", "12\n");
+  ASSERT_TRUE(spin([&] { return island().level().isValid(); })) << "no level from the backlight";
+  locked.refresh();
+  EXPECT_FALSE(locked.level().isValid());
+  EXPECT_FALSE(locked.heldLevel().isValid());
+  AppSettings::shared().setLockShows({LockContent::lock});
+  app.lock().screenLocked(false);
+}
+
+// A private sound server with a recorder and a player: the privacy row names who records (the
+// desktop entry's name in the interface language, a program without an entry by its program name),
+// and an application heard without a media session is labelled by its entry's name.
+TEST_F(Wiring, SoundServerClientsShowByTheirNames) {
+  if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+      QStandardPaths::findExecutable("parec").isEmpty())
+    GTEST_SKIP() << "pulseaudio and its tools are not installed";
+  QTemporaryDir runtime;
+  const QString socket = runtime.path() + "/native";
+  EnvVar runtimePath("PULSE_RUNTIME_PATH", runtime.path().toUtf8());
+  EnvVar statePath("PULSE_STATE_PATH", (runtime.path() + "/state").toUtf8());
+  EnvVar server("PULSE_SERVER", ("unix:" + socket).toUtf8());
+  Child pulse, recorder, bare, player;
+  pulse.process.setProcessChannelMode(QProcess::MergedChannels);
+  pulse.process.start(
+      "pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                     "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
+                     "module-null-sink sink_name=speakers", "-L", "module-null-source source_name=mic"});
+  ASSERT_TRUE(pulse.process.waitForStarted(10000));
+  ASSERT_TRUE(spin([&] { return QFile::exists(socket); })) << pulse.process.readAll().toStdString();
+  auto entry = [&](const QString& id, const QString& name, const QString& vi) {
+    home.write(
+        ".local/share/applications/" + id + ".desktop",
+        ("[Desktop Entry]\nType=Application\nName=" + name + "\nName[vi]=" + vi + "\nExec=true\n").toUtf8());
+  };
+  entry("org.example.Recorder", "Recorder", "Máy ghi âm");
+  entry("org.example.Player", "Player", "Trình phát");
+  recorder.process.setStandardOutputFile(QProcess::nullDevice());
+  recorder.process.start("parec",
+                         {"--device=mic", "--raw", "--property=application.id=org.example.Recorder"});
+  bare.process.setStandardOutputFile(QProcess::nullDevice());
+  bare.process.start("parecord", {"--device=mic", "--raw", "--file-format=wav", "/dev/null"});
+  player.process.setStandardInputFile("/dev/zero");
+  player.process.start(
+      "pacat", {"--playback", "--raw", "--device=speakers", "--property=application.id=org.example.Player"});
+  for (Child* c : {&recorder, &bare, &player}) ASSERT_TRUE(c->process.waitForStarted(10000));
+
+  AppDelegate& app = launch();
+  app.model().setExpanded(true);
+  auto card = [&](const QString& kind) -> std::optional<CardView> {
+    for (const QVariant& c : island().cards())
+      if (field(c, "kind") == kind) return c.value<CardView>();
+    return std::nullopt;
+  };
+  EXPECT_TRUE(spin([&] {
+    const auto c = card("sensors");
+    return c && c->texts.value(0) == QStringLiteral("Micro: Máy ghi âm, parecord");
+  })) << (card("sensors") ? card("sensors")->texts.join('|').toStdString() : "no privacy row");
+  EXPECT_TRUE(spin([&] {
+    const auto c = card("nowPlaying");
+    return c && c->detail == QStringLiteral("Trình phát");
+  })) << (card("nowPlaying") ? card("nowPlaying")->detail.toStdString() : "nothing plays");
+}
+
 // A real player on the session bus: the media chip and the now-playing card.
 TEST_F(Wiring, MprisPlayerReachesChipAndCard) {
   if (!MpvPlayer::available()) GTEST_SKIP() << "mpv with its MPRIS plugin is not installed";
@@ -249,6 +353,27 @@ TEST_F(Wiring, BluezDeviceReachesTheDevicesCard) {
   app.model().setExpanded(true);
   EXPECT_TRUE(spin([&] { return cardTitles(island(), "devices").contains("18%"); }))
       << cardTitles(island(), "devices").join(',').toStdString();
+}
+
+// A headset connecting on a BlueZ bus: its toast carries the device's picture (the icon theme's name
+// the Bluetooth service gives it), as the devices card draws it.
+TEST_F(Wiring, ConnectedDevicesToastCarriesItsPicture) {
+  DBusMock mock;
+  if (!mock.start("bluez5", "org.bluez")) GTEST_SKIP() << mock.why().toStdString();
+  const QString iface = "org.bluez.Mock", device = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_FF";
+  mock.call("/", iface, "AddAdapter", {"hci0", "my-computer"});
+  mock.call("/", iface, "AddDevice", {"hci0", "AA:BB:CC:DD:EE:FF", "Buds"});
+  mock.call(device, "org.freedesktop.DBus.Mock", "UpdateProperties",
+            {"org.bluez.Device1", QVariantMap{{"Icon", QStringLiteral("audio-headset")}}});
+  const QDBusConnection bus = mock.bus();
+  AppDelegate& app =
+      launch([bus](SystemStores::Sources& s) { s.bluetooth = std::make_shared<BluezDevices>(bus); });
+  ASSERT_TRUE(spin([&] { return app.systemStores()->devices().scanned(); }));
+  mock.call("/", iface, "ConnectDevice", {"hci0", "AA:BB:CC:DD:EE:FF"});
+  ASSERT_TRUE(spin([&] { return field(island().toast(), "art") == "device"; }))
+      << field(island().toast(), "title").toStdString();
+  EXPECT_EQ(field(island().toast(), "artKey"), "audio-headset");
+  EXPECT_EQ(field(island().toast(), "artSymbol"), "headphones");
 }
 
 // Temperatures from an hwmon tree reach the header beside the fans (the demonstration's fans are the

@@ -156,7 +156,7 @@ TEST(EventList, FeaturedRowsOverflowAndEndedEvents) {
   EXPECT_EQ(l.allDay[0].detail, "Work");
   ASSERT_TRUE(l.featured);
   EXPECT_TRUE(l.featured->running);
-  EXPECT_EQ(l.featured->status, L("Đang diễn ra · còn {0}", L("{0} phút", 10)));
+  EXPECT_EQ(l.featured->status, L("Đang diễn ra · còn {0}", L("{0} phút", 11)));  // counted up, as the chip
   EXPECT_DOUBLE_EQ(l.featured->elapsed, 300.0 / 900.0);
   EXPECT_EQ(l.featured->tooltip, L("{0} · mở trong Lịch", "Work"));
   EXPECT_EQ(l.rows.size(), 3);

@@ -257,11 +257,12 @@ TEST(Chips, FacesReadTheirValues) {
        ""},
       {"agent count", {.kind = Chip::Kind::agent, .state = state(item("Claude"), 3)}, "3", ""},
       {"agent ring", {.kind = Chip::Kind::agent, .state = progress}, "", ""},
-      {"one ask", {.kind = Chip::Kind::ask, .asks = {permission("A")}}, L("Chờ bạn"), "hand.raised.fill"},
+      // An ask shows its agent's item (its preset when the list has none), not a symbol.
+      {"one ask", {.kind = Chip::Kind::ask, .asks = {permission("A")}}, L("Chờ bạn"), ""},
       {"two asks",
        {.kind = Chip::Kind::ask, .asks = {permission("A"), permission("B")}},
        L("{0} chờ", 2),
-       "hand.raised.fill"},
+       ""},
       {"limit 85",
        {.kind = Chip::Kind::limit, .provider = "Claude", .window = window("5h", 85.7)},
        "85%",
@@ -280,7 +281,7 @@ TEST(Chips, FacesReadTheirValues) {
   EXPECT_DOUBLE_EQ(*Chips::face({.kind = Chip::Kind::agent, .state = progress}, ctx).ring, 0.4);
 
   // Leading symbols as shares of the icon size: 12.8 pt of 16 for alerts and the timer, 12 for calls
-  // and limits, 11.52 for an ask without its agent's item, 11.2 for the sensors.
+  // and limits, 11.2 for the sensors.
   const struct {
     const char* name;
     Chip chip;
@@ -291,7 +292,6 @@ TEST(Chips, FacesReadTheirValues) {
       {"event", {.kind = Chip::Kind::event, .event = event("e", 90, 600)}, 0.8},
       {"call", {.kind = Chip::Kind::call, .call = CallInput{"Meet", false, false, kNow}}, 0.75},
       {"limit", {.kind = Chip::Kind::limit, .provider = "Claude", .window = window("5h", 50)}, 0.75},
-      {"ask", {.kind = Chip::Kind::ask, .asks = {permission("A")}}, 0.72},
       {"sensor", {.kind = Chip::Kind::sensor, .sensors = {{"Meet"}, true}}, 0.7},
   };
   for (const auto& c : sizes) EXPECT_DOUBLE_EQ(Chips::face(c.chip, ctx).symbolScale, c.scale) << c.name;

@@ -190,3 +190,21 @@ TEST_F(IslandScreens, CallAndMirrorCards) {
   EXPECT_EQ(actions.calls.mid(actions.calls.size() - 3), QStringList({"mute", "open call app", "mirror 0"}));
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
+
+// On an empty shelf the quick bar's picker takes files, and its folder button takes a folder (the
+// picker takes one or the other); screenshot island-quickbar-picker.png.
+TEST_F(IslandScreens, EmptyShelfPicksFilesOrAFolder) {
+  shell.setExpanded(true);
+  view->refresh();
+  const QImage image = shot("quickbar-picker");
+  QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
+  QQuickItem* files = findItem(top, "quickPickFiles");
+  QQuickItem* folder = findItem(top, "quickPickFolder");
+  ASSERT_NE(files, nullptr);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(folder->isVisible());
+  click(panel, centre(files));
+  click(panel, centre(folder));
+  EXPECT_EQ(actions.calls, QStringList({"pick files", "pick folders"}));
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}

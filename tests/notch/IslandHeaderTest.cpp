@@ -366,6 +366,51 @@ TEST(MachineFeed, DevicesTemperaturesAndFansReachTheIsland) {
   EXPECT_EQ(s.fanStore(), fans);
 }
 
+// The island and its lock-screen copy share the fan store: only the island's fan panel sets the
+// store's flag, once per change, so an open panel reads on the store's cadence and not on every
+// redraw of either copy (each flip forced a read, whose result redrew both copies again).
+TEST(MachineFeed, OnlyTheIslandsOwnFanPanelSetsTheStoresFlag) {
+  TempHome home;
+  AppSettings::shared().setDisabled({});
+  AppSettings::shared().setModules(ModuleID::allCases());
+  AppSettings::shared().setSystemLoad(true);
+  Model model;
+  FanStore* fans = FanStore::makeDefault(true, &model);
+  int reads = 0;
+  QObject::connect(fans, &FanStore::fansChanged, [&] { ++reads; });
+  auto settle = [&] { return spin([&] { return !fans->reading(); }); };
+  StoreFeed feed(model), lockFeed(model);
+  NotchView view(AppSettings::shared(), feed, {}), lock(AppSettings::shared(), lockFeed, {});
+  lock.setLockScreen(true);
+  feed.attach(view);
+  lockFeed.attach(lock);
+  feed.setMachine(nullptr, nullptr, fans);
+  lockFeed.setMachine(nullptr, nullptr, fans);
+  fans->updateFans(QDateTime::currentDateTimeUtc(), true);
+  ASSERT_TRUE(spin([&] { return view.system()->fansButton().isValid(); }));
+  view.setExpanded(true);
+  view.refresh();
+
+  reads = 0;
+  view.system()->toggleFans();
+  ASSERT_TRUE(fans->fanPanelOpen());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(reads, 1) << "opening the panel reads once";
+  for (int i = 0; i < 5; ++i) {
+    view.refresh();
+    lock.refresh();
+    ASSERT_TRUE(settle());
+  }
+  EXPECT_TRUE(fans->fanPanelOpen());
+  EXPECT_EQ(reads, 1) << "redraws of either copy read again";
+
+  view.system()->toggleFans();
+  EXPECT_FALSE(fans->fanPanelOpen());
+  view.system()->toggleFans();
+  view.setExpanded(false);
+  EXPECT_FALSE(fans->fanPanelOpen()) << "closing the island closes the panel";
+}
+
 // A Bluetooth device connecting and going away on a BlueZ bus (dbusmock) shows and leaves the
 // island's devices card.
 TEST(MachineFeed, BluetoothDeviceComesAndGoesInTheDevicesCard) {

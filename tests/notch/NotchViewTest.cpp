@@ -1,9 +1,12 @@
 // The island's view-model end to end: store records in, faces and actions out.
 #include "IslandFixture.h"
+#include "agents/AgentTools.h"
 #include "l10n/L10n.h"
 #include "notch/NotchView.h"
 #include "platform/Json.h"
+#include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
+#include "support/FakeClock.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -129,30 +132,57 @@ TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
   AppSettings::shared().setToolIcons({});
 }
 
-TEST_F(IslandView, AnAskCardShowsItsAgentsOwnIconAndSparklesOnlyWithoutOne) {
-  AgentAsk codex = permission("C");
-  codex.agent = AgentKind::codex;
-  view.edit().items = {item("Claude"), item("Codex", WatchItem::Kind::codex)};
-  view.edit().asks = {permission("A"), codex};
-  view.setExpanded(true);
-  view.refresh();
-  const auto askCards = [&] {
-    QList<CardView> out;
-    for (const QVariant& c : view.cards())
-      if (c.value<CardView>().kind == "ask") out << c.value<CardView>();
-    return out;
-  };
-  QList<CardView> cards = askCards();
-  ASSERT_EQ(cards.size(), 2);
-  for (const CardView& c : cards) {
-    EXPECT_TRUE(c.symbol.isEmpty());
-    EXPECT_NE(c.icon.value<IconView>().kind, "none");
+// Every agent's ask shows that agent's item on its card and its chip, as its toast does: the user's
+// own item where the list has one, else the agent's preset (Gemini and Cursor have no item kind of
+// their own).
+TEST_F(IslandView, AnAsksCardAndChipShowItsAgentsItem) {
+  const WatchItem claude = item("Claude");
+  for (const std::optional<AgentKind> agent :
+       {std::optional<AgentKind>(), std::optional(AgentKind::codex), std::optional(AgentKind::gemini),
+        std::optional(AgentKind::cursor), std::optional(AgentKind::opencode)}) {
+    SCOPED_TRACE(AgentKinds::raw(agent.value_or(AgentKind::claude)).toStdString());
+    AgentAsk ask = permission("A");
+    ask.agent = agent;
+    view.edit().items = {claude};
+    view.edit().asks = {ask};
+    view.setExpanded(true);
+    view.refresh();
+    ASSERT_EQ(view.cards().size(), 1);
+    const CardView card = view.cards().first().value<CardView>();
+    EXPECT_TRUE(card.symbol.isEmpty()) << card.symbol.toStdString();
+    const IconView icon = card.icon.value<IconView>();
+    EXPECT_NE(icon.kind, "none");
+    const auto want = AgentAsks::agentItem(agent.value_or(AgentKind::claude), {claude});
+    ASSERT_TRUE(want);
+    if (!agent) {
+      EXPECT_EQ(want->id, claude.id) << "the user's own item";
+    }
+
+    view.setExpanded(false);
+    view.refresh();
+    ASSERT_EQ(view.chips().size(), 1);
+    const ChipView chip = view.chips().first().value<ChipView>();
+    EXPECT_EQ(chip.icon.value<IconView>().kind, icon.kind);
+    EXPECT_EQ(chip.icon.value<IconView>().app, icon.app);
+    EXPECT_EQ(chip.icon.value<IconView>().symbol, icon.symbol);
   }
-  view.edit().items = {};
+}
+
+// Picks live as long as the ask's card: an ask that goes and comes back starts unpicked.
+TEST_F(IslandView, AnAsksPicksGoWithItsCard) {
+  const AgentAsk m = question("M", {{"Which?", std::nullopt, {"A", "B"}, true}});
+  view.edit().asks = {m};
   view.refresh();
-  cards = askCards();
-  ASSERT_EQ(cards.size(), 2);
-  EXPECT_EQ(cards.first().symbol, "sparkles");
+  view.pick("M", 0, "B");
+  auto picked = [&] {
+    return view.cards().first().value<CardView>().questions.first().value<QuestionView>().picked;
+  };
+  EXPECT_EQ(picked(), QStringList({"B"}));
+  view.edit().asks = {};
+  view.refresh();
+  view.edit().asks = {m};
+  view.refresh();
+  EXPECT_TRUE(picked().isEmpty());
 }
 
 TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {
@@ -168,6 +198,51 @@ TEST_F(IslandView, MultiChoicePicksShowOnTheCardAndSendInOptionOrder) {
   EXPECT_EQ(card().questions.first().value<QuestionView>().picked, QStringList({"A", "C"}));
   view.send("M");
   EXPECT_EQ(actions.replies, QList<AskReply>({AskReply::withAnswers({{"Which?", "A, C"}})}));
+}
+
+// The event chip and the calendar card count the minutes alike; the card also moves on by itself,
+// every 30 s while it shows, when nothing else changes.
+TEST_F(IslandView, CalendarCardCountsLikeTheChipAndRefreshesItself) {
+  FakeScheduler scheduler;
+  Scheduler::setInstance(&scheduler);
+  CalEvent e;
+  e.id = "review";
+  e.title = "Review";
+  e.color = Qt::blue;
+  auto status = [&] {
+    for (const QVariant& c : view.cards())
+      if (c.value<CardView>().kind == "events")
+        return c.value<CardView>().rows.value(0).value<EventRowView>().status;
+    return QString();
+  };
+  for (const double seconds : {61.0, 270.0, 600.0, 899.5}) {
+    SCOPED_TRACE(seconds);
+    e.start = clock.addMSecs(qint64(seconds * 1000));
+    e.end = e.start.addSecs(1800);
+    view.edit().events = {e};
+    view.setExpanded(false);
+    view.refresh();
+    ASSERT_EQ(view.chips().size(), 1);
+    const QString chip = view.chips().first().value<ChipView>().text;
+    ASSERT_TRUE(chip.endsWith(QChar(0x2032)));
+    view.setExpanded(true);
+    view.refresh();
+    EXPECT_EQ(status(), L("Sắp tới · còn {0}", L("{0} phút", chip.chopped(1).toInt())));
+  }
+
+  // Forty minutes ahead there is no chip to wake the island: the card's own refresh moves it on.
+  e.start = clock.addSecs(40 * 60);
+  e.end = e.start.addSecs(1800);
+  view.edit().events = {e};
+  view.refresh();
+  EXPECT_EQ(status(), L("Sắp tới · còn {0}", L("{0} phút", 41)));
+  clock = clock.addSecs(120);
+  scheduler.advance(30);
+  EXPECT_EQ(status(), L("Sắp tới · còn {0}", L("{0} phút", 39)));
+  view.setExpanded(false);
+  view.refresh();
+  EXPECT_EQ(scheduler.pending(), 0) << "no refresh while the card is away";
+  Scheduler::setInstance(nullptr);
 }
 
 TEST_F(IslandView, EmptyIslandIsIdleAndSaysNothingRuns) {

@@ -272,6 +272,15 @@ TEST(LinuxPermissionSystem, LoginItemIsTheAutostartEntry) {
   EXPECT_TRUE(QFile::exists(home.path() + "/.config/autostart/quillmaren.desktop"));
   system.setLoginItem(false);
   EXPECT_FALSE(system.loginItem());
+  // Switched off in the desktop's own settings: the entry stays but is not granted; turning the row
+  // on writes a working entry again.
+  for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+    home.write(".config/autostart/quillmaren.desktop",
+               QByteArray("[Desktop Entry]\nType=Application\nExec=/usr/bin/quillmaren\n") + off + "\n");
+    EXPECT_FALSE(system.loginItem()) << off;
+    system.setLoginItem(true);
+    EXPECT_TRUE(system.loginItem()) << off;
+  }
 }
 
 TEST(LinuxPermissionSystem, PanelProgramsByDesktop) {

@@ -114,6 +114,22 @@ class Opened : public QObject {
 };
 }  // namespace
 
+// An entry's name in a language, as desktop entries localise it (the most specific key first).
+TEST(Launcher, LocalizedNamesOfAnEntry) {
+  const QByteArray entry =
+      "[Desktop Entry]\nType=Application\nName=Recorder, Pro\nName[pt]=Gravador\nName[pt_BR]=Gravador BR\n"
+      "Name[sr@latin]=Snimac\nName[vi]=\n[Desktop Action new]\nName[de]=Neu\n";
+  const QList<std::pair<const char*, QString>> cases = {
+      {"pt_BR.UTF-8", "Gravador BR"}, {"pt_PT", "Gravador"},      {"pt", "Gravador"},
+      {"sr_RS@latin", "Snimac"},      {"vi_VN", "Recorder, Pro"}, {"de_DE", "Recorder, Pro"},
+      {"", "Recorder, Pro"},
+  };
+  for (const auto& [locale, want] : cases)
+    EXPECT_EQ(DesktopEntries::localizedName(entry, QString::fromLatin1(locale)), want) << locale;
+  EXPECT_EQ(DesktopEntries::localizedName(QByteArray("[Desktop Entry]\nType=Application\n"), "en"),
+            std::nullopt);
+}
+
 TEST(Launcher, ExecCommandsLoseTheirFieldCodes) {
   const struct {
     const char* exec;

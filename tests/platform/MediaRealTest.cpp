@@ -209,7 +209,7 @@ TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
     return !s.playing.isEmpty() && !s.recording.isEmpty();
   }));
   EXPECT_EQ(audio.snapshot().playing.first().app, QStringLiteral("pacat"));
-  EXPECT_FALSE(audio.snapshot().recording.first().app.isEmpty());  // parec is pacat under another name
+  EXPECT_EQ(audio.snapshot().recording.first().app, QStringLiteral("parec"));  // pacat under another name
   EXPECT_EQ(audio.snapshot().recording.first().pid, recorder.process.processId());
 
   // Muting the microphone through the server.

@@ -1,3 +1,4 @@
+#include "l10n/L10n.h"
 #include "sensors/Sensors.h"
 #include "support/TempHome.h"
 
@@ -43,12 +44,17 @@ TEST(Sensors, ApplicationOfAnAudioClient) {
   for (const auto& [id, want] : cases) EXPECT_EQ(Sensors::appID(QString::fromUtf8(id)), want) << id;
 }
 
-TEST(Sensors, NamesFromTheTableThenTheDesktopEntry) {
+TEST(Sensors, NamesFromTheTableThenTheDesktopEntryInTheInterfaceLanguage) {
   TempHome home;
-  install(QStringLiteral("org.example.Recorder"), QStringLiteral("Sound Recorder"));
+  L10n::testing = true;  // Vietnamese
+  install(QStringLiteral("org.example.Recorder"), QStringLiteral("Sound Recorder, Pro\nName[vi]=Máy ghi âm"));
+  install(QStringLiteral("org.example.Notes"), QStringLiteral("Notes, Voice\nName[de]=Notizen"));
   EXPECT_EQ(Sensors::name(QStringLiteral("discord")), QStringLiteral("Discord"));
-  EXPECT_EQ(Sensors::name(QStringLiteral("org.example.Recorder")), QStringLiteral("Sound Recorder"));
+  EXPECT_EQ(Sensors::name(QStringLiteral("org.example.Recorder")), QStringLiteral("Máy ghi âm"));
+  EXPECT_EQ(Sensors::name(QStringLiteral("org.example.Notes")), QStringLiteral("Notes, Voice"));
   EXPECT_EQ(Sensors::name(QStringLiteral("org.unknown.Thing")), QStringLiteral("org.unknown.Thing"));
+  EXPECT_EQ(Sensors::name(QStringLiteral("parecord")), QStringLiteral("parecord"));
+  L10n::testing = false;
 }
 
 TEST(Sensors, SampleListsEachApplicationOnceSortedWithoutThisOne) {
@@ -57,7 +63,8 @@ TEST(Sensors, SampleListsEachApplicationOnceSortedWithoutThisOne) {
       {QStringLiteral("quillmaren"), 13}, {QStringLiteral("paplay"), 14},
   };
   const SensorState s = Sensors::state(recording, true, false);
-  EXPECT_EQ(s.micApps, (QStringList{"Zoom", "google-chrome"}));
+  EXPECT_EQ(s.micApps, (QStringList{"Zoom", "google-chrome", "paplay"}))
+      << "a recorder without a desktop entry counts by its program name";
   EXPECT_TRUE(s.micMuted);
   EXPECT_FALSE(s.camera);
 }

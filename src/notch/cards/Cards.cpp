@@ -175,8 +175,9 @@ EventRow eventRow(const CalEvent& e, const QDateTime& now) {
   r.running = !e.allDay && e.start <= now && now < e.end;
   r.soon = !r.running && double(now.msecsTo(e.start)) / 1000.0 < 600;
   r.span = shortTime(e.start) + QStringLiteral("–") + shortTime(e.end);
-  r.status = r.running ? L(QStringLiteral("Đang diễn ra · còn {0}"), ago(secondsUntil(now, e.end)))
-                       : L(QStringLiteral("Sắp tới · còn {0}"), ago(secondsUntil(now, e.start)));
+  // Minutes counted as the event chip counts them.
+  r.status = r.running ? L(QStringLiteral("Đang diễn ra · còn {0}"), timeLeft(secondsUntil(now, e.end)))
+                       : L(QStringLiteral("Sắp tới · còn {0}"), timeLeft(secondsUntil(now, e.start)));
   const double length = std::max(double(e.start.msecsTo(e.end)) / 1000.0, 1.0);
   r.elapsed = std::clamp(double(e.start.msecsTo(now)) / 1000.0 / length, 0.0, 1.0);
   r.tooltip = e.calendar.isEmpty() ? L(QStringLiteral("Mở trong Lịch"))
@@ -215,7 +216,7 @@ EventList eventList(const QList<CalEvent>& events, const QDateTime& now) {
     }
     r.detail = shortTime(timed[i].start);
     r.status = r.running ? L(QStringLiteral("đang diễn ra"))
-                         : L(QStringLiteral("còn ")) + ago(secondsUntil(now, timed[i].start));
+                         : L(QStringLiteral("còn ")) + timeLeft(secondsUntil(now, timed[i].start));
     l.rows << r;
   }
   if (timed.size() >= 5) l.overflow = L(QStringLiteral("+{0} sự kiện nữa"), timed.size() - 4);

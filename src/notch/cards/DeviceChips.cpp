@@ -8,7 +8,7 @@ QList<Chip> chips(const QList<Device>& devices) {
     Chip c;
     c.id = d.id;
     c.symbol = d.symbol;
-    if (d.art && d.art->startsWith(QStringLiteral("icon:"))) c.art = d.art->mid(5);
+    c.art = themeIcon(d.art);
     if (d.lowest) {
       c.name = false;
       c.text = QString::number(*d.lowest) + QLatin1Char('%');
@@ -20,6 +20,11 @@ QList<Chip> chips(const QList<Device>& devices) {
     out.append(c);
   }
   return out;
+}
+
+QString themeIcon(const std::optional<QString>& art) {
+  if (art && art->startsWith(QStringLiteral("icon:"))) return art->mid(5);
+  return {};
 }
 
 QColor tint(const std::optional<QColor>& moduleColor) {

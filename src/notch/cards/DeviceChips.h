@@ -20,6 +20,8 @@ struct Chip {
   bool operator==(const Chip&) const = default;
 };
 QList<Chip> chips(const QList<Device>& devices);
+// The icon theme's name in a device's art ("icon:audio-headset"); empty for any other art.
+QString themeIcon(const std::optional<QString>& art);
 // The devices module's own colour, else blue.
 QColor tint(const std::optional<QColor>& moduleColor);
 

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -25,14 +27,28 @@ QString prop(const pa_proplist* p, const char* key) {
   return v ? QString::fromUtf8(v) : QString();
 }
 
+// The name a program runs under when it was started through another name of the same file
+// (parecord is pacat): the process's own name, when the process is still that program.
+QString runningName(qint64 pid, const QString& binary) {
+  if (pid <= 0 || binary.isEmpty()) return binary;
+  const QString dir = QStringLiteral("/proc/") + QString::number(pid);
+  if (QFileInfo(QFile::symLinkTarget(dir + QStringLiteral("/exe"))).fileName() != binary) return binary;
+  QFile comm(dir + QStringLiteral("/comm"));
+  if (!comm.open(QIODevice::ReadOnly)) return binary;
+  const QString name = QString::fromUtf8(comm.read(64)).trimmed();
+  // The kernel keeps 15 characters of it.
+  if (name.isEmpty() || (name.size() == 15 && binary.startsWith(name))) return binary;
+  return name;
+}
+
 // Who a stream belongs to: the desktop-file id it names, else its program.
 AudioClient client(const pa_proplist* p) {
   AudioClient c;
+  c.pid = prop(p, PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
   c.app = prop(p, "application.id");
   if (c.app.isEmpty()) c.app = prop(p, "pipewire.access.portal.app_id");
-  if (c.app.isEmpty()) c.app = prop(p, PA_PROP_APPLICATION_PROCESS_BINARY);
+  if (c.app.isEmpty()) c.app = runningName(c.pid, prop(p, PA_PROP_APPLICATION_PROCESS_BINARY));
   if (c.app.isEmpty()) c.app = prop(p, PA_PROP_APPLICATION_NAME);
-  c.pid = prop(p, PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
   return c;
 }
 
