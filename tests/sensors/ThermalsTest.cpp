@@ -36,11 +36,11 @@ TEST(Thermals, GroupedPutsDieSensorsOnOneChipLine) {
 TEST(Thermals, GroupedWritesOneDecimalWithAPointInEveryLanguage) {
   const QLocale before;
   QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));  // a decimal comma
-  const auto lines = Thermals::grouped({r("PMU tdie0", 46.3), r("GPU", 49.0)});
+  const auto lines = Thermals::grouped({r("PMU tdie0", 46.3), r("GPU", 40.0)});
   QLocale::setDefault(before);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0].details, QStringLiteral("PMU tdie0: 46.3°"));
-  EXPECT_EQ(lines[1].value, QStringLiteral("49.0°"));
+  EXPECT_EQ(lines[1].value, QStringLiteral("40.0°"));
 }
 
 TEST(Thermals, DieRuleCoversTheLinuxProcessorLabels) {
