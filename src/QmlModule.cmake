@@ -23,6 +23,7 @@ set(QM_QML_FILES
   notch/LazyTip.qml
   notch/RollingText.qml
   notch/StatusDot.qml
+  notch/ProgressLine.qml
   notch/Ripple.qml
   notch/BadgeItem.qml
   notch/ExtraItem.qml
@@ -93,6 +94,7 @@ set(QM_QML_FILES
   ui/fans/NotchFanPanel.qml
   ui/fans/FanPane.qml
   ui/phone/PhonePane.qml
+  ui/GuidePicture.qml
   ui/BrowserGuideWindow.qml)
 foreach(f ${QM_QML_FILES})
   get_filename_component(name ${f} NAME)

@@ -63,18 +63,19 @@ Item {
         notch: root.state ? root.state.notch : Qt.size(12, 30)
     }
 
-    // A failed unlock on the lock screen shakes the notch once (and again when the report goes).
-    property real shakeOffset: 0
+    // A failed unlock on the lock screen shakes the notch once (and again when the report goes),
+    // along one smooth curve through the shake's offsets.
+    property real shakeTime: 0
+    readonly property real shakeOffset: IslandMotion.shakeAt(shakeTime)
     readonly property string failedAt: view ? view.failedAt : ""
     onFailedAtChanged: if (view && view.lockScreen) shake.restart()
-    SequentialAnimation {
+    NumberAnimation {
         id: shake
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[0]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[1]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[2]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[3]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[4]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
-        NumberAnimation { target: root; property: "shakeOffset"; to: IslandMotion.shake[5]; duration: IslandMotion.shakeStep; easing.type: Easing.InOutSine }
+        target: root
+        property: "shakeTime"
+        from: 0
+        to: IslandMotion.shakeDuration
+        duration: IslandMotion.shakeDuration
     }
 
     NotchOutline {
@@ -170,9 +171,14 @@ Item {
         }
     }
 
-    // Files dragged over the island are offered to the shelf.
+    // Files dragged over the island itself (with the strip above it) are offered to the shelf;
+    // the empty rest of the panel takes none.
     DropArea {
-        anchors.fill: parent
+        objectName: "islandDrop"
+        x: content.x
+        y: 0
+        width: root.shown.width
+        height: content.y + root.shown.height
         enabled: root.view !== null
         keys: ["text/uri-list"]
         onEntered: drag => {

@@ -4,6 +4,7 @@
 #include "fans/FanNotch.h"
 #include "fans/SimulatedFanService.h"
 #include "l10n/L10n.h"
+#include "model/Tints.h"
 #include "model/Toast.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -135,7 +136,7 @@ void FanStore::fanOverheated() {
   control_->restoreAutomaticAndClose();
   Toast toast;
   toast.symbol = QStringLiteral("thermometer.high");
-  toast.tint = QColor(Qt::red);
+  toast.tint = Tints::red();
   toast.title = L(QStringLiteral("Quạt đã về tự động vì máy quá nóng"));
   toast.event = SoundEvent::warning;
   Q_EMIT announce(toast);

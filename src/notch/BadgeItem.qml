@@ -12,7 +12,7 @@ Rectangle {
     readonly property var blank: ({ content: "", plate: "transparent", ink: "transparent", symbol: "",
                                     symbolSize: 1, text: "", fontSize: 1, radius: 0, inset: 0, artSize: 0,
                                     picture: "", frames: 0, stripFrames: 1, firstFrame: 0, frameMs: 100,
-                                    pixel: false, phase: 0, border: false })
+                                    pixel: false, phase: 0, border: false, clipRect: true })
     property real size: 16
     implicitWidth: b.face.content === "text" ? Math.max(size, label.implicitWidth + 2 * b.face.inset) : size
     implicitHeight: size
@@ -45,8 +45,24 @@ Rectangle {
         radius: b.radius
         source: b.face.content === "picture" ? b.face.picture : ""
     }
+    // An animation on a plate is cut to the badge's shape; a plain one only to its square.
+    readonly property bool shaped: b.face.content === "animation" && !b.face.clipRect
+    ShapedArt {
+        visible: b.shaped
+        anchors.fill: parent
+        source: b.shaped ? b.face.picture : ""
+        frames: b.face.frames
+        stripFrames: b.face.stripFrames
+        firstFrame: b.face.firstFrame
+        frameMs: b.face.frameMs
+        phase: b.face.phase
+        pixel: b.face.pixel
+        artSize: b.face.artSize
+        radius: b.radius
+        playing: b.shaped && b.visible
+    }
     AnimatedImage {
-        readonly property bool on: b.face.content === "animation" && b.face.frames === 0
+        readonly property bool on: b.face.content === "animation" && b.face.frames === 0 && !b.shaped
         visible: on
         anchors.centerIn: parent
         width: b.face.artSize
@@ -59,7 +75,7 @@ Rectangle {
     Image { id: sheet; visible: false; source: strip.on ? b.face.picture : ""; cache: false }
     AnimatedSprite {
         id: strip
-        readonly property bool on: b.face.content === "animation" && b.face.frames > 0
+        readonly property bool on: b.face.content === "animation" && b.face.frames > 0 && !b.shaped
         readonly property int cell: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.face.stripFrames)))
         visible: on
         anchors.centerIn: parent

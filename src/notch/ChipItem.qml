@@ -34,6 +34,8 @@ Row {
             visible: !c.leadRing && c.chip.symbol.length === 0
             icon: c.chip.icon
             size: c.iconSize
+            glides: c.view ? c.view.glides : null
+            glideKey: c.chip.kind === "agent" ? c.chip.id : ""
         }
         // A media chip's cover, over the player's icon until it has loaded.
         ArtworkItem {
@@ -99,8 +101,17 @@ Row {
         color: c.chip.textColor
         anchors.verticalCenter: parent.verticalCenter
     }
+    // An agent's number of jobs rolls its digits as it counts.
+    RollingText {
+        visible: c.part !== "lead" && c.chip.kind === "agent" && text.length > 0
+        anchors.verticalCenter: parent.verticalCenter
+        text: c.chip.kind === "agent" ? c.chip.text : ""
+        color: c.chip.textColor
+        pixelSize: Design.chipValueSize
+        weight: Font.Bold
+    }
     Text {
-        visible: c.part !== "lead" && text.length > 0
+        visible: c.part !== "lead" && c.chip.kind !== "agent" && text.length > 0
         anchors.verticalCenter: parent.verticalCenter
         text: c.chip.ticking && c.view ? (c.view.now, c.view.chipText(c.chip.id)) : c.chip.text
         textFormat: Text.PlainText

@@ -21,12 +21,13 @@ Item {
 
     Item {
         id: header
+        objectName: "panelHeader"
         x: Design.panelSide
         y: p.topInset
         width: p.width - 2 * Design.panelSide
         height: p.notch.height
         // Both columns are as wide as the wider of them; a wide left side widens the panel.
-        readonly property real column: (width - (p.noCamera ? 0 : p.notch.width)) / 2
+        readonly property real column: (width - p.notch.width) / 2
         Binding {
             target: p.view.system
             property: "topLeftWidth"
@@ -34,6 +35,7 @@ Item {
         }
         Text {
             id: summary
+            objectName: "panelSummary"
             visible: p.view.meters.length === 0
             anchors.verticalCenter: parent.verticalCenter
             width: header.column

@@ -33,6 +33,25 @@ TransitionEnd ooze(const QString& motion, const QString& housingEdge) {
   return e;
 }
 
+double shakeAt(double ms) {
+  // Keyframes 0, -12, 10, … one step apart; each keyframe's slope is the one through its
+  // neighbours (one-sided at the ends), joined by cubic Hermite pieces.
+  constexpr int n = int(kShake.size());
+  const double h = kShakeStepMs;
+  if (!(ms > 0) || ms >= n * h) return 0;
+  const auto at = [](int i) { return i == 0 ? 0.0 : kShake[size_t(i - 1)]; };
+  const auto slope = [&](int i) {
+    if (i == 0) return (at(1) - at(0)) / h;
+    if (i == n) return (at(n) - at(n - 1)) / h;
+    return (at(i + 1) - at(i - 1)) / (2 * h);
+  };
+  const int i = std::min(n - 1, int(ms / h));
+  const double t = (ms - i * h) / h;
+  const double t2 = t * t, t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * at(i) + (t3 - 2 * t2 + t) * h * slope(i) + (-2 * t3 + 3 * t2) * at(i + 1) +
+         (t3 - t2) * h * slope(i + 1);
+}
+
 int exitMs(const QString& motion) {
   return int(std::lround(NotchMotion::open(motion).durationMs * 0.6));
 }

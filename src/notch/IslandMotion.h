@@ -36,6 +36,9 @@ int lingerMs(const QString& motion);
 // The failed-unlock shake: offsets reached one after another, each step taking `kShakeStepMs`.
 inline constexpr std::array<double, 6> kShake{-12, 10, -8, 6, -3, 0};
 inline constexpr int kShakeStepMs = 70;
+// The shake's offset `ms` after it starts: one smooth cubic curve from 0 through every offset in
+// turn (passing each without stopping), 0 outside the track.
+double shakeAt(double ms);
 
 // The equaliser bars at `t` seconds since 2001-01-01 00:00 UTC: three heights between 3 and 11.
 std::array<double, 3> bars(double t);
@@ -108,10 +111,13 @@ class IslandMotion : public QObject {
   QML_SINGLETON
   Q_PROPERTY(QVariantList shake READ shake CONSTANT)
   Q_PROPERTY(int shakeStep READ shakeStep CONSTANT)
+  Q_PROPERTY(int shakeDuration READ shakeDuration CONSTANT)
  public:
   using QObject::QObject;
   QVariantList shake() const;
   int shakeStep() const { return IslandMoves::kShakeStepMs; }
+  int shakeDuration() const { return IslandMoves::kShakeStepMs * int(IslandMoves::kShake.size()); }
+  Q_INVOKABLE double shakeAt(double ms) const { return IslandMoves::shakeAt(ms); }
   Q_INVOKABLE QVariantMap liquid(const QString& motion) const;
   Q_INVOKABLE QVariantMap ooze(const QString& motion, const QString& housingEdge) const;
   Q_INVOKABLE QVariantMap charge(int percent, bool plugged, bool shown) const;

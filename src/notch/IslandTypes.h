@@ -129,6 +129,7 @@ struct JobRowView {
   Q_PROPERTY(bool working MEMBER working)
   Q_PROPERTY(QString symbol MEMBER symbol)
   Q_PROPERTY(QVariant icon MEMBER icon)
+  Q_PROPERTY(bool dot MEMBER dot)
   Q_PROPERTY(QString url MEMBER url)
   Q_PROPERTY(bool hasProgress MEMBER hasProgress)
   Q_PROPERTY(double progress MEMBER progress)
@@ -138,7 +139,8 @@ struct JobRowView {
   QString id, title, detail;
   bool working = false;
   QString symbol;
-  QVariant icon;  // IconView; kind "none" draws the status dot
+  QVariant icon;     // IconView; kind "none" draws nothing
+  bool dot = false;  // the status dot in place of the icon: the job names no application or symbol
   QString url;
   bool hasProgress = false;
   double progress = 0;

@@ -11,12 +11,46 @@ Item {
     implicitWidth: noCamera ? 2 * Design.wingInset + 20 + 10 + Design.levelBar + 10 + Design.levelValue
                             : 2 * Design.wingInset + 2 * Design.levelWing + notch.width
 
-    Symbol {
+    // 20 wide, the glyph at 13; a new glyph replaces the old one: the old shrinks away, the new
+    // grows in.
+    Item {
         id: sym
-        name: l.level.symbol
-        size: 16
-        x: Design.wingInset + 2
+        objectName: "levelSymbol"
+        width: 20
+        height: 20
+        x: Design.wingInset
         anchors.verticalCenter: parent.verticalCenter
+        readonly property string wanted: l.level.symbol
+        property string name: wanted
+        onWantedChanged: {
+            if (sym.name === "" || !l.visible) {
+                replace.stop()
+                sym.name = sym.wanted
+                glyph.scale = 1
+                glyph.opacity = 1
+            } else {
+                replace.restart()
+            }
+        }
+        Symbol {
+            id: glyph
+            objectName: "levelGlyph"
+            anchors.centerIn: parent
+            name: sym.name
+            size: 13
+        }
+        SequentialAnimation {
+            id: replace
+            ParallelAnimation {
+                NumberAnimation { target: glyph; property: "scale"; to: 0.5; duration: 110; easing.type: Easing.InQuad }
+                NumberAnimation { target: glyph; property: "opacity"; to: 0; duration: 110 }
+            }
+            PropertyAction { target: sym; property: "name"; value: sym.wanted }
+            ParallelAnimation {
+                NumberAnimation { target: glyph; property: "scale"; from: 0.5; to: 1; duration: 220; easing.type: Easing.OutBack }
+                NumberAnimation { target: glyph; property: "opacity"; to: 1; duration: 160 }
+            }
+        }
     }
     Item {
         id: bar

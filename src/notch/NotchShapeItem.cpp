@@ -1,13 +1,96 @@
 #include "notch/NotchShapeItem.h"
 
+#include "platform/WindowBlur.h"
+
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
 NotchShapeItem::NotchShapeItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
-  connect(this, &NotchShapeItem::changed, this, [this] { update(); });
+  connect(this, &NotchShapeItem::changed, this, [this] {
+    update();
+    updateBlur();
+  });
+}
+
+NotchShapeItem::~NotchShapeItem() {
+  dropBlur();
+}
+
+QList<QRect> NotchShapeItem::region(const QPainterPath& outline, QPointF scenePos, double pixelRatio) {
+  QTransform t;
+  t.scale(pixelRatio, pixelRatio);
+  t.translate(scenePos.x(), scenePos.y());
+  const QRegion r(t.map(outline).toFillPolygon().toPolygon());
+  return QList<QRect>(r.begin(), r.end());
+}
+
+bool NotchShapeItem::wantsBlur() const {
+  return surface_ == QLatin1String("glass") && surfaceOpacity_ > 0 && isVisible() && window() &&
+         QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Follows the outline while the glass shows: the region is sent again only when it moved or
+// changed shape, once per frame at most.
+void NotchShapeItem::updateBlur() {
+  if (!wantsBlur()) {
+    blurChecked_ = false;
+    dropBlur();
+    return;
+  }
+  if (!blurChecked_) {
+    blurChecked_ = true;
+    const bool on = WindowBlur::available();
+    if (on != blurred_) {
+      blurred_ = on;
+      Q_EMIT blurredChanged();
+      update();
+    }
+  }
+  if (!blurred_) return;
+  const QList<QRect> rects = region(outline(), mapToScene(QPointF(0, 0)), window()->devicePixelRatio());
+  if (rects == blurSent_ && blurWindow_ == window()) return;
+  if (blurWindow_ && blurWindow_ != window()) WindowBlur::setRegion(quint32(blurWindow_->winId()), {});
+  blurWindow_ = window();
+  blurSent_ = rects;
+  WindowBlur::setRegion(quint32(blurWindow_->winId()), rects);
+}
+
+void NotchShapeItem::dropBlur() {
+  if (blurWindow_ && !blurSent_.isEmpty()) WindowBlur::setRegion(quint32(blurWindow_->winId()), {});
+  blurSent_.clear();
+  blurWindow_.clear();
+  if (blurred_) {
+    blurred_ = false;
+    Q_EMIT blurredChanged();
+    update();
+  }
+}
+
+void NotchShapeItem::geometryChange(const QRectF& now, const QRectF& before) {
+  QQuickPaintedItem::geometryChange(now, before);
+  if (blurred_) updateBlur();
+}
+
+void NotchShapeItem::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickPaintedItem::itemChange(change, data);
+  if (change == ItemSceneChange) {
+    dropBlur();
+    // The outline moves with its parents' animations: follow it frame by frame.
+    disconnect(frames_);
+    if (data.window)
+      frames_ = connect(data.window, &QQuickWindow::afterAnimating, this, [this] {
+        if (blurred_ || wantsBlur()) updateBlur();
+      });
+    updateBlur();
+  } else if (change == ItemVisibleHasChanged) {
+    updateBlur();
+  }
 }
 
 QPainterPath NotchShapeItem::outline() const {
@@ -48,8 +131,8 @@ void NotchShapeItem::paint(QPainter* p) {
     g.setColorAt(1, gradientEnd_);
     p->fillRect(box, g);
   } else if (surface_ == QLatin1String("glass")) {
-    // No background blur here: a faint light tint stands in for the translucent material.
-    p->fillRect(box, QColor(255, 255, 255, 28));
+    // The compositor's blur is the material; without one a faint light tint stands in for it.
+    if (!blurred_) p->fillRect(box, QColor(255, 255, 255, 28));
   } else {
     p->fillRect(box, Qt::black);
   }

@@ -3,11 +3,16 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QList>
+#include <QPointer>
 #include <QQuickPaintedItem>
+#include <QRect>
 
 // Paints the notch: its drop shadow, the surface clipped to the outline (notch or island), and
 // the glow stroke. The outline fills the item less `margin` on the sides and at the bottom, which
-// leaves room for the shadow and the glow. Every property animates.
+// leaves room for the shadow and the glow. Every property animates. The glass surface asks the
+// compositor to blur what lies behind the outline where it can (`blurred`), and is a faint tint
+// otherwise.
 class NotchShapeItem : public QQuickPaintedItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(NotchOutline)
@@ -29,17 +34,36 @@ class NotchShapeItem : public QQuickPaintedItem {
   Q_PROPERTY(double shadowOpacity MEMBER shadowOpacity_ NOTIFY changed)
   Q_PROPERTY(double shadowRadius MEMBER shadowRadius_ NOTIFY changed)
   Q_PROPERTY(double shadowOffset MEMBER shadowOffset_ NOTIFY changed)
+  Q_PROPERTY(bool blurred READ blurred NOTIFY blurredChanged)
  public:
   explicit NotchShapeItem(QQuickItem* parent = nullptr);
+  ~NotchShapeItem() override;
   void paint(QPainter* painter) override;
 
   // The outline in item coordinates.
   QPainterPath outline() const;
+  // The outline in the window's pixels, as rectangles, at the item's place in the scene.
+  static QList<QRect> region(const QPainterPath& outline, QPointF scenePos, double pixelRatio);
+  bool blurred() const { return blurred_; }
 
  Q_SIGNALS:
   void changed();
+  void blurredChanged();
+
+ protected:
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+  void geometryChange(const QRectF& now, const QRectF& before) override;
 
  private:
+  bool wantsBlur() const;
+  void updateBlur();
+  void dropBlur();
+  QPointer<QQuickWindow> blurWindow_;
+  QMetaObject::Connection frames_;
+  QList<QRect> blurSent_;
+  bool blurred_ = false;
+  bool blurChecked_ = false;  // the compositor was asked since the glass last came on
+
   bool island_ = true;
   double islandRadius_ = 15;
   double top_ = 8;

@@ -582,14 +582,15 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
         v.tappable = !build;
         for (qsizetype i = 0; i < c.rows.size(); ++i) {
           const Cards::JobRow& r = c.rows[i];
-          // The job's own mark only when it names an application or a symbol; otherwise (a tool
-          // alone too) the status dot.
+          // The job's own mark when it names an application or a symbol (empty when that
+          // application is not installed); otherwise (a tool alone too) the status dot.
           const Job& job = st.jobs[i];
+          const bool own = job.icon || job.symbol;
           const ItemIcons::IconLook look =
-              job.icon || job.symbol ? ItemIcons::job(job, c.tint, iconLookups()) : ItemIcons::IconLook{};
+              own ? ItemIcons::job(job, c.tint, iconLookups()) : ItemIcons::IconLook{};
           const QVariant icon = iconView(look, settings_.accentColor(), 15);
           v.rows.append(QVariant::fromValue(JobRowView{
-              r.id, r.title, r.detail, r.working, r.symbol, icon, r.url ? r.url->toString() : QString(),
+              r.id, r.title, r.detail, r.working, r.symbol, icon, !own, r.url ? r.url->toString() : QString(),
               r.progress.has_value(), r.progress.value_or(0), r.estimated, r.tooltip}));
         }
         if (!c.limits.isEmpty()) v.limits = limitRows(c.limits, t);
@@ -689,7 +690,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.summary = c.emptyText;
       for (const Cards::ShelfTile& t : c.tiles)
         v.rows.append(QVariant::fromValue(JobRowView{t.url.toString(), t.name, t.tooltip, !t.missing,
-                                                     QString(), QVariant::fromValue(IconView{}),
+                                                     QString(), QVariant::fromValue(IconView{}), false,
                                                      t.url.toString(), false, 0, t.picked, t.tooltip}));
       break;
     }
@@ -739,8 +740,8 @@ void NotchView::checkWidth() {
 }
 
 double NotchView::panelWidth() const {
-  return Panel::width(settings_.size(), system_.topLeftWidth(), IslandHeader::kRightWidth,
-                      island_ ? 0 : notchWidth_);
+  // An island keeps the gap of its small notch size too.
+  return Panel::width(settings_.size(), system_.topLeftWidth(), IslandHeader::kRightWidth, notchWidth_);
 }
 
 QVariantList NotchView::presetMinutes() const {

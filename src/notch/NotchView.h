@@ -2,6 +2,7 @@
 #include "model/Toast.h"
 #include "notch/Chips.h"
 #include "notch/Extras.h"
+#include "notch/GlideSpace.h"
 #include "notch/IslandMotion.h"
 #include "notch/IslandSystem.h"
 #include "notch/IslandTypes.h"
@@ -109,6 +110,8 @@ class NotchView : public QObject {
   Q_PROPERTY(QVariantList presetMinutes READ presetMinutes CONSTANT)
   // The header's temperature and fans, and the fan panel.
   Q_PROPERTY(IslandSystem* system READ system CONSTANT)
+  // Where an agent's icon glides from between its chip and its card.
+  Q_PROPERTY(GlideSpace* glides READ glides CONSTANT)
   // Looks chosen in the settings.
   Q_PROPERTY(QString background READ background NOTIFY changed)
   Q_PROPERTY(QString motion READ motion NOTIFY changed)
@@ -182,6 +185,7 @@ class NotchView : public QObject {
   bool updateDot() const { return quick_.updateDot; }
   QVariantList presetMinutes() const;
   IslandSystem* system() { return &system_; }
+  GlideSpace* glides() { return &glides_; }
   QString background() const;
   QString motion() const;
   QString gradientA() const;
@@ -311,6 +315,7 @@ class NotchView : public QObject {
   std::optional<quint64> eventsRefresh_;        // the calendar card's own refresh, while it shows
   ViewList cardModel_, leftModel_, rightModel_, leftExtrasModel_, rightExtrasModel_;
   IslandSystem system_;
+  GlideSpace glides_;
   double shownWidth_ = 0;  // the panel width last announced
   void checkWidth();
 };

@@ -130,18 +130,36 @@ Item {
                     }
                     Behavior on color { ColorAnimation { duration: 400 } }
                 }
-                Symbol {
+                Item {
                     visible: a.charge.bolt
                     anchors.centerIn: parent
-                    name: "bolt.fill"
-                    color: "white"
-                    size: battery.h * 0.75
+                    width: battery.h * 0.75
+                    height: width
                     scale: a.charge.boltScale
                     opacity: a.charge.boltOpacity
                     Behavior on scale {
                         NumberAnimation { duration: a.showSpring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: a.showSpring.curve }
                     }
                     Behavior on opacity { NumberAnimation { duration: 300 } }
+                    // The bolt's shadow, black at 50 % with a 1 pt spread: the glyph drawn a
+                    // little around itself, beneath the white one.
+                    Repeater {
+                        model: [[-0.7, 0], [0.7, 0], [0, -0.7], [0, 0.7]]
+                        delegate: Symbol {
+                            required property var modelData
+                            x: modelData[0]
+                            y: modelData[1]
+                            name: "bolt.fill"
+                            color: Qt.rgba(0, 0, 0, 0.25)
+                            size: battery.h * 0.75
+                        }
+                    }
+                    Symbol {
+                        objectName: "chargeBolt"
+                        name: "bolt.fill"
+                        color: "white"
+                        size: battery.h * 0.75
+                    }
                 }
             }
             Rectangle {
@@ -195,12 +213,28 @@ Item {
             height: width
             tint: a.toast.tint
         }
+        // The symbol bounces whenever the art's `shown` changes.
         Symbol {
+            id: deviceSymbol
+            objectName: "deviceSymbol"
             visible: !picture.found
             anchors.centerIn: parent
             name: a.toast.artSymbol
             color: a.toast.artConnected ? a.toast.tint : Design.islandGrey
             size: a.size * 0.5
+            SequentialAnimation {
+                id: bounce
+                NumberAnimation { target: deviceSymbol; property: "scale"; to: 1.22; duration: 140; easing.type: Easing.OutQuad }
+                NumberAnimation { target: deviceSymbol; property: "scale"; to: 0.94; duration: 120; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: deviceSymbol; property: "scale"; to: 1; duration: 140; easing.type: Easing.OutQuad }
+            }
+            Connections {
+                target: a
+                function onShownChanged() {
+                    if (a.toast.art === "device")
+                        bounce.restart()
+                }
+            }
         }
     }
 

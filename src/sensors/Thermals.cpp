@@ -2,7 +2,6 @@
 
 #include "l10n/L10n.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +11,7 @@ bool valid(double c) {
   return c >= kMin && c <= kMax;
 }
 QString oneDecimal(double c) {
-  return QLocale().toString(c, 'f', 1);  // the decimal separator of the current language
+  return QString::number(c, 'f', 1);  // a point in every language
 }
 }  // namespace
 

@@ -190,8 +190,8 @@ void SystemStore::checkDisk(std::optional<qint64> freeBytes) {
     t.symbol = QStringLiteral("internaldrive.fill");
     t.tint = Tints::orange();
     t.title = L(QStringLiteral("Ổ đĩa sắp đầy"));
-    // The figure is always written the Vietnamese way (decimal comma), whatever the language.
-    const QString figure = QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(gb, 'f', 1);
+    // The figure is written the way the interface language writes numbers.
+    const QString figure = L10n::locale().toString(gb, 'f', 1);
     t.subtitle = L10n::text(QStringLiteral("Còn %.1f GB trống"), L10n::current())
                      .replace(QStringLiteral("%.1f"), figure);
     t.event = SoundEvent::warning;

@@ -57,8 +57,9 @@ void keepAside(const QVariant& stored) {
     // No file: keep it in the domain under a side key instead.
     Prefs::standard().set(QStringLiteral("items.unreadable"), stored);
   }
-  appLog(QStringLiteral("store"), ok ? QStringLiteral("unreadable watch list kept at ") + path
-                                     : QStringLiteral("unreadable watch list kept under items.unreadable"));
+  appLog(QStringLiteral("store.log"),
+         ok ? QStringLiteral("unreadable watch list kept at ") + path
+            : QStringLiteral("unreadable watch list kept under items.unreadable"));
 }
 }  // namespace
 

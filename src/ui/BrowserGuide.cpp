@@ -50,6 +50,22 @@ QStringList BrowserGuide::stepDetails() const {
           L(QStringLiteral("Bấm Relaunch để mở lại {0}"), browser_.name)};
 }
 
+QVariantMap BrowserGuide::picture() const {
+  if (configFamily(browser_.bid))
+    return {{QStringLiteral("address"), QStringLiteral("about:config")},
+            {QStringLiteral("search"), QStringLiteral("media.hardwaremediakeys.enabled")},
+            {QStringLiteral("setting"), QStringLiteral("media.hardwaremediakeys.enabled")},
+            {QStringLiteral("before"), QStringLiteral("false")},
+            {QStringLiteral("after"), QStringLiteral("true")},
+            {QStringLiteral("restart"), QString()}};
+  return {{QStringLiteral("address"), QStringLiteral("chrome://flags")},
+          {QStringLiteral("search"), QStringLiteral("Hardware Media Key Handling")},
+          {QStringLiteral("setting"), QStringLiteral("Hardware Media Key Handling")},
+          {QStringLiteral("before"), QStringLiteral("Default")},
+          {QStringLiteral("after"), QStringLiteral("Enabled")},
+          {QStringLiteral("restart"), QStringLiteral("Relaunch")}};
+}
+
 void BrowserGuide::setStep(int step) {
   if (step < 0 || step >= kSteps || step == step_) return;
   step_ = step;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 // The browser-control guide: three steps that make a browser publish its media session, and a
@@ -28,6 +29,7 @@ class BrowserGuide : public QObject {
   Q_PROPERTY(QString statusText READ statusText NOTIFY enabledChanged)
   Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY enabledChanged)
   Q_PROPERTY(QString openLabel READ openLabel CONSTANT)
+  Q_PROPERTY(QVariantMap picture READ picture CONSTANT)
 
  public:
   static constexpr double kCheckEvery = 1.5;
@@ -53,6 +55,10 @@ class BrowserGuide : public QObject {
   QString statusText() const;
   QString closeLabel() const;
   QString openLabel() const;
+  // What the picture draws at each step, in the browser's own words (not translated): the
+  // address typed at step 1, the search at step 2, the setting found and its value before and
+  // after step 3; `restart` is the button the browser then offers (none for about:config).
+  QVariantMap picture() const;
 
   // Brings the browser forward (its window, or a start when it does not run).
   Q_INVOKABLE void openBrowser();

@@ -63,44 +63,15 @@ Window {
             }
         }
 
-        // The picture: the browser's address bar with what the current step asks for.
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 120
-            radius: 12
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(0.22, 0.22, 0.22, 1) }
-                GradientStop { position: 1; color: Qt.rgba(0.14, 0.14, 0.14, 1) }
-            }
-            clip: true
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 12
-                height: 28
-                radius: 7
-                color: Qt.rgba(1, 1, 1, 0.08)
-                border.color: Qt.rgba(1, 1, 1, 0.12)
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.left: parent.left
-                    anchors.leftMargin: 10
-                    text: guideWindow.guide && guideWindow.guide.stepDetails.length > 0 ? guideWindow.guide.stepDetails[0] : ""
-                    textFormat: Text.PlainText
-                    color: guideWindow.guide && guideWindow.guide.step === 0 ? Design.text : Design.secondaryText
-                    font.pixelSize: Design.smallFontSize
-                }
-            }
-            Text {
-                anchors.left: parent.left
-                anchors.bottom: parent.bottom
-                anchors.margins: 16
-                text: guideWindow.guide && guideWindow.guide.stepTitles.length > 0 ? guideWindow.guide.stepTitles[guideWindow.guide.step] : ""
-                textFormat: Text.PlainText
-                color: Design.text
-                font.pixelSize: Design.fontSize
-            }
+        // The picture of what the current step asks for.
+        GuidePicture {
+            picture: guideWindow.guide ? guideWindow.guide.picture
+                                       : { address: "", search: "", setting: "", before: "", after: "", restart: "" }
+            step: guideWindow.guide ? guideWindow.guide.step : 0
+            accent: guideWindow.palette.highlight
+            Layout.preferredWidth: 472
+            Layout.preferredHeight: 170
+            Layout.alignment: Qt.AlignHCenter
         }
 
         ColumnLayout {
@@ -124,6 +95,8 @@ Window {
                         implicitHeight: 22
                         radius: 11
                         color: row.current ? palette.highlight : Qt.rgba(0.63, 0.63, 0.66, 0.2)
+                        // The highlight moves from step to step.
+                        Behavior on color { ColorAnimation { duration: 350; easing.type: Easing.InOutQuad } }
                         Text {
                             anchors.centerIn: parent
                             text: row.index + 1
@@ -158,28 +131,46 @@ Window {
             }
         }
 
+        // Waiting, or the success: it springs into green with its check mark.
         Rectangle {
+            id: statusBox
+            readonly property bool done: guideWindow.guide !== null && guideWindow.guide.enabled
+            readonly property var spring: IslandMotion.spring(0.5, 1.0)
             Layout.fillWidth: true
             implicitHeight: status.implicitHeight + 20
             radius: 10
-            color: guideWindow.guide && guideWindow.guide.enabled ? Qt.rgba(0.2, 0.78, 0.35, 0.12) : Qt.rgba(0.63, 0.63, 0.66, 0.08)
+            color: statusBox.done ? Qt.rgba(0.2, 0.78, 0.35, 0.12) : Qt.rgba(0.63, 0.63, 0.66, 0.08)
+            Behavior on color {
+                ColorAnimation { duration: statusBox.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: statusBox.spring.curve }
+            }
             RowLayout {
                 id: status
                 anchors.fill: parent
                 anchors.margins: 10
                 spacing: 8
                 BusyIndicator {
-                    visible: !(guideWindow.guide && guideWindow.guide.enabled)
+                    visible: !statusBox.done
                     running: visible
                     implicitWidth: 16
                     implicitHeight: 16
                 }
+                SymbolIcon {
+                    objectName: "guideCheck"
+                    visible: statusBox.done
+                    name: "checkmark.circle.fill"
+                    color: Design.green
+                    size: 16
+                    scale: statusBox.done ? 1 : 0.3
+                    Behavior on scale {
+                        NumberAnimation { duration: statusBox.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: statusBox.spring.curve }
+                    }
+                }
                 Text {
                     text: guideWindow.guide ? guideWindow.guide.statusText : ""
                     textFormat: Text.PlainText
-                    color: guideWindow.guide && guideWindow.guide.enabled ? Design.text : Design.secondaryText
+                    color: statusBox.done ? Design.text : Design.secondaryText
                     font.pixelSize: Design.fontSize
-                    font.weight: guideWindow.guide && guideWindow.guide.enabled ? Font.Medium : Font.Normal
+                    font.weight: statusBox.done ? Font.Medium : Font.Normal
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                 }
@@ -195,10 +186,29 @@ Window {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: openButton
+                objectName: "guideOpen"
                 visible: !(guideWindow.guide && guideWindow.guide.enabled)
                 text: guideWindow.guide ? guideWindow.guide.openLabel : ""
                 highlighted: true
                 onClicked: if (guideWindow.guide) guideWindow.guide.openBrowser()
+                // The label with the symbol of bringing an application forward.
+                contentItem: Row {
+                    spacing: 6
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrow.up.forward.app"
+                        color: openButton.palette.highlightedText
+                        size: 13
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: openButton.text
+                        textFormat: Text.PlainText
+                        color: openButton.palette.highlightedText
+                        font: openButton.font
+                    }
+                }
             }
         }
     }

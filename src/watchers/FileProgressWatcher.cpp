@@ -92,7 +92,7 @@ QList<Job> FileProgressWatcher::jobs() const {
     const FileTransfer& t = **it;
     if (t.finished || t.cancelled || t.total < kMinBytes) continue;
     const QString name = t.file ? QFileInfo(*t.file).fileName() : QStringLiteral("file");
-    const QString size = QLocale().formattedDataSize(t.total, 1, QLocale::DataSizeSIFormat);
+    const QString size = L10n::locale().formattedDataSize(t.total, 1, QLocale::DataSizeSIFormat);
     QString remaining;
     if (t.remaining) {
       const double s = *t.remaining;

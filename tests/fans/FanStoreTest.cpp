@@ -2,6 +2,7 @@
 #include "fans/FanControl.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
+#include "model/Tints.h"
 #include "model/Toast.h"
 #include "platform/Prefs.h"
 #include "support/FakeClock.h"
@@ -113,6 +114,7 @@ TEST(FanStore, OverheatReturnsFansAndWarnsOnceUntilEverySensorIsBelow85) {
   ASSERT_EQ(r.toasts.size(), 1);
   EXPECT_EQ(r.toasts[0].title, L("Quạt đã về tự động vì máy quá nóng"));
   EXPECT_EQ(r.toasts[0].symbol, "thermometer.high");
+  EXPECT_EQ(r.toasts[0].tint, Tints::red()) << "the red of every other red toast";
   r.store->thermalsRead({{"CPU", 96}});
   EXPECT_EQ(r.toasts.size(), 1);
   r.tickAfter(0);

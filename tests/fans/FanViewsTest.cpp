@@ -339,3 +339,16 @@ TEST(FanPane, SummaryAndSensors) {
   EXPECT_EQ(chip["details"].toString(), QString::fromUtf8("Package id 0: 46.0°\nCore 1: 52.3°"));
   EXPECT_EQ(rows[1].toMap()["name"].toString(), "GPU");
 }
+
+TEST(FanPane, FanRowsTakeTheAccentColourCyanWithoutOne) {
+  TempHome home;
+  FanPaneModel pane;
+  QSignalSpy changed(&pane, &FanPaneModel::changed);
+  AppSettings::shared().setAccent("auto");
+  EXPECT_EQ(pane.accent(), QColor(Qt::cyan));
+  AppSettings::shared().setAccent("pink");
+  ASSERT_TRUE(AppSettings::shared().accentColor());
+  EXPECT_EQ(pane.accent(), *AppSettings::shared().accentColor());
+  EXPECT_FALSE(changed.isEmpty());
+  AppSettings::shared().setAccent("auto");
+}

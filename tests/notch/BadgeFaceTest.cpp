@@ -1,7 +1,13 @@
 // How a badge beside the island is drawn: content, ink, plate, shape.
 #include "notch/BadgeFace.h"
+#include "notch/ShapedArt.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 Badge badge(std::function<void(Badge&)> set) {
@@ -135,4 +141,43 @@ TEST(BadgeFace, TextInsetAndShape) {
   EXPECT_DOUBLE_EQ(rounded.radius, 5.6);
   EXPECT_TRUE(rounded.border);
   EXPECT_DOUBLE_EQ(BadgeFace::of(Badge{}, std::nullopt, 20, false).radius, 10);
+}
+
+// An animation on a round plate is cut to the circle, not its square; a strip plays its frames.
+TEST(ShapedArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
+  QTemporaryDir dir;
+  QImage sheet(40, 20, QImage::Format_ARGB32);
+  sheet.fill(Qt::red);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) sheet.setPixelColor(x, y, Qt::blue);  // the second frame
+  const QString path = dir.filePath("strip.png");
+  ASSERT_TRUE(sheet.save(path));
+
+  ShapedArtItem art;
+  art.setSize({20, 20});
+  art.setProperty("frames", 2);
+  art.setProperty("stripFrames", 2);
+  art.setProperty("frameMs", 10);
+  art.setProperty("artSize", 20.0);  // the frame reaches past the circle's edge
+  art.setProperty("radius", 10.0);
+  art.setSource(QUrl::fromLocalFile(path).toString());
+  const auto draw = [&] {
+    QImage out(20, 20, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    art.paint(&p);
+    return out;
+  };
+  QImage first = draw();
+  EXPECT_EQ(first.pixelColor(10, 10), QColor(Qt::red));
+  EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0) << "the square's corner is outside the circle";
+  EXPECT_EQ(first.pixelColor(1, 1).alpha(), 0);
+
+  art.setPlaying(true);
+  QDeadlineTimer deadline(5000);
+  while (art.frame() != 1 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(art.frame(), 1);
+  EXPECT_EQ(draw().pixelColor(10, 10), QColor(Qt::blue));
+  art.setPlaying(false);
 }

@@ -184,6 +184,9 @@ TEST_F(IslandScreens, CallAndMirrorCards) {
   EXPECT_EQ(findItem(top, "mirrorText")->property("text").toString(), L("Không tìm thấy camera"));
   EXPECT_FALSE(cameras.first()->capturing());
 
+  // Each round button's tooltip is its caption.
+  EXPECT_EQ(findItem(top, "callTip-mute")->property("text").toString(), L("Bật mic"));
+  EXPECT_EQ(findItem(top, "callTip-open")->property("text").toString(), L("Mở"));
   click(panel, centre(findItem(top, "call-mute")));
   click(panel, centre(findItem(top, "call-open")));
   click(panel, centre(findItem(top, "mirrorClose")));

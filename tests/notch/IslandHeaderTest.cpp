@@ -295,10 +295,13 @@ TEST_F(IslandMachineView, PanelWidthFollowsTheMeasuredLeftSide) {
   EXPECT_EQ(view.panelWidth(), 480) << "never narrower than the 120 pt right column allows";
   view.system()->setTopLeftWidth(200);
   EXPECT_EQ(view.panelWidth(), 617);
+  // An island keeps the gap of its notch size (12 wide on a screen without a camera housing).
   view.setIsland(true);
-  EXPECT_EQ(view.panelWidth(), 480) << "as an island there is no camera gap";
+  EXPECT_EQ(view.panelWidth(), 617);
+  view.setNotchWidth(12);
+  EXPECT_EQ(view.panelWidth(), 480);
   view.system()->setTopLeftWidth(260);
-  EXPECT_EQ(view.panelWidth(), 552);
+  EXPECT_EQ(view.panelWidth(), 2 * 260 + 12 + 32);
 }
 
 TEST_F(IslandMachineView, DevicesCardListsTheConnectedDevices) {

@@ -32,6 +32,22 @@ TEST(IslandMotion, ShakeTrack) {
   IslandMotion m;
   EXPECT_EQ(m.shake(), (QVariantList{-12.0, 10.0, -8.0, 6.0, -3.0, 0.0}));
   EXPECT_EQ(m.shakeStep() * m.shake().size(), 420);
+  EXPECT_EQ(m.shakeDuration(), 420);
+}
+
+TEST(IslandMotion, ShakeIsOneSmoothCurveThroughItsOffsets) {
+  const QList<double> offsets{0, -12, 10, -8, 6, -3, 0};
+  for (int k = 0; k < offsets.size(); ++k) EXPECT_NEAR(IslandMoves::shakeAt(70.0 * k), offsets[k], 1e-9) << k;
+  EXPECT_EQ(IslandMoves::shakeAt(-5), 0);
+  EXPECT_EQ(IslandMoves::shakeAt(500), 0);
+  // It keeps moving through the middle keyframes instead of stopping at each one, with no kink.
+  for (int k = 1; k < offsets.size() - 1; ++k) {
+    const double before = IslandMoves::shakeAt(70.0 * k - 0.5) - IslandMoves::shakeAt(70.0 * k - 1);
+    const double after = IslandMoves::shakeAt(70.0 * k + 1) - IslandMoves::shakeAt(70.0 * k + 0.5);
+    const double expected = (offsets[k + 1] - offsets[k - 1]) / 140 * 0.5;
+    EXPECT_NEAR(before, expected, 0.02) << k;
+    EXPECT_NEAR(after, expected, 0.02) << k;
+  }
 }
 
 TEST(IslandMotion, BarsSwingBetweenThreeAndEleven) {

@@ -110,25 +110,30 @@ TEST_F(IslandView, CardsFollowSectionOrderAndAskCardsAnswer) {
                          "open file make.log", "link https://ci.example.org/jobs/7"}));
 }
 
-TEST_F(IslandView, AJobRowShowsItsOwnMarkOnlyForAnAppOrASymbolElseTheDot) {
+TEST_F(IslandView, AJobRowShowsItsOwnMarkForAnAppOrASymbolElseTheDot) {
   Badge wrench;
   wrench.symbol = "wrench.fill";
   AppSettings::shared().setToolIcons({{"cargo", wrench}});
   const WatchItem make = item("make", WatchItem::Kind::dev, true);
-  ItemState s{make, {job("1"), job("2"), job("3")}};
+  ItemState s{make, {job("1"), job("2"), job("3"), job("4")}};
   s.jobs[0].tool = "cargo";  // a tool alone, even one with a badge: the dot
   s.jobs[1].symbol = "hammer.fill";
   s.jobs[1].tool = "cargo";
+  s.jobs[3].icon = "org.example.NotInstalled";  // an application that is not there: an empty icon
   view.edit().items = {make};
   view.edit().states = {s};
   view.setExpanded(true);
   view.refresh();
   QStringList kinds;
+  QList<bool> dots;
   for (const QVariant& c : view.cards())
     if (c.value<CardView>().kind == "item")
-      for (const QVariant& r : c.value<CardView>().rows)
+      for (const QVariant& r : c.value<CardView>().rows) {
         kinds << r.value<JobRowView>().icon.value<IconView>().kind;
-  EXPECT_EQ(kinds, QStringList({"none", "badge", "none"}));
+        dots << r.value<JobRowView>().dot;
+      }
+  EXPECT_EQ(kinds, QStringList({"none", "badge", "none", "none"}));
+  EXPECT_EQ(dots, QList<bool>({true, false, true, false}));
   AppSettings::shared().setToolIcons({});
 }
 

@@ -6,8 +6,10 @@
 #include "app/QmlModule.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace {
@@ -92,10 +94,26 @@ TEST(BrowserGuideTexts, StepsNameTheBrowserFamily) {
   EXPECT_TRUE(brave.stepDetails().first().contains(QStringLiteral("Brave")));
   EXPECT_EQ(brave.stepTitles().size(), 3);
   EXPECT_EQ(brave.openLabel(), QStringLiteral("Mở Brave"));
+  // The picture shows the family's own page: the address, the setting and its values.
+  EXPECT_EQ(firefox.picture().value("address"), "about:config");
+  EXPECT_EQ(firefox.picture().value("after"), "true");
+  EXPECT_EQ(firefox.picture().value("restart"), "");
+  EXPECT_EQ(brave.picture().value("address"), "chrome://flags");
+  EXPECT_EQ(brave.picture().value("search"), "Hardware Media Key Handling");
+  EXPECT_EQ(brave.picture().value("after"), "Enabled");
+  EXPECT_EQ(brave.picture().value("restart"), "Relaunch");
   L10n::testing = false;
 }
 
 namespace {
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = findItem(child, name)) return hit;
+  return nullptr;
+}
+
 QStringList g_messages;
 void collectMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
   if (type != QtDebugMsg && type != QtInfoMsg) g_messages << msg;
@@ -105,6 +123,8 @@ void collectMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 // The window shows a live guide without a warning and closes when the guide asks.
 TEST(BrowserGuideView, ShowsTheGuideAndClosesOnRequest) {
   L10n::testing = true;
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
   FakeMediaSessions sessions;
   BrowserGuide guide({QStringLiteral("firefox"), QStringLiteral("Firefox")}, &sessions, {});
   QQmlEngine engine;
@@ -119,10 +139,28 @@ TEST(BrowserGuideView, ShowsTheGuideAndClosesOnRequest) {
   ASSERT_NE(window, nullptr);
   window->show();
   spinUntil([&] { return window->isExposed(); }, 2000);
-  guide.setStep(1);
-  spinUntil([] { return false; }, 50);
-  if (!qEnvironmentVariableIsEmpty("QM_GUIDE_SHOT"))
-    window->grabWindow().save(qEnvironmentVariable("QM_GUIDE_SHOT"));
+  // Each step's picture, and the success with its check mark, under <build>/artifacts/.
+  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
+  QDir().mkpath(dir);
+  for (int step : {0, 1, 2}) {
+    guide.setStep(step);
+    spinUntil([] { return false; }, 500);
+    window->grabWindow().save(dir + "/guide-step" + QString::number(step) + ".png");
+    EXPECT_EQ(findItem(window->contentItem(), "guideValue")->property("text").toString(),
+              step == 2 ? "true" : "false");
+  }
+  QQuickItem* check = findItem(window->contentItem(), "guideCheck");
+  ASSERT_NE(check, nullptr);
+  EXPECT_FALSE(check->isVisible());
+  EXPECT_TRUE(findItem(window->contentItem(), "guideOpen")->isVisible());
+  sessions.next.sessions = {session("firefox", "Playing", "Tab")};
+  guide.start();
+  scheduler.advance(1.5);
+  spinUntil([&] { return guide.enabled(); }, 2000);
+  spinUntil([] { return false; }, 800);
+  window->grabWindow().save(dir + "/guide-success.png");
+  EXPECT_TRUE(check->isVisible());
+  EXPECT_FALSE(findItem(window->contentItem(), "guideOpen")->isVisible());
   guide.close();
   spinUntil([&] { return !window->isVisible(); }, 2000);
   qInstallMessageHandler(previous);

@@ -1,6 +1,7 @@
 #include "sensors/Thermals.h"
 
 #include <gtest/gtest.h>
+#include <QLocale>
 
 namespace {
 ThermalReading r(const char* name, double c) {
@@ -30,6 +31,16 @@ TEST(Thermals, GroupedPutsDieSensorsOnOneChipLine) {
   EXPECT_EQ(Thermals::grouped({r("CPU die (TC0E)", 47.6)}).first().value, QStringLiteral("48–48°"));
   EXPECT_EQ(Thermals::grouped({r("coretemp Core 0", 42.5), r("coretemp Package id 0", 44.5)}).size(), 1);
   EXPECT_TRUE(Thermals::grouped({}).isEmpty());
+}
+
+TEST(Thermals, GroupedWritesOneDecimalWithAPointInEveryLanguage) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));  // a decimal comma
+  const auto lines = Thermals::grouped({r("PMU tdie0", 46.3), r("GPU", 40.0)});
+  QLocale::setDefault(before);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].details, QStringLiteral("PMU tdie0: 46.3°"));
+  EXPECT_EQ(lines[1].value, QStringLiteral("40.0°"));
 }
 
 TEST(Thermals, DieRuleCoversTheLinuxProcessorLabels) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using Persistence = StoreTest;
 
@@ -97,6 +98,8 @@ TEST_F(Persistence, TheSameUndecodableListIsKeptOnceOverRestarts) {
     clock.advance(5);  // a later start would stamp a new name
   }
   EXPECT_EQ(keptFiles().size(), 1);
+  // Said in the store's own log file, named like every other log.
+  EXPECT_TRUE(QFileInfo(QDir(Paths::logFolder()).filePath("store.log")).isFile());
 
   Prefs::standard().set("items", QByteArray("\x02other garbage"));
   make();

@@ -245,13 +245,13 @@ TEST_F(SystemStoreTest, DiskWarningOnceBelowTenRearmedAboveFifteen) {
   EXPECT_FALSE(store->diskWarned());
 }
 
-TEST_F(SystemStoreTest, DiskSubtitleWritesTheFigureWithADecimalCommaInEveryLanguage) {
+TEST_F(SystemStoreTest, DiskSubtitleWritesTheFigureAsTheInterfaceLanguageDoes) {
   L10n::testing = false;
   struct Case {
     const char* language;
     const char* subtitle;
   };
-  const Case cases[] = {{"vi", "Còn 9,5 GB trống"}, {"en", "9,5 GB free"}};
+  const Case cases[] = {{"vi", "Còn 9,5 GB trống"}, {"en", "9.5 GB free"}};
   for (const Case& c : cases) {
     L10n::setChoice(QString::fromLatin1(c.language));
     store = std::make_unique<SystemStore>(SystemStore::Sources{}, AppSettings::shared(),

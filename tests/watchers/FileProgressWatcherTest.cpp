@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 
 namespace {
 // A progress service the test publishes through.
@@ -142,6 +143,26 @@ TEST_F(FileProgressWatcherTest, LargeUnfinishedTransfersBecomeJobs) {
     EXPECT_FALSE(jobs[0].estimated);
     EXPECT_EQ(jobs[0].tool, "Tải file");
   }
+}
+
+TEST_F(FileProgressWatcherTest, TheSizeIsWrittenAsTheInterfaceLanguageWritesNumbers) {
+  L10n::testing = false;
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // the system's own decimal comma
+  watcher.start();
+  struct Case {
+    const char* language;
+    const char* size;
+  };
+  for (const Case& c : {Case{"en", "7.2 GB"}, Case{"vi", "7,2"}}) {
+    L10n::setChoice(QString::fromLatin1(c.language));
+    publish(1, transfer(FileTransfer::Kind::downloading, 7'200'000'000));
+    ASSERT_EQ(watcher.jobs().size(), 1);
+    EXPECT_TRUE(watcher.jobs()[0].detail.contains(QString::fromUtf8(c.size)))
+        << watcher.jobs()[0].detail.toStdString();
+  }
+  L10n::setChoice({});
+  QLocale::setDefault(before);
 }
 
 TEST_F(FileProgressWatcherTest, AWithdrawnTransferLeavesAtTheNextCall) {

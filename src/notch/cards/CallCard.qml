@@ -105,6 +105,14 @@ Rectangle {
                     anchors.fill: parent
                     onClicked: round.modelData.action === "mute" ? c.view.callMute() : c.view.callOpen()
                 }
+                // The caption is the button's tooltip too.
+                HoverHandler { id: roundHover }
+                IslandTip {
+                    objectName: "callTip-" + round.modelData.action
+                    hovered: roundHover.hovered
+                    alignRight: true
+                    text: round.modelData.caption
+                }
             }
         }
     }

@@ -12,6 +12,20 @@ Rectangle {
     radius: Design.islandCardRadius
     color: Qt.rgba(1, 1, 1, 0.06)
 
+    // Hiding an event lays the card out again on a spring.
+    readonly property var dismissSpring: IslandMotion.spring(0.5, 0.85)
+    property bool springing: false
+    function dismiss(id) {
+        c.springing = true
+        settle.restart()
+        c.view.dismissEvent(id)
+    }
+    Timer { id: settle; interval: c.dismissSpring.duration; onTriggered: c.springing = false }
+    Behavior on implicitHeight {
+        enabled: c.springing
+        NumberAnimation { duration: c.dismissSpring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: c.dismissSpring.curve }
+    }
+
     // The hide button of a row: an xmark of `size` in a square of size + 8.
     component Close: Item {
         id: close
@@ -21,7 +35,7 @@ Rectangle {
         width: size + 8
         height: size + 8
         Symbol { anchors.centerIn: parent; name: "xmark"; color: Design.islandGrey; size: close.size }
-        MouseArea { anchors.fill: parent; onClicked: c.view.dismissEvent(close.eventId) }
+        MouseArea { anchors.fill: parent; onClicked: c.dismiss(close.eventId) }
         HoverHandler { id: closeHover }
         IslandTip { hovered: closeHover.hovered; alignRight: true; text: c.view.tr("Ẩn sự kiện này khỏi notch") }
     }
@@ -32,6 +46,10 @@ Rectangle {
         y: 10
         width: c.width - 20
         spacing: 8
+        move: Transition {
+            enabled: c.springing
+            NumberAnimation { property: "y"; duration: c.dismissSpring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: c.dismissSpring.curve }
+        }
         Repeater {
             model: c.card.rows
             delegate: Column {
@@ -164,8 +182,13 @@ Rectangle {
                             visible: r.modelData.running
                             width: parent.width
                             height: 5
-                            Rectangle { y: 2; width: parent.width; height: 3; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.12) }
-                            Rectangle { y: 2; height: 3; radius: 1.5; width: parent.width * r.modelData.elapsed; color: r.modelData.color }
+                            ProgressLine {
+                                objectName: "eventProgress"
+                                y: 2
+                                width: parent.width
+                                value: r.modelData.elapsed
+                                tint: r.modelData.color
+                            }
                         }
                     }
                     // The join button: shown as written in every language.

@@ -29,6 +29,8 @@ Rectangle {
                     objectName: "itemCardIcon-" + c.card.icon.kind
                     icon: c.card.icon
                     size: 20
+                    glides: c.view.glides
+                    glideKey: c.card.id
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
@@ -72,13 +74,14 @@ Rectangle {
                     height: 16
                     radius: 8
                     color: c.card.tint
-                    Text {
+                    // The digits roll when the number of jobs changes.
+                    RollingText {
                         id: countText
                         anchors.centerIn: parent
-                        text: c.card.count
+                        text: String(c.card.count)
                         color: "black"
-                        font.pixelSize: 11
-                        font.bold: true
+                        pixelSize: 11
+                        weight: Font.Bold
                     }
                 }
             }
@@ -108,7 +111,8 @@ Rectangle {
                             size: 15
                         }
                         StatusDot {
-                            visible: row.modelData.icon.kind === "none"
+                            objectName: "jobDot"
+                            visible: row.modelData.dot
                             anchors.centerIn: parent
                             working: row.modelData.working
                             tint: c.card.tint
@@ -149,23 +153,13 @@ Rectangle {
                         IslandTip { hovered: logHover.hovered; alignRight: true; text: c.view.tr("Mở log") }
                     }
                 }
-                // The progress line: never thinner than a 3-wide dot, also at 0 %.
-                Item {
-                    id: line
+                ProgressLine {
                     visible: row.modelData.hasProgress
                     x: 28
                     width: parent.width - 28
-                    height: 3
-                    property real fraction: Math.max(0, Math.min(1, row.modelData.progress))
-                    Behavior on fraction { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
-                    Rectangle { anchors.fill: parent; radius: 1.5; color: Qt.rgba(1, 1, 1, 0.1) }
-                    Rectangle {
-                        height: parent.height
-                        radius: 1.5
-                        width: Math.max(3, parent.width * line.fraction)
-                        color: c.card.tint
-                        opacity: row.modelData.estimated ? 0.6 : 1
-                    }
+                    value: row.modelData.progress
+                    estimated: row.modelData.estimated
+                    tint: c.card.tint
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
 #include "platform/Scheduler.h"
+#include "settings/AppSettings.h"
 
 #include <QGuiApplication>
 #include <cmath>
@@ -136,6 +137,15 @@ void FanEnableModel::openSystemSettings() {
 
 QObject* FanPaneModel::storeObject() const {
   return store_;
+}
+
+FanPaneModel::FanPaneModel(QObject* parent) : QObject(parent) {
+  connect(&AppSettings::shared(), &AppSettings::accentChanged, this, &FanPaneModel::changed);
+  connect(&AppSettings::shared(), &AppSettings::customAccentChanged, this, &FanPaneModel::changed);
+}
+
+QColor FanPaneModel::accent() const {
+  return AppSettings::shared().accentColor().value_or(QColor(Qt::cyan));
 }
 
 void FanPaneModel::setStoreObject(QObject* store) {

@@ -2,6 +2,7 @@
 #include <QtQml/qqmlregistration.h>
 #include "fans/FanControl.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -91,11 +92,13 @@ class FanPaneModel : public QObject {
   Q_PROPERTY(QVariantList sensorRows READ sensorRows NOTIFY changed)
   Q_PROPERTY(bool noFans READ noFans NOTIFY changed)
   Q_PROPERTY(bool noSensors READ noSensors NOTIFY changed)
+  // The fan rows' tint: the user's accent colour, cyan without one.
+  Q_PROPERTY(QColor accent READ accent NOTIFY changed)
 
  public:
   // A fixed text of the view in the current language.
   Q_INVOKABLE QString t(const QString& source) const;
-  using QObject::QObject;
+  explicit FanPaneModel(QObject* parent = nullptr);
   QObject* storeObject() const;
   void setStoreObject(QObject* store);
   QString temperatureText() const;
@@ -109,6 +112,7 @@ class FanPaneModel : public QObject {
   QVariantList sensorRows() const;
   bool noFans() const;
   bool noSensors() const;
+  QColor accent() const;
 
  Q_SIGNALS:
   void changed();

@@ -85,6 +85,7 @@ ColumnLayout {
                 visible: !pane.noFans
                 store: root.store
                 pane: true
+                accent: pane.accent
                 Layout.fillWidth: true
             }
             Label {
