@@ -251,6 +251,14 @@ QList<AgentAsk> PendingAsks::read() {
   // Asks that are there are read each time (their hooks may end without a word); an empty folder
   // stays empty until a name comes into it.
   if (!changes_->changed() && empty_) return {};
+  // The folder renamed away or removed: made again (and checked) so that new asks have a place,
+  // and watched afresh there on the next read.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) {
+    appLog(QStringLiteral("asks.log"),
+           QStringLiteral("the asks folder %1 went away: made again").arg(folder));
+    ensureDir();
+  }
   ++listings_;
   bool anyFile = false;
   QList<AgentAsk> asks = pendingIn(folder, anyFile, cache_.get());

@@ -107,7 +107,7 @@ QString setupScriptPath(const QString& command) {
   QString name = command;
   static const QRegularExpression unsafe("[^A-Za-z0-9._-]");
   name.replace(unsafe, "_");
-  return Paths::appSupport() + "/" + name + "-setup.command";
+  return Paths::runtimeDir() + "/setup/" + name + "-setup.command";
 }
 
 QByteArray setupScript(const QString& command) {
@@ -147,11 +147,20 @@ void setTerminalLauncher(TerminalLauncher fn) {
 
 std::optional<QString> openInTerminal(const QString& command) {
   const QString script = setupScriptPath(command);
-  Paths::ensureDir(Paths::appSupport(), 0700);
-  writeFileAtomic(script, setupScript(command));
-  QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                    QFileDevice::ExeOther);
+  // The terminal runs whatever stands at this path when it starts: only a folder nobody else can
+  // reach keeps the script from being swapped or pointed elsewhere meanwhile.
+  QString error;
+  if (Paths::ensurePrivateDir(QFileInfo(script).absolutePath(), true) == Paths::PrivateDir::refused) {
+    error = QStringLiteral("its folder is not private");
+  } else if (writeOwnFile(script, setupScript(command), &error, 0755)) {
+    error.clear();
+  } else if (error.isEmpty()) {
+    error = QStringLiteral("it could not be written");
+  }
+  if (!error.isEmpty()) {
+    appLog(QStringLiteral("app.log"), QStringLiteral("setup script %1 not written: %2").arg(script, error));
+    return std::nullopt;
+  }
   std::optional<TerminalLaunch> launch;
   if (hasDisplay()) launch = terminalFor(script);
   if (!launch) return script;

@@ -27,7 +27,8 @@ struct SetupStep {
 };
 std::optional<SetupStep> setupStep(AgentKind kind);
 
-// The setup script for a command: "<app support>/<command>-setup.command".
+// The setup script for a command: "<runtime>/setup/<command>-setup.command", in a folder only this
+// user can reach (a terminal runs it later, by its path).
 QString setupScriptPath(const QString& command);
 QByteArray setupScript(const QString& command);
 
@@ -46,6 +47,7 @@ void setTerminalLauncher(TerminalLauncher fn);
 
 // Writes the setup script and opens it in the user's terminal. Returns nothing when a terminal was
 // started; otherwise the script's path, for the caller to show so the user can run it by hand.
+// Nothing is written, started or shown (and a line is logged) when the folder is not private.
 std::optional<QString> openInTerminal(const QString& command);
 
 // Sends an answer to a Codex thread ("codex queue --thread … --message …") in the background and

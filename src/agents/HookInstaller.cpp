@@ -172,7 +172,8 @@ bool backUp(const QString& path) {
 
 HookEdit writeSettings(const QString& path, const QByteArray& bytes) {
   const QString target = writeTarget(path);
-  if (!Paths::ensureDir(QFileInfo(target).absolutePath(), 0700))
+  // The agent's own folder, which may well be a link into the user's dotfiles.
+  if (!Paths::makeDirs(QFileInfo(target).absolutePath(), 0700))
     return failure(path, "the folder could not be created");
   if (!writeFileAtomic(target, bytes)) return failure(path, "the file could not be written");
   return {true, true, {}};

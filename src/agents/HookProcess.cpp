@@ -249,7 +249,12 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const QString replyPath = replyFile(id);
   // Watched before the ask exists, so that no reply can come unseen; the poll stays as the fallback.
   FileWait replyWritten(dir(), QFileInfo(replyPath).fileName());
-  if (!writeOwnFile(askPath, fitted(ask).encode())) return answerLine(std::nullopt, input, kind);
+  FileIdentity written;
+  if (!writeOwnFile(askPath, fitted(ask).encode(), nullptr, 0600, &written))
+    return answerLine(std::nullopt, input, kind);
+  // The ask file gone or replaced (the folder renamed away, the file removed): no answer can come
+  // through it any more, so the agent asks in its own window at once.
+  auto askGone = [&] { return fileIdentity(askPath) != written; };
 
   AskNoticeSender notice;
   notice.post();
@@ -295,6 +300,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
       reply = thisPoll;
       break;
     }
+    if (askGone()) break;
   }
 
   QFile::remove(askPath);

@@ -361,10 +361,21 @@ Toast AppDelegate::updateToast(const QString& version) {
   return t;
 }
 
-void AppDelegate::installUpdate() {
+void AppDelegate::installUpdate(std::function<void(const QString& kind, const QString& text)> ended) {
+  auto tell = [ended](const QString& kind, const QString& text) {
+    if (ended) ended(kind, text);
+  };
   QPointer<Updater> u(updater_);
-  updater_->checkForUpdate([u](const Updater::CheckResult&) {
-    if (u) u->install();
+  updater_->checkForUpdate([u, tell](const Updater::CheckResult& r) {
+    if (!u) return tell(QStringLiteral("refused"), QStringLiteral("the application is quitting"));
+    if (const auto* e = std::get_if<UpdateError>(&r)) return tell(QStringLiteral("refused"), e->text());
+    if (!std::get<std::optional<UpdateManifest>>(r)) return tell(QStringLiteral("none"), QString());
+    u->install([tell](std::optional<UpdateError> e) {
+      if (e)
+        tell(QStringLiteral("refused"), e->text());
+      else
+        tell(QStringLiteral("installed"), QString());
+    });
   });
 }
 
@@ -635,7 +646,9 @@ int run(int argc, char** argv) {
   options.executable = AgentAsks::executablePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
-  instance.onInstallUpdate = [&delegate] { delegate.installUpdate(); };
+  instance.onInstallUpdate = [&delegate](std::function<void(const SingleInstance::UpdateOutcome&)> answer) {
+    delegate.installUpdate([answer](const QString& kind, const QString& text) { answer({kind, text}); });
+  };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
   delegate.launch();
   delegate.openFiles(files);

@@ -62,8 +62,9 @@ class AppDelegate : public QObject {
   void openFiles(const QStringList& paths);
   void showSettings();
   void showOnboarding();
-  // Another process asked this one to install the offered update (it quits for the swap).
-  void installUpdate();
+  // Another process asked this one to install the offered update (it quits for the swap). `ended`
+  // says how it went: "installed", "none" (nothing newer) or "refused" with the reason.
+  void installUpdate(std::function<void(const QString& kind, const QString& text)> ended = {});
   // Quitting: fans forced by the fan controller go back to automatic, when there is one.
   void quit();
   FanStore* fans() const { return fans_; }

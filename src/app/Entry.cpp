@@ -111,6 +111,14 @@ void say(const QString& line) {
   std::fflush(stdout);
 }
 
+QString updateOutcomeLine(const SingleInstance::UpdateOutcome& outcome) {
+  if (outcome.kind == QLatin1String("installed"))
+    return QStringLiteral("installed by the running application");
+  if (outcome.kind == QLatin1String("none"))
+    return QStringLiteral("none: the running application found nothing newer");
+  return QStringLiteral("refused by the running application: %1").arg(outcome.text);
+}
+
 // `--update-check` and `--update-install`: a fresh updater that is never started.
 int runUpdateCommand(int argc, char** argv, bool install) {
   QCoreApplication app(argc, argv);
@@ -128,10 +136,13 @@ int runUpdateCommand(int argc, char** argv, bool install) {
     }
     say(QStringLiteral("offered %1 (%2)").arg(offered->version).arg(offered->build));
     if (!install) return finish(0);
-    // The running application installs it itself and quits for the swap.
-    if (appIsRunning() && SingleInstance::installUpdate()) {
-      say(QStringLiteral("handed over to the running application"));
-      return finish(0);
+    // The running application installs it itself and quits for the swap; what it made of it is
+    // this command's outcome.
+    if (appIsRunning()) {
+      if (const auto outcome = SingleInstance::installUpdate()) {
+        say(updateOutcomeLine(*outcome));
+        return finish(outcome->kind == QLatin1String("installed") ? 0 : 1);
+      }
     }
     updater.install(*offered, say, [finish](std::optional<UpdateError> e) {
       if (e) say(e->text());

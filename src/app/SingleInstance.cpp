@@ -3,7 +3,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
 
 SingleInstance::Decision SingleInstance::decide(bool busUp, bool nameOwned, bool otherRunning) {
   if (busUp) return nameOwned ? Decision::Run : Decision::HandOver;
@@ -69,19 +74,80 @@ void SingleInstance::OpenFiles(const QStringList& paths) {
       Qt::QueuedConnection);
 }
 
-bool SingleInstance::installUpdate(const QString& service, int timeoutMs) {
+namespace {
+// Receives the running application's answer on the bus.
+class UpdateAnswer : public QObject {
+  Q_OBJECT
+ public:
+  QString token;
+  std::optional<SingleInstance::UpdateOutcome> outcome;
+  QEventLoop loop;
+ public Q_SLOTS:
+  void ended(const QString& forToken, const QString& kind, const QString& text) {
+    if (forToken != token || outcome) return;
+    outcome = SingleInstance::UpdateOutcome{kind, text};
+    loop.quit();
+  }
+};
+}  // namespace
+
+std::optional<SingleInstance::UpdateOutcome> SingleInstance::installUpdate(const QString& service,
+                                                                           int waitMs) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
-  const QDBusMessage m = QDBusMessage::createMethodCall(
+  if (!bus.isConnected()) return std::nullopt;
+  UpdateAnswer answer;
+  answer.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  // Listening before asking, so that no answer can come unheard.
+  if (!bus.connect(service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+                   QString::fromLatin1(kUpdateSignal), &answer, SLOT(ended(QString, QString, QString))))
+    return std::nullopt;
+  QDBusMessage m = QDBusMessage::createMethodCall(
       service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface), QStringLiteral("InstallUpdate"));
-  return bus.call(m, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+  m.setArguments({answer.token});
+  const QDBusMessage reply = bus.call(m, QDBus::Block, 15000);
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    bus.disconnect(service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+                   QString::fromLatin1(kUpdateSignal), &answer, SLOT(ended(QString, QString, QString)));
+    return std::nullopt;
+  }
+  QDBusServiceWatcher gone(service, bus, QDBusServiceWatcher::WatchForUnregistration);
+  QObject::connect(&gone, &QDBusServiceWatcher::serviceUnregistered, &answer.loop, [&answer] {
+    // Its answer, when it sent one, came before it left the bus.
+    QMetaObject::invokeMethod(
+        &answer.loop, [&answer] { answer.loop.quit(); }, Qt::QueuedConnection);
+  });
+  QTimer::singleShot(waitMs, &answer.loop, [&answer] { answer.loop.quit(); });
+  if (!answer.outcome) answer.loop.exec();
+  bus.disconnect(service, QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+                 QString::fromLatin1(kUpdateSignal), &answer, SLOT(ended(QString, QString, QString)));
+  if (answer.outcome) return answer.outcome;
+  return UpdateOutcome{QStringLiteral("refused"),
+                       QStringLiteral("the running application gave no answer about the update")};
 }
 
-void SingleInstance::InstallUpdate() {
+void SingleInstance::answerUpdate(const QString& token, const UpdateOutcome& outcome) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusMessage signal = QDBusMessage::createSignal(
+      QString::fromLatin1(kPath), QString::fromLatin1(kInterface), QString::fromLatin1(kUpdateSignal));
+  signal.setArguments({token, outcome.kind, outcome.text});
+  bus.send(signal);
+  // A round trip to the bus after it: the answer has left this process before an install that
+  // worked quits the application for the swap.
+  if (bus.interface())
+    (void)bus.interface()->isServiceRegistered(service_.isEmpty() ? QString::fromLatin1(kService) : service_);
+}
+
+void SingleInstance::InstallUpdate(const QString& token) {
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        if (onInstallUpdate) onInstallUpdate();
+      [this, token] {
+        if (!onInstallUpdate)
+          return answerUpdate(token, {QStringLiteral("refused"), QStringLiteral("not ready")});
+        onInstallUpdate([self = QPointer<SingleInstance>(this), token](const UpdateOutcome& outcome) {
+          if (self) self->answerUpdate(token, outcome);
+        });
       },
       Qt::QueuedConnection);
 }
+
+#include "SingleInstance.moc"

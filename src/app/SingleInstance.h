@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // One application per session: the first start owns a name on the session bus; a later start hands
 // its request (show the settings window, open the files it was given) to the first and leaves.
@@ -33,17 +34,30 @@ class SingleInstance : public QObject {
   static bool handOver(const QStringList& files, const QString& service = QString::fromLatin1(kService),
                        int timeoutMs = 15000);
 
-  // Asks the running application to install the offered update itself (it quits for the swap).
-  static bool installUpdate(const QString& service = QString::fromLatin1(kService), int timeoutMs = 15000);
+  // What the running application made of a request to install: `installed` (it quits for the swap),
+  // `none` (nothing newer), or `refused` with the reason in `text`.
+  struct UpdateOutcome {
+    QString kind;
+    QString text;
+  };
+  static constexpr const char* kUpdateSignal = "UpdateInstallEnded";
+  // Asks the running application to check for an update and install it itself, and waits for its
+  // answer (a download may take minutes; the wait ends early when the application goes away).
+  // Nothing when it could not be asked at all; a `refused` outcome when it went away unanswered.
+  static std::optional<UpdateOutcome> installUpdate(const QString& service = QString::fromLatin1(kService),
+                                                    int waitMs = 20 * 60 * 1000);
+  // Tells the one that asked (by its token) how the install ended.
+  void answerUpdate(const QString& token, const UpdateOutcome& outcome);
 
   std::function<void()> onShowSettings;
-  std::function<void()> onInstallUpdate;
+  // The request to install, and how to answer it once it has ended.
+  std::function<void(std::function<void(const UpdateOutcome&)> answer)> onInstallUpdate;
   std::function<void(const QStringList&)> onOpenFiles;
 
  public Q_SLOTS:
   Q_SCRIPTABLE void ShowSettings();
   Q_SCRIPTABLE void OpenFiles(const QStringList& paths);
-  Q_SCRIPTABLE void InstallUpdate();
+  Q_SCRIPTABLE void InstallUpdate(const QString& token);
 
  private:
   QString service_;

@@ -19,7 +19,7 @@ QString folder() {
 Imported importImage(const QString& source) {
   if (const auto why = Frames::refusal(source)) return {std::nullopt, *why};
   const QString dir = folder();
-  Paths::ensureDir(dir, 0700);
+  if (!Paths::ensureDir(dir, 0700)) return {std::nullopt, L("Không chép được ảnh vào thư mục biểu tượng.")};
   const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
                        QFileInfo(source).suffix();
   const QString target = QDir(dir).filePath(name);

@@ -1,8 +1,11 @@
 #include "model/CalendarSource.h"
 
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Clock.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <mutex>
@@ -13,6 +16,20 @@ extern "C" {
 
 namespace {
 constexpr int kMaxOccurrencesPerRule = 50000;
+// What one file may cost each read: occurrences inside the window, and steps of its rules' iterators
+// (an every-second rule over the window is tens of thousands of steps per event).
+constexpr int kMaxOccurrencesPerFile = 1000;
+constexpr qint64 kMaxStepsPerFile = 200000;
+// Occurrences held before the running selection is cut back to what could still be shown.
+constexpr int kTrimAt = 4096;
+
+struct Budget {
+  int occurrences = 0;
+  qint64 steps = 0;
+  bool cutOccurrences = false;
+  bool cutSteps = false;
+  bool spent() const { return cutOccurrences || cutSteps; }
+};
 
 struct Occurrence {
   QString uid;
@@ -78,7 +95,8 @@ bool overlaps(const QDateTime& start, const QDateTime& end, const QDateTime& fro
 
 // Expands one event (a master with its rules, or a lone occurrence) within [from, to).
 void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& overridden,
-            const QDateTime& from, const QDateTime& to, QList<Occurrence>& out) {
+            const QDateTime& from, const QDateTime& to, QList<Occurrence>& out, Budget& budget) {
+  if (budget.spent()) return;
   const icaltimetype dtstart = icalcomponent_get_dtstart(ev);
   const QDateTime first = toQt(dtstart);
   if (!first.isValid()) return;
@@ -113,6 +131,11 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
     if (excluded.contains(key) || emitted.contains(key)) return;
     const QDateTime end = allDay ? start.addDays(days) : start.addSecs(seconds);
     if (!overlaps(start, end, from, to)) return;
+    if (budget.occurrences >= kMaxOccurrencesPerFile) {
+      budget.cutOccurrences = true;
+      return;
+    }
+    ++budget.occurrences;
     emitted.insert(key);
     Occurrence o = base;
     o.start = start;
@@ -126,9 +149,18 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
     icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
     if (!it) continue;
     // Skip ahead over the years before the window when the rule allows it (COUNT rules do not).
-    const QDateTime lead = from.addSecs(-seconds).addDays(-days - 2);
+    // A margin for shifts of the local clock; rules firing within the hour need less of it, or their
+    // steps before the window would use up the file's budget.
+    const bool frequent = rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+                          rule.freq == ICAL_HOURLY_RECURRENCE;
+    const QDateTime lead =
+        frequent ? from.addSecs(-seconds - 7200).addDays(-days) : from.addSecs(-seconds).addDays(-days - 2);
     if (rule.count == 0 && first < lead) icalrecur_iterator_set_start(it, fromQt(lead, dtstart));
-    for (int i = 0; i < kMaxOccurrencesPerRule; ++i) {
+    for (int i = 0; i < kMaxOccurrencesPerRule && !budget.spent(); ++i) {
+      if (++budget.steps > kMaxStepsPerFile) {
+        budget.cutSteps = true;
+        break;
+      }
       icaltimetype next = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(next)) break;
       next.zone = dtstart.zone;
@@ -150,10 +182,32 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
   add(first);
 }
 
-void collect(const QByteArray& ics, int calendar, const QDateTime& from, const QDateTime& to,
-             QList<Occurrence>& out) {
+// The events of one file that a window from now on can still show: recurring ones, and single ones
+// that have not ended yet. Overrides are named by the uid of the event they replace an occurrence
+// of. The components are copies; the parsed file is let go.
+struct Digest {
+  icalcomponent* holder = nullptr;
+  QList<icalcomponent*> events;
+  QHash<QString, QSet<qint64>> overridden;
+  bool logged = false;
+
+  Digest() = default;
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  ~Digest() {
+    if (holder) icalcomponent_free(holder);
+  }
+};
+
+bool recurs(icalcomponent* ev) {
+  return icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY) ||
+         icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
+}
+
+std::shared_ptr<Digest> digest(const QByteArray& ics, const QDateTime& from) {
+  auto d = std::make_shared<Digest>();
   icalcomponent* root = icalparser_parse_string(ics.constData());
-  if (!root) return;
+  if (!root) return d;
   QList<icalcomponent*> events;
   auto gather = [&events](icalcomponent* cal) {
     for (icalcomponent* ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
@@ -169,20 +223,79 @@ void collect(const QByteArray& ics, int calendar, const QDateTime& from, const Q
       gather(cal);
   }
   // Moved or edited single occurrences replace the occurrence their RECURRENCE-ID names.
-  QHash<QString, QSet<qint64>> overridden;
   for (icalcomponent* ev : events) {
     if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) continue;
     const QDateTime rid = toQt(icalcomponent_get_recurrenceid(ev));
     if (rid.isValid())
-      overridden[text(icalcomponent_get_uid(ev)).value_or(QString())].insert(rid.toMSecsSinceEpoch());
+      d->overridden[text(icalcomponent_get_uid(ev)).value_or(QString())].insert(rid.toMSecsSinceEpoch());
+  }
+  d->holder = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+  // The copies find their time zones by name in the calendar that holds them.
+  auto zones = [&d](icalcomponent* cal) {
+    for (icalcomponent* tz = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); tz;
+         tz = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT))
+      icalcomponent_add_component(d->holder, icalcomponent_new_clone(tz));
+  };
+  if (icalcomponent_isa(root) != ICAL_VEVENT_COMPONENT) {
+    zones(root);
+    for (icalcomponent* cal = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); cal;
+         cal = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+      zones(cal);
   }
   for (icalcomponent* ev : events) {
     const bool single = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-    const QString uid = text(icalcomponent_get_uid(ev)).value_or(QString());
-    // An override stands alone: its own start, no rules of its own.
-    expand(ev, single, calendar, single ? QSet<qint64>() : overridden.value(uid), from, to, out);
+    if (single || !recurs(ev)) {
+      // A lone event over before the window starts stays over (the clock only moves on).
+      const icaltimetype start = icalcomponent_get_dtstart(ev);
+      const QDateTime end = toQt(icalcomponent_get_dtend(ev));
+      const QDateTime begin = toQt(start);
+      const QDateTime last = end.isValid() && end > begin ? end : begin.addDays(start.is_date ? 1 : 0);
+      if (begin.isValid() && last < from) continue;
+    }
+    icalcomponent* copy = icalcomponent_new_clone(ev);
+    icalcomponent_add_component(d->holder, copy);
+    d->events.append(copy);
   }
   icalcomponent_free(root);
+  return d;
+}
+
+void expandDigest(const Digest& d, int calendar, const QDateTime& from, const QDateTime& to,
+                  QList<Occurrence>& out, Budget& budget) {
+  for (icalcomponent* ev : d.events) {
+    const bool single = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+    const QString uid = text(icalcomponent_get_uid(ev)).value_or(QString());
+    // An override stands alone: its own start, no rules of its own.
+    expand(ev, single, calendar, single ? QSet<qint64>() : d.overridden.value(uid), from, to, out, budget);
+    if (budget.spent()) break;
+  }
+}
+
+void logCut(const QString& calendar, int file, const Budget& budget) {
+  const QString what =
+      budget.cutSteps
+          ? QStringLiteral("its rules took more than %1 steps").arg(kMaxStepsPerFile)
+          : QStringLiteral("it has more than %1 occurrences in the window").arg(kMaxOccurrencesPerFile);
+  appLog(QStringLiteral("calendar.log"),
+         QStringLiteral("calendar \"%1\", file %2: %3; the rest of the file was skipped")
+             .arg(calendar, QString::number(file + 1), what));
+}
+
+// Keeps of `all` only what the selection could still show: today's all-day events, then the
+// earliest by start.
+bool shown(const Occurrence& o, const QDateTime& now, const QDateTime& today, const QDateTime& tomorrow) {
+  return o.allDay ? (o.start < tomorrow && o.end > today) : o.end > now;
+}
+
+void selectShown(QList<Occurrence>& all, const QDateTime& now, int keep) {
+  const QDateTime today = QDateTime(now.toLocalTime().date(), QTime(0, 0));
+  const QDateTime tomorrow = today.addSecs(86400);
+  all.removeIf([&](const Occurrence& o) { return !shown(o, now, today, tomorrow); });
+  std::stable_sort(all.begin(), all.end(), [](const Occurrence& a, const Occurrence& b) {
+    if (a.allDay != b.allDay) return a.allDay;
+    return a.start < b.start;
+  });
+  if (all.size() > keep) all.resize(keep);
 }
 }  // namespace
 
@@ -202,17 +315,18 @@ QList<CalEvent> CalendarSource::events(double hours) const {
 
 QList<CalEvent> CalendarSource::events(double hours, const QDateTime& now) const {
   if (!files_) return {};
-  return eventsIn(files_->load(), hours, now);
+  return eventsIn(files_->load(), hours, now, cache_.get());
 }
 
 bool CalendarSource::fetch(double hours, std::function<void(QList<CalEvent>)> done) {
   const QDateTime now = Clock::instance().now();
   std::shared_ptr<CalendarFiles> files = files_;
+  std::shared_ptr<CalendarCache> cache = cache_;
   return reader_.start(
       this,
-      [files, hours, now]() -> Fetched {
+      [files, cache, hours, now]() -> Fetched {
         if (!files) return {};
-        return {eventsIn(files->load(), hours, now), files->watchPaths()};
+        return {eventsIn(files->load(), hours, now, cache.get()), files->watchPaths()};
       },
       [this, done = std::move(done)](Fetched f) {
         watch(f.watch);
@@ -229,27 +343,54 @@ void CalendarSource::watch(const QStringList& paths) {
     if (!current.contains(p)) watcher_.addPath(p);
 }
 
+struct CalendarCache::Entry {
+  std::shared_ptr<Digest> digest;
+  bool seen = false;
+};
+
+CalendarCache::CalendarCache() = default;
+CalendarCache::~CalendarCache() = default;
+
 QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, double hours,
-                                         const QDateTime& now) {
+                                         const QDateTime& now, CalendarCache* cache) {
   quietLibical();
   const QDateTime from = now.addSecs(-21600);
   const QDateTime to = now.addMSecs(qint64(hours * 3600.0 * 1000.0));
   QList<Occurrence> all;
-  for (int c = 0; c < calendars.size(); ++c)
-    for (const QByteArray& ics : calendars[c].texts) collect(ics, c, from, to, all);
-
-  const QDateTime today = QDateTime(now.toLocalTime().date(), QTime(0, 0));
-  const QDateTime tomorrow = today.addSecs(86400);
-  QList<Occurrence> kept;
-  for (const Occurrence& o : all) {
-    const bool keep = o.allDay ? (o.start < tomorrow && o.end > today) : o.end > now;
-    if (keep) kept.append(o);
+  std::unique_lock<std::mutex> lock;
+  if (cache) {
+    lock = std::unique_lock<std::mutex>(cache->mutex_);
+    for (auto& e : cache->entries_) e.seen = false;
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const Occurrence& a, const Occurrence& b) {
-    if (a.allDay != b.allDay) return a.allDay;
-    return a.start < b.start;
-  });
-  if (kept.size() > kMaxEvents) kept.resize(kMaxEvents);
+  for (int c = 0; c < calendars.size(); ++c) {
+    for (int f = 0; f < calendars[c].texts.size(); ++f) {
+      const QByteArray& ics = calendars[c].texts[f];
+      std::shared_ptr<Digest> d;
+      if (cache) {
+        // A file is parsed again only when its bytes changed.
+        const QByteArray key = QCryptographicHash::hash(ics, QCryptographicHash::Sha1);
+        auto it = cache->entries_.find(key);
+        if (it == cache->entries_.end()) {
+          it = cache->entries_.insert(key, CalendarCache::Entry{digest(ics, from), false});
+          ++cache->parses_;
+        }
+        it->seen = true;
+        d = it->digest;
+      } else {
+        d = digest(ics, from);
+      }
+      Budget budget;
+      expandDigest(*d, c, from, to, all, budget);
+      if (budget.spent() && !d->logged) {
+        logCut(calendars[c].title, f, budget);
+        d->logged = cache != nullptr;
+      }
+      if (all.size() > kTrimAt) selectShown(all, now, kMaxEvents);
+    }
+  }
+  if (cache) cache->entries_.removeIf([](const auto& e) { return !e.value().seen; });
+  selectShown(all, now, kMaxEvents);
+  const QList<Occurrence>& kept = all;
 
   QList<CalEvent> out;
   for (const Occurrence& o : kept) {

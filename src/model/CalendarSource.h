@@ -5,10 +5,32 @@
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+// What was made of each calendar file at the last read, by its bytes: a file that did not change is
+// not parsed again, and what it holds that can never show again (single events long over) is let go.
+// Files no longer read are forgotten. Safe from any thread.
+class CalendarCache {
+ public:
+  CalendarCache();
+  ~CalendarCache();
+  CalendarCache(const CalendarCache&) = delete;
+  CalendarCache& operator=(const CalendarCache&) = delete;
+  // How many files were parsed so far.
+  int parses() const { return parses_; }
+
+ private:
+  friend class CalendarSource;
+  struct Entry;
+  std::mutex mutex_;
+  QHash<QByteArray, Entry> entries_;
+  int parses_ = 0;
+};
 
 // Reads the upcoming events from the user's calendars.
 class CalendarSource : public QObject {
@@ -32,8 +54,11 @@ class CalendarSource : public QObject {
   bool fetch(double hours, std::function<void(QList<CalEvent>)> done);
   bool busy() const { return reader_.busy(); }
 
-  // The selection over calendars already read; safe from any thread.
-  static QList<CalEvent> eventsIn(const QList<CalendarData>& calendars, double hours, const QDateTime& now);
+  // The selection over calendars already read; safe from any thread. Recurrences are expanded only
+  // inside the window (six hours back to `hours` ahead); one file yields at most a bounded number of
+  // occurrences and rule steps, and a file cut short is logged ("calendar.log") once per version.
+  static QList<CalEvent> eventsIn(const QList<CalendarData>& calendars, double hours, const QDateTime& now,
+                                  CalendarCache* cache = nullptr);
 
  Q_SIGNALS:
   // A calendar folder changed on disk.
@@ -47,6 +72,7 @@ class CalendarSource : public QObject {
   void watch(const QStringList& paths);
 
   std::shared_ptr<CalendarFiles> files_;
+  std::shared_ptr<CalendarCache> cache_ = std::make_shared<CalendarCache>();
   BackgroundReader<Fetched> reader_;
   QFileSystemWatcher watcher_;
 };

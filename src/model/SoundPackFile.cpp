@@ -1,6 +1,7 @@
 #include "model/SoundPackFile.h"
 
 #include "model/SoundEvent.h"
+#include "platform/AppLog.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 // The last component of a path as the platform's path helpers give it ("a/b/" → "b", "/" → "/").
@@ -104,44 +106,75 @@ QMap<QString, QString> SoundPackFile::resolved(const QStringList& system) const 
       out.insert(it.key(), value);
       continue;
     }
-    if (!value.startsWith(QStringLiteral("file:"))) continue;
+    auto skip = [&](const QString& why) {
+      appLog(QStringLiteral("app.log"), QStringLiteral("sound for %1 not taken: %2").arg(it.key(), why));
+    };
+    if (!value.startsWith(QStringLiteral("file:"))) {
+      skip(QStringLiteral("neither a system sound nor a file of the pack"));
+      continue;
+    }
     const QString name = value.mid(5);
     auto file = files.find(name);
-    if (file == files.end()) continue;
+    if (file == files.end()) {
+      skip(QStringLiteral("the pack holds no such file"));
+      continue;
+    }
     auto decoded = QByteArray::fromBase64Encoding(
         file.value().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) continue;
+    if (!decoded) {
+      skip(QStringLiteral("the file is not base64"));
+      continue;
+    }
     if (auto path = store(*decoded, name)) out.insert(it.key(), *path);
   }
   return out;
 }
 
 std::optional<QString> SoundPackFile::store(const QByteArray& bytes, const QString& name) {
+  auto refuse = [&](const QString& why) -> std::optional<QString> {
+    // The name is quoted as JSON would, so that control characters in it show as escapes.
+    appLog(QStringLiteral("app.log"),
+           QStringLiteral("sound %1 not stored: %2")
+               .arg(QString::fromUtf8(jsonScalar(QJsonValue(name.left(200)))), why));
+    return std::nullopt;
+  };
+  // A NUL would end the name early on disk ("evil\0.wav" would write "evil"); other control
+  // characters make names no one can read back.
+  const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+  });
+  if (control) return refuse(QStringLiteral("the name holds control characters"));
   QString clean = lastPathComponent(name);
   clean.replace(u'/', u'_');
   const QString ext = pathExtension(clean).toLower();
-  if (!audioTypes().contains(ext) || clean.startsWith(u'.')) return std::nullopt;
-  if (bytes.size() > kMaxAudioBytes) return std::nullopt;
+  if (!audioTypes().contains(ext) || clean.startsWith(u'.'))
+    return refuse(QStringLiteral("not an audio file name"));
+  if (bytes.size() > kMaxAudioBytes)
+    return refuse(QStringLiteral("larger than %1 bytes").arg(kMaxAudioBytes));
 
   const QString dir = folder();
+  if (!Paths::trustedDir(dir)) return refuse(QStringLiteral("the sounds folder is not the user's own"));
   const QString stem = clean.left(clean.size() - pathExtension(clean).size() - 1);
   QString candidate = dir + u'/' + clean;
   for (int n = 2; n < 100000; ++n) {
     const QFileInfo info(candidate);
     if (!info.exists() && !info.isSymLink()) {
       // Report a path only once the bytes are really there.
-      if (!writeFileAtomic(candidate, bytes)) return std::nullopt;
+      QString error;
+      if (!writeOwnFile(candidate, bytes, &error)) return refuse(error);
       return candidate;
     }
-    if (!info.isFile()) return std::nullopt;  // a folder or device in the way: nothing can be stored
+    // A folder or device in the way: nothing can be stored.
+    if (!info.isFile()) return refuse(QStringLiteral("something else stands at %1").arg(candidate));
     if (info.size() == bytes.size()) {
-      auto existing = readRegularFile(candidate, kMaxAudioBytes);
-      if (!existing) return std::nullopt;  // present but unreadable: neither reuse nor overwrite it
+      auto existing = readOwnFile(candidate, kMaxAudioBytes);
+      // Present but unreadable: neither reuse nor overwrite it.
+      if (!existing) return refuse(QStringLiteral("%1 cannot be read").arg(candidate));
       if (*existing == bytes) return candidate;
     }
     candidate = dir + u'/' + stem + u' ' + QString::number(n) + u'.' + ext;
   }
-  return std::nullopt;
+  return refuse(QStringLiteral("no free name"));
 }
 
 QString SoundPackFile::folder() {

@@ -11,7 +11,8 @@ FileWait::FileWait(const QString& folder, const QString& name) : name_(QFile::en
   fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd_ < 0) return;
   // Created covers a file written unnamed and then linked into place (how QSaveFile writes here).
-  constexpr uint32_t kEvents = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO;
+  // The folder moved or removed wakes the waiter too: what it waits for can no longer come there.
+  constexpr uint32_t kEvents = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF;
   if (::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kEvents) < 0) stopWatching();
 }
 
@@ -51,7 +52,11 @@ bool FileWait::wait(int ms) {
       // Events were lost: the file may be among them.
       if (e->mask & IN_Q_OVERFLOW) written = true;
       // The folder itself went away: nothing more will come.
-      if (e->mask & IN_IGNORED) stopWatching();
+      if (e->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) written = true;
+      if (e->mask & IN_IGNORED) {
+        stopWatching();
+        written = true;
+      }
       if (e->len > 0 && (e->mask & (IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO)) && name_ == e->name)
         written = true;
     }

@@ -13,7 +13,8 @@ class FileWait {
   FileWait(const FileWait&) = delete;
   FileWait& operator=(const FileWait&) = delete;
 
-  // Returns after `ms`, or earlier, true, once the file was written since the last call.
+  // Returns after `ms`, or earlier, true, once the file was written since the last call, or the folder
+  // was moved or removed (the caller looks at what is left).
   bool wait(int ms);
   bool watching() const { return fd_ >= 0; }
 

@@ -65,7 +65,14 @@ std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes) {
   return readRegular(path, maxBytes, true);
 }
 
-bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error) {
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error, int mode,
+                  FileIdentity* written) {
   const QFileInfo target(path);
   QByteArray temp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                       QStringLiteral(".XXXXXX"));
@@ -77,6 +84,12 @@ bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error) 
   if (fd < 0) return fail(errno);
   bool ok = writeAll(fd, bytes);
   int code = errno;
+  if (ok && mode != 0600 && ::fchmod(fd, mode_t(mode)) != 0) {
+    ok = false;
+    code = errno;
+  }
+  struct stat st {};
+  if (ok && written && ::fstat(fd, &st) == 0) *written = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
   if (ok && ::fsync(fd) != 0) {  // a full disk may refuse only here
     ok = false;
     code = errno;

@@ -14,8 +14,17 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes);
 // owned by this user, never through a link, of at most maxBytes.
 std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes);
 // Writes a new temporary file of this user's in the target's folder and renames it over the target:
-// a link at the target is replaced, never followed. On failure, `error` (when given) says why.
-bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// a link at the target is replaced, never followed. The file gets `mode` before it takes the target's
+// name. On failure, `error` (when given) says why. `written` (when given) gets the new file's identity,
+// so that a caller can tell later whether the file at the path is still the one it wrote.
+struct FileIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString& path);  // of the path itself, never a link's target
+bool writeOwnFile(const QString& path, const QByteArray& bytes, QString* error = nullptr, int mode = 0600,
+                  FileIdentity* written = nullptr);
 
 // Appends in one write(2) on an O_APPEND descriptor, so lines from several threads never interleave.
 bool appendToFile(const QString& path, const QByteArray& bytes);

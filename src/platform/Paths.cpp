@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
 
 namespace {
@@ -39,9 +42,38 @@ QString stateHome() {
 QString runtimeDir() {
   QString v = env("XDG_RUNTIME_DIR");
   if (!v.isEmpty() && QDir::isAbsolutePath(v)) return QDir::cleanPath(v);
-  const QString shared = QDir::tempPath() + "/quillmaren-" + QString::number(getuid());
-  if (ensurePrivateDir(shared, false) == PrivateDir::ok) return shared;
+  // Chosen once: a squatted temp folder that goes away later must not move the lock under the hooks
+  // of an application that already runs elsewhere. Keyed by what the choice reads, so that a test
+  // pointing HOME or TMPDIR elsewhere gets a fresh choice.
+  const QString shared = sharedRuntimeDir();
+  const QString fallback = stateRuntimeDir();
+  const QString key = shared + u'\n' + fallback;
+  static QMutex mutex;
+  static QHash<QString, QString> chosen;
+  QMutexLocker lock(&mutex);
+  auto it = chosen.constFind(key);
+  if (it != chosen.constEnd()) return *it;
+  const QString dir = ensurePrivateDir(shared, false) == PrivateDir::ok ? shared : fallback;
+  chosen.insert(key, dir);
+  return dir;
+}
+QString sharedRuntimeDir() {
+  return QDir::cleanPath(QDir::tempPath()) + "/quillmaren-" + QString::number(getuid());
+}
+QString stateRuntimeDir() {
   return stateHome() + "/Quillmaren/run";
+}
+QStringList lockFileCandidates() {
+  const QString v = env("XDG_RUNTIME_DIR");
+  if (!v.isEmpty() && QDir::isAbsolutePath(v)) return {lockFile()};
+  QStringList out{runtimeDir() + "/quillmaren.lock"};
+  for (const QString& dir : {sharedRuntimeDir(), stateRuntimeDir()}) {
+    const QString lock = dir + "/quillmaren.lock";
+    // The shared name counts only while it is this user's private folder: a squatter's lock there
+    // says nothing about the application.
+    if (!out.contains(lock) && (dir != sharedRuntimeDir() || isPrivateDir(dir))) out.append(lock);
+  }
+  return out;
 }
 QString prefsFolder() {
   return configHome() + "/quillmaren";
@@ -82,16 +114,66 @@ QString lockFile() {
 }
 
 bool ensureDir(const QString& path, int mode) {
-  QFileInfo fi(path);
-  if (fi.isDir()) return true;
-  if (fi.exists()) return false;
-  QString parent = fi.absolutePath();
-  if (parent != path && !QFileInfo(parent).isDir()) {
-    if (!ensureDir(parent, 0700)) return false;
+  return makeDirs(path, mode) && trustedDir(path);
+}
+
+bool makeDirs(const QString& path, int mode) {
+  // Missing folders are made from the top down, each one ours and private from the start.
+  QStringList missing;
+  QString at = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  for (QString p = at; !p.isEmpty() && p != QStringLiteral("/"); p = QFileInfo(p).absolutePath()) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(p).constData(), &st) == 0) break;
+    if (errno != ENOENT) return false;
+    missing.prepend(p);
   }
-  QByteArray p = QFile::encodeName(path);
-  if (::mkdir(p.constData(), mode_t(mode)) != 0 && !QFileInfo(path).isDir()) return false;
-  return QFileInfo(path).isDir();
+  for (const QString& p : std::as_const(missing)) {
+    const mode_t m = p == at ? mode_t(mode) : mode_t(0700);
+    if (::mkdir(QFile::encodeName(p).constData(), m) != 0 && errno != EEXIST) return false;
+  }
+  return QFileInfo(at).isDir();
+}
+
+namespace {
+// Every real folder from `from` up to the home folder, or to the first system folder, is the user's
+// and closed to other writers, or someone else could rename it away and put their own in its place.
+// `leaf` is the folder being judged (a sticky shared folder above it is fine: others may add names
+// there but not move ours).
+bool chainTrusted(const QString& from, const QString& leaf) {
+  const uid_t me = ::geteuid();
+  const QString homeReal = QFileInfo(home()).canonicalFilePath();
+  const bool underHome = !homeReal.isEmpty() && leaf.startsWith(homeReal + u'/');
+  struct stat st {};
+  for (QString p = from; p != QStringLiteral("/") && p != homeReal; p = QFileInfo(p).absolutePath()) {
+    const QByteArray b = QFile::encodeName(p);
+    if (::lstat(b.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const bool openToOthers = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (openToOthers && (st.st_mode & S_ISVTX) != 0 && p != leaf) return true;
+    // The first system folder: what lies above it is the system's.
+    if (st.st_uid != me) return st.st_uid == 0 && !openToOthers;
+    // The user's own folder, opened to others by a loose umask, is closed again; elsewhere it is
+    // refused rather than changed.
+    if (openToOthers && (!underHome || ::chmod(b.constData(), st.st_mode & 07755) != 0)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool trustedDir(const QString& path) {
+  struct stat st {};
+  // The folder itself is never a link: a link here could be swapped to point anywhere. Links above
+  // it (a home on another disk) are resolved and the real folders judged.
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return false;
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return !real.isEmpty() && chainTrusted(real, real);
+}
+
+bool isPrivateDir(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 PrivateDir ensurePrivateDir(const QString& path, bool tighten) {
@@ -104,7 +186,9 @@ PrivateDir ensurePrivateDir(const QString& path, bool tighten) {
   if (fd < 0) return PrivateDir::refused;  // missing, a link, or not a folder
   struct stat st {};
   PrivateDir result = PrivateDir::refused;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+  const QString real = QFileInfo(path).canonicalFilePath();
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && !real.isEmpty() &&
+      chainTrusted(QFileInfo(real).absolutePath(), real)) {
     if ((st.st_mode & 077) == 0)
       result = PrivateDir::ok;
     else if (tighten && ::fchmod(fd, 0700) == 0)

@@ -165,7 +165,7 @@ QByteArray Prefs::encodeDocument(const QVariantMap& values) {
 
 bool Prefs::writeLocked() {
   if (!Paths::ensureDir(Paths::prefsFolder(), 0700)) return lastWriteOk_ = false;
-  lastWriteOk_ = writeFileAtomic(Paths::prefsFile(name_), encodeDocument(values_));
+  lastWriteOk_ = writeOwnFile(Paths::prefsFile(name_), encodeDocument(values_));
   // The file on disk keeps what it held; say that this change did not reach it (a full disk).
   if (!lastWriteOk_) appLog("app.log", QStringLiteral("preferences %1 could not be written").arg(name_));
   return lastWriteOk_;

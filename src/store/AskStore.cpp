@@ -21,7 +21,6 @@
 namespace {
 const QString kCodexPrefix = QStringLiteral("codex|");
 const QColor kOrange(QStringLiteral("#FF9500"));
-const QColor kRed(QStringLiteral("#FF3B30"));
 
 QString agentName(const std::optional<AgentKind>& agent) {
   return AgentKinds::displayName(agent.value_or(AgentKind::claude));
@@ -153,13 +152,7 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     // The hook still waits: the ask stays, to be answered again once there is room.
     appLog(QStringLiteral("asks.log"),
            QStringLiteral("could not write the answer to ask %1: %2").arg(ask.id, error));
-    Toast t;
-    t.id = QUuid::createUuid();
-    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    t.tint = kRed;
-    t.title = L(QStringLiteral("Không ghi được câu trả lời"));
-    t.subtitle = error;
-    toasts_.announce(t, false);
+    toasts_.showAskError(ask, L(QStringLiteral("Không ghi được câu trả lời")), error);
     return;
   }
   forget(ask.id);

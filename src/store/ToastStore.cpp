@@ -68,6 +68,29 @@ void ToastStore::hold(const QUuid& id, double lastHovered) {
   Scheduler::instance().after(kHoverPoll, this, [this, id, lastHovered] { hold(id, lastHovered); });
 }
 
+void ToastStore::showAskError(const AgentAsk& ask, const QString& title, const QString& subtitle) {
+  auto mark = [&](Toast& t) {
+    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    t.tint = QColor(QStringLiteral("#FF3B30"));
+    t.title = title;
+    t.subtitle = subtitle;
+  };
+  if (toast_ && toast_->ask && toast_->ask->id == ask.id) {
+    mark(*toast_);
+    Q_EMIT toastChanged();
+    return;
+  }
+  Toast t;
+  t.ask = ask;
+  t.sticky = true;
+  mark(t);
+  queue_.removeIf([&](const Toast& q) { return q.ask && q.ask->id == ask.id; });
+  // The toast on show now waits its turn again, right after this one.
+  if (toast_) queue_.prepend(*toast_);
+  queue_.prepend(t);
+  showNext();
+}
+
 void ToastStore::dropAskToasts(const QSet<QString>& askIds) {
   queue_.removeIf([&](const Toast& t) { return t.ask && askIds.contains(t.ask->id); });
   if (toast_ && toast_->ask && askIds.contains(toast_->ask->id)) showNext();

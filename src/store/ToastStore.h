@@ -33,6 +33,10 @@ class ToastStore final : public QObject {
   void showNext();
   // Toasts of asks that are gone: dropped from the queue, and the shown one replaced.
   void dropAskToasts(const QSet<QString>& askIds);
+  // Something went wrong with the ask's answer: said on the ask's own toast at once (the one shown
+  // is changed in place; otherwise the ask's toast, carrying the error, comes before anything
+  // waiting). It goes with the ask, so no error outlives a later success.
+  void showAskError(const AgentAsk& ask, const QString& title, const QString& subtitle);
 
   const std::optional<Toast>& toast() const { return toast_; }
   const QList<Toast>& queue() const { return queue_; }

@@ -46,13 +46,13 @@ void keepAside(const QVariant& stored) {
     bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
   if (keptBefore(bytes) || Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return;
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  Paths::ensureDir(Paths::prefsFolder());
+  const bool folderOk = Paths::ensureDir(Paths::prefsFolder());
   QString path =
       Paths::prefsFolder() + QStringLiteral("/items.unreadable-") + stamp + QStringLiteral(".json");
   for (int n = 2; QFileInfo::exists(path); ++n)
     path = Paths::prefsFolder() + QStringLiteral("/items.unreadable-") + stamp + QLatin1Char('-') +
            QString::number(n) + QStringLiteral(".json");
-  const bool ok = writeFileAtomic(path, bytes);
+  const bool ok = folderOk && writeOwnFile(path, bytes);
   if (!ok) {
     // No file: keep it in the domain under a side key instead.
     Prefs::standard().set(QStringLiteral("items.unreadable"), stored);
@@ -72,8 +72,24 @@ void WatchStore::load() {
   std::optional<QList<WatchItem>> loaded;
   const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
-    if (auto data = prefs.data(key(kItems)))
+    const std::optional<QByteArray> data = prefs.data(key(kItems));
+    // A list far beyond what anyone keeps is not decoded at all (it would hold up the first frame
+    // for seconds): it is kept aside like an unreadable one.
+    if (data && data->size() > kMaxItemsBytes) {
+      appLog(QStringLiteral("store"),
+             QStringLiteral("watch list of %1 bytes is over the %2-byte limit: not read")
+                 .arg(data->size())
+                 .arg(kMaxItemsBytes));
+    } else if (data) {
       if (auto array = parseJsonArray(*data)) loaded = WatchItem::fromJsonArray(*array);
+    }
+    if (loaded && loaded->size() > kMaxItems) {
+      appLog(QStringLiteral("store"),
+             QStringLiteral("watch list of %1 items is over the %2-item limit: not used")
+                 .arg(loaded->size())
+                 .arg(kMaxItems));
+      loaded.reset();
+    }
     if (!loaded) keepAside(stored);
   }
   QList<WatchItem> list = loaded ? *loaded : presets().mid(0, 2);

@@ -42,6 +42,9 @@ class WatchStore final : public QObject {
 
   static QByteArray encodeItems(const QList<WatchItem>& items);
   static constexpr const char* kItems = "items";
+  // A stored list past either limit is kept aside unread, as an unreadable one is.
+  static constexpr qsizetype kMaxItemsBytes = 2 * 1024 * 1024;
+  static constexpr qsizetype kMaxItems = 2000;
   static constexpr const char* kAddedAgents = "addedAgents";
   static constexpr const char* kAddedLocalModels = "addedLocalModels";
 

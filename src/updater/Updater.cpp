@@ -36,7 +36,10 @@ constexpr int kMarkLength = 17;
 
 constexpr qint64 kMaxManifest = 1 << 20;
 constexpr qint64 kMaxSignature = 4096;
-constexpr qint64 kMaxArchive = qint64(1) << 30;
+constexpr qint64 kMaxArchive = qint64(256) << 20;
+// What the network layer may hold unread: a body arriving faster than it is written out waits in the
+// socket instead of growing the process.
+constexpr qint64 kReadBuffer = 1 << 20;
 constexpr int kDownloadStallMs = 30000;
 constexpr int kDownloadTotalMs = 900000;
 
@@ -55,8 +58,20 @@ void fetch(QNetworkAccessManager& net, const QUrl& url, int stallMs, int totalMs
   request.setRawHeader("Cache-Control", "no-cache");
   request.setTransferTimeout(stallMs);
   QNetworkReply* reply = net.get(request);
+  reply->setReadBufferSize(kReadBuffer);
   auto body = std::make_shared<QByteArray>();
   auto refused = std::make_shared<std::optional<UpdateError>>();
+  auto tooLarge = [] {
+    return UpdateError::of(UpdateError::Kind::other, QStringLiteral("The answer is too large."));
+  };
+  // A length said up front is judged before any of the body is read.
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refused, tooLarge] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBytes && !*refused) {
+      *refused = tooLarge();
+      reply->abort();
+    }
+  });
   QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl& next) {
     if (UpdateRules::isAllowedURL(next)) {
       Q_EMIT reply->redirectAllowed();
@@ -65,11 +80,12 @@ void fetch(QNetworkAccessManager& net, const QUrl& url, int stallMs, int totalMs
     *refused = UpdateError::of(UpdateError::Kind::download);
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, sink, maxBytes, refused] {
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, sink, maxBytes, refused, tooLarge] {
+    if (*refused) return;
     const QByteArray chunk = reply->readAll();
     const qint64 total = (sink ? sink->size() : body->size()) + chunk.size();
     if (total > maxBytes) {
-      *refused = UpdateError::of(UpdateError::Kind::other, QStringLiteral("The answer is too large."));
+      *refused = tooLarge();
       reply->abort();
       return;
     }
@@ -213,10 +229,18 @@ void Updater::checkForUpdate(std::function<void(const CheckResult&)> done) {
 }
 
 void Updater::install() {
-  if (!offered_ || installing_) return;
+  install(std::function<void(std::optional<UpdateError>)>());
+}
+
+void Updater::install(std::function<void(std::optional<UpdateError>)> ended) {
+  if (!offered_ || installing_) {
+    if (ended) ended(UpdateError::of(offered_ ? UpdateError::Kind::pending : UpdateError::Kind::oldBuild));
+    return;
+  }
   Track::event(QStringLiteral("update_install"));
   QPointer<Updater> self(this);
-  install(*offered_, {}, [self](std::optional<UpdateError> e) {
+  install(*offered_, {}, [self, ended](std::optional<UpdateError> e) {
+    if (ended) ended(e);
     if (!self) return;
     if (!e) {
       if (self->quit) self->quit();
@@ -260,7 +284,10 @@ void Updater::install(const UpdateManifest& manifest, std::function<void(const Q
   auto say = [report](const QString& line) {
     if (report) report(line);
   };
-  auto temp = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillmaren-update-XXXXXX"));
+  // The download goes next to where it will be staged: on the installation's disk, never into a
+  // temp folder that may live in memory.
+  auto temp =
+      std::make_shared<QTemporaryDir>(paths.parent() + QStringLiteral("/.quillmaren-download-XXXXXX"));
   if (!temp->isValid()) return done(UpdateError::of(K::other, temp->errorString()));
   done = [temp, inner = std::move(done)](std::optional<UpdateError> e) {
     temp->remove();
@@ -279,7 +306,8 @@ void Updater::install(const UpdateManifest& manifest, std::function<void(const Q
       self->publish();
     }
   };
-  fetch(*net_, manifest.url, kDownloadStallMs, kDownloadTotalMs, kMaxArchive, archive.get(), progress,
+  const qint64 cap = config_.maxDownload > 0 ? config_.maxDownload : kMaxArchive;
+  fetch(*net_, manifest.url, kDownloadStallMs, kDownloadTotalMs, cap, archive.get(), progress,
         [=](Fetched r) {
           archive->close();
           if (!self) return;

@@ -24,6 +24,7 @@ class Updater : public QObject {
     QString folder;               // the installation; empty: the running program's folder
     QByteArray publicKey;         // raw Ed25519 key; empty: the built-in one
     std::optional<qint64> build;  // the running build; none: the built-in one
+    qint64 maxDownload = 0;       // the largest release archive taken; 0: the built-in cap
   };
 
   explicit Updater(QObject* parent = nullptr);
@@ -52,6 +53,9 @@ class Updater : public QObject {
   void checkForUpdate(std::function<void(const CheckResult&)> done);
   // The settings window's install.
   void install();
+  // The same, telling `ended` how it went before the application quits for the swap (nothing: it
+  // installed). Refused at once when nothing is offered or an install already runs.
+  void install(std::function<void(std::optional<UpdateError>)> ended);
   void install(const UpdateManifest& manifest, std::function<void(const QString&)> report,
                std::function<void(std::optional<UpdateError>)> done);
 

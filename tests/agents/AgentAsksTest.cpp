@@ -169,6 +169,27 @@ TEST_F(AgentAsksTest, UnreadableOrForeignRecordsStayAndNothingOutsideIsTouched) 
   EXPECT_TRUE(AgentAsks::replyFile("../x").isEmpty());
 }
 
+// The folder renamed away with an ask in it: the ask is gone from the list, the folder is made again
+// (private) and asks written there later are seen.
+TEST_F(AgentAsksTest, AFolderRenamedAwayIsMadeAgainAndWatchedThere) {
+  AgentAsks::PendingAsks reader;
+  FakeHook hook;
+  const AgentAsk a = makeAsk(hook.pid(), soon);
+  writeAsk(a);
+  EXPECT_EQ(ids(reader.read()), QStringList{a.id});
+  ASSERT_TRUE(QDir().rename(AgentAsks::dir(), AgentAsks::dir() + ".away"));
+  EXPECT_TRUE(reader.read().isEmpty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(AgentAsks::dir()).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log").contains("went away: made again"));
+  const AgentAsk b = makeAsk(hook.pid(), soon);
+  const QString path = AgentAsks::dir() + '/' + b.id + ".json";
+  ASSERT_TRUE(writeOwnFile(path, b.encode()));
+  EXPECT_EQ(ids(reader.read()), QStringList{b.id});
+}
+
 TEST_F(AgentAsksTest, SendDoesNotCreateTheFolder) {
   AgentAsks::send(AskReply::pass(), makeAsk(1, soon));
   EXPECT_FALSE(QFileInfo::exists(AgentAsks::dir()));
@@ -322,12 +343,9 @@ TEST(AppLockTest, TakenOnceAHookHasLookedAndLetGo) {
 // Without XDG_RUNTIME_DIR the lock's folder under the temp folder is used only when it is this
 // user's own private folder: anyone can create that name first and hold the lock in it.
 TEST(AppLockTest, ASquattedTempFolderIsPassedOverForTheStateFolder) {
-  TempHome home;
   QTemporaryDir tmp;
   EnvVar tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
-  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
   const QString shared = tmp.path() + "/quillmaren-" + QString::number(::getuid());
-  const QString own = Paths::stateHome() + "/Quillmaren/run";
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -360,6 +378,10 @@ TEST(AppLockTest, ASquattedTempFolderIsPassedOverForTheStateFolder) {
        ::geteuid() != 0},
   };
   for (const Case& c : cases) {
+    // A process chooses once: each case is a new home (a new choice).
+    TempHome home;
+    EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+    const QString own = Paths::stateHome() + "/Quillmaren/run";
     QFile::remove(shared);
     QDir(shared).removeRecursively();
     c.prepare();

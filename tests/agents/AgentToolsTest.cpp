@@ -158,7 +158,7 @@ TEST(AgentTools, SetupScriptOpensInATerminalOrIsShown) {
   EnvVar path("PATH", QFile::encodeName(bin));
   EnvVar terminal("TERMINAL", QByteArray());
   const QString xterm = makeTool(bin + "/xterm");
-  const QString script = Paths::appSupport() + "/gemini-setup.command";
+  const QString script = Paths::runtimeDir() + "/setup/gemini-setup.command";
 
   QList<TerminalLaunch> started;
   bool startResult = true;
@@ -186,11 +186,43 @@ TEST(AgentTools, SetupScriptOpensInATerminalOrIsShown) {
   EXPECT_EQ(started.first(), (TerminalLaunch{xterm, {"-e", script}}));
 
   startResult = false;  // the terminal would not start
-  EXPECT_EQ(openInTerminal("codex"), Paths::appSupport() + "/codex-setup.command");
+  EXPECT_EQ(openInTerminal("codex"), Paths::runtimeDir() + "/setup/codex-setup.command");
   setTerminalLauncher({});
 
   // The command never escapes the folder through its file name.
-  EXPECT_EQ(setupScriptPath("../x y"), Paths::appSupport() + "/.._x_y-setup.command");
+  EXPECT_EQ(setupScriptPath("../x y"), Paths::runtimeDir() + "/setup/.._x_y-setup.command");
+}
+
+// A link planted where the script goes (here at the old place in the data folder, and at the
+// script's own name) is never written through: the victim's files stay as they were.
+TEST(AgentTools, SetupScriptNeverWritesThroughALinkOrIntoASharedFolder) {
+  TempHome home;
+  EnvVar display("DISPLAY", QByteArray());
+  EnvVar wayland("WAYLAND_DISPLAY", QByteArray());
+  const QString bashrc = home.write(".bashrc", "# mine\n");
+  QDir().mkpath(Paths::appSupport());
+  ASSERT_TRUE(QFile::link(bashrc, Paths::appSupport() + "/gemini-setup.command"));
+  const QString script = setupScriptPath("gemini");
+  QDir().mkpath(QFileInfo(script).absolutePath());
+  ASSERT_TRUE(QFile::link(bashrc, script));
+  EXPECT_EQ(openInTerminal("gemini"), script);
+  EXPECT_EQ(readBytes(bashrc), "# mine\n");
+  EXPECT_EQ(QFileInfo(bashrc).permissions() & QFileDevice::ExeOwner, QFileDevice::Permissions());
+  EXPECT_FALSE(QFileInfo(script).isSymLink());
+  EXPECT_TRUE(readBytes(script).endsWith("\ngemini\n"));
+  EXPECT_EQ(QFileInfo(QFileInfo(script).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+
+  // A folder others may enter is closed first; a link in its place stops everything.
+  QFile::setPermissions(QFileInfo(script).absolutePath(), QFileDevice::Permissions(0x7777));
+  EXPECT_EQ(openInTerminal("gemini"), script);
+  EXPECT_EQ(QFileInfo(QFileInfo(script).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+  QDir(QFileInfo(script).absolutePath()).removeRecursively();
+  const QString elsewhere = home.path() + "/elsewhere";
+  QDir().mkpath(elsewhere);
+  ASSERT_TRUE(QFile::link(elsewhere, QFileInfo(script).absolutePath()));
+  EXPECT_EQ(openInTerminal("gemini"), std::nullopt);
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/app.log").contains("its folder is not private"));
 }
 
 TEST(AgentTools, CodexReplyRunsTheToolAndLogsTheOutcome) {

@@ -4,6 +4,8 @@
 #include "agents/AskNotice.h"
 #include "platform/AppLock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
+#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -155,6 +158,52 @@ TEST_F(HookProcessTest, ApplicationQuittingWhileWaitingGivesThePassAnswer) {
   ASSERT_TRUE(child.finish(10000));  // noticed within ten polls
   EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"status\":\"ask\"}\n");
   EXPECT_TRUE(askFiles().isEmpty());
+}
+
+// The asks folder renamed away under a waiting hook: no answer can reach it there, so it steps aside
+// at once instead of waiting out its deadline.
+TEST_F(HookProcessTest, AsksFolderRenamedAwayEndsTheWaitAtOnce) {
+  ASSERT_TRUE(holdAppLock());
+  HookChild child("opencode", fixture("agents/hooks/opencode-permission-request.json"), 600);
+  ASSERT_FALSE(waitForAskFile().isEmpty()) << child.proc.readAllStandardError().toStdString();
+  ASSERT_TRUE(QDir().rename(AgentAsks::dir(), AgentAsks::dir() + ".gone"));
+  ASSERT_TRUE(child.finish(60000));
+  EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"status\":\"ask\"}\n");
+
+  // Its ask file replaced by another file of the same name: the same.
+  ASSERT_TRUE(AgentAsks::ensureDir());
+  HookChild second("opencode", fixture("agents/hooks/opencode-permission-request.json"), 600);
+  const QString path = waitForAskFile();
+  ASSERT_FALSE(path.isEmpty());
+  ASSERT_TRUE(writeOwnFile(path, *readRegularFile(path, 1 << 20)));
+  ASSERT_TRUE(second.finish(60000));
+  EXPECT_EQ(second.proc.readAllStandardOutput(), "{\"status\":\"ask\"}\n");
+}
+
+// Without XDG_RUNTIME_DIR, an application that found the temp folder's name squatted keeps its lock
+// in the state folder; once the squat is gone, hooks started later still find it there.
+TEST_F(HookProcessTest, HooksFindTheApplicationAfterASquatInTheTempFolderGoes) {
+  QTemporaryDir tmp;
+  EnvVar tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString squat = tmp.path() + "/quillmaren-" + QString::number(::getuid());
+  {
+    QFile f(squat);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString chosen = Paths::runtimeDir();
+  EXPECT_EQ(chosen, Paths::stateRuntimeDir());
+  ASSERT_TRUE(holdAppLock());
+  ASSERT_TRUE(QFile::remove(squat));
+  EXPECT_EQ(Paths::runtimeDir(), chosen);  // chosen once
+
+  HookChild child("opencode", fixture("agents/hooks/opencode-permission-request.json"), 600);
+  const QString path = waitForAskFile(20000);
+  ASSERT_FALSE(path.isEmpty()) << "the hook did not see the application: "
+                               << child.proc.readAllStandardOutput().toStdString();
+  AgentAsks::send(AskReply::allow(), *AgentAsk::decode(*readRegularFile(path, 1 << 20)));
+  ASSERT_TRUE(child.finish());
+  EXPECT_EQ(child.proc.readAllStandardOutput(), "{\"status\":\"allow\"}\n");
 }
 
 TEST_F(HookProcessTest, EarlyAnswersWriteNoAsk) {

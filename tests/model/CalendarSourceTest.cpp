@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 // Evening, so that tomorrow's first hours fall inside a 12-hour window.
@@ -146,6 +147,55 @@ TEST(CalendarSource, ExpandsRecurringEventsWithinTheWindow) {
   }
   EXPECT_EQ(standups, 2);
   EXPECT_EQ(ids.size(), wider.size());
+}
+
+// A hostile file: thousands of every-second events. Each read stays bounded (occurrences and rule
+// steps per file), what was cut is logged once, and the events of other files are still read.
+TEST(CalendarSource, AFileOfEverySecondRulesIsCutShortAndLogged) {
+  TempHome home;
+  L10n::testing = true;
+  QStringList flood;
+  for (int i = 0; i < 1500; ++i)
+    flood << timed(QString("s%1").arg(i), "Tick", kNow.addDays(-400), kNow.addDays(-400).addSecs(1),
+                   "RRULE:FREQ=SECONDLY\r\n");
+  const QByteArray hostile = calendar(flood);
+  const QByteArray normal = calendar({allDay("h", "Holiday", kNow.date(), 1)});
+  CalendarCache cache;
+  const QList<CalendarData> calendars{{"Junk", QColor("#FF0000"), {hostile}},
+                                      {"Work", QColor("#00FF00"), {normal}}};
+  const QList<CalEvent> events = CalendarSource::eventsIn(calendars, 12, kNow, &cache);
+  ASSERT_EQ(events.size(), CalendarSource::kMaxEvents);
+  EXPECT_EQ(events.first().title, "Holiday") << titles(events).join(",").toStdString();
+  const QByteArray log = home.read(".local/state/Quillmaren/logs/calendar.log");
+  EXPECT_EQ(log.count("calendar \"Junk\", file 1:"), 1) << log.constData();
+  EXPECT_TRUE(log.contains("the rest of the file was skipped"));
+  // Read again (the file unchanged): not parsed again, not logged again.
+  CalendarSource::eventsIn(calendars, 12, kNow.addSecs(30), &cache);
+  EXPECT_EQ(cache.parses(), 2);
+  EXPECT_EQ(home.read(".local/state/Quillmaren/logs/calendar.log").count("calendar \"Junk\""), 1);
+}
+
+// Files are parsed again only when their bytes change; files no longer read are forgotten; what the
+// selection shows is the same as without the cache.
+TEST(CalendarSource, UnchangedFilesAreNotParsedAgain) {
+  L10n::testing = true;
+  const QByteArray a = calendar({timed("a", "A", kNow.addSecs(600), kNow.addSecs(900)),
+                                 timed("old", "Old", kNow.addDays(-30), kNow.addDays(-30).addSecs(60))});
+  QByteArray b = calendar({timed("b", "B", kNow.addSecs(1200), kNow.addSecs(1500), "RRULE:FREQ=DAILY\r\n")});
+  CalendarCache cache;
+  auto readWith = [&](const QList<QByteArray>& texts, const QDateTime& now) {
+    return CalendarSource::eventsIn({{"Work", QColor("#FF9F0A"), texts}}, 12, now, &cache);
+  };
+  EXPECT_EQ(titles(readWith({a, b}, kNow)), QStringList({"A", "B"}));
+  EXPECT_EQ(cache.parses(), 2);
+  EXPECT_EQ(titles(readWith({a, b}, kNow.addDays(1))), QStringList({"B"}));  // a day on: B again
+  EXPECT_EQ(cache.parses(), 2);
+  b = calendar({timed("b", "B2", kNow.addSecs(1200), kNow.addSecs(1500))});
+  EXPECT_EQ(titles(readWith({a, b}, kNow)), titles(CalendarSource::eventsIn({{"W", {}, {a, b}}}, 12, kNow)));
+  EXPECT_EQ(cache.parses(), 3);
+  readWith({b}, kNow);
+  readWith({a, b}, kNow);
+  EXPECT_EQ(cache.parses(), 4);  // `a` was forgotten while it was not read
 }
 
 TEST(CalendarSource, ResolvesTimeZonesOfTheFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,49 @@ TEST(SoundPackFile, StoreNamesReusesAndRefuses) {
                              {"x", ""},
                              {bytesOf(8000001), "huge.wav"}};
   for (const Refused& r : refused) EXPECT_FALSE(SoundPackFile::store(r.bytes, r.name)) << r.name;
+}
+
+// A NUL would cut the name on disk ("evil\0.wav" wrote "evil"); every refusal leaves a line.
+TEST(SoundPackFile, ControlCharactersInNamesAreRefusedAndLogged) {
+  TempHome home;
+  const QString names[] = {QStringLiteral("evil") + QChar(0) + QStringLiteral(".wav"),
+                           QStringLiteral("bell") + QChar(7) + QStringLiteral(".wav"),
+                           QStringLiteral("line") + QChar(10) + QStringLiteral("break.wav"),
+                           QStringLiteral("del") + QChar(0x7f) + QStringLiteral(".wav"),
+                           QStringLiteral("c1") + QChar(0x85) + QStringLiteral(".wav")};
+  for (const QString& name : names) EXPECT_FALSE(SoundPackFile::store("x", name)) << name.toStdString();
+  EXPECT_TRUE(soundsFolderEntries().isEmpty()) << soundsFolderEntries().join(",").toStdString();
+  EXPECT_FALSE(SoundPackFile::store("x", "notes.txt"));
+
+  const QByteArray log = home.read(".local/state/Quillmaren/logs/app.log");
+  EXPECT_EQ(log.count("not stored: the name holds control characters"), 5) << log.constData();
+  EXPECT_TRUE(log.contains("\"evil\\u0000.wav\""));
+  EXPECT_TRUE(log.contains("sound \"notes.txt\" not stored: not an audio file name"));
+
+  SoundPackFile f;
+  f.sounds = {{"netUp", "file:missing.wav"}, {"netDown", "Nope"}};
+  f.resolved({});
+  const QByteArray after = home.read(".local/state/Quillmaren/logs/app.log");
+  EXPECT_TRUE(after.contains("sound for netUp not taken: the pack holds no such file"));
+  EXPECT_TRUE(after.contains("sound for netDown not taken: neither a system sound nor a file of the pack"));
+}
+
+// Someone else's data folder (or a link planted for the sounds folder) takes no sound: nothing is
+// written through it.
+TEST(SoundPackFile, AFolderSomeoneElseControlsTakesNothing) {
+  TempHome home;
+  const QString target = home.path() + "/elsewhere";
+  QDir().mkpath(target);
+  QDir().mkpath(Paths::appSupport());
+  ASSERT_TRUE(QFile::link(target, Paths::appSupport("Sounds")));
+  EXPECT_FALSE(SoundPackFile::store("x", "ding.wav"));
+  EXPECT_TRUE(QDir(target).isEmpty());
+  QFile::remove(Paths::appSupport("Sounds"));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make (chown)";
+  ASSERT_EQ(::chown(QFile::encodeName(Paths::appSupport()).constData(), 65534, 65534), 0);
+  EXPECT_FALSE(SoundPackFile::store("x", "ding.wav"));
+  EXPECT_FALSE(QFileInfo::exists(Paths::appSupport("Sounds") + "/ding.wav"));
 }
 
 TEST(SoundPackFile, StoreReportsNothingWhenNothingWasWritten) {

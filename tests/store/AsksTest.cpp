@@ -158,29 +158,57 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
 }
 
 // An answer that cannot be written (here a folder stands where the reply goes; a full disk does the
-// same) is logged and shown, and the ask stays to be answered again.
+// same) is logged and shown at once on the ask's own toast, and the ask stays to be answered again.
+// The error goes with the ask: after a later success nothing of it is left to show.
 TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
   Model& m = make();
   const AgentAsk a = writeAsk(AgentKind::claude, false);
   m.refreshAsks();
   ASSERT_EQ(m.asks().size(), 1);
+  ASSERT_TRUE(m.toast() && m.toast()->ask);  // the sticky ask toast is on show
   const QString reply = AgentAsks::dir() + "/" + a.id + ".reply";
   ASSERT_TRUE(QDir().mkpath(reply + "/in-the-way"));
   m.reply(m.asks().first(), AskReply::allow());
   m.refreshAsks();
   ASSERT_EQ(m.asks().size(), 1);
   EXPECT_EQ(m.asks().first().id, a.id);
-  QStringList titles;
-  for (const Toast& t : m.toastQueue()) titles << t.title;
-  if (m.toast()) titles << m.toast()->title;
-  EXPECT_TRUE(titles.contains(L("Không ghi được câu trả lời"))) << titles.join(", ").toStdString();
+  ASSERT_TRUE(m.toast());
+  EXPECT_EQ(m.toast()->title, L("Không ghi được câu trả lời"));
+  EXPECT_FALSE(m.toast()->subtitle.isEmpty());
+  ASSERT_TRUE(m.toast()->ask);  // still the ask's toast: its buttons answer again
+  EXPECT_EQ(m.toast()->ask->id, a.id);
   EXPECT_TRUE(home.read(".local/state/Quillmaren/logs/asks.log")
                   .contains(QByteArray(QByteArray("could not write the answer to ask ") + a.id.toUtf8())));
 
+  // Answered from the panel while another toast is on show: the error comes first, at once.
+  const AgentAsk b = writeAsk(AgentKind::claude, false);
+  m.refreshAsks();
+  ASSERT_EQ(m.asks().size(), 2);
+  m.announce(Toast{.title = "Other news"}, false);
+  const QString replyB = AgentAsks::dir() + "/" + b.id + ".reply";
+  ASSERT_TRUE(QDir().mkpath(replyB + "/in-the-way"));
+  const int rowB = m.asks().at(0).id == b.id ? 0 : 1;
+  m.reply(m.asks().at(rowB), AskReply::deny());
+  ASSERT_TRUE(m.toast() && m.toast()->ask);
+  EXPECT_EQ(m.toast()->ask->id, b.id);
+  EXPECT_EQ(m.toast()->title, L("Không ghi được câu trả lời"));
+
   QDir(reply).removeRecursively();
-  m.reply(m.asks().first(), AskReply::allow());
+  QDir(replyB).removeRecursively();
+  for (const QString& id : {a.id, b.id}) {
+    for (const AgentAsk& ask : m.asks())
+      if (ask.id == id) {
+        m.reply(ask, AskReply::allow());
+        break;
+      }
+  }
   EXPECT_TRUE(hasReply(a.id));
+  EXPECT_TRUE(hasReply(b.id));
   EXPECT_TRUE(m.asks().isEmpty());
+  QStringList titles;
+  for (const Toast& t : m.toastQueue()) titles << t.title;
+  if (m.toast()) titles << m.toast()->title;
+  EXPECT_FALSE(titles.contains(L("Không ghi được câu trả lời"))) << titles.join(", ").toStdString();
 }
 
 TEST_F(Asks, CodexQuestionAnsweredWithAllowOnlyBringsCodexForwardAndStaysHidden) {

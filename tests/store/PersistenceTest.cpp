@@ -2,6 +2,7 @@
 
 #include "model/Presets.h"
 #include "platform/Paths.h"
+#include "store/WatchStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,32 @@ TEST_F(Persistence, UndecodableListIsKeptAsideBeforeTheNextSave) {
       EXPECT_TRUE(bytes.contains("a text where data belongs")) << c.label;
     model.reset();
   }
+}
+
+// A hostile list (17 MB of items) is never decoded: the start uses the presets, the stored bytes are
+// kept aside whole, and the log says why.
+TEST_F(Persistence, AHugeListIsKeptAsideUnread) {
+  QList<WatchItem> many;
+  for (int i = 0; i < 2001; ++i) many << item(QString("P%1").arg(i), WatchItem::Kind::process, "p");
+  const QByteArray tooMany = Model::encodeItems(many);
+  ASSERT_LT(tooMany.size(), WatchStore::kMaxItemsBytes);
+  QByteArray tooLarge =
+      Model::encodeItems({item(QString(WatchStore::kMaxItemsBytes, u'n'), WatchItem::Kind::app)});
+  for (const QByteArray& stored : {tooMany, tooLarge}) {
+    for (const QString& f : keptFiles()) QFile::remove(Paths::prefsFolder() + "/" + f);
+    Prefs::standard().set("items", stored);
+    Model& m = make();
+    EXPECT_EQ(m.items(), presets().mid(0, 2));
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1);
+    QFile f(Paths::prefsFolder() + "/" + kept.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), stored.size());
+    model.reset();
+  }
+  const QByteArray log = home.read(".local/state/Quillmaren/logs/store");
+  EXPECT_TRUE(log.contains("watch list of 2001 items is over the 2000-item limit")) << log.constData();
+  EXPECT_TRUE(log.contains("-byte limit: not read")) << log.constData();
 }
 
 // Until the list is next saved every start finds the same unreadable value: it is kept once.

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <functional>
+#include <memory>
 
 class FakeHttpServer : public QObject {
  public:
@@ -16,6 +18,9 @@ class FakeHttpServer : public QObject {
     QByteArray body;
     bool hang = false;   // never answers: the client's time-out must end the request
     QByteArray headers;  // extra header lines, each ending in "\r\n"
+    // A chunked body of this many bytes, announced as one chunk of that size and written only as
+    // fast as the client takes it (the body above is not sent).
+    qint64 stream = 0;
   };
   struct Request {
     QByteArray target;                      // path and query
@@ -39,6 +44,9 @@ class FakeHttpServer : public QObject {
     answers_.insert(target, Answer{200, json, false});
   }
   const QList<Request>& requests() const { return requests_; }
+  // Bytes of streamed bodies written so far; `onStreamed` is told after each piece.
+  qint64 streamed() const { return streamed_; }
+  std::function<void(qint64)> onStreamed;
   QList<QByteArray> targets() const {
     QList<QByteArray> out;
     for (const Request& r : requests_) out << r.target;
@@ -75,12 +83,38 @@ class FakeHttpServer : public QObject {
     requests_ << r;
     const Answer a = answers_.value(r.target, Answer{404, "{\"message\":\"Not Found\"}", false});
     if (a.hang) return;
+    if (a.stream > 0) return startStream(s, a);
     s->write("HTTP/1.1 " + QByteArray::number(a.status) +
              " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(a.body.size()) +
              "\r\n" + a.headers + "Connection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
   }
 
+  void startStream(QTcpSocket* s, const Answer& a) {
+    s->write("HTTP/1.1 " + QByteArray::number(a.status) +
+             " X\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n" + a.headers +
+             "Connection: close\r\n\r\n" + QByteArray::number(a.stream, 16) + "\r\n");
+    auto left = std::make_shared<qint64>(a.stream);
+    auto more = [this, s, left] {
+      // A little ahead of the client, never more: what it does not read stays unsent.
+      while (*left > 0 && s->bytesToWrite() < 256 * 1024 && s->state() == QAbstractSocket::ConnectedState) {
+        const qint64 n = std::min<qint64>(*left, 64 * 1024);
+        s->write(QByteArray(qsizetype(n), 'x'));
+        *left -= n;
+        streamed_ += n;
+        if (onStreamed) onStreamed(streamed_);
+      }
+      if (*left == 0) {
+        *left = -1;
+        s->write("\r\n0\r\n\r\n");
+        s->disconnectFromHost();
+      }
+    };
+    connect(s, &QTcpSocket::bytesWritten, this, more);
+    more();
+  }
+
+  qint64 streamed_ = 0;
   QTcpServer server_;
   QHash<QByteArray, Answer> answers_;
   QHash<QTcpSocket*, QByteArray> pending_;

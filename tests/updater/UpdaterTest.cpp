@@ -206,6 +206,42 @@ TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
   }
 }
 
+// A body that never ends (here one chunk claiming 1 GiB) is written as it comes into a file beside the
+// installation, never into the temp folder (often memory), and refused once past the cap; the
+// client reads no faster than it writes, so little more than the cap ever leaves the server.
+TEST_F(UpdaterTest, AnEndlessDownloadIsStreamedToTheInstallationsDiskAndCutAtTheCap) {
+  constexpr qint64 cap = 4 << 20;
+  server.answer("big.tar.gz", FakeHttpServer::Answer{.stream = qint64(1) << 30});
+  QStringList tempDuring, prefixDuring;
+  server.onStreamed = [&](qint64 sent) {
+    if (sent < (2 << 20) || !tempDuring.isEmpty() || !prefixDuring.isEmpty()) return;
+    tempDuring = tree(temp.path());
+    prefixDuring = tree(prefix.path());
+    if (tempDuring.isEmpty()) tempDuring << "(empty)";
+  };
+  const QStringList tempBefore = tree(temp.path());
+  const QStringList before = tree(prefix.path());
+  Updater u(Updater::Config{folder, key.publicRaw, qint64(3), cap});
+  UpdateManifest m;
+  m.version = "2.0";
+  m.build = 5;
+  m.url = QUrl(url("big.tar.gz"));
+  m.sha256 = sha256("x");
+  const auto error = install(u, m);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, K::other);
+  EXPECT_TRUE(error->text().contains("too large")) << error->text().toStdString();
+  EXPECT_LT(server.streamed(), cap + (32 << 20));
+  EXPECT_EQ(tempDuring, tempBefore.isEmpty() ? QStringList{"(empty)"} : tempBefore);
+  bool partBesideInstall = false;
+  for (const QString& line : prefixDuring) partBesideInstall |= line.contains("/lib/.quillmaren-download-");
+  EXPECT_TRUE(partBesideInstall) << prefixDuring.join("\n").toStdString();
+  QStringList expected = before;
+  if (!expected.contains("/lib/quillmaren.lock 0")) expected << "/lib/quillmaren.lock 0";
+  expected.sort();
+  EXPECT_EQ(tree(prefix.path()), expected);  // nothing left behind
+}
+
 TEST_F(UpdaterTest, OneInstallAtATimeAndUnwritableInstallationsNameTheirFolder) {
   auto u = updater();
   UpdateManifest m;
