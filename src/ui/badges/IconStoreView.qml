@@ -27,26 +27,31 @@ Column {
             onClicked: store.model.restart()
         }
     }
-    Flow {
+    // The categories in one row that scrolls sideways.
+    ListView {
+        objectName: "storeChips"
         width: store.width
+        height: 26
+        orientation: ListView.Horizontal
         spacing: 6
-        Repeater {
-            model: store.model.chips
-            delegate: AbstractButton {
-                id: chip
-                required property var modelData
-                height: 26
-                onClicked: store.model.category = chip.modelData.value
-                contentItem: PaneText {
-                    leftPadding: 12
-                    rightPadding: 12
-                    verticalAlignment: Text.AlignVCenter
-                    text: chip.modelData.title
-                    font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
-                    color: chip.modelData.selected ? "white" : Design.paneText
-                }
-                background: Rectangle { radius: height / 2; color: chip.modelData.selected ? Design.accent : Qt.rgba(0.55, 0.55, 0.6, 0.15) }
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        model: store.model.chips
+        delegate: AbstractButton {
+            id: chip
+            required property var modelData
+            height: 26
+            onClicked: store.model.category = chip.modelData.value
+            contentItem: PaneText {
+                leftPadding: 12
+                rightPadding: 12
+                verticalAlignment: Text.AlignVCenter
+                text: chip.modelData.title
+                font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
+                color: chip.modelData.selected ? "white" : Design.paneText
             }
+            background: Rectangle { radius: height / 2; color: chip.modelData.selected ? Design.accent : Qt.rgba(0.55, 0.55, 0.6, 0.15) }
         }
     }
     Grid {
@@ -63,7 +68,7 @@ Column {
                 width: (store.width - (grid.columns - 1) * 8) / grid.columns
                 height: 92
                 onClicked: menu.popup()
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && !dotHover.hovered
                 ToolTip.text: tile.modelData.name
                 ToolTip.delay: 600
                 contentItem: Column {
@@ -85,6 +90,8 @@ Column {
                             anchors.margins: 6
                             width: 7; height: 7; radius: 3.5
                             color: Design.accent
+                            HoverHandler { id: dotHover }
+                            ToolTip.visible: dotHover.hovered
                             ToolTip.text: Tr.L("Đang dùng")
                         }
                         Rectangle {

@@ -63,6 +63,21 @@ Column {
                             g.fill()
                         }
                     }
+                    // Glow themes: the capsule's shadow in the theme's colour, radius 4, as fading rings.
+                    Repeater {
+                        model: tile.theme.glow ? 4 : 0
+                        delegate: Rectangle {
+                            required property int index
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 6 - (index + 1)
+                            width: 90 + 2 * (index + 1)
+                            height: 18 + 2 * (index + 1)
+                            radius: height / 2
+                            color: "transparent"
+                            border.width: 1
+                            border.color: Qt.rgba(tile.theme.dot.r, tile.theme.dot.g, tile.theme.dot.b, 0.5 - 0.11 * index)
+                        }
+                    }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 6; width: 90; height: 18; radius: 9
