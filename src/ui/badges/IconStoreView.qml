@@ -84,17 +84,6 @@ Column {
                         }
                         BadgeItem { anchors.centerIn: parent; badge: tile.modelData.art; size: 36 }
                         Rectangle {
-                            visible: tile.modelData.inUse
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.margins: 6
-                            width: 7; height: 7; radius: 3.5
-                            color: Design.accent
-                            HoverHandler { id: dotHover }
-                            ToolTip.visible: dotHover.hovered
-                            ToolTip.text: Tr.L("Đang dùng")
-                        }
-                        Rectangle {
                             anchors.centerIn: parent
                             width: 24; height: 24; radius: 12
                             color: Design.green
@@ -106,6 +95,17 @@ Column {
                     PaneText { width: tile.width - 12; text: tile.modelData.name; font.pixelSize: Design.smallFontSize; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter }
                 }
                 background: Rectangle { radius: 12; color: Qt.rgba(0.55, 0.55, 0.6, 0.2) }
+                // The in-use dot over the preview's top right corner, with its own hover tip.
+                Rectangle {
+                    visible: tile.modelData.inUse
+                    x: tile.width - 19
+                    y: 12
+                    width: 7; height: 7; radius: 3.5
+                    color: Design.accent
+                    HoverHandler { id: dotHover }
+                    ToolTip.visible: dotHover.hovered
+                    ToolTip.text: Tr.L("Đang dùng")
+                }
                 Menu {
                     id: menu
                     Instantiator {

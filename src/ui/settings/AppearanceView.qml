@@ -65,17 +65,19 @@ Column {
                     }
                     // Glow themes: the capsule's shadow in the theme's colour, radius 4, as fading rings.
                     Repeater {
-                        model: tile.theme.glow ? 4 : 0
+                        model: tile.theme.glow ? [tile.theme.dot, tile.theme.dot, tile.theme.dot, tile.theme.dot] : []
                         delegate: Rectangle {
+                            id: ring
                             required property int index
+                            required property color modelData
                             anchors.horizontalCenter: parent.horizontalCenter
-                            y: 6 - (index + 1)
-                            width: 90 + 2 * (index + 1)
-                            height: 18 + 2 * (index + 1)
+                            y: 6 - (ring.index + 1)
+                            width: 90 + 2 * (ring.index + 1)
+                            height: 18 + 2 * (ring.index + 1)
                             radius: height / 2
                             color: "transparent"
                             border.width: 1
-                            border.color: Qt.rgba(tile.theme.dot.r, tile.theme.dot.g, tile.theme.dot.b, 0.5 - 0.11 * index)
+                            border.color: Qt.rgba(ring.modelData.r, ring.modelData.g, ring.modelData.b, 0.5 - 0.11 * ring.index)
                         }
                     }
                     Rectangle {
