@@ -510,9 +510,7 @@ void AppDelegate::settingsTall() {
 void AppDelegate::runScenario(const std::optional<QString>& name) {
   // The settings window, the wizard and the watch list read the same channel for their own texts.
   if (name && settingsViews_) {
-    settingsViews_->root()->debugPane(*name);
-    settingsViews_->watchList()->debug(*name);
-    settingsViews_->badges()->home()->debug(*name);
+    settingsViews_->debug(*name);
     if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)
       if (auto* guide = qobject_cast<OnboardingView*>(wizard->property("guide").value<QObject*>()))
         guide->debugJump(*name);

@@ -23,9 +23,6 @@
 #include <algorithm>
 
 namespace {
-const QString kA11yService = QStringLiteral("org.a11y.Bus");
-const QString kA11yPath = QStringLiteral("/org/a11y/bus");
-const QString kA11yInterface = QStringLiteral("org.a11y.Status");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kMprisPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 
@@ -42,11 +39,6 @@ bool readablePlace(const QString& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
-}
-
-bool timedOut(const QDBusError& e) {
-  return e.type() == QDBusError::NoReply || e.type() == QDBusError::Timeout ||
-         e.type() == QDBusError::TimedOut;
 }
 
 // Calls `done` with the best answer once every player has answered or timed out.
@@ -107,66 +99,6 @@ CalendarAccess LinuxPermissions::calendar() {
 
 bool LinuxPermissions::showFolder(const QString& path) {
   return Workspace::system().reveal(QUrl::fromLocalFile(path));
-}
-
-void LinuxPermissions::accessibility(QObject* context, std::function<void(PermState, QString)> done) {
-  const QString absent = L(QStringLiteral("Không tìm thấy dịch vụ trợ năng"));
-  if (!bus_.isConnected()) {
-    done(PermState::needsApp, absent);
-    return;
-  }
-  QDBusMessage m =
-      QDBusMessage::createMethodCall(kA11yService, kA11yPath, kProperties, QStringLiteral("Get"));
-  m << kA11yInterface << QStringLiteral("IsEnabled");
-  m.setAutoStartService(false);  // a look starts nothing; the request may
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kBusTimeoutMs), context);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                   [bus = bus_, context, done = std::move(done), absent](QDBusPendingCallWatcher* w) mutable {
-                     QDBusPendingReply<QDBusVariant> reply = *w;
-                     w->deleteLater();
-                     if (!reply.isError()) {
-                       done(reply.value().variant().toBool() ? PermState::granted : PermState::notAsked, {});
-                       return;
-                     }
-                     const bool notRunning =
-                         reply.error().type() == QDBusError::ServiceUnknown ||
-                         reply.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
-                     if (!notRunning) {
-                       done(PermState::needsApp, timedOut(reply.error()) ? QString() : absent);
-                       return;
-                     }
-                     // Not running: off, as long as the bus can start it when asked.
-                     QDBusMessage names = QDBusMessage::createMethodCall(
-                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-                     auto* list = new QDBusPendingCallWatcher(bus.asyncCall(names, kBusTimeoutMs), context);
-                     QObject::connect(list, &QDBusPendingCallWatcher::finished, context,
-                                      [done = std::move(done), absent](QDBusPendingCallWatcher* l) {
-                                        QDBusPendingReply<QStringList> startable = *l;
-                                        l->deleteLater();
-                                        if (!startable.isError() && startable.value().contains(kA11yService))
-                                          done(PermState::notAsked, {});
-                                        else
-                                          done(PermState::needsApp, absent);
-                                      });
-                   });
-}
-
-void LinuxPermissions::setAccessibility(bool on, QObject* context, std::function<void(bool)> done) {
-  if (!bus_.isConnected()) {
-    done(false);
-    return;
-  }
-  // The switch desktops use to turn accessibility on; writing it starts the bus when it is not up.
-  QDBusMessage m =
-      QDBusMessage::createMethodCall(kA11yService, kA11yPath, kProperties, QStringLiteral("Set"));
-  m << kA11yInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(on));
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kBusTimeoutMs), context);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                   [done = std::move(done)](QDBusPendingCallWatcher* w) {
-                     w->deleteLater();
-                     done(!w->isError());
-                   });
 }
 
 const QList<LinuxPermissions::Target>& LinuxPermissions::targets() {

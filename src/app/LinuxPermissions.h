@@ -6,9 +6,9 @@
 
 class MediaSessions;
 
-// The desktop's answers for the permission catalogue: the notification server and the
-// accessibility switch on the session bus, calendar folders, video devices, media players and
-// browsers with their media sessions, the XDG autostart entry, and the desktop's settings program.
+// The desktop's answers for the permission catalogue: the notification server on the session bus, calendar
+// folders, video devices, media players and browsers with their media sessions, the XDG autostart entry, and
+// the desktop's settings program.
 class LinuxPermissions : public PermissionSystem {
  public:
   explicit LinuxPermissions(QString executable, QDBusConnection bus = QDBusConnection::sessionBus())
@@ -19,8 +19,6 @@ class LinuxPermissions : public PermissionSystem {
   void notificationServer(QObject* context, std::function<void(bool)> done) override;
   CalendarAccess calendar() override;
   PermState camera() override;
-  void accessibility(QObject* context, std::function<void(PermState, QString)> done) override;
-  void setAccessibility(bool on, QObject* context, std::function<void(bool)> done) override;
   bool targetInstalled(const QString& target) override;
   bool launchTarget(const QString& target) override;
   void automation(const QString& target, QObject* context, std::function<void(PermState)> done) override;

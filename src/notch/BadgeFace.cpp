@@ -42,6 +42,7 @@ BadgeFace BadgeFace::of(const Badge& b, const std::optional<QColor>& accent, dou
   if (sprite && sprite->frames > 0) {
     const bool pet = sprite->category == SpriteLibrary::kPets;
     f.content = Content::animation;
+    f.sprite = sprite->id;
     f.picture = SpriteLibrary::dir() + QLatin1Char('/') + sprite->id + QStringLiteral(".png");
     f.stripFrames = int(std::min<qint64>(sprite->frames, Frames::kMaxFrames));
     const int pose = std::clamp(Animations::petPose(), 0, std::max(0, f.stripFrames / 4 - 1));
@@ -51,12 +52,14 @@ BadgeFace BadgeFace::of(const Badge& b, const std::optional<QColor>& accent, dou
     f.pixel = pet || sprite->pixel;
     f.artSize = f.plain ? size : 0.78 * size;
     f.clipRect = f.plain;
-  } else if (b.image && pictureLoads && (gif || strip)) {
+  } else if (!b.sprite && b.image && pictureLoads && (gif || strip)) {
+    // A badge naming a sprite the catalogue lacks has no animation, whatever picture it holds.
     f.content = Content::animation;
     f.picture = *b.image;
     f.frames = gif ? 0 : int(std::min<qint64>(*b.frames, Frames::kMaxFrames));
     f.stripFrames = f.frames;
     f.fps = b.fps.value_or(10);
+    f.speed = b.fps.value_or(0);
     f.artSize = f.plain ? size : 0.78 * size;
     f.clipRect = f.plain;
   } else if (b.image && pictureLoads && !moving) {
@@ -88,6 +91,8 @@ QVariant badgeView(const QString& id, const Badge& b, const std::optional<QColor
               f.inset,      f.border,
               f.frames,     f.artSize,
               f.clipRect};
+  v.sprite = f.sprite;
+  v.speed = f.speed;
   v.stripFrames = f.stripFrames;
   v.firstFrame = f.firstFrame;
   v.pixel = f.pixel;

@@ -13,6 +13,8 @@ struct BadgeFace {
   QString symbol;
   QString text;
   QString picture;      // a local picture file (also the animation's GIF or strip)
+  QString sprite;       // the built-in sprite played
+  double speed = 0;     // the badge's own strip speed; 0: none set
   int frames = 0;       // frames of a picture strip; 0 for a GIF
   int stripFrames = 0;  // frames in the whole strip (a pet's strip holds every pose)
   int firstFrame = 0;   // the first frame played (a pet's pose)

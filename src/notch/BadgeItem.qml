@@ -12,7 +12,7 @@ Rectangle {
     readonly property var blank: ({ content: "", plate: "transparent", ink: "transparent", symbol: "",
                                     symbolSize: 1, text: "", fontSize: 1, radius: 0, inset: 0, artSize: 0,
                                     picture: "", frames: 0, stripFrames: 1, firstFrame: 0, frameMs: 100,
-                                    pixel: false, phase: 0, border: false, clipRect: true })
+                                    pixel: false, phase: 0, border: false, clipRect: true, sprite: "", speed: 0 })
     property real size: 16
     implicitWidth: b.face.content === "text" ? Math.max(size, label.implicitWidth + 2 * b.face.inset) : size
     implicitHeight: size
@@ -46,7 +46,7 @@ Rectangle {
         source: b.face.content === "picture" ? b.face.picture : ""
     }
     // An animation on a plate is cut to the badge's shape; a plain one only to its square.
-    readonly property bool shaped: b.face.content === "animation" && !b.face.clipRect
+    readonly property bool shaped: b.face.content === "animation" && !b.face.clipRect && !b.face.sprite
     ShapedArt {
         visible: b.shaped
         anchors.fill: parent
@@ -61,38 +61,19 @@ Rectangle {
         radius: b.radius
         playing: b.shaped && b.visible
     }
-    AnimatedImage {
-        readonly property bool on: b.face.content === "animation" && b.face.frames === 0 && !b.shaped
+    // Sprites, GIFs and strips play from the one decoding cache, in step from the shared epoch.
+    FramesArt {
+        objectName: "badgeFrames"
+        readonly property bool on: b.face.content === "animation" && !b.shaped
         visible: on
         anchors.centerIn: parent
         width: b.face.artSize
         height: b.face.artSize
-        source: on ? b.face.picture : ""
-        fillMode: Image.PreserveAspectFit
-        cache: false
+        sprite: on && b.face.sprite !== undefined ? b.face.sprite : ""
+        picture: on && !sprite ? b.face.picture : ""
+        strip: on ? b.face.frames : 0
+        speed: on && b.face.speed !== undefined ? b.face.speed : 0
         playing: on && b.visible
-    }
-    Image { id: sheet; visible: false; source: strip.on ? b.face.picture : ""; cache: false }
-    AnimatedSprite {
-        id: strip
-        readonly property bool on: b.face.content === "animation" && b.face.frames > 0 && !b.shaped
-        readonly property int cell: Math.max(1, Math.floor(sheet.implicitWidth / Math.max(1, b.face.stripFrames)))
-        visible: on
-        anchors.centerIn: parent
-        width: b.face.artSize
-        height: b.face.artSize
-        source: on ? b.face.picture : ""
-        frameCount: Math.max(1, b.face.frames)
-        frameX: b.face.firstFrame * cell
-        frameWidth: cell
-        frameHeight: Math.max(1, sheet.implicitHeight)
-        frameDuration: Math.max(1, b.face.frameMs)
-        interpolate: false
-        // Pixel art is scaled without smoothing.
-        smooth: !b.face.pixel
-        running: on && b.visible && sheet.status === Image.Ready
-        // Start on the frame the shared epoch puts on show, so every copy moves in step.
-        onRunningChanged: if (running) currentFrame = b.face.phase
     }
     // The border is stroked over the content.
     Rectangle {

@@ -336,6 +336,8 @@ struct BadgeView {
   Q_PROPERTY(int frameMs MEMBER frameMs)
   Q_PROPERTY(int phase MEMBER phase)
   Q_PROPERTY(bool pixel MEMBER pixel)
+  Q_PROPERTY(QString sprite MEMBER sprite)
+  Q_PROPERTY(double speed MEMBER speed)
  public:
   QString id, content, symbol, text, picture;
   QColor ink, plate;
@@ -349,6 +351,8 @@ struct BadgeView {
   int frameMs = 100;
   int phase = 0;  // the frame on show now, counted from the shared epoch
   bool pixel = false;
+  QString sprite;    // the built-in sprite an animation plays; empty: the picture
+  double speed = 0;  // a strip picture's own speed; 0: none set
   // The phase moves with the clock and is read only when an animation starts: a rebuilt view that
   // differs only in it is the same view, so a playing sprite is never restarted.
   bool operator==(const BadgeView& o) const {
@@ -364,7 +368,7 @@ struct BadgeView {
            symbolSize == o.symbolSize && fontSize == o.fontSize && inset == o.inset && border == o.border &&
            frames == o.frames && artSize == o.artSize && clipRect == o.clipRect &&
            stripFrames == o.stripFrames && firstFrame == o.firstFrame && frameMs == o.frameMs &&
-           phase == o.phase && pixel == o.pixel;
+           phase == o.phase && pixel == o.pixel && sprite == o.sprite && speed == o.speed;
   }
 
  public:

@@ -2,7 +2,6 @@
 
 #include "fans/FanControl.h"
 #include "l10n/L10n.h"
-#include "platform/AppLog.h"
 #include "settings/AppSettings.h"
 
 QVariantList PermSection::rowList() const {
@@ -35,8 +34,7 @@ PermRow row(const PermItem& item) {
             tint(item.state),
             {},
             false,
-            false,
-            item.id == QLatin1String("accessibility") && item.state != PermState::granted};
+            false};
   switch (item.state) {
     case PermState::granted:
       r.revoke = true;
@@ -133,11 +131,4 @@ void PermissionPane::act(const QString& id) {
     Q_EMIT openPane(QStringLiteral("fans"));
   else
     fan_->registerHelper();
-}
-
-void PermissionPane::reset(const QString& id) {
-  permissions_.revoke(id);
-  appLog(QStringLiteral("permissions.log"), QStringLiteral("reset ") + id);
-  permissions_.request(id);
-  permissions_.openSettings(id);
 }

@@ -19,14 +19,12 @@ struct PermRow {
   Q_PROPERTY(QString button MEMBER button)
   Q_PROPERTY(bool revoke MEMBER revoke)
   Q_PROPERTY(bool fan MEMBER fan)
-  Q_PROPERTY(bool reset MEMBER reset)
  public:
   QString id, title, detail, symbol, badge;
   QString tint;         // "green", "red", "orange" or "grey"
   QString button;       // the state's button; empty: none
   bool revoke = false;  // "Thu hồi" instead of a state button
   bool fan = false;     // the fan helper's row
-  bool reset = false;   // "Đặt lại" before the state's button: accessibility while not granted
   bool operator==(const PermRow&) const = default;
 };
 
@@ -79,8 +77,6 @@ class PermissionPane : public QObject {
   // A row's button: the fan helper's row registers the helper or shows the fan pane (where the
   // helper's installation is explained); any other row asks for its permission.
   Q_INVOKABLE void act(const QString& id);
-  // The accessibility row's reset: withdraw, ask again, and show the desktop's page.
-  Q_INVOKABLE void reset(const QString& id);
  Q_SIGNALS:
   void changed();
   void openPane(const QString& pane);

@@ -57,7 +57,6 @@ namespace {
 const QString kNotifications = QStringLiteral("notifications");
 const QString kCalendar = QStringLiteral("calendar");
 const QString kCamera = QStringLiteral("camera");
-const QString kAccessibility = QStringLiteral("accessibility");
 const QString kLogin = QStringLiteral("login");
 const QString kAutomation = QStringLiteral("ae.");
 const QString kScript = QStringLiteral("js.");
@@ -158,11 +157,8 @@ void Permissions::refresh() {
   next.append({kCamera, L(QStringLiteral("Gương camera")), L(QStringLiteral("Xem camera trước khi vào họp")),
                QStringLiteral("camera.fill"), ModuleID(ModuleID::mirror), camera, QStringLiteral("camera"),
                camera == PermState::notAsked ? L(QStringLiteral("Không tìm thấy camera")) : QString()});
-  // The bus answers later: until then the last answer stands.
-  next.append({kAccessibility, L(QStringLiteral("Trợ năng")),
-               L(QStringLiteral("Điều khiển nhạc trong trình duyệt.")), QStringLiteral("accessibility"),
-               ModuleID(ModuleID::media), previous.value(kAccessibility, PermState::checking),
-               QStringLiteral("universal-access"), reasons.value(kAccessibility)});
+  // No accessibility row: browsers publish their media sessions on the bus by themselves, so no
+  // switch here gates the browser media control, and the desktop-wide one is not ours to turn.
   for (const AutomationTarget& t : automationTargets()) {
     if (!system_.targetInstalled(t.id)) continue;
     const QString id = kAutomation + t.id;
@@ -189,9 +185,7 @@ void Permissions::refresh() {
   if (next != items_) {
     QStringList parts;
     for (const PermItem& i : std::as_const(next)) parts << i.id + u'=' + rawValue(i.state);
-    log(parts.join(u' ') + QStringLiteral(" · cal=") + QString::number(calendar.readable) +
-        QStringLiteral(" ax=") +
-        yesNo(previous.value(kAccessibility, PermState::checking) == PermState::granted));
+    log(parts.join(u' ') + QStringLiteral(" · cal=") + QString::number(calendar.readable));
     assign(std::move(next));
   }
 
@@ -201,9 +195,6 @@ void Permissions::refresh() {
     if (self)
       self->setState(kNotifications, present ? PermState::granted : PermState::denied,
                      present ? QString() : L(QStringLiteral("Không tìm thấy dịch vụ thông báo")));
-  });
-  system_.accessibility(this, [self](PermState state, const QString& reason) {
-    if (self) self->setState(kAccessibility, state, reason);
   });
   if (!browsers.isEmpty()) {
     // A browser whose media session is on the bus has its page's player published.
@@ -260,15 +251,6 @@ void Permissions::request(const QString& id) {
     refresh();
     return;
   }
-  if (id == kAccessibility) {
-    // The desktop's own switch: turning it on is the whole request.
-    QPointer<Permissions> self(this);
-    system_.setAccessibility(true, this, [self](bool ok) {
-      log(QStringLiteral("accessibility prompt → ") + yesNo(ok));
-      if (self) self->refreshUntilGranted(kAccessibility);
-    });
-    return;
-  }
   if (id.startsWith(kAutomation)) {
     const QString target = id.mid(kAutomation.size());
     if (found->state == PermState::needsApp && system_.launchTarget(target)) {
@@ -297,13 +279,6 @@ void Permissions::revoke(const QString& id) {
   if (id == kLogin) {
     system_.setLoginItem(false);
     refresh();
-    return;
-  }
-  if (id == kAccessibility) {
-    QPointer<Permissions> self(this);
-    system_.setAccessibility(false, this, [self](bool) {
-      if (self) self->refresh();
-    });
     return;
   }
   if (id.startsWith(kAutomation)) {

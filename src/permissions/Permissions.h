@@ -22,8 +22,7 @@ QString label(PermState s);     // translated
 struct PermItem {
   enum class Group { needed, granted, unused };
 
-  QString
-      id;  // "notifications", "calendar", "camera", "accessibility", "ae.<target>", "js.<browser>", "login"
+  QString id;  // "notifications", "calendar", "camera", "ae.<target>", "js.<browser>", "login"
   QString title;
   QString detail;
   QString symbol;
@@ -58,11 +57,6 @@ class PermissionSystem {
   // granted: a video device that can be opened; denied: devices, none of them usable;
   // notAsked: no video device at all.
   virtual PermState camera() = 0;
-  // The desktop's accessibility switch: granted when on, notAsked when off, needsApp (with the
-  // reason, empty after a time-out) when no one answers for it.
-  virtual void accessibility(QObject* context, std::function<void(PermState, QString reason)> done) = 0;
-  // Turns the switch; `done` says whether the desktop took it.
-  virtual void setAccessibility(bool on, QObject* context, std::function<void(bool ok)> done) = 0;
   // Automation targets, by the catalogue's target id: installed here, started, and asked over the
   // bus (granted when it answers; needsApp when it does not run or does not answer).
   virtual bool targetInstalled(const QString& target) = 0;

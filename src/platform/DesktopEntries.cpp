@@ -143,9 +143,61 @@ QString program(const QString& exec) {
   return w.isEmpty() ? QString() : QFileInfo(w.first()).fileName();
 }
 
-std::optional<Entry> parse(const QByteArray& text, const QString& id) {
+QString messagesLocale() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString v = qEnvironmentVariable(var);
+    if (!v.isEmpty()) return v;
+  }
+  return {};
+}
+
+namespace {
+// The locale keys to try, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
+QStringList localeKeys(const QString& locale) {
+  QString rest = locale;
+  QString modifier;
+  if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+    modifier = rest.mid(at + 1);
+    rest = rest.left(at);
+  }
+  if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0) rest = rest.left(dot);
+  const qsizetype under = rest.indexOf(u'_');
+  const QString lang = under >= 0 ? rest.left(under) : rest;
+  if (lang.isEmpty() || lang == u"C" || lang == u"POSIX") return {};
+  QStringList out;
+  if (under >= 0 && !modifier.isEmpty()) out << rest + u'@' + modifier;
+  if (under >= 0) out << rest;
+  if (!modifier.isEmpty()) out << lang + u'@' + modifier;
+  out << lang;
+  return out;
+}
+
+// A string value with its escapes (\s, \n, \t, \r, \\) read.
+QString unescaped(const QString& value) {
+  QString out;
+  out.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value.at(i);
+    if (c != u'\\' || i + 1 == value.size()) {
+      out += c;
+      continue;
+    }
+    const QChar n = value.at(++i);
+    out += n == u's'   ? QChar(u' ')
+           : n == u'n' ? QChar(u'\n')
+           : n == u't' ? QChar(u'\t')
+           : n == u'r' ? QChar(u'\r')
+                       : n;
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<Entry> parse(const QByteArray& text, const QString& id, const QString& locale) {
   Entry e;
   e.id = id;
+  const QStringList keys = localeKeys(locale);
+  qsizetype nameRank = keys.size();  // the plain Name= ranks after every localised one
   bool inMain = false, application = false, hidden = false;
   for (const QByteArray& raw : text.split('\n')) {
     const QString line = QString::fromUtf8(raw).trimmed();
@@ -159,9 +211,15 @@ std::optional<Entry> parse(const QByteArray& text, const QString& id) {
     const QString key = line.left(eq).trimmed(), value = line.mid(eq + 1).trimmed();
     if (key == u"Type")
       application = value == u"Application";
-    else if (key == u"Name")
-      e.name = value;
-    else if (key == u"Exec")
+    else if (key == u"Name") {
+      if (e.name.isEmpty() || nameRank == keys.size()) e.name = unescaped(value);
+    } else if (key.startsWith(u"Name[") && key.endsWith(u']')) {
+      const qsizetype rank = keys.indexOf(key.mid(5, key.size() - 6));
+      if (rank >= 0 && rank < nameRank && !value.isEmpty()) {
+        nameRank = rank;
+        e.name = unescaped(value);
+      }
+    } else if (key == u"Exec")
       e.exec = program(value);
     else if (key == u"TryExec")
       e.tryExec = QFileInfo(value).fileName();

@@ -23,7 +23,7 @@ std::optional<QString> localizedName(const QByteArray& text, const QString& loca
 // What a desktop entry says of the program it starts.
 struct Entry {
   QString id;    // desktop-file id
-  QString name;  // Name=
+  QString name;  // Name=, in the messages language where the entry has it (Name[de]=)
   QString exec;  // the program of Exec= (its file name, field codes and arguments dropped)
   QString tryExec;
   QString wmClass;  // StartupWMClass=
@@ -32,8 +32,12 @@ struct Entry {
   QStringList mimeTypes;  // MimeType=
   bool operator==(const Entry&) const = default;
 };
-// The [Desktop Entry] group of an entry's text; nothing unless it is an application.
-std::optional<Entry> parse(const QByteArray& text, const QString& id);
+// The messages language of the environment (LC_ALL, LC_MESSAGES, LANG), read at each call.
+QString messagesLocale();
+// The [Desktop Entry] group of an entry's text; nothing unless it is an application. Localised
+// keys follow `locale` ("pt_BR.UTF-8@euro" tries pt_BR@euro, pt_BR, pt@euro, pt, then the plain key).
+std::optional<Entry> parse(const QByteArray& text, const QString& id,
+                           const QString& locale = messagesLocale());
 // Every application entry of the folders, the first of each id winning. Reads the folders.
 QList<Entry> all(const QStringList& folders = applicationFolders());
 // Whether an installed application takes this type ("x-scheme-handler/zoommtg"): an entry that

@@ -4,6 +4,7 @@
 #include "selftest/SelfTest.h"
 
 #include "platform/Backlight.h"
+#include "platform/CameraUse.h"
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
 #include "platform/linux/pulse/PulseAudioSystem.h"
@@ -135,6 +136,12 @@ void sensorsAndLevels() {
            QStringLiteral("com.google.Chrome"));
   QM_CHECK(!Sensors::appID(QStringLiteral("org.freedesktop.SpeechDispatcher")));
   QM_CHECK(!Sensors::callApp({QStringLiteral("org.freedesktop.SpeechDispatcher")}));
+  // The live sample only has to answer: the sound server's recording clients and one camera scan.
+  PulseAudioSystem sound;
+  const AudioSnapshot audio = sound.snapshot();
+  const auto cameraHolders = CameraUse::holders();
+  Sensors::state(audio.recording, audio.inputMuted.value_or(false),
+                 cameraHolders && !cameraHolders->isEmpty());
 
   QM_CHECK(Downloads::finished({QStringLiteral("a.pdf"), QStringLiteral("b.zip.crdownload"),
                                 QStringLiteral(".DS_Store"), QStringLiteral("c.part"),
@@ -151,7 +158,6 @@ void sensorsAndLevels() {
   SysfsBacklight backlight;
   double brightness = -1;
   brightness = backlight.brightness().value_or(brightness);
-  PulseAudioSystem sound;
   if (const auto output = sound.output()) Q_UNUSED(output->value);
 }
 

@@ -5,6 +5,7 @@
 #include "agents/AskSummary.h"
 #include "agents/HookAnswers.h"
 #include "agents/HookProcess.h"
+#include "agents/Transcripts.h"
 #include "l10n/L10n.h"
 
 #include <QDir>
@@ -166,6 +167,33 @@ void openCodePrompts() {
   QM_CHECK(push.action() == QString::fromUtf8("Chạy lệnh"));
   QM_CHECK(hasValue(json(AgentAsks::output(AskReply::allow(), i7, AgentKind::opencode)), "status", "allow"));
   QM_CHECK(hasValue(json(AgentAsks::output(AskReply::pass(), i7, AgentKind::opencode)), "status", "ask"));
+}
+
+bool transcripts() {
+  auto line = [](const char* text) { return QJsonDocument::fromJson(text).object(); };
+  // Claude: the second of two Bash calls is pending until a result for it arrives.
+  QList<QJsonObject> claude{
+      line(R"({"type":"assistant","message":{"content":[)"
+           R"({"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}},)"
+           R"({"type":"tool_use","id":"t2","name":"Bash","input":{"command":"rm x"}}]}})"),
+      line(R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t1"}]}})")};
+  const QJsonObject rm{{QStringLiteral("command"), QStringLiteral("rm x")}};
+  if (AgentAsks::pendingCall(AgentKind::claude, QStringLiteral("Bash"), rm, claude) != QStringLiteral("t2"))
+    return false;
+  for (const QJsonObject& l : std::as_const(claude))
+    if (AgentAsks::settled(AgentKind::claude, QStringLiteral("t2"), {l})) return false;
+  claude << line(R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t2"}]}})");
+  bool settled = false;
+  for (const QJsonObject& l : std::as_const(claude))
+    settled = settled || AgentAsks::settled(AgentKind::claude, QStringLiteral("t2"), {l});
+  if (!settled) return false;
+
+  // Codex: a call whose output is in the file is settled.
+  const QList<QJsonObject> codex{line(R"({"payload":{"type":"function_call","call_id":"c1"}})"),
+                                 line(R"({"payload":{"type":"function_call_output","call_id":"c1"}})")};
+  const QString call = AgentAsks::pendingCall(AgentKind::codex, QStringLiteral("shell"), std::nullopt, codex)
+                           .value_or(QString());
+  return AgentAsks::settled(AgentKind::codex, call, codex);
 }
 
 }  // namespace SelfCheck

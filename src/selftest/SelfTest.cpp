@@ -133,7 +133,7 @@ void selfTest() {
   codexQuestion();
   hookInstallers();
   pairingLink();
-  QM_CHECK(SyncHub::selfTest());
+  QM_CHECK(SyncHub::selfTest(transcripts));
 
   std::fputs("selftest ok\n", stdout);
   std::fflush(stdout);

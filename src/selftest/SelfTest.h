@@ -48,5 +48,6 @@ void openCodePrompts();     // OpenCode prompt and answers
 void codexQuestion();       // Codex question
 void hookInstallers();      // hook installers on temporary settings files
 void pairingLink();         // the phone pairing link
+bool transcripts();         // Claude's and Codex's transcripts: pending and settled calls
 
 }  // namespace SelfCheck

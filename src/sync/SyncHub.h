@@ -151,8 +151,9 @@ class SyncHub : public QObject {
   static QString stripTimers(const QString& detail);
   static qint64 newest(const QList<AgentAsk>& asks);
 
-  // Built-in checks of phone sync; false at the first one that does not hold.
-  static bool selfTest();
+  // Built-in checks of phone sync; false at the first one that does not hold. `transcripts` checks
+  // the agents' transcript readers in their place among them (they live in a layer of their own).
+  static bool selfTest(const std::function<bool()>& transcripts = {});
 
   // Internals exposed for tests.
   HostedClient& client() { return client_; }

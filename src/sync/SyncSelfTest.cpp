@@ -31,9 +31,10 @@ bool notchChecks() {
 }
 }  // namespace
 
-bool SyncHub::selfTest() {
+bool SyncHub::selfTest(const std::function<bool()>& transcripts) {
   const QString key = SyncSeal::base64url(SyncSeal::random(32));
   if (!notchChecks()) return false;
+  MacReport::selfTest();
 
   // Crew pair timing.
   const QDateTime t = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
@@ -101,6 +102,7 @@ bool SyncHub::selfTest() {
                             {"c", AgentKind::claude, {}, {}, epoch, std::nullopt}};
   const QList<SyncCrew::Member> m = members(runs);
   if (m.size() != 2 || m[0].agent != AgentKind::claude || m[1].agent != AgentKind::codex) return false;
+  if (transcripts && !transcripts()) return false;
 
   AgentAsk ask;
   ask.id = QStringLiteral("a");
@@ -119,6 +121,5 @@ bool SyncHub::selfTest() {
   const QString service = LinkFrames::serviceName(QStringLiteral("abc"));
   if (service != LinkFrames::serviceName(QStringLiteral("abc")) || service.contains(QLatin1String("abc")))
     return false;
-  MacReport::selfTest();
   return true;
 }

@@ -53,66 +53,25 @@ TEST(LinuxPermissionSystem, CalendarFromTheModulesFolders) {
   Prefs::standard().set(LocalCalendarFiles::kFoldersKey, QStringList{});
 }
 
-// The real switch on a bus: python-dbusmock playing the accessibility bus launcher.
-TEST(LinuxPermissionSystem, AccessibilitySwitchOnTheBus) {
+// The desktop-wide accessibility switch belongs to the screen reader and the desktop: the catalogue
+// lists no accessibility row, and nothing it does reads or turns the switch.
+TEST(LinuxPermissionSystem, TheDesktopsAccessibilitySwitchIsLeftAlone) {
   TempHome home;
   DBusMock bus;
-  ASSERT_TRUE(bus.start(fixturePath("dbusmock/a11y_bus.py"), "org.a11y.Bus")) << bus.why().toStdString();
+  ASSERT_TRUE(bus.start(fixturePath("dbusmock/a11y_bus.py"), "org.a11y.Bus", R"({"IsEnabled": true})"))
+      << bus.why().toStdString();
   LinuxPermissions system("/usr/bin/quillmaren", bus.bus());
-  QObject context;
-  auto read = [&] {
-    Answer<std::pair<PermState, QString>> a;
-    system.accessibility(&context, [&](PermState s, QString reason) { a.value = {s, reason}; });
-    EXPECT_TRUE(a.wait());
-    return a.value.value_or(std::pair{PermState::checking, QString()});
-  };
-  EXPECT_EQ(read().first, PermState::notAsked);
-
-  // Through the catalogue: a request turns the switch on, and the row reads it back.
   Permissions permissions(system);
   permissions.refresh();
-  ASSERT_TRUE(waitFor([&] { return permissions.item("accessibility")->state == PermState::notAsked; }));
+  ASSERT_TRUE(waitFor([&] { return permissions.item("notifications")->state != PermState::notAsked; }));
+  EXPECT_EQ(permissions.item("accessibility"), std::nullopt);
   permissions.request("accessibility");
-  ASSERT_TRUE(waitFor([&] { return permissions.item("accessibility")->state == PermState::granted; }));
+  permissions.revoke("accessibility");
+  // Sent on the same connection, a write would reach the switch before this read.
   const QDBusMessage on =
       bus.call("/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get", {"org.a11y.Status", "IsEnabled"});
   ASSERT_EQ(on.type(), QDBusMessage::ReplyMessage);
   EXPECT_TRUE(on.arguments().value(0).value<QDBusVariant>().variant().toBool());
-
-  permissions.revoke("accessibility");
-  EXPECT_TRUE(waitFor([&] { return permissions.item("accessibility")->state == PermState::notAsked; }));
-  EXPECT_EQ(read().first, PermState::notAsked);
-}
-
-// Without the launcher on the bus the switch reads as off when the bus can start it, and otherwise
-// the row says why; a look starts nothing.
-TEST(LinuxPermissionSystem, AccessibilityWithoutItsLauncherRunning) {
-  TempHome home;
-  DBusMock bus;  // a bus where another service runs and no one owns the launcher's name
-  ASSERT_TRUE(bus.start("notification_daemon", "org.freedesktop.Notifications")) << bus.why().toStdString();
-  // Whether this machine installs the launcher decides which of the two answers the bus gives.
-  const bool startable =
-      bus.bus().interface()->activatableServiceNames().value().contains(QStringLiteral("org.a11y.Bus"));
-  const QString absent = L("Không tìm thấy dịch vụ trợ năng");
-  struct Case {
-    QDBusConnection bus;
-    PermState state;
-    QString reason;
-  };
-  const Case cases[] = {
-      {bus.bus(), startable ? PermState::notAsked : PermState::needsApp, startable ? QString() : absent},
-      {QDBusConnection(QStringLiteral("not-connected")), PermState::needsApp, absent},
-  };
-  QObject context;
-  for (const Case& c : cases) {
-    LinuxPermissions system("/usr/bin/quillmaren", c.bus);
-    Answer<std::pair<PermState, QString>> a;
-    system.accessibility(&context, [&](PermState s, QString reason) { a.value = {s, reason}; });
-    ASSERT_TRUE(a.wait());
-    EXPECT_EQ(a.value->first, c.state);
-    EXPECT_EQ(a.value->second, c.reason);
-  }
-  EXPECT_FALSE(bus.bus().interface()->isServiceRegistered("org.a11y.Bus").value());
 }
 
 namespace {

@@ -55,17 +55,14 @@ TEST_F(Catalogue, RefreshReadsTheDesktopAndLogsOnlyChanges) {
   system.cameraState = PermState::granted;
   system.calendarAccess = {PermState::granted, "/cal", 2};
   permissions.refresh();
-  ASSERT_EQ(permissions.count(), 5);
+  ASSERT_EQ(permissions.count(), 4);
   EXPECT_EQ(state("notifications"), PermState::granted);  // a server answers
   EXPECT_EQ(state("calendar"), PermState::granted);
   EXPECT_EQ(state("camera"), PermState::granted);
-  EXPECT_EQ(state("accessibility"), PermState::notAsked);
   EXPECT_EQ(state("login"), PermState::notAsked);
   EXPECT_EQ(permissions.grantedCount(), 3);
   // Written before the bus answers: those rows keep their last state, or show a check.
-  EXPECT_TRUE(
-      log().contains("notifications=notAsked calendar=granted camera=granted accessibility=checking "
-                     "login=notAsked · cal=2 ax=false"))
+  EXPECT_TRUE(log().contains("notifications=notAsked calendar=granted camera=granted login=notAsked · cal=2"))
       << log().toStdString();
 
   int published = 0;
@@ -97,7 +94,6 @@ TEST_F(Catalogue, RowsInDisplayOrder) {
       {"notifications", "Thông báo", "Báo khi tác vụ xong hoặc có lỗi.", "bell.badge.fill", std::nullopt},
       {"calendar", "Lịch", "Hiện sự kiện sắp tới.", "calendar", ModuleID::calendar},
       {"camera", "Gương camera", "Xem camera trước khi vào họp", "camera.fill", ModuleID::mirror},
-      {"accessibility", "Trợ năng", "Điều khiển nhạc trong trình duyệt.", "accessibility", media},
       {"ae.com.spotify.client", "Điều khiển Spotify", "Đọc và điều khiển bài đang phát.", "music.note",
        media},
       {"ae.com.google.Chrome", "Điều khiển Google Chrome", "Đọc và điều khiển bài đang phát.", "music.note",
@@ -350,43 +346,6 @@ TEST_F(Catalogue, CalendarFolders) {
   EXPECT_EQ(state("calendar"), PermState::granted);
 }
 
-// The accessibility row is the desktop's accessibility switch.
-TEST_F(Catalogue, AccessibilitySwitch) {
-  struct Case {
-    std::optional<bool> on;
-    PermState state;
-    const char* badge;
-  };
-  const Case cases[] = {
-      {true, PermState::granted, ""},
-      {false, PermState::notAsked, ""},
-      {std::nullopt, PermState::needsApp, "no bus"},  // no one answers: the reason is shown
-  };
-  for (const Case& c : cases) {
-    system.accessibilityOn = c.on;
-    permissions.refresh();
-    EXPECT_EQ(state("accessibility"), c.state);
-    EXPECT_EQ(PermissionList::row(*permissions.item("accessibility")).badge,
-              *c.badge ? QString::fromUtf8(c.badge) : label(c.state));
-  }
-  // A request turns the switch on and looks again.
-  system.accessibilityOn = false;
-  permissions.refresh();
-  permissions.request("accessibility");
-  EXPECT_EQ(system.accessibilityOn, true);
-  EXPECT_EQ(state("accessibility"), PermState::granted);
-  EXPECT_TRUE(log().contains("accessibility prompt → true"));
-  EXPECT_EQ(events.list.count("permission_granted:accessibility"), 1);
-  permissions.revoke("accessibility");
-  EXPECT_EQ(system.accessibilityOn, false);
-  EXPECT_EQ(state("accessibility"), PermState::notAsked);
-  // A switch that cannot be turned: the re-checks go on while it stays off.
-  system.accessibilityWritable = false;
-  permissions.request("accessibility");
-  EXPECT_TRUE(log().contains("accessibility prompt → false"));
-  EXPECT_EQ(state("accessibility"), PermState::notAsked);
-}
-
 // Automation checks answer asynchronously; one check per target at a time, and a row still
 // checking after 3 s says the application must run.
 TEST_F(Catalogue, AutomationCheckInFlightAndTimeOut) {
@@ -494,20 +453,4 @@ TEST_F(Catalogue, BrowserRowsFollowTheirMediaSessions) {
   system.sessions = std::nullopt;
   permissions.refresh();
   EXPECT_EQ(state("js.google-chrome"), PermState::notAsked);
-}
-
-// The accessibility row's reset: switch off, ask again, and show the desktop's accessibility page.
-TEST_F(Catalogue, AccessibilityResetAsksAgainAndOpensItsPage) {
-  system.accessibilityOn = false;
-  permissions.refresh();
-  EXPECT_TRUE(PermissionList::row(*permissions.item("accessibility")).reset);
-  EXPECT_FALSE(PermissionList::row(*permissions.item("camera")).reset);
-  PermissionPane pane(permissions);
-  pane.reset("accessibility");
-  EXPECT_EQ(system.accessibilityOn, true);
-  EXPECT_EQ(system.opened, QStringList{"universal-access"});
-  EXPECT_TRUE(log().contains("reset accessibility"));
-  EXPECT_TRUE(events.list.contains("permission_request:accessibility"));
-  EXPECT_EQ(state("accessibility"), PermState::granted);
-  EXPECT_FALSE(PermissionList::row(*permissions.item("accessibility")).reset);  // granted: only "Thu hồi"
 }

@@ -10,10 +10,6 @@ class FakePermissionSystem : public PermissionSystem {
   bool server = true;
   CalendarAccess calendarAccess;
   PermState cameraState = PermState::notAsked;
-  // The accessibility switch; nothing: no one answers for it (the reason says why).
-  std::optional<bool> accessibilityOn = false;
-  QString accessibilityReason = QStringLiteral("no bus");
-  bool accessibilityWritable = true;
   // Installed automation targets and their answers; a target without an answer holds its check
   // open until answer() is called.
   QStringList installedTargets;
@@ -35,16 +31,6 @@ class FakePermissionSystem : public PermissionSystem {
   PermState camera() override {
     ++cameraReads;
     return cameraState;
-  }
-  void accessibility(QObject*, std::function<void(PermState, QString)> done) override {
-    if (!accessibilityOn)
-      done(PermState::needsApp, accessibilityReason);
-    else
-      done(*accessibilityOn ? PermState::granted : PermState::notAsked, {});
-  }
-  void setAccessibility(bool on, QObject*, std::function<void(bool)> done) override {
-    if (accessibilityWritable) accessibilityOn = on;
-    done(accessibilityWritable);
   }
   bool targetInstalled(const QString& target) override { return installedTargets.contains(target); }
   bool launchTarget(const QString& target) override {

@@ -458,6 +458,11 @@ TEST(SyncRedaction, QueryStringsAndSecretsNeverReachALine) {
 TEST(SyncSelfTest, Holds) {
   TempHome home;
   EXPECT_TRUE(SyncHub::selfTest());
+  // The agents' transcript checks run among them, once, and a failing one fails the whole.
+  int runs = 0;
+  EXPECT_TRUE(SyncHub::selfTest([&] { return ++runs > 0; }));
+  EXPECT_FALSE(SyncHub::selfTest([&] { return ++runs == 0; }));
+  EXPECT_EQ(runs, 2);
 }
 
 // Without the hosted service configured, pairing makes a group for the local link alone.

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -98,31 +99,43 @@ class PortalRequest : public QObject {
   FilePicker::Done done_;
 };
 
-void pickWithDialog(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
+void pickWithDialog(const FilePicker::Request& r, FilePicker::Done done) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     done({});
     return;
   }
   // Posted: the picker is modal and must not run inside the caller's own event handling.
-  QTimer::singleShot(0, QCoreApplication::instance(), [prompt, filters, done = std::move(done), folders] {
-    QFileDialog dialog(nullptr, prompt);
-    dialog.setFileMode(folders ? QFileDialog::Directory : QFileDialog::ExistingFiles);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    dialog.setLabelText(QFileDialog::Accept, prompt);
+  QTimer::singleShot(0, QCoreApplication::instance(), [r, done = std::move(done)] {
+    QFileDialog dialog(nullptr, r.prompt);
+    dialog.setFileMode(r.folders    ? QFileDialog::Directory
+                       : r.multiple ? QFileDialog::ExistingFiles
+                                    : QFileDialog::ExistingFile);
+    if (!r.filters.isEmpty()) dialog.setNameFilters(r.filters);
+    if (!r.folder.isEmpty()) dialog.setDirectory(r.folder);
+    dialog.setLabelText(QFileDialog::Accept, r.prompt);
     done(dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{});
   });
+}
+
+std::function<void(const FilePicker::Request&, FilePicker::Done)>& handler() {
+  static std::function<void(const FilePicker::Request&, FilePicker::Done)> h;
+  return h;
 }
 }  // namespace
 
 namespace {
 // Files (or folders) through the portal where one runs, else through Qt's own dialog.
-void run(const QString& prompt, const QStringList& filters, FilePicker::Done done, bool folders) {
+void run(const FilePicker::Request& r, FilePicker::Done done) {
   using FilePicker::kPortal;
+  if (handler()) {
+    handler()(r, std::move(done));
+    return;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   const bool portal = bus.isConnected() && bus.interface() &&
                       bus.interface()->isServiceRegistered(QString::fromLatin1(kPortal)).value();
   if (!portal) {
-    pickWithDialog(prompt, filters, std::move(done), folders);
+    pickWithDialog(r, std::move(done));
     return;
   }
   // The request's path is known before the call, so its answer cannot come before we listen.
@@ -136,41 +149,52 @@ void run(const QString& prompt, const QStringList& filters, FilePicker::Done don
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortal), kPath, kChooser,
                                                      QStringLiteral("OpenFile"));
   QVariantMap options{{QStringLiteral("handle_token"), token},
-                      {QStringLiteral("multiple"), true},
-                      {QStringLiteral("accept_label"), prompt},
-                      {QStringLiteral("directory"), folders}};
-  if (!filters.isEmpty()) {
+                      {QStringLiteral("multiple"), r.multiple && !r.folders},
+                      {QStringLiteral("accept_label"), r.prompt},
+                      {QStringLiteral("directory"), r.folders}};
+  // The portal takes the folder as bytes ending in a zero byte.
+  if (!r.folder.isEmpty())
+    options.insert(QStringLiteral("current_folder"), QByteArray(QFile::encodeName(r.folder) + '\0'));
+  if (!r.filters.isEmpty()) {
     qDBusRegisterMetaType<PortalPattern>();
     qDBusRegisterMetaType<QList<PortalPattern>>();
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
     QList<PortalFilter> list;
-    for (const QString& f : filters) list.append(portalFilter(f));
+    for (const QString& f : r.filters) list.append(portalFilter(f));
     options.insert(QStringLiteral("filters"), QVariant::fromValue(list));
     options.insert(QStringLiteral("current_filter"), QVariant::fromValue(list.first()));
   }
-  call << QString() << prompt << options;
+  call << QString() << r.prompt << options;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), waiter);
   QPointer<PortalRequest> guard(waiter);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, waiter,
-                   [guard, prompt, filters, done, folders](QDBusPendingCallWatcher* w) {
+                   [guard, r, done](QDBusPendingCallWatcher* w) {
                      w->deleteLater();
                      QDBusPendingReply<QDBusObjectPath> reply = *w;
                      if (!reply.isError() || !guard) return;
                      // The portal would not ask: Qt's dialog instead.
                      guard->deleteLater();
-                     pickWithDialog(prompt, filters, done, folders);
+                     pickWithDialog(r, done);
                    });
 }
 }  // namespace
 
 namespace FilePicker {
+void pick(const Request& request, Done done) {
+  run(request, std::move(done));
+}
+
 void pick(const QString& prompt, Done done, bool folders) {
-  run(prompt, {}, std::move(done), folders);
+  run({prompt, {}, folders, true, {}}, std::move(done));
 }
 
 void pick(const QString& prompt, const QStringList& filters, Done done) {
-  run(prompt, filters, std::move(done), false);
+  run({prompt, filters, false, true, {}}, std::move(done));
+}
+
+void setHandler(std::function<void(const Request&, Done)> h) {
+  handler() = std::move(h);
 }
 }  // namespace FilePicker
 

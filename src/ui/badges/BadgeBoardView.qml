@@ -80,7 +80,16 @@ Column {
             anchors.fill: parent
             drag.target: tile
             onClicked: tile.m.open(tile.modelData.key)
-            onPressed: tile.grabToImage(r => tile.Drag.imageSource = r.url)
+            // What the pointer carries: the badge itself at 26 pt, without the tile.
+            onPressed: dragFace.grabToImage(r => tile.Drag.imageSource = r.url)
+        }
+        BadgeItem {
+            id: dragFace
+            objectName: "dragFace"
+            // Drawn beside the board, out of sight, only to be grabbed for the drag.
+            x: -10000
+            badge: tile.modelData.drag
+            size: 26
         }
         DropArea {
             anchors.fill: parent
@@ -125,10 +134,11 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
         topPadding: 2
-        PaneButton { objectName: "fromStore"; text: Tr.L("Thêm từ Kho biểu tượng"); onClicked: board.model.openStore() }
+        PaneButton { objectName: "fromStore"; symbol: "sparkles.rectangle.stack"; text: Tr.L("Thêm từ Kho biểu tượng"); onClicked: board.model.openStore() }
         PaneButton {
             objectName: "restartMotion"
             visible: board.model.animated
+            symbol: "arrow.triangle.2.circlepath"
             text: Tr.L("Đồng bộ chuyển động")
             ToolTip.visible: hovered
             ToolTip.text: Tr.L("Cho mọi biểu tượng động chạy lại từ đầu cùng lúc")

@@ -148,6 +148,14 @@ void BadgeBoarding::debug(const QString& object) {
   if (!list.isEmpty()) setEditing(list.first().id);
 }
 
+void BadgeBoarding::fresh() {
+  setEditing(std::nullopt);
+  if (!dropTarget_.isEmpty()) {
+    dropTarget_.clear();
+    Q_EMIT dropTargetChanged();
+  }
+}
+
 void BadgeBoarding::remove(const QString& id) {
   const QUuid key = QUuid::fromString(id);
   setEditing(std::nullopt);

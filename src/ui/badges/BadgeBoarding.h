@@ -48,6 +48,8 @@ class BadgeBoarding : public QObject {
   Q_INVOKABLE void openStore();
   // "edit-badge" opens the first badge of the list.
   Q_INVOKABLE void debug(const QString& object);
+  // The pane is shown anew: no editor open, no drop target lit.
+  void fresh();
   // Closes the editor and removes the badge on the next turn of the event loop.
   Q_INVOKABLE void remove(const QString& id);
   void refresh() { Q_EMIT changed(); }

@@ -152,8 +152,8 @@ Popup {
             RowLayout {
                 spacing: 12
                 Row {
-                    PaneButton { objectName: "shapeRound"; text: Tr.L("Tròn"); checkable: true; checked: sheet.e && !sheet.e.rounded; onClicked: sheet.e.setRounded(false) }
-                    PaneButton { objectName: "shapeSquare"; text: Tr.L("Vuông"); checkable: true; checked: sheet.e && sheet.e.rounded; onClicked: sheet.e.setRounded(true) }
+                    PaneButton { objectName: "shapeRound"; symbol: "circle"; text: Tr.L("Tròn"); checkable: true; checked: sheet.e && !sheet.e.rounded; onClicked: sheet.e.setRounded(false) }
+                    PaneButton { objectName: "shapeSquare"; symbol: "square"; text: Tr.L("Vuông"); checkable: true; checked: sheet.e && sheet.e.rounded; onClicked: sheet.e.setRounded(true) }
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
                 PaneText { text: Tr.L("Viền"); secondary: true }
@@ -201,6 +201,7 @@ Popup {
                 objectName: "deleteBadge"
                 visible: sheet.e && sheet.e.canDelete
                 text: Tr.L("Xoá biểu tượng")
+                symbol: "trash"
                 destructive: true
                 onClicked: sheet.e.remove()
             }
@@ -233,7 +234,7 @@ Popup {
                 text: pg.e ? pg.e.text : ""
                 onTextEdited: { pg.e.useText(text); if (text !== pg.e.text) text = pg.e.text }
             }
-            PaneButton { text: "Emoji"; onClicked: emojiPop.open() }
+            PaneButton { text: "Emoji"; symbol: "face.smiling"; onClicked: emojiPop.open() }
         }
         PaneText { text: Tr.L("Chọn nhanh"); secondary: true; font.pixelSize: Design.smallFontSize }
         Grid {
@@ -248,7 +249,7 @@ Popup {
                     height: 40
                     onClicked: pg.e.useText(pick.modelData.text)
                     contentItem: Text { text: pick.modelData.text; font.pixelSize: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                    background: Rectangle { radius: 8; color: pick.modelData.marked ? Qt.rgba(0.04, 0.52, 1, 0.4) : Qt.rgba(0.5, 0.5, 0.5, 0.06) }
+                    background: Rectangle { radius: 8; color: pick.modelData.marked ? Qt.rgba(Design.accent.r, Design.accent.g, Design.accent.b, 0.4) : Qt.rgba(0.5, 0.5, 0.5, 0.06) }
                 }
             }
         }
@@ -277,12 +278,25 @@ Popup {
     component DropZone: Item {
         id: pg
         required property BadgeEditing e
-        Rectangle {
+        // Stroked inside its edge with a 5 pt dash and a 5 pt gap.
+        Canvas {
+            id: zoneEdge
             anchors.fill: parent
-            radius: 14
-            color: "transparent"
-            border.width: pg.e && pg.e.dropping ? 2 : 1
-            border.color: pg.e && pg.e.dropping ? Design.accent : Qt.rgba(0.6, 0.6, 0.65, 0.4)
+            readonly property bool lit: pg.e !== null && pg.e.dropping
+            onLitChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const w = zoneEdge.lit ? 2 : 1
+                ctx.lineWidth = w
+                ctx.setLineDash([5 / w, 5 / w])
+                ctx.strokeStyle = zoneEdge.lit ? Design.accent : Qt.rgba(0.6, 0.6, 0.65, 0.4)
+                ctx.beginPath()
+                ctx.roundedRect(w / 2, w / 2, width - w, height - w, 14, 14)
+                ctx.stroke()
+            }
         }
         DropArea {
             anchors.fill: parent
@@ -294,14 +308,38 @@ Popup {
             anchors.centerIn: parent
             spacing: 12
             width: parent.width - 20
-            Image {
+            // The picture fitted into 120 pt, clipped to a rounded rectangle of radius 10.
+            Canvas {
+                id: picture
+                objectName: "picturePreview"
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: pg.e && pg.e.preview !== ""
-                source: pg.e ? pg.e.preview : ""
-                height: visible ? 120 : 0
+                readonly property string src: pg.e ? pg.e.preview : ""
+                property string loaded: ""
+                visible: src !== ""
                 width: 120
-                fillMode: Image.PreserveAspectFit
-                cache: false
+                height: visible ? 120 : 0
+                onSrcChanged: {
+                    // The same path may hold a new picture: read it again.
+                    if (loaded !== "") unloadImage(loaded)
+                    loaded = src
+                    if (src !== "") loadImage(src)
+                    requestPaint()
+                }
+                onImageLoaded: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    if (src === "" || !isImageLoaded(src)) return
+                    const data = ctx.createImageData(src)
+                    if (!data || data.width <= 0 || data.height <= 0) return
+                    const scale = Math.min(width / data.width, height / data.height)
+                    const w = data.width * scale, h = data.height * scale
+                    const x = (width - w) / 2, y = (height - h) / 2
+                    ctx.beginPath()
+                    ctx.roundedRect(x, y, w, h, 10, 10)
+                    ctx.clip()
+                    ctx.drawImage(src, x, y, w, h)
+                }
             }
             SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !pg.e || pg.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: pg.e ? pg.e.dropText : ""; secondary: true }
@@ -333,6 +371,7 @@ Popup {
             PaneButton {
                 objectName: "openStore"
                 text: "Kho"
+                symbol: "sparkles.rectangle.stack"
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.L("Mở Kho biểu tượng")
                 onClicked: pg.e.openStore()
@@ -373,7 +412,7 @@ Popup {
         RowLayout {
             id: ownRow
             width: pg.width
-            PaneButton { text: Tr.L("GIF hoặc spritesheet của bạn…"); onClicked: pg.e.pickAnimation() }
+            PaneButton { text: Tr.L("GIF hoặc spritesheet của bạn…"); symbol: "film.stack"; onClicked: pg.e.pickAnimation() }
             Item { Layout.fillWidth: true }
             SpinBox {
                 objectName: "frameStepper"

@@ -131,6 +131,17 @@ QVariantList BadgesPane::previewSide(bool lockScreen, bool right) const {
   return out;
 }
 
+void BadgesPane::debug(const QString& object) {
+  home_->debug(object);
+  // The lock screen's board is on screen only while the lock screen has badges of its own.
+  if (showLockBoard()) lock_->debug(object);
+}
+
+void BadgesPane::fresh() {
+  home_->fresh();
+  lock_->fresh();
+}
+
 QString BadgesPane::clock() const {
   return QLocale().toString(Clock::instance().now().time(), QLocale::ShortFormat);
 }

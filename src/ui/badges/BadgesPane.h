@@ -45,6 +45,9 @@ class BadgesPane : public QObject {
   Q_INVOKABLE void setShown(const QString& option, bool on);
   // A content row's picker: "Trái"/"Phải" for the lock icon and battery, own badges for the badges.
   Q_INVOKABLE void choose(const QString& option, bool value);
+  // The debug channel: "edit-badge" opens the first badge of each board on screen.
+  void debug(const QString& object);
+  void fresh();
 
  Q_SIGNALS:
   void changed();

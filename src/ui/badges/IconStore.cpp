@@ -139,6 +139,13 @@ void IconStore::restart() {
   Q_EMIT changed();
 }
 
+void IconStore::fresh() {
+  category_.clear();
+  search_.clear();
+  justAdded_.clear();
+  Q_EMIT changed();
+}
+
 void IconStore::flash(const QString& id) {
   justAdded_ = id;
   Q_EMIT changed();

@@ -50,6 +50,8 @@ class IconStore : public QObject {
   Q_INVOKABLE void setToolIcon(const QString& id, const QString& tool);
   Q_INVOKABLE void restart();
   Q_INVOKABLE void use(const QString& id, const QString& action, const QString& value);
+  // The pane is shown anew: no category, no search, no confirmation.
+  void fresh();
 
  Q_SIGNALS:
   void changed();

@@ -27,26 +27,31 @@ Column {
             onClicked: store.model.restart()
         }
     }
-    Flow {
+    // The categories in one row that scrolls sideways.
+    ListView {
+        objectName: "storeChips"
         width: store.width
+        height: 26
+        orientation: ListView.Horizontal
         spacing: 6
-        Repeater {
-            model: store.model.chips
-            delegate: AbstractButton {
-                id: chip
-                required property var modelData
-                height: 26
-                onClicked: store.model.category = chip.modelData.value
-                contentItem: PaneText {
-                    leftPadding: 12
-                    rightPadding: 12
-                    verticalAlignment: Text.AlignVCenter
-                    text: chip.modelData.title
-                    font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
-                    color: chip.modelData.selected ? "white" : Design.paneText
-                }
-                background: Rectangle { radius: height / 2; color: chip.modelData.selected ? Design.accent : Qt.rgba(0.55, 0.55, 0.6, 0.15) }
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        model: store.model.chips
+        delegate: AbstractButton {
+            id: chip
+            required property var modelData
+            height: 26
+            onClicked: store.model.category = chip.modelData.value
+            contentItem: PaneText {
+                leftPadding: 12
+                rightPadding: 12
+                verticalAlignment: Text.AlignVCenter
+                text: chip.modelData.title
+                font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
+                color: chip.modelData.selected ? "white" : Design.paneText
             }
+            background: Rectangle { radius: height / 2; color: chip.modelData.selected ? Design.accent : Qt.rgba(0.55, 0.55, 0.6, 0.15) }
         }
     }
     Grid {
@@ -63,7 +68,7 @@ Column {
                 width: (store.width - (grid.columns - 1) * 8) / grid.columns
                 height: 92
                 onClicked: menu.popup()
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && !dotHover.hovered
                 ToolTip.text: tile.modelData.name
                 ToolTip.delay: 600
                 contentItem: Column {
@@ -79,15 +84,6 @@ Column {
                         }
                         BadgeItem { anchors.centerIn: parent; badge: tile.modelData.art; size: 36 }
                         Rectangle {
-                            visible: tile.modelData.inUse
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.margins: 6
-                            width: 7; height: 7; radius: 3.5
-                            color: Design.accent
-                            ToolTip.text: Tr.L("Đang dùng")
-                        }
-                        Rectangle {
                             anchors.centerIn: parent
                             width: 24; height: 24; radius: 12
                             color: Design.green
@@ -99,6 +95,17 @@ Column {
                     PaneText { width: tile.width - 12; text: tile.modelData.name; font.pixelSize: Design.smallFontSize; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter }
                 }
                 background: Rectangle { radius: 12; color: Qt.rgba(0.55, 0.55, 0.6, 0.2) }
+                // The in-use dot over the preview's top right corner, with its own hover tip.
+                Rectangle {
+                    visible: tile.modelData.inUse
+                    x: tile.width - 19
+                    y: 12
+                    width: 7; height: 7; radius: 3.5
+                    color: Design.accent
+                    HoverHandler { id: dotHover }
+                    ToolTip.visible: dotHover.hovered
+                    ToolTip.text: Tr.L("Đang dùng")
+                }
                 Menu {
                     id: menu
                     Instantiator {

@@ -44,21 +44,7 @@ Item {
                 SymbolIcon { anchors.centerIn: parent; name: "sparkle"; size: preview.iconSize * 0.7; color: preview.accent }
             }
             Text { anchors.verticalCenter: parent.verticalCenter; text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
-            Row {
-                spacing: 2
-                anchors.verticalCenter: parent.verticalCenter
-                Repeater {
-                    model: [{ h: 6, c: preview.bars }, { h: 9, c: preview.bars }, { h: 12, c: preview.bars }]
-                    Rectangle {
-                        id: bar
-                        required property var modelData
-                        width: 2
-                        height: bar.modelData.h
-                        color: bar.modelData.c
-                        anchors.bottom: parent.bottom
-                    }
-                }
-            }
+            Bars { objectName: "previewBars"; anchors.verticalCenter: parent.verticalCenter; color: preview.bars }
         }
         Row {
             anchors.right: parent.right

@@ -63,6 +63,23 @@ Column {
                             g.fill()
                         }
                     }
+                    // Glow themes: the capsule's shadow in the theme's colour, radius 4, as fading rings.
+                    Repeater {
+                        model: tile.theme.glow ? [tile.theme.dot, tile.theme.dot, tile.theme.dot, tile.theme.dot] : []
+                        delegate: Rectangle {
+                            id: ring
+                            required property int index
+                            required property color modelData
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 6 - (ring.index + 1)
+                            width: 90 + 2 * (ring.index + 1)
+                            height: 18 + 2 * (ring.index + 1)
+                            radius: height / 2
+                            color: "transparent"
+                            border.width: 1
+                            border.color: Qt.rgba(ring.modelData.r, ring.modelData.g, ring.modelData.b, 0.5 - 0.11 * ring.index)
+                        }
+                    }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 6; width: 90; height: 18; radius: 9

@@ -37,7 +37,7 @@ Popup {
                 padding: 8
                 Row {
                     spacing: 12
-                    SymbolIcon { name: sheet.editor ? sheet.editor.symbol : ""; size: 36; color: Design.accent }
+                    ItemIcon { objectName: "headerIcon"; icon: sheet.editor ? sheet.editor.headerIcon : null; size: 36 }
                     Column {
                         spacing: 2
                         PaneText { text: sheet.editor ? sheet.editor.title : ""; font.pixelSize: Design.headlineSize; font.bold: true }
@@ -81,7 +81,7 @@ Popup {
                                 ToolTip.visible: hovered
                                 ToolTip.text: Tr.L("Đổi biểu tượng")
                                 onClicked: sheet.editor.editIcon()
-                                contentItem: Item { BadgeItem { anchors.centerIn: parent; badge: sheet.editor ? sheet.editor.icon : ({}); size: 28 } }
+                                contentItem: Item { ItemIcon { anchors.centerIn: parent; icon: sheet.editor ? sheet.editor.icon : null; size: 28 } }
                             }
                             Button { text: Tr.L("Đổi…"); onClicked: sheet.editor.editIcon() }
                         }

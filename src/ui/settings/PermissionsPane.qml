@@ -79,13 +79,6 @@ Column {
                                     onClicked: row.modelData.catalogue.revoke(row.perm.id)
                                 }
                                 PaneButton {
-                                    visible: row.perm.reset
-                                    text: Tr.L("Đặt lại")
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: Tr.L("Xoá mục cũ của Quillmaren trong Cài đặt rồi xin lại")
-                                    onClicked: row.modelData.pane.reset(row.perm.id)
-                                }
-                                PaneButton {
                                     visible: row.perm.button !== ""
                                     prominent: true
                                     text: row.perm.button

@@ -62,11 +62,21 @@ Item {
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         Item {
             width: detail.availableWidth
-            implicitHeight: pane.implicitHeight + 2 * Design.paneInset
+            implicitHeight: pane.y + pane.implicitHeight + Design.paneInset
+            // The selected pane's title heads the column.
+            PaneText {
+                id: paneTitle
+                objectName: "paneTitle"
+                x: pane.x
+                y: Design.paneInset
+                text: content.root.paneTitle
+                font.pixelSize: Design.titleFontSize
+                font.weight: Font.DemiBold
+            }
             Loader {
                 id: pane
                 objectName: "paneLoader"
-                y: Design.paneInset
+                y: paneTitle.y + paneTitle.height + 14
                 width: Math.min(Design.paneMaxWidth, parent.width - 2 * Design.paneInset)
                 x: (parent.width - width) / 2
             }
@@ -90,7 +100,7 @@ Item {
         case "badges": pane.setSource("BadgesPaneView.qml", { model: v.badges }); break
         case "store": pane.setSource("IconStoreView.qml", { model: v.iconStore }); break
         case "fans":
-            if (v.fans) { pane.setSource("FanPane.qml", { store: v.fans }); break }
+            if (v.fans && content.root.fanPresent) { pane.setSource("FanPane.qml", { store: v.fans }); break }
             pane.setSource("PanePlaceholder.qml", { title: content.root.fanRequirement, secondary: true }); break
         // Panes filled by their own subsystems.
         default: pane.setSource("PanePlaceholder.qml", { title: content.root.paneTitle })

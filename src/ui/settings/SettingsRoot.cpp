@@ -84,6 +84,12 @@ SettingsRoot::SettingsRoot(Permissions& permissions, AgentHooks& agents, StoreLi
   connect(&permissions_, &Permissions::itemsChanged, this, &SettingsRoot::countersChanged);
   connect(&agents_, &AgentHooks::changed, this, &SettingsRoot::nextStepsChanged);
   connect(&store_, &StoreLink::countersChanged, this, &SettingsRoot::countersChanged);
+  // Another language rebuilds the window at the overview; that is no page the user chose.
+  connect(L10nNotifier::instance(), &L10nNotifier::changed, this, [this] {
+    if (pane_ == Pane::overview) return;
+    pane_ = Pane::overview;
+    Q_EMIT paneChanged();
+  });
   // Coming back to the application (from the desktop's settings, a terminal): look again.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -43,6 +43,26 @@ class SettingsViews : public QObject {
         badges_(new BadgesPane(store, this)),
         iconStore_(new IconStore(store, this)) {
     connect(permissionPane_, &PermissionPane::openPane, root_, &SettingsRoot::openPane);
+    connect(watchList_, &WatchListPane::openPane, root_, &SettingsRoot::openPane);
+    // Each pane starts afresh whenever it is selected.
+    connect(root_, &SettingsRoot::paneChanged, this, [this] {
+      const QString pane = root_->pane();
+      if (pane == QLatin1String("agents"))
+        watchList_->fresh();
+      else if (pane == QLatin1String("badges"))
+        badges_->fresh();
+      else if (pane == QLatin1String("store"))
+        iconStore_->fresh();
+      else if (pane == QLatin1String("sounds"))
+        sounds_->clearMessage();
+    });
+  }
+
+  // The debug channel: a pane request, and the scenarios of the pane on screen.
+  void debug(const QString& object) {
+    root_->debugPane(object);
+    if (root_->pane() == QLatin1String("agents")) watchList_->debug(object);
+    if (root_->pane() == QLatin1String("badges")) badges_->debug(object);
   }
 
   SettingsRoot* root() const { return root_; }

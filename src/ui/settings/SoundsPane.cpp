@@ -95,6 +95,7 @@ void SoundsPane::choosePack(int index) {
   if (index < 0 || index >= names.size()) return;
   if (SoundsRules::currentPack(AppSettings::shared().soundMap()).isEmpty() && index == 0) return;
   AppSettings::shared().applyPack(names.at(index));
+  clearMessage();
 }
 
 QVariantList SoundsPane::rows() const {
@@ -118,6 +119,7 @@ void SoundsPane::setSound(const QString& event, const QString& value) {
   StringMap map = s.soundMap();
   map.insert(event, value);
   s.setSoundMap(map);
+  clearMessage();  // a failure shown before is over
   if (!value.isEmpty()) Sounds::play(value, s.volume());
 }
 
@@ -129,15 +131,33 @@ void SoundsPane::pickFile(const QString& event, const QString& path) {
   if (const auto value = SoundsRules::pickedValue(FileUrl::path(path))) setSound(event, *value);
 }
 
+namespace SoundsRules {
+QStringList soundFilters() {
+  QStringList globs;
+  for (const QString& ext : SoundPackFile::audioTypes())
+    globs << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+  globs.sort();
+  return {L(QStringLiteral("Âm thanh")) + QStringLiteral(" (") + globs.join(u' ') + u')'};
+}
+
+QStringList packFilters() {
+  return {QStringLiteral("Quillmaren (*.notchsounds *.NOTCHSOUNDS *.json *.JSON)")};
+}
+}  // namespace SoundsRules
+
 void SoundsPane::pickSound(const QString& event) {
-  FilePicker::pick(L(QStringLiteral("Chọn file của bạn…")),
+  FilePicker::pick({L(QStringLiteral("Chọn file của bạn…")), SoundsRules::soundFilters(), false, false, {}},
                    [self = QPointer<SoundsPane>(this), event](const QList<QUrl>& files) {
                      if (self && !files.isEmpty()) self->pickFile(event, files.first().toString());
                    });
 }
 
 void SoundsPane::pickImport() {
-  FilePicker::pick(L(QStringLiteral("Chọn file gói âm thanh (.notchsounds)")),
+  FilePicker::pick({L(QStringLiteral("Chọn file gói âm thanh (.notchsounds)")),
+                    SoundsRules::packFilters(),
+                    false,
+                    false,
+                    {}},
                    [self = QPointer<SoundsPane>(this)](const QList<QUrl>& files) {
                      if (self && !files.isEmpty()) self->importFrom(files.first().toString());
                    });
@@ -177,4 +197,6 @@ QUrl SoundsPane::proposedExport() const {
 void SoundsPane::importFrom(const QString& url) {
   if (const auto error = AppSettings::shared().importSounds(FileUrl::path(url)))
     report(L(QStringLiteral("Không nhập được gói âm thanh")), *error);
+  else
+    clearMessage();
 }

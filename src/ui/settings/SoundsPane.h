@@ -28,6 +28,9 @@ std::optional<QString> pickedValue(const QString& path);
 // Why a picked file cannot be a sound (not an audio type, or a format the player cannot decode
 // here); nothing when it can.
 std::optional<QString> refusal(const QString& path);
+// What the pickers offer: audio files for a sound; sound packs and JSON for an import.
+QStringList soundFilters();
+QStringList packFilters();
 }  // namespace SoundsRules
 
 class SoundsPane : public QObject {
@@ -40,6 +43,7 @@ class SoundsPane : public QObject {
   Q_PROPERTY(int pack READ pack NOTIFY changed)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QStringList systemSounds READ systemSounds CONSTANT)
+  // The last failure, shown as an alert until it is dismissed or something succeeds.
   Q_PROPERTY(QString message READ message NOTIFY messageChanged)
   Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY messageChanged)
  public:

@@ -43,7 +43,22 @@ Column {
         }
     }
     PaneText { width: pane.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Âm thanh giữ riêng, đổi giao diện không mất. Xuất gói để mang sang máy khác.") }
-    PaneText { visible: pane.model.message !== ""; width: pane.width; color: Design.red; text: pane.model.messageTitle + ": " + pane.model.message }
+    // A failure is an alert; the next success takes it away.
+    Dialog {
+        id: alert
+        objectName: "soundAlert"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: pane.model.messageTitle
+        standardButtons: Dialog.Ok
+        PaneText { width: Math.min(360, pane.width); wrapMode: Text.Wrap; textFormat: Text.PlainText; text: pane.model.message }
+        onClosed: pane.model.clearMessage()
+    }
+    Connections {
+        target: pane.model
+        function onMessageChanged() { if (pane.model.message !== "") alert.open(); else alert.close() }
+    }
 
     PaneText { text: Tr.L("Sự kiện"); font.pixelSize: Design.headlineSize; font.bold: true }
     Card {

@@ -5,7 +5,10 @@
 #include "l10n/L10n.h"
 #include "model/Presets.h"
 #include "notch/IconViews.h"
+#include "platform/DesktopEntries.h"
 #include "platform/FilePicker.h"
+#include "platform/Files.h"
+#include "platform/Launcher.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
 #include "settings/watchlist/WatchRules.h"
@@ -14,7 +17,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace MatchCheck {
@@ -283,31 +285,56 @@ QVariantList WatchListPane::runningEntries() const {
 void WatchListPane::addRunning(const QString& desktopId, const QString& name) {
   if (desktopId.isEmpty()) return;
   WatchItem i;
-  i.name = name.isEmpty() ? QStringLiteral("App") : name;
+  // The menu titles a nameless application with its id; it is stored as "App".
+  i.name = name.isEmpty() || name == desktopId ? QStringLiteral("App") : name;
   for (const RunningApp& a : running())
-    if (a.desktopId == desktopId && !a.name.isEmpty()) i.name = a.name;
+    if (a.desktopId == desktopId) i.name = a.name.isEmpty() ? QStringLiteral("App") : a.name;
   i.kind = WatchItem::Kind::app;
   i.bundleID = desktopId;
   store_.add(i);
 }
 
-void WatchListPane::addDesktopFile(const QString& url) {
+bool WatchListPane::addDesktopFile(const QString& url) {
   const QString path = QUrl(url).isLocalFile() ? QUrl(url).toLocalFile() : url;
   const QFileInfo info(path);
-  if (!info.isFile() || info.suffix() != QLatin1String("desktop") || info.size() > 1'000'000) return;
-  QSettings entry(path, QSettings::IniFormat);
-  entry.beginGroup(QStringLiteral("Desktop Entry"));
-  QString name = entry.value(QStringLiteral("Name")).toString();
-  if (name.isEmpty()) name = info.completeBaseName();
+  std::optional<DesktopEntries::Entry> entry;
+  if (info.suffix() == QLatin1String("desktop"))
+    if (const auto bytes = readRegularFile(path, 1'000'000))
+      entry =
+          DesktopEntries::parse(*bytes, Launcher::installedEntryId(path).value_or(info.completeBaseName()));
+  if (!entry) {
+    setPickMessage(L(QStringLiteral("File này không phải ứng dụng.")));
+    return false;
+  }
   WatchItem i;
-  i.name = name;
+  i.name = entry->name.isEmpty() ? entry->id : entry->name;
   i.kind = WatchItem::Kind::app;
-  i.bundleID = info.completeBaseName();
+  i.bundleID = entry->id;
   store_.add(i);
+  setPickMessage({});
+  return true;
+}
+
+void WatchListPane::setPickMessage(const QString& text) {
+  if (text == pickMessage_) return;
+  pickMessage_ = text;
+  Q_EMIT pickMessageChanged();
+}
+
+QString WatchListPane::systemApplications() {
+  const QStringList folders = DesktopEntries::applicationFolders();
+  // The first system folder that exists; the user's own comes first in the list and is skipped.
+  for (const QString& f : folders.mid(1))
+    if (QFileInfo(f).isDir()) return f;
+  return QStringLiteral("/usr/share/applications");
 }
 
 void WatchListPane::pickApp() {
-  FilePicker::pick(L(QStringLiteral("Chọn ứng dụng khác…")),
+  FilePicker::pick({L(QStringLiteral("Chọn ứng dụng khác…")),
+                    {L(QStringLiteral("Ứng dụng")) + QStringLiteral(" (*.desktop)")},
+                    false,
+                    false,
+                    systemApplications()},
                    [self = QPointer<WatchListPane>(this)](const QList<QUrl>& files) {
                      if (self && !files.isEmpty()) self->addDesktopFile(files.first().toString());
                    });
@@ -348,6 +375,11 @@ void WatchListPane::open(const WatchItem& item, bool isNew) {
     close();
   });
   connect(editor_, &ItemEditor::cancelled, this, &WatchListPane::close);
+  // Leaving for the icon store drops the unsaved sheet: the pane it belongs to goes.
+  connect(editor_, &ItemEditor::openPane, this, [this](const QString& pane) {
+    close();
+    Q_EMIT openPane(pane);
+  });
   Q_EMIT editorChanged();
 }
 
@@ -386,12 +418,22 @@ void WatchListPane::setShowAll(bool v) {
 QVariantList WatchListPane::tools() const {
   const AppSettings& s = AppSettings::shared();
   QVariantList out;
+  const ItemIcons::IconLookups lookups = IconViews::lookups(s);
   for (const QString& t : WatchRules::tools(s.seenTools(), showAll_)) {
     const auto icon = s.toolIcons().find(t);
     const bool custom = icon != s.toolIcons().end();
-    out << QVariant::fromValue(ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom,
-                                         badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20),
-                                         shownName(t), DevRules::appIcon(t).value_or(QString())});
+    Job job;
+    job.id = job.title = t;
+    job.working = true;
+    job.icon = DevRules::appIcon(t);
+    job.symbol = DevRules::defaultSymbol(t);
+    job.tool = t;
+    out << QVariant::fromValue(
+        ToolEntry{t, custom ? icon->symbol : DevRules::defaultSymbol(t), custom,
+                  badgeView(t, custom ? *icon : Badge{}, s.accentColor(), 20), shownName(t),
+                  DevRules::appIcon(t).value_or(QString()),
+                  IconViews::icon(ItemIcons::job(job, s.accentColor().value_or(QColor(Qt::gray)), lookups),
+                                  s.accentColor(), 20)});
   }
   return out;
 }
@@ -404,15 +446,11 @@ QString WatchListPane::toolsCaption() const {
 }
 
 QVariant ItemEditor::icon() const {
-  Badge b;
-  if (item_.icon) {
-    b = *item_.icon;
-  } else {
-    b.symbol = item_.symbolName.value_or(
-        item_.kind == WatchItem::Kind::dev ? QStringLiteral("hammer.fill") : QStringLiteral("terminal.fill"));
-    b.shape = BadgeShape::rounded;
-  }
-  return badgeView(QStringLiteral("item"), b, AppSettings::shared().accentColor(), 28);
+  return IconViews::item(item_, AppSettings::shared(), 28);
+}
+
+QVariant ItemEditor::headerIcon() const {
+  return IconViews::item(item_, AppSettings::shared(), 36);
 }
 
 void ItemEditor::editIcon() {
@@ -445,7 +483,19 @@ void ItemEditor::editIcon() {
                                    Q_EMIT changed();
                                  },
                                  L("Biểu tượng"), item_.name, actions, this);
+  connect(iconEditor_, &BadgeEditing::openPane, this, &ItemEditor::openPane);
   Q_EMIT iconEditorChanged();
+}
+
+void WatchListPane::fresh() {
+  close();
+  if (toolEditor_) {
+    toolEditor_->deleteLater();
+    toolEditor_ = nullptr;
+    Q_EMIT toolEditorChanged();
+  }
+  setShowAll(false);
+  setPickMessage({});
 }
 
 void WatchListPane::openTool(const QString& name) {
@@ -480,6 +530,7 @@ void WatchListPane::openTool(const QString& name) {
         AppSettings::shared().setToolIcons(map);
       },
       L("Biểu tượng"), name, actions, this);
+  connect(toolEditor_, &BadgeEditing::openPane, this, &WatchListPane::openPane);
   Q_EMIT toolEditorChanged();
 }
 

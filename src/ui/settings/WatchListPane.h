@@ -62,12 +62,15 @@ struct ToolEntry {
   Q_PROPERTY(QVariant badge MEMBER badge)
   Q_PROPERTY(QString title MEMBER title)
   Q_PROPERTY(QString app MEMBER app)
+  Q_PROPERTY(QVariant icon MEMBER icon)
  public:
   QString name, symbol;
   bool custom = false;  // has its own stored icon
   QVariant badge;       // the stored icon as drawn, when custom
   QString title;        // the name as shown ("Tải file" is looked up)
   QString app;          // desktop-file id whose icon stands for the tool, when it has one
+  // As a job of the tool is drawn: its stored badge, else its application's icon, else the symbol.
+  QVariant icon;
 };
 
 namespace MatchCheck {
@@ -99,7 +102,10 @@ class ItemEditor : public QObject {
   Q_PROPERTY(QString matchHeader READ matchHeader NOTIFY matchesChanged)
   Q_PROPERTY(QString emptyLine READ emptyLine CONSTANT)
   Q_PROPERTY(QStringList runningNames READ runningNames NOTIFY runningNamesChanged)
+  // The working copy's picture as the island draws it: its badge, its application's icon, or the
+  // tinted tile; at the icon button's size and at the header's.
   Q_PROPERTY(QVariant icon READ icon NOTIFY changed)
+  Q_PROPERTY(QVariant headerIcon READ headerIcon NOTIFY changed)
   Q_PROPERTY(BadgeEditing* iconEditor READ iconEditor NOTIFY iconEditorChanged)
  public:
   ItemEditor(WatchItem item, bool isNew, StoreLink& store, QObject* parent = nullptr);
@@ -140,8 +146,8 @@ class ItemEditor : public QObject {
   Q_INVOKABLE void cancel();
   // Runs when the sheet comes on screen: a check, then the picker's names.
   Q_INVOKABLE void shown();
-  // The item's icon as drawn (its own badge, else a default one).
   QVariant icon() const;
+  QVariant headerIcon() const;
   BadgeEditing* iconEditor() const { return iconEditor_; }
   // Gives the working copy a default icon when it has none, then opens the badge editor on it.
   Q_INVOKABLE void editIcon();
@@ -151,6 +157,8 @@ class ItemEditor : public QObject {
   void matchesChanged();
   void runningNamesChanged();
   void iconEditorChanged();
+  // The icon editor's "Kho": the icon store is to be shown.
+  void openPane(const QString& pane);
   void saved(const WatchItem& item, bool isNew);
   void cancelled();
 
@@ -180,6 +188,8 @@ class WatchListPane : public QObject {
   Q_PROPERTY(QString toolsCaption READ toolsCaption NOTIFY toolsChanged)
   // The badge editor of the tool being given its own icon; null while none is.
   Q_PROPERTY(BadgeEditing* toolEditor READ toolEditor NOTIFY toolEditorChanged)
+  // Why the picked file could not be added; empty: nothing to say.
+  Q_PROPERTY(QString pickMessage READ pickMessage NOTIFY pickMessageChanged)
  public:
   WatchListPane(StoreLink& store, AgentHooks& agents, QObject* parent = nullptr);
 
@@ -205,14 +215,21 @@ class WatchListPane : public QObject {
   Q_INVOKABLE void addRunning(const QString& desktopId, const QString& name);
   // The add menu is opening: its entries are read afresh.
   Q_INVOKABLE void menuOpening();
-  // A desktop entry picked in a file panel.
-  Q_INVOKABLE void addDesktopFile(const QString& path);
+  // A desktop entry picked in a file panel, named by its localised Name; anything that is no
+  // application entry adds nothing and says so in pickMessage.
+  Q_INVOKABLE bool addDesktopFile(const QString& path);
+  QString pickMessage() const { return pickMessage_; }
+  Q_INVOKABLE void clearPickMessage() { setPickMessage({}); }
+  // Where the application picker starts.
+  static QString systemApplications();
   // The desktop's file picker, then addDesktopFile with the chosen entry.
   Q_INVOKABLE void pickApp();
   Q_INVOKABLE void newProcess();
   Q_INVOKABLE void edit(const QString& id);
   // The debug channel: "edit-item" opens the first entry.
   Q_INVOKABLE void debug(const QString& object);
+  // The pane is shown anew: no sheet, no tool editor, the tools' own list, no message.
+  void fresh();
   // Gives a tool its own stored icon (the default one) when it has none, then opens its editor.
   Q_INVOKABLE void openTool(const QString& name);
   // The editor's "default icon": the stored icon goes and the editor closes.
@@ -225,15 +242,20 @@ class WatchListPane : public QObject {
   void editorChanged();
   void toolsChanged();
   void toolEditorChanged();
+  void pickMessageChanged();
+  // A badge editor of the pane asks for another pane (its "Kho" for the icon store).
+  void openPane(const QString& pane);
 
  private:
   void open(const WatchItem& item, bool isNew);
   void close();
   QList<QList<WatchItem>> sections() const;
+  void setPickMessage(const QString& text);
 
   StoreLink& store_;
   AgentHooks& agents_;
   QPointer<ItemEditor> editor_;
   QPointer<BadgeEditing> toolEditor_;
   bool showAll_ = false;
+  QString pickMessage_;
 };

@@ -232,16 +232,21 @@ Column {
                 CheckBox { anchors.right: parent.right; text: Tr.L("Hiện tất cả công cụ"); checked: pane.model.showAll; onToggled: pane.model.showAll = checked }
             }
             PaneText { width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: pane.model.toolsCaption }
-            Flow {
+            // As many columns of at least 128 as fit, filling the width.
+            Grid {
+                id: toolGrid
+                objectName: "toolGrid"
                 width: parent.width
                 spacing: 8
+                columns: Math.max(1, Math.floor((width + 8) / (128 + 8)))
+                readonly property real cell: (width - (columns - 1) * 8) / columns
                 Repeater {
-                    model: Design.rowsOf(pane.model.tools, { list: pane.model })
+                    model: Design.rowsOf(pane.model.tools, { list: pane.model, cell: toolGrid.cell })
                     Rectangle {
                         id: tool
                         required property var modelData
                         readonly property var entry: tool.modelData.d
-                        width: 160; height: 32; radius: 8
+                        width: tool.modelData.cell; height: 32; radius: 8
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
                         MouseArea {
                             anchors.fill: parent
@@ -250,11 +255,8 @@ Column {
                         Row {
                             x: 8; spacing: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            // The tool's application icon where that application is installed.
-                            AppIconItem { id: toolApp; visible: !tool.entry.custom && found; app: tool.entry.app; width: 20; height: 20 }
-                            SymbolIcon { visible: !tool.entry.custom && !toolApp.found; name: tool.entry.symbol; size: 20; color: Design.accent }
-                            BadgeItem { visible: tool.entry.custom; badge: tool.entry.badge; size: 20 }
-                            PaneText { width: 106; text: tool.entry.title; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
+                            ItemIcon { icon: tool.entry.icon; size: 20; anchors.verticalCenter: parent.verticalCenter }
+                            PaneText { width: tool.width - 54; text: tool.entry.title; wrapMode: Text.NoWrap; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
                         }
                         Rectangle {
                             visible: tool.entry.custom

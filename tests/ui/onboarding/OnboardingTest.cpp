@@ -206,7 +206,7 @@ TEST_F(Wizard, PermissionPageListsWhatActiveModulesNeed) {
   s.setDisabled({});
   QStringList ids;
   for (const PermCard& c : view.cards()) ids << c.id;
-  EXPECT_EQ(ids, (QStringList{"notifications", "calendar", "camera", "accessibility"}));
+  EXPECT_EQ(ids, (QStringList{"notifications", "calendar", "camera"}));
   s.set(ModuleID::calendar, false);
   s.set(ModuleID::media, false);
   s.set(ModuleID::mirror, false);

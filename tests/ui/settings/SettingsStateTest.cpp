@@ -4,11 +4,13 @@
 #include "fans/FakeHelper.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
+#include "platform/FilePicker.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "settings/Requirement.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
+#include "support/EnvVar.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/FakeSoundPlayer.h"
@@ -20,6 +22,8 @@
 #include "ui/settings/SettingsViews.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 namespace {
@@ -278,4 +282,68 @@ TEST_F(SettingsState, PickedSoundsInEveryPlayableFormatOrAReason) {
   player.unplayable = {"flac"};
   sounds.pickFile("ciPassed", QUrl::fromLocalFile(home.path() + "/in/bell.flac").toString());
   EXPECT_EQ(sounds.message(), "Máy này không phát được file .flac.");
+}
+
+// "Chọn ứng dụng khác…": one application entry, picked from the system's applications folder, named
+// by its localised Name (commas and all); a nameless running application is stored as "App"; a
+// wrong pick says so.
+TEST_F(SettingsState, PickedAndNamelessApplicationsAreNamedAsTheDesktopShowsThem) {
+  EnvVar lang("LC_ALL", "de_DE.UTF-8");
+  EnvVar dirs("XDG_DATA_DIRS", QFile::encodeName(home.path() + "/system"));
+  const QString apps = home.path() + "/system/applications";
+  const QString mail = home.write("system/applications/org.example.Mail.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Mail, Calendar and Tasks\n"
+                                  "Name[de]=Post, Kalender\\sund Aufgaben\nName[fr]=Courrier\nExec=mail\n");
+  const QString plain =
+      home.write("picked/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool, Pro\nExec=t\n");
+  const QString link = home.write("picked/site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
+  const QString text = home.write("picked/notes.txt", "Name=Not an app\n");
+  QDir().mkpath(home.path() + "/picked/folder.desktop");
+
+  QList<FilePicker::Request> asked;
+  QStringList answers{mail, plain, link, text, home.path() + "/picked/folder.desktop"};
+  FilePicker::setHandler([&](const FilePicker::Request& r, FilePicker::Done done) {
+    asked << r;
+    done({QUrl::fromLocalFile(answers.takeFirst())});
+  });
+  struct Case {
+    const char* name;  // what is stored; empty: nothing
+    const char* id;
+  };
+  const Case cases[] = {{"Post, Kalender und Aufgaben", "org.example.Mail"},
+                        {"Tool, Pro", "tool"},
+                        {"", ""},
+                        {"", ""},
+                        {"", ""}};
+  for (const Case& c : cases) {
+    const qsizetype before = model->items().size();
+    pane().pickApp();
+    if (*c.name) {
+      ASSERT_EQ(model->items().size(), before + 1) << c.name;
+      EXPECT_EQ(model->items().last().name, QString::fromUtf8(c.name));
+      EXPECT_EQ(model->items().last().bundleID, QString::fromUtf8(c.id));
+      EXPECT_EQ(model->items().last().kind, WatchItem::Kind::app);
+      EXPECT_TRUE(pane().pickMessage().isEmpty());
+    } else {
+      EXPECT_EQ(model->items().size(), before) << "picked " << asked.size();
+      EXPECT_EQ(pane().pickMessage(), "File này không phải ứng dụng.");
+    }
+  }
+  FilePicker::setHandler({});
+  ASSERT_EQ(asked.size(), 5);
+  EXPECT_EQ(asked[0].filters, QStringList{"Ứng dụng (*.desktop)"});
+  EXPECT_FALSE(asked[0].multiple);
+  EXPECT_FALSE(asked[0].folders);
+  EXPECT_EQ(asked[0].folder, apps);
+
+  // A running application without a name: the menu shows its id, the list stores "App".
+  desktop->apps = {app("org.example.Nameless", "", 7)};
+  const QList<MenuEntry> shown = runningMenu();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].title, "org.example.Nameless");
+  pane().addRunning(shown[0].key, shown[0].title);
+  EXPECT_EQ(model->items().last().name, "App");
+  desktop->apps = {};
+  pane().addRunning(shown[0].key, shown[0].title);  // quit before the click landed
+  EXPECT_EQ(model->items().last().name, "App");
 }

@@ -4,6 +4,7 @@
 #include "model/SoundPackFile.h"
 #include "notch/IslandTypes.h"
 #include "notch/cards/Icons.h"
+#include "platform/FilePicker.h"
 #include "platform/Prefs.h"
 #include "platform/ProcessTable.h"
 #include "settings/AppSettings.h"
@@ -85,7 +86,6 @@ TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   system.server = false;  // notifications denied
   system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
   system.cameraState = PermState::notAsked;
-  system.accessibilityOn = std::nullopt;  // no one answers for the switch
   system.installedTargets = {"com.spotify.client"};
   system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};  // installed, not running
   system.installedBrowsers = {{"google-chrome", "Chrome"}};
@@ -97,33 +97,33 @@ TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   settings.setOnboardingDone(true);
   ASSERT_TRUE(root.showNextSteps());
   const QList<NextStepRow> rows = root.stepRows();
-  const QStringList buttons{"Mở Cài đặt", "Mở Cài đặt", "Cho phép", "Mở ứng dụng", "Mở ứng dụng", "Cho phép"};
+  const QStringList buttons{"Mở Cài đặt", "Mở Cài đặt", "Cho phép", "Mở ứng dụng", "Cho phép"};
   ASSERT_EQ(rows.size(), buttons.size() + 2);
   for (int i = 0; i < buttons.size(); ++i)
     EXPECT_EQ(rows[i].button, buttons[i]) << rows[i].text.toStdString();
   EXPECT_EQ(rows[1].text, "Lịch");
-  EXPECT_EQ(rows[4].text, "Điều khiển Spotify");
-  EXPECT_EQ(rows[5].text, "Nhạc trong Chrome");
-  EXPECT_TRUE(rows[6].text.startsWith("Claude · "));
+  EXPECT_EQ(rows[3].text, "Điều khiển Spotify");
+  EXPECT_EQ(rows[4].text, "Nhạc trong Chrome");
+  EXPECT_TRUE(rows[5].text.startsWith("Claude · "));
   EXPECT_EQ(rows.last().text, "Ghép nối");  // the phone step comes last
-  EXPECT_EQ(root.grantedText(), "0/7");
+  EXPECT_EQ(root.grantedText(), "0/6");
 
   // A browser row's step opens its guide; the calendar's shows the folder it cannot read.
   QStringList guided;
   permissions.enableBrowser = [&](const QString& bid) { guided << bid; };
-  root.actStep(5);
+  root.actStep(4);
   EXPECT_EQ(guided, QStringList{"google-chrome"});
   root.actStep(1);
   EXPECT_EQ(system.shownFolders, QStringList{"/home/u/Sync"});
   root.actStep(int(rows.size()) - 1);
   EXPECT_EQ(root.pane(), "phone");
-  root.actStep(6);
+  root.actStep(5);
   EXPECT_EQ(root.pane(), "agents");
 
   // The media module switched off takes its rows out of the steps; the count keeps them.
   settings.set(ModuleID::media, false);
   EXPECT_EQ(root.stepRows().size(), 5);
-  EXPECT_EQ(root.grantedText(), "0/7");
+  EXPECT_EQ(root.grantedText(), "0/6");
 }
 
 TEST_F(Views, ModuleBindings) {
@@ -489,4 +489,148 @@ TEST_F(Views, BuildToolIconsAreStoredOnOpenAndRemovedOnReset) {
   EXPECT_EQ(settings.toolIcons().value("GitHub Actions").symbol, "star.fill");
   w.resetTool("GitHub Actions");
   EXPECT_FALSE(settings.toolIcons().contains("GitHub Actions"));
+}
+
+// "Kho" in the watch list's badge editors (an item's icon, a build tool's icon) closes the editor and
+// shows the icon store.
+TEST_F(Views, WatchListBadgeEditorsStoreButtonShowsTheIconStore) {
+  WatchListPane& w = *views.watchList();
+  w.openTool("GitHub Actions");
+  ASSERT_NE(w.toolEditor(), nullptr);
+  w.toolEditor()->openStore();
+  EXPECT_EQ(root.pane(), "store");
+  EXPECT_EQ(w.toolEditor(), nullptr);
+
+  root.setPane("agents");
+  w.newProcess();
+  ASSERT_NE(w.editor(), nullptr);
+  w.editor()->editIcon();
+  ASSERT_NE(w.editor()->iconEditor(), nullptr);
+  w.editor()->iconEditor()->openStore();
+  EXPECT_EQ(root.pane(), "store");
+  EXPECT_EQ(w.editor(), nullptr);  // the unsaved sheet goes with its pane
+}
+
+// A failure stays until it is dismissed or something succeeds; the pickers offer only what each
+// action can use.
+TEST_F(Views, SoundFailuresClearOnTheNextSuccessAndPickersOfferTheirTypes) {
+  SoundsPane& sounds = *views.sounds();
+  QList<FilePicker::Request> asked;
+  QStringList answers;
+  FilePicker::setHandler([&](const FilePicker::Request& r, FilePicker::Done done) {
+    asked << r;
+    done(answers.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(answers.takeFirst())});
+  });
+  const QString bad = write("other.json", "{\"format\":\"other\"}");
+  const QString good = write("good.notchsounds", SoundPackFile({{"taskDone", "Ping"}}, 0.5).toJson());
+  const QString text = write("notes.txt", "hello");
+  struct Step {
+    std::function<void()> act;
+    bool failing;
+  };
+  const Step steps[] = {
+      {[&] { sounds.importFrom(bad); }, true},
+      {[&] { sounds.importFrom(good); }, false},
+      {[&] { sounds.importFrom(bad); }, true},
+      {[&] { sounds.setSound("taskDone", "Ping"); }, false},
+      {[&] { sounds.pickFile("taskDone", text); }, true},
+      {[&] { sounds.choosePack(int(sounds.packs().size()) - 1); }, false},
+      {[&] {
+         answers << bad;
+         sounds.pickImport();
+       },
+       true},
+      {[&] { sounds.setSound("taskDone", ""); }, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(sounds.message().isEmpty(), !s.failing) << "step " << i;
+    EXPECT_EQ(sounds.messageTitle().isEmpty(), !s.failing) << "step " << i;
+    ++i;
+  }
+  sounds.pickSound("taskDone");
+  FilePicker::setHandler({});
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0].filters, QStringList{"Quillmaren (*.notchsounds *.NOTCHSOUNDS *.json *.JSON)"});
+  EXPECT_FALSE(asked[0].multiple);
+  ASSERT_EQ(asked[1].filters.size(), 1);
+  const QString audio = asked[1].filters.first();
+  for (const char* glob : {"*.wav", "*.mp3", "*.ogg", "*.flac"}) EXPECT_TRUE(audio.contains(glob)) << glob;
+  EXPECT_FALSE(audio.contains("json"));
+  EXPECT_FALSE(asked[1].multiple);
+}
+
+// Every pane starts afresh when it is selected, and another language shows the overview without
+// counting a page view.
+TEST_F(Views, PanesStartAfreshAndALanguageChangeIsNoPageView) {
+  IconStore& icons = *views.iconStore();
+  root.setPane("store");
+  icons.setSearch("cat");
+  icons.setCategory("animals");
+  WatchListPane& w = *views.watchList();
+  root.setPane("agents");
+  w.setShowAll(true);
+  w.openTool("GitHub Actions");
+  w.newProcess();
+  ASSERT_NE(w.editor(), nullptr);
+  views.sounds()->importFrom(write("x.json", "{}"));
+  ASSERT_FALSE(views.sounds()->message().isEmpty());
+  root.setPane("sounds");
+  EXPECT_TRUE(views.sounds()->message().isEmpty());
+  root.setPane("store");
+  EXPECT_EQ(icons.search(), "");
+  EXPECT_EQ(icons.category(), "");
+  EXPECT_EQ(icons.justAdded(), "");
+  root.setPane("agents");
+  EXPECT_EQ(w.editor(), nullptr);
+  EXPECT_EQ(w.toolEditor(), nullptr);
+  EXPECT_FALSE(w.showAll());
+
+  events.clear();
+  L10n::setChoice("de");
+  EXPECT_EQ(root.pane(), "overview");
+  L10n::setChoice("");
+  EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+}
+
+// The debug channel's scenarios act on the pane on screen only: "edit-item" on the watch list,
+// "edit-badge" on the home board and, while it is shown, the lock screen's board.
+TEST_F(Views, DebugScenariosReachOnlyThePaneOnScreen) {
+  WatchItem item;
+  item.name = "Tool";
+  item.process = "tool";
+  Model model;
+  model.setItems({item});
+  StoreLink link(&model);
+  SettingsViews v(permissions, agents, link, nullptr, "1.0.0");
+  v.debug("edit-item");
+  EXPECT_EQ(v.watchList()->editor(), nullptr);
+  v.debug("pane-agents");
+  v.debug("edit-item");
+  ASSERT_NE(v.watchList()->editor(), nullptr);
+  EXPECT_EQ(v.watchList()->editor()->name(), "Tool");
+
+  Badge home, lock;
+  home.symbol = "star.fill";
+  lock.symbol = "bolt.fill";
+  lock.right = true;
+  settings.setBadges({home});
+  settings.setLockBadges({lock});
+  settings.setLockOwnBadges(false);
+  v.debug("edit-badge");
+  EXPECT_EQ(v.badges()->home()->editor(), nullptr);
+  v.debug("pane-badges");
+  v.debug("edit-badge");
+  EXPECT_NE(v.badges()->home()->editor(), nullptr);
+  EXPECT_EQ(v.badges()->lock()->editor(), nullptr);  // its board is not shown
+
+  settings.setLockScreen(true);
+  LockContentSet shows = settings.lockShows();
+  shows.insert(LockContent::badge);
+  settings.setLockShows(shows);
+  settings.setLockOwnBadges(true);
+  ASSERT_TRUE(v.badges()->showLockBoard());
+  v.debug("edit-badge");
+  EXPECT_NE(v.badges()->lock()->editor(), nullptr);
 }

@@ -1,7 +1,10 @@
 // The settings window and the wizard with their real view-models, offscreen: every pane, every
 // page and the item editor load and draw without a single QML warning.
 #include "app/QmlModule.h"
+#include "fans/FakeHelper.h"
+#include "fans/FanStore.h"
 #include "settings/AppSettings.h"
+#include "settings/Requirement.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/QmlWarnings.h"
@@ -161,4 +164,47 @@ TEST_F(Smoke, DraggedRowsMakeRoomAndDropPastTheEndMovesToTheEnd) {
         << "from " << k.from;
     EXPECT_EQ(drag->property("from").toInt(), -1);
   }
+}
+
+namespace {
+QQuickItem* named(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = named(child, name)) return found;
+  return nullptr;
+}
+}  // namespace
+
+// The detail column is headed by the selected pane's title; a machine without a fan backend shows
+// the hardware it lacks in place of the fan pane, even when the application has a fan store.
+TEST_F(Smoke, TheDetailShowsThePanesTitleAndTheFanRequirement) {
+  Requirement::setFanBackendProbe([] { return false; });
+  FakeService service;
+  auto* control = new FanControl(&service, true);
+  FanStore fans(
+      control, [] { return QList<FanReading>{}; }, true);
+  control->setParent(&fans);
+  SettingsViews views(permissions, agents, store, nullptr, "1.0.0");
+  views.setFans(&fans);
+  auto window = open("SettingsWindow.qml", {{"views", QVariant::fromValue(&views)}});
+  auto* quick = qobject_cast<QQuickWindow*>(window.get());
+  ASSERT_NE(quick, nullptr);
+  QQuickItem* title = named(quick->contentItem(), "paneTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString(), Panes::title(Pane::overview));
+  views.root()->openPane("fans");
+  settle();
+  EXPECT_EQ(title->property("text").toString(), Panes::title(Pane::fans));
+  auto* loader = named(quick->contentItem(), "paneLoader");
+  ASSERT_NE(loader, nullptr);
+  EXPECT_TRUE(loader->property("source").toString().endsWith("PanePlaceholder.qml"))
+      << loader->property("source").toString().toStdString();
+  QQuickItem* shown = loader->property("item").value<QQuickItem*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->property("title").toString(), views.root()->fanRequirement());
+  EXPECT_FALSE(views.root()->fanRequirement().isEmpty());
+  window.reset();
+  Requirement::setFanBackendProbe({});
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
