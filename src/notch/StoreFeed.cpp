@@ -2,6 +2,7 @@
 
 #include "analytics/Track.h"
 #include "fans/FanStore.h"
+#include "l10n/L10n.h"
 #include "notch/LockPanel.h"
 #include "notch/NotchView.h"
 #include "platform/Launcher.h"
@@ -16,7 +17,9 @@
 #include "store/SensorStore.h"
 #include "store/ShelfStore.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&model) {}
@@ -274,7 +277,17 @@ void StoreFeed::launchEntry(const QUrl& entry) {
 }
 
 void StoreFeed::shareFiles(const QList<QUrl>& files) {
-  PhoneShare::send(files);
+  // Without a phone link nothing would happen at all: say why, and how to get one.
+  QPointer<StoreFeed> self(this);
+  PhoneShare::send(files, [self] {
+    if (!self || !self->model_) return;
+    Toast t;
+    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    t.tint = QColor(QStringLiteral("#FF9F0A"));
+    t.title = L(QStringLiteral("Không có điện thoại nào sẵn sàng"));
+    t.subtitle = L(QStringLiteral("Ghép điện thoại qua KDE Connect hoặc GSConnect để gửi file."));
+    self->model_->announce(t, false);
+  });
 }
 
 void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {

@@ -43,7 +43,7 @@ Column {
         }
     }
     PaneText { width: pane.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Âm thanh giữ riêng, đổi giao diện không mất. Xuất gói để mang sang máy khác.") }
-    PaneText { visible: pane.model.message !== ""; width: pane.width; color: Design.red; text: pane.model.messageTitle + ": " + pane.model.message }
+    PaneText { visible: pane.model.message !== ""; width: pane.width; color: Design.redText; text: pane.model.messageTitle + ": " + pane.model.message }
 
     PaneText { text: Tr.L("Sự kiện"); font.pixelSize: Design.headlineSize; font.bold: true }
     Card {
@@ -69,6 +69,7 @@ Column {
                         spacing: 6
                         PaneButton {
                             width: 170
+                            menu: true
                             text: soundRow.sound.shown
                             onClicked: menu.popup()
                             Menu {
