@@ -28,11 +28,18 @@ QtObject {
     readonly property color paneBackground: dark ? "#1E1E20" : "#F4F4F6"
     readonly property color sidebarBackground: dark ? "#2A2A2D" : "#E8E8EC"
     readonly property color paneText: dark ? "#F2F2F5" : "#1C1C1E"
-    readonly property color paneSecondary: dark ? "#9A9AA2" : "#6C6C72"
-    readonly property color cardFill: dark ? "#33FFFFFF" : "#14000000"
+    readonly property color paneSecondary: dark ? "#ABABB2" : "#56565B"
+    readonly property color cardFill: dark ? "#1FFFFFFF" : "#14000000"
     readonly property color fieldBackground: dark ? "#2C2C2F" : "#FFFFFF"
     readonly property color divider: dark ? "#3A3A3E" : "#D0D0D5"
-    readonly property color accent: "#0A84FF"
+    // Deep enough that white text on it reads (4.5:1) in both schemes.
+    readonly property color accent: dark ? "#0A6CD6" : "#0062CC"
+    // Text and marks in the accent or red on the pane's own background, dark enough (light scheme)
+    // or light enough (dark scheme) to read.
+    readonly property color accentText: dark ? "#4DA3FF" : "#0062CC"
+    readonly property color redText: dark ? "#FFA39E" : "#A8231B"
+    readonly property color orangeText: dark ? "#FFB340" : "#7A4500"
+    readonly property color greenText: dark ? "#4CD97B" : "#13612A"
     readonly property color green: "#34C759"
     readonly property color red: "#FF3B30"
     readonly property color orange: "#FF9F0A"
@@ -44,7 +51,8 @@ QtObject {
     readonly property color controlSelected: dark ? "#636368" : "#DCDCE2"
     readonly property color controlBorder: dark ? "#5C5C61" : "#C4C4CA"
     readonly property color switchOff: dark ? "#3E3E42" : "#E2E2E7"
-    readonly property color focusRing: "#800A84FF"
+    // Opaque and apart from the control (drawn outside it), so that it shows on an accent fill.
+    readonly property color focusRing: dark ? "#6CB4FF" : "#00479E"
     readonly property color tipBackground: dark ? "#3A3A3D" : "#FBFBFD"
     readonly property int sidebarWidth: 180
     readonly property int paneInset: 24
@@ -102,6 +110,16 @@ QtObject {
     // mnemonic mark.
     function menuText(text) {
         return String(text).replace(/&/g, "&&")
+    }
+
+    // The text variant of a tint, readable on the pane's background.
+    function textTint(name) {
+        switch (name) {
+        case "green": return greenText
+        case "red": return redText
+        case "orange": return orangeText
+        default: return paneSecondary
+        }
     }
 
     function tint(name) {

@@ -16,6 +16,7 @@ ApplicationWindow {
     palette.windowText: Design.paneText
     palette.base: Design.fieldBackground
     palette.text: Design.paneText
+    palette.placeholderText: Design.paneSecondary
     palette.button: Design.dark ? "#3A3A3D" : "#FFFFFF"
     palette.buttonText: Design.paneText
     palette.highlight: Design.accent

@@ -74,7 +74,7 @@ Toast chargeToast(bool plugged, std::optional<int> percent) {
 Toast deviceToast(Scenario s) {
   const bool mouse = s == Scenario::MouseOn;
   const bool connected = s != Scenario::AirpodsOff;
-  const QString name = mouse ? QStringLiteral("X3 Mouse") : QStringLiteral("AirPods Pro");
+  const QString name = mouse ? QStringLiteral("X3 Mouse") : QStringLiteral("Studio Earbuds");
   Toast t;
   t.symbol = mouse ? QStringLiteral("computermouse") : QStringLiteral("airpodspro");
   t.title = name + (connected ? L(QStringLiteral(" đã kết nối")) : L(QStringLiteral(" đã ngắt kết nối")));

@@ -18,6 +18,7 @@ ApplicationWindow {
     palette.windowText: Design.paneText
     palette.base: Design.fieldBackground
     palette.text: Design.paneText
+    palette.placeholderText: Design.paneSecondary
     palette.button: Design.dark ? "#3A3A3D" : "#FFFFFF"
     palette.buttonText: Design.paneText
     palette.highlight: Design.accent
@@ -30,9 +31,11 @@ ApplicationWindow {
     signal openPane(string pane)
     onOpenPane: pane => { if (views) views.root.openPane(pane) }
     onVisibleChanged: if (visible && views) views.root.shown()
+    // Holds the keyboard, so that the sidebar has it when the window opens.
     Loader {
         id: content
         anchors.fill: parent
+        focus: true
     }
     function build() {
         window.title = Tr.L("Bảng điều khiển") + " – Quillmaren"

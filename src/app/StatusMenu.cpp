@@ -21,9 +21,10 @@ QList<TrayEntry> StatusMenu::entries() const {
   out.append({{}, {}, {}, true});
   for (int minutes : kTimerPresets) {
     auto start = actions_.startTimer;
-    out.append({L(QStringLiteral("Hẹn giờ {0} phút"), minutes), QStringLiteral("timer"), [start, minutes] {
-                  if (start) start(minutes);
-                }});
+    out.append(
+        {L(QStringLiteral("Bắt đầu hẹn giờ {0} phút"), minutes), QStringLiteral("timer"), [start, minutes] {
+           if (start) start(minutes);
+         }});
   }
   out.append({L(QStringLiteral("Dừng hẹn giờ")), QStringLiteral("stop.circle"), call(actions_.stopTimer)});
   out.append({{}, {}, {}, true});
@@ -41,7 +42,11 @@ void StatusMenu::update(bool show) {
     return;
   }
   if (shown_) return;
-  inTray_ = tray_ && tray_->show(QStringLiteral("Quillmaren"), entries());
+  // A left click on the icon opens the settings window, as the menu's first entry does.
+  auto settings = actions_.showSettings;
+  inTray_ = tray_ && tray_->show(QStringLiteral("Quillmaren"), entries(), [settings] {
+    if (settings) settings();
+  });
   shown_ = true;
 }
 

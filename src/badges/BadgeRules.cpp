@@ -65,7 +65,7 @@ std::optional<Content> contentFromRaw(const QString& raw) {
 QString hint(Content c) {
   switch (c) {
     case Content::symbol:
-      return QStringLiteral("Hơn 8.000 biểu tượng của Apple");
+      return QStringLiteral("{0} biểu tượng");  // the catalogue's own count
     case Content::text:
       return QStringLiteral("Vài ký tự hoặc emoji");
     case Content::image:

@@ -41,30 +41,14 @@ QHash<QString, QStringList> stringLists(const QJsonValue& v) {
 }  // namespace
 
 const QStringList& SymbolLibrary::suggested() {
-  static const QStringList names{"apple.logo",
-                                 "star.fill",
-                                 "heart.fill",
-                                 "bolt.fill",
-                                 "flame.fill",
-                                 "pawprint.fill",
-                                 "face.smiling",
-                                 "leaf.fill",
-                                 "moon.fill",
-                                 "sun.max.fill",
-                                 "music.note",
-                                 "gamecontroller.fill",
-                                 "cup.and.saucer.fill",
-                                 "sparkles",
-                                 "hammer.fill",
-                                 "terminal.fill",
-                                 "cpu.fill",
-                                 "brain.head.profile",
-                                 "wrench.and.screwdriver.fill",
-                                 "shippingbox.fill",
-                                 "server.rack",
-                                 "cloud.fill",
-                                 "rocket.fill",
-                                 "gearshape.fill"};
+  static const QStringList names{"star.fill",        "heart.fill",          "bolt.fill",
+                                 "flame.fill",       "pawprint.fill",       "face.smiling",
+                                 "leaf.fill",        "moon.fill",           "sun.max.fill",
+                                 "music.note",       "gamecontroller.fill", "cup.and.saucer.fill",
+                                 "sparkles",         "hammer.fill",         "terminal.fill",
+                                 "cpu.fill",         "brain.head.profile",  "wrench.and.screwdriver.fill",
+                                 "shippingbox.fill", "server.rack",         "cloud.fill",
+                                 "rocket.fill",      "gearshape.fill",      "globe"};
   return names;
 }
 

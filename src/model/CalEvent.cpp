@@ -69,7 +69,7 @@ std::optional<QUrl> CalEvent::calendarURL() const {
 
 const QRegularExpression& meetingPattern() {
   static const QRegularExpression re(
-      R"(https://[\w.-]*(?:meet\.google\.com|zoom\.us|teams\.microsoft\.com|teams\.live\.com|webex\.com)/[^\s"<>]*)");
+      R"(https://[\w.-]*(?:meet\.google\.com|zoom\.us|teams\.microsoft\.com|teams\.live\.com|webex\.com|meet\.jit\.si)/[^\s"<>]*)");
   return re;
 }
 

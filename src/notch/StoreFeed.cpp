@@ -18,7 +18,9 @@
 #include "store/ShelfStore.h"
 #include "store/SystemStore.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 StoreFeed::StoreFeed(Model& model, QObject* parent) : QObject(parent), model_(&model) {}
@@ -293,7 +295,17 @@ void StoreFeed::launchEntry(const QUrl& entry) {
 }
 
 void StoreFeed::shareFiles(const QList<QUrl>& files) {
-  PhoneShare::send(files);
+  // Without a phone link nothing would happen at all: say why, and how to get one.
+  QPointer<StoreFeed> self(this);
+  PhoneShare::send(files, [self] {
+    if (!self || !self->model_) return;
+    Toast t;
+    t.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    t.tint = QColor(QStringLiteral("#FF9F0A"));
+    t.title = L(QStringLiteral("Không có điện thoại nào sẵn sàng"));
+    t.subtitle = L(QStringLiteral("Ghép điện thoại qua KDE Connect hoặc GSConnect để gửi file."));
+    self->model_->announce(t, false);
+  });
 }
 
 void StoreFeed::setMachine(DeviceStore* devices, SensorStore* sensors, FanStore* fans) {

@@ -10,8 +10,8 @@ Item {
     property size notch: Qt.size(200, 32)
     property bool noCamera: true
     readonly property bool compact: toast.layout === "compact"
-    // The notch-wide gap stays in island mode too.
-    readonly property real gap: notch.width
+    // The wings stand apart by the camera housing's width; an island has none to leave room for.
+    readonly property real gap: noCamera ? 0 : notch.width
 
     implicitWidth: compact ? 2 * Design.wingInset + 2 * toast.wingWidth + gap : toast.width
     implicitHeight: compact ? notch.height : notch.height + body.implicitHeight + (toast.banner ? 12 : 10) + 2
@@ -31,7 +31,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            width: t.toast.wingWidth
+            // Without a gap the text takes what the icon leaves of both wings.
+            width: t.noCamera ? t.width - 2 * Design.wingInset - 18 - Design.spacing : t.toast.wingWidth
             x: t.width - Design.wingInset - width
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight

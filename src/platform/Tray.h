@@ -14,11 +14,13 @@ struct TrayEntry {
 };
 
 // The tray icon with its menu. show() answers false when the desktop has no tray (or the
-// application has no widgets), and the application simply runs without it.
+// application has no widgets), and the application simply runs without it. `activate` runs on a
+// left click on the icon (StatusNotifierItem's Activate, an XEmbed click).
 class TrayHost {
  public:
   virtual ~TrayHost() = default;
-  virtual bool show(const QString& tooltip, const QList<TrayEntry>& entries) = 0;
+  virtual bool show(const QString& tooltip, const QList<TrayEntry>& entries,
+                    std::function<void()> activate) = 0;
   virtual void remove() = 0;
 
   // A StatusNotifierItem through QSystemTrayIcon.

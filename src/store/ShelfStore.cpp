@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "platform/Clock.h"
 #include "platform/Prefs.h"
+#include "settings/AppSettings.h"
 #include "store/NotchState.h"
 #include "store/Sources.h"
 
@@ -74,6 +75,9 @@ void ShelfStore::setTimerTotal(double seconds) {
 }
 
 void ShelfStore::startTimer(int minutes) {
+  // A countdown started from anywhere (the tray, the phone) is shown: its module comes on.
+  AppSettings& settings = AppSettings::shared();
+  if (!settings.on(ModuleID::timer)) settings.set(ModuleID::timer, true);
   Track::event(QStringLiteral("timer_start"), {{QStringLiteral("minutes"), minutes}});
   setTimerTotal(double(qint64(minutes) * 60));
   setTimerEnd(Clock::instance().now().addMSecs(qint64(timerTotal_ * 1000.0)));

@@ -182,7 +182,8 @@ void Updater::check(bool manual) {
         self->checkForUpdate([self, manual](const CheckResult& r) {
           if (!self) return;
           if (std::holds_alternative<UpdateError>(r)) {
-            if (manual) self->error_ = UpdateError::of(UpdateError::Kind::download).text();
+            // It was the check that failed, whatever the cause: say so, not that a download did.
+            if (manual) self->error_ = L(QStringLiteral("Không kiểm tra được bản cập nhật."));
           } else if (manual && !self->offered_) {
             self->checkedManually_ = true;
           }

@@ -128,7 +128,7 @@ TEST(Scenarios, BatteryAndDeviceToasts) {
   EXPECT_EQ(r.toasts[1].symbol, "bolt.fill");
 
   const Toast& off = r.toasts[2];
-  EXPECT_EQ(off.title, "AirPods Pro đã ngắt kết nối");
+  EXPECT_EQ(off.title, "Studio Earbuds đã ngắt kết nối");
   EXPECT_EQ(off.subtitle, "");
   EXPECT_FALSE(off.compact);
   EXPECT_EQ(off.event, SoundEvent::deviceOff);

@@ -9,15 +9,17 @@ struct TrayLog {
   int shows = 0;
   int removes = 0;
   QList<TrayEntry> entries;
+  std::function<void()> activate;
   bool available = true;
 };
 
 class FakeTray : public TrayHost {
  public:
   explicit FakeTray(TrayLog& log) : log_(log) {}
-  bool show(const QString&, const QList<TrayEntry>& entries) override {
+  bool show(const QString&, const QList<TrayEntry>& entries, std::function<void()> activate) override {
     ++log_.shows;
     log_.entries = entries;
+    log_.activate = std::move(activate);
     return log_.available;
   }
   void remove() override { ++log_.removes; }
@@ -45,8 +47,9 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
   menu.update(true);
   ASSERT_EQ(log.shows, 1);
   EXPECT_EQ(titles(log.entries),
-            (QStringList{"Bảng điều khiển…", "Hướng dẫn…", "-", "Hẹn giờ 5 phút", "Hẹn giờ 15 phút",
-                         "Hẹn giờ 25 phút", "Hẹn giờ 45 phút", "Dừng hẹn giờ", "-", "Thoát Quillmaren"}));
+            (QStringList{"Bảng điều khiển…", "Hướng dẫn…", "-", "Bắt đầu hẹn giờ 5 phút",
+                         "Bắt đầu hẹn giờ 15 phút", "Bắt đầu hẹn giờ 25 phút", "Bắt đầu hẹn giờ 45 phút",
+                         "Dừng hẹn giờ", "-", "Thoát Quillmaren"}));
   EXPECT_EQ(log.entries[0].symbol, "slider.horizontal.3");
   EXPECT_EQ(log.entries[1].symbol, "book");
   EXPECT_EQ(log.entries[9].symbol, "power");
@@ -60,6 +63,11 @@ TEST(StatusMenu, MenuEntriesInOrderRunTheirActions) {
     if (e.run) e.run();
   EXPECT_EQ(calls, (QStringList{"settings", "onboarding", "timer 5", "timer 15", "timer 25", "timer 45",
                                 "stop", "quit"}));
+  // A left click on the icon opens the settings window.
+  calls.clear();
+  ASSERT_TRUE(log.activate);
+  log.activate();
+  EXPECT_EQ(calls, QStringList{"settings"});
 }
 
 TEST(StatusMenu, ShowingTwiceKeepsOneItemAndHidingRemovesIt) {
@@ -107,8 +115,9 @@ TEST(StatusMenu, FollowsAGermanDesktopWhenNoLanguageIsChosen) {
   StatusMenu menu(std::make_unique<FakeTray>(log), {});
   menu.update(true);
   EXPECT_EQ(titles(log.entries),
-            (QStringList{"Systemsteuerung …", "Anleitung …", "-", "Timer 5 Min.", "Timer 15 Min.",
-                         "Timer 25 Min.", "Timer 45 Min.", "Timer stoppen", "-", "Quillmaren beenden"}));
+            (QStringList{"Einstellungen …", "Anleitung …", "-", "Timer für 5 Min. starten",
+                         "Timer für 15 Min. starten", "Timer für 25 Min. starten",
+                         "Timer für 45 Min. starten", "Timer stoppen", "-", "Quillmaren beenden"}));
   for (const auto& [name, value] : saved) {
     if (value.isNull())
       qunsetenv(name);
@@ -127,5 +136,5 @@ TEST(StatusMenu, NoTrayStillRuns) {
   EXPECT_FALSE(menu.inTray());
   // The real tray declines without a widgets application (tests run a plain GUI application).
   auto real = TrayHost::system();
-  EXPECT_FALSE(real->show("Quillmaren", menu.entries()));
+  EXPECT_FALSE(real->show("Quillmaren", menu.entries(), {}));
 }

@@ -73,7 +73,7 @@ TEST(SourceTexts, CatalogueTextsHaveEnglishEntries) {
   const bool was = L10n::testing;
   L10n::testing = true;  // lookups return the source texts
   QStringList missing;
-  const QStringList untranslated{"AI agent", "Build & CI", "Camera"};
+  const QStringList untranslated{"Camera"};
   for (ModuleID m : ModuleID::allCases()) {
     QStringList texts{m.title(), m.blurb()};
     if (auto needs = m.needs()) texts.append(*needs);
@@ -86,4 +86,41 @@ TEST(SourceTexts, CatalogueTextsHaveEnglishEntries) {
     if (!hasEnglish(en, e.title())) missing.append(e.title());
   L10n::testing = was;
   EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
+}
+
+// A text a view shows as a bare literal reaches every language as written: "Xong" on an English
+// button. Every shown text goes through the tables; only the product's name stands as it is.
+TEST(SourceTexts, ViewsShowNoLiteralText) {
+  const QString root = qEnvironmentVariable("QM_SOURCE_DIR") + "/src";
+  // `text: "…"`, `title: "…"`, …, and a literal joined to a shown text (`v + " khung"`).
+  static const QRegularExpression bare(
+      R"re(\b(?:text|title|placeholderText|label|Accessible\.name)\s*:\s*"([^"]*\p{L}[^"]*)")re");
+  static const QRegularExpression joined(
+      R"re(^\s*(?:text|title|placeholderText|label|textFromValue|ToolTip\.text)\b.*(?:\+\s*"([^"]*\p{L}[^"]*)"|"([^"]*\p{L}[^"]*)"\s*\+))re");
+  // Colours (`text: "#FFFFFF"`) and the name, also in a window's title (" – Quillmaren").
+  auto allowed = [](const QString& literal) {
+    static const QRegularExpression other(R"re([^\p{L}])re");
+    return literal.startsWith('#') || QStringList{"Quillmaren", "A"}.contains(QString(literal).remove(other));
+  };
+  QStringList found;
+  QDirIterator it(root, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+      for (auto m = bare.globalMatch(lines[n]); m.hasNext();) {
+        const QString literal = m.next().captured(1);
+        if (!allowed(literal))
+          found << QString("%1:%2: %3").arg(path.mid(root.size() + 1)).arg(n + 1).arg(literal);
+      }
+      if (const auto m = joined.match(lines[n]); m.hasMatch() && !allowed(m.captured(1) + m.captured(2)))
+        found << QString("%1:%2: %3")
+                     .arg(path.mid(root.size() + 1))
+                     .arg(n + 1)
+                     .arg(m.captured(1) + m.captured(2));
+    }
+  }
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }

@@ -90,6 +90,9 @@ TEST(CalEvent, MeetingLinks) {
        QString("https://teams.live.com/meet/42")},
       {std::nullopt, QString("\"https://acme.webex.com/meet/bob\" desk"), std::nullopt,
        QString("https://acme.webex.com/meet/bob")},
+      // Jitsi's public rooms, which the calls module names.
+      {std::nullopt, QString("Stand-up https://meet.jit.si/TeamStandup42"), std::nullopt,
+       QString("https://meet.jit.si/TeamStandup42")},
       {std::nullopt, QString("http://zoom.us/j/1"), std::nullopt, std::nullopt},
       {std::nullopt, QString("https://zoom.us"), std::nullopt, std::nullopt},
       {std::nullopt, QString("https://ZOOM.US/j/1"), std::nullopt, std::nullopt},

@@ -112,7 +112,8 @@ TEST(SmallCards, TimerCallSensorsMedia) {
   EXPECT_EQ(c.micSymbol, "mic.slash.fill");
   EXPECT_EQ(Cards::callCard({"Meet", false, false, now}, now).title, L("Đang gọi · {0}", "Meet"));
 
-  EXPECT_EQ(Cards::sensorRow({{"Meet", "Recorder"}, true, false}).micText, "Micro: Meet, Recorder");
+  EXPECT_EQ(Cards::sensorRow({{"Meet", "Recorder"}, true, false}).micText,
+            L("Micro: {0}", QString("Meet, Recorder")));
   EXPECT_EQ(Cards::sensorRow({{}, true, false}).cameraText, L("Camera đang bật"));
   EXPECT_EQ(Cards::sensorRow({{}, false, false}).micText, "");
 

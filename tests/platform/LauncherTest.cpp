@@ -277,11 +277,15 @@ TEST(Workspace, OpensOtherSchemesOnlyWithAHandler) {
   for (const char* scheme : {"zoommtg", "tel", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
 }
 
-// Shelf files go to the phone through KDE Connect's share plugin; without the daemon nothing
-// happens and nothing hangs.
+// Shelf files go to the phone through KDE Connect's share plugin; without a phone link nothing
+// hangs and the caller hears that no phone is reachable, once.
 TEST(PhoneShare, SendsLocalFilesThroughKdeConnect) {
   if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-  PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf")});  // no daemon: nothing, no error
+  int unreachable = 0;
+  PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf")}, [&] { ++unreachable; });
+  EXPECT_TRUE(waitFor([&] { return unreachable == 1; }));
+  waitFor([] { return false; }, 300);
+  EXPECT_EQ(unreachable, 1);
   FakeKdeConnect daemon;
   ASSERT_TRUE(daemon.start());
   PhoneShare::send({QUrl::fromLocalFile("/home/u/a b.pdf"), QUrl("https://example.org/x"),

@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,16 @@ TEST_F(Operations, StartAndExtendTimer) {
   m.extendTimer(1);
   EXPECT_EQ(clock.now().secsTo(*m.timerEnd()), 9 * 60);
   EXPECT_EQ(m.timerTotal(), 26 * 60);
+}
+
+// The timer module is off by default: a countdown started from the tray turns it on, so that the
+// island shows it rather than nothing until the end.
+TEST_F(Operations, StartingATimerTurnsItsModuleOn) {
+  Model& m = make();
+  m.settings().set(ModuleID::timer, false);
+  m.startTimer(5);
+  EXPECT_TRUE(m.settings().on(ModuleID::timer));
+  EXPECT_TRUE(m.timerEnd());
 }
 
 TEST_F(Operations, ExtendWithoutCountdownStartsOne) {

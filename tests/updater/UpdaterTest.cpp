@@ -1,6 +1,7 @@
 // The updater in this process against releases served from 127.0.0.1: checks, offers and their
 // announcement, the footer's states, and every refused release leaving the disk as it was.
 #include "UpdateTestSupport.h"
+#include "l10n/L10n.h"
 #include "platform/Prefs.h"
 #include "support/FakeHttpServer.h"
 #include "support/TempHome.h"
@@ -97,12 +98,12 @@ TEST_F(UpdaterTest, ChecksOfferNewerBuildsAnnounceEachOnceAndDriveTheFooter) {
   EXPECT_EQ(announced, QStringList{"2.0"});
   EXPECT_EQ(Prefs::standard().number("updateAnnouncedBuild"), 5.0);
 
-  // A failed manual check keeps the offer and shows the download text: the footer says failed.
+  // A failed manual check keeps the offer and says the check failed: the footer says failed.
   server.answer("version.json", FakeHttpServer::Answer{500, "no"});
   u->check(true);
   ASSERT_TRUE(waitUntil([&] { return !u->checking(); }));
   EXPECT_TRUE(u->offered());
-  EXPECT_EQ(u->error(), UpdateError::of(K::download).text());
+  EXPECT_EQ(u->error(), L("Không kiểm tra được bản cập nhật."));
   EXPECT_EQ(u->footerState(), Updater::FooterState::failed);
 
   // The running build itself, or a newer system required, clears the offer.

@@ -288,7 +288,7 @@ ShelfCard shelfCard(const QList<QUrl>& shelf, const QSet<QUrl>& selected, bool t
 
 SensorRow sensorRow(const SensorInput& s) {
   SensorRow r;
-  if (!s.micApps.isEmpty()) r.micText = QStringLiteral("Micro: ") + s.micApps.join(QStringLiteral(", "));
+  if (!s.micApps.isEmpty()) r.micText = L(QStringLiteral("Micro: {0}"), s.micApps.join(QStringLiteral(", ")));
   if (s.camera) r.cameraText = L(QStringLiteral("Camera đang bật"));
   return r;
 }

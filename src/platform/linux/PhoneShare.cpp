@@ -49,14 +49,17 @@ void viaKdeConnect(const QStringList& urls, std::function<void()> otherwise) {
 
 // GSConnect: its devices through the object manager, the first connected and paired one takes
 // each file through its "shareFile" action (path, open when received: no).
-void viaGsConnect(const QStringList& paths) {
+void viaGsConnect(const QStringList& paths, std::function<void()> unreachable) {
   qDBusRegisterMetaType<Managed>();
   const QString service = QString::fromLatin1(PhoneShare::kGsConnect);
   const QDBusMessage objects = QDBusMessage::createMethodCall(
       service, QStringLiteral("/org/gnome/Shell/Extensions/GSConnect"),
       QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
-  callAsync(objects, [service, paths](const QDBusMessage& reply) {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+  callAsync(objects, [service, paths, unreachable = std::move(unreachable)](const QDBusMessage& reply) {
+    auto none = [&unreachable] {
+      if (unreachable) unreachable();
+    };
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return none();
     const Managed managed = qdbus_cast<Managed>(reply.arguments().first());
     for (auto it = managed.cbegin(); it != managed.cend(); ++it) {
       const QVariantMap device = it->value(QStringLiteral("org.gnome.Shell.Extensions.GSConnect.Device"));
@@ -77,19 +80,24 @@ void viaGsConnect(const QStringList& paths) {
       }
       return;
     }
+    none();
   });
 }
 }  // namespace
 
 namespace PhoneShare {
-void send(const QList<QUrl>& files) {
+void send(const QList<QUrl>& files, std::function<void()> unreachable) {
   QStringList urls, paths;
   for (const QUrl& f : files)
     if (f.isLocalFile()) {
       urls << f.toString(QUrl::FullyEncoded);
       paths << f.toLocalFile();
     }
-  if (urls.isEmpty() || !QDBusConnection::sessionBus().isConnected()) return;
-  viaKdeConnect(urls, [paths] { viaGsConnect(paths); });
+  if (urls.isEmpty()) return;
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    if (unreachable) unreachable();
+    return;
+  }
+  viaKdeConnect(urls, [paths, unreachable] { viaGsConnect(paths, unreachable); });
 }
 }  // namespace PhoneShare

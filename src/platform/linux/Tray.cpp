@@ -34,7 +34,8 @@ class QtTray final : public TrayHost {
  public:
   ~QtTray() override { remove(); }
 
-  bool show(const QString& tooltip, const QList<TrayEntry>& entries) override {
+  bool show(const QString& tooltip, const QList<TrayEntry>& entries,
+            std::function<void()> activate) override {
     remove();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -57,6 +58,10 @@ class QtTray final : public TrayHost {
     icon_ = new QSystemTrayIcon(trayIcon());
     icon_->setToolTip(tooltip);
     icon_->setContextMenu(menu_.get());
+    QObject::connect(icon_, &QSystemTrayIcon::activated, icon_,
+                     [activate](QSystemTrayIcon::ActivationReason r) {
+                       if (r == QSystemTrayIcon::Trigger && activate) activate();
+                     });
     icon_->show();
     return true;
   }

@@ -1,6 +1,7 @@
 #include "ui/badges/BadgeEditing.h"
 
 #include "badges/BadgeFiles.h"
+#include "badges/SymbolLibrary.h"
 #include "l10n/L10n.h"
 #include "model/Color.h"
 #include "notch/BadgeFace.h"
@@ -109,7 +110,7 @@ QVariantList BadgeEditing::kinds() const {
   for (Content c : kKinds)
     out.append(QVariantMap{{"kind", kindName(c)},
                            {"title", L(BadgeRules::rawValue(c))},
-                           {"hint", L(BadgeRules::hint(c))},
+                           {"hint", L(BadgeRules::hint(c), SymbolLibrary::all().size())},
                            {"symbol", BadgeRules::sideSymbol(c)},
                            {"selected", c == shownKind()}});
   return out;

@@ -12,6 +12,8 @@ Popup {
     readonly property BadgeEditing e: editor
     signal openPane(string pane)
     modal: true
+    // The sheet takes the keyboard as it opens, so that Escape closes it at once.
+    focus: true
     visible: editor !== null
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -114,7 +116,7 @@ Popup {
                                     maximumLineCount: 2
                                     wrapMode: Text.Wrap
                                     elide: Text.ElideRight
-                                    color: kind.modelData.selected ? Qt.rgba(1, 1, 1, 0.8) : Design.paneSecondary
+                                    color: kind.modelData.selected ? "white" : Design.paneSecondary
                                 }
                             }
                         }
@@ -209,7 +211,7 @@ Popup {
             Item { Layout.fillWidth: true }
             PaneButton {
                 objectName: "doneBadge"
-                text: "Xong"
+                text: Tr.L("Xong")
                 prominent: true
                 onClicked: sheet.e.done()
             }
@@ -234,7 +236,7 @@ Popup {
                 text: pg.e ? pg.e.text : ""
                 onTextEdited: { pg.e.useText(text); if (text !== pg.e.text) text = pg.e.text }
             }
-            PaneButton { text: "Emoji"; symbol: "face.smiling"; onClicked: emojiPop.open() }
+            PaneButton { text: Tr.L("Emoji"); symbol: "face.smiling"; onClicked: emojiPop.open() }
         }
         PaneText { text: Tr.L("Chọn nhanh"); secondary: true; font.pixelSize: Design.smallFontSize }
         Grid {
@@ -344,8 +346,8 @@ Popup {
             SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; visible: !pg.e || pg.e.preview === ""; name: "photo.badge.plus"; size: 40; color: Design.paneSecondary }
             PaneText { anchors.horizontalCenter: parent.horizontalCenter; objectName: "dropText"; text: pg.e ? pg.e.dropText : ""; secondary: true }
             PaneButton { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("Chọn ảnh…"); onClicked: pg.e.pickPicture() }
-            PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: pg.e ? pg.e.problem : ""; color: Design.red; font.pixelSize: Design.smallFontSize }
-            PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("PNG, JPG, HEIC… Ảnh vuông trông đẹp nhất."); secondary: true; font.pixelSize: Design.smallFontSize; opacity: 0.7 }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; visible: text !== ""; text: pg.e ? pg.e.problem : ""; color: Design.redText; font.pixelSize: Design.smallFontSize }
+            PaneText { anchors.horizontalCenter: parent.horizontalCenter; text: Tr.L("PNG, JPG… Ảnh vuông trông đẹp nhất."); secondary: true; font.pixelSize: Design.smallFontSize }
         }
     }
 
@@ -370,7 +372,7 @@ Popup {
             }
             PaneButton {
                 objectName: "openStore"
-                text: "Kho"
+                text: Tr.L("Kho")
                 symbol: "sparkles.rectangle.stack"
                 ToolTip.visible: hovered
                 ToolTip.text: Tr.L("Mở Kho biểu tượng")
@@ -419,7 +421,7 @@ Popup {
                 visible: pg.e && pg.e.showStepper
                 from: 1; to: 120
                 value: pg.e ? pg.e.frames : 1
-                textFromValue: v => v + " khung"
+                textFromValue: v => Tr.L("{0} khung", String(v))
                 onValueModified: pg.e.setFrames(value)
             }
             Slider {

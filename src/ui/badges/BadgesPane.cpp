@@ -142,6 +142,14 @@ void BadgesPane::fresh() {
   lock_->fresh();
 }
 
+QString BadgesPane::lockNoteFor(const QString& desktop) {
+  for (const QString& d : desktop.split(u':', Qt::SkipEmptyParts))
+    if (d.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
+        d.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0)
+      return L(QStringLiteral("Màn hình khoá của desktop này không hiện mục này"));
+  return {};
+}
+
 QString BadgesPane::clock() const {
   return QLocale().toString(Clock::instance().now().time(), QLocale::ShortFormat);
 }

@@ -24,6 +24,8 @@ class BadgesPane : public QObject {
   Q_PROPERTY(QVariantList lockLeft READ lockLeft NOTIFY changed)
   Q_PROPERTY(QVariantList lockRight READ lockRight NOTIFY changed)
   Q_PROPERTY(QString clock READ clock NOTIFY clockChanged)
+  // Beside the lock-screen switch where the desktop's own locker covers every other window.
+  Q_PROPERTY(QString lockNote READ lockNote CONSTANT)
  public:
   explicit BadgesPane(StoreLink& store, QObject* parent = nullptr);
 
@@ -40,6 +42,10 @@ class BadgesPane : public QObject {
   QVariantList lockLeft() const { return previewSide(true, false); }
   QVariantList lockRight() const { return previewSide(true, true); }
   QString clock() const;
+  QString lockNote() const { return lockNoteFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")); }
+  // GNOME's and KDE's lockers hide every other window; `desktop` as XDG_CURRENT_DESKTOP has it
+  // ("ubuntu:GNOME").
+  static QString lockNoteFor(const QString& desktop);
 
   // A content row's switch: the option goes into or out of what the lock screen shows.
   Q_INVOKABLE void setShown(const QString& option, bool on);

@@ -58,6 +58,7 @@ Column {
         property string title
         property string subtitle
         property bool hasSwitch: false
+        property string note: ""
         property alias checked: sw.checked
         signal toggled(bool on)
         width: parent.width
@@ -66,6 +67,14 @@ Column {
             spacing: 2
             PaneText { text: header.title; font.pixelSize: Design.headlineSize; font.bold: true }
             PaneText { width: parent.width; text: header.subtitle; secondary: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.Wrap }
+        }
+        PaneText {
+            visible: header.note !== ""
+            Layout.maximumWidth: 220
+            text: header.note
+            secondary: true
+            font.pixelSize: Design.smallFontSize
+            horizontalAlignment: Text.AlignRight
         }
         PaneSwitch { id: sw; visible: header.hasSwitch; onToggled: header.toggled(checked) }
     }
@@ -92,6 +101,7 @@ Column {
                 title: Tr.L("Màn hình khoá")
                 subtitle: Tr.L("Chỉ để xem: không mở rộng, không bấm được.")
                 hasSwitch: true
+                note: pane.model.lockNote
                 checked: pane.model.lockScreen
                 onToggled: on => pane.model.lockScreen = on
             }

@@ -132,9 +132,4 @@ Column {
         text: store.model.empty
         secondary: true
     }
-    Row {
-        spacing: 6
-        SymbolIcon { name: "person.3"; size: 12; color: Design.paneSecondary }
-        PaneText { text: Tr.L("Gói của cộng đồng: sắp có."); secondary: true; font.pixelSize: Design.smallFontSize }
-    }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import Quillmaren
 
-// A miniature of the collapsed notch on a sample desktop, in the current size and accent.
+// A miniature of the collapsed island on a sample desktop, in the current size and accent.
 Item {
     id: preview
     property color accent: Design.orange
@@ -19,15 +19,15 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0.5, 0, 0.5, 0.5) }
         }
     }
-    // The notch's own outline (its top corners flare into the screen's edge), in black.
+    // The island as the desktop shows it: a black pill floating just below the top edge.
     NotchOutline {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        width: Math.min(298, parent.width)
+        anchors.topMargin: 6
+        width: Math.min(286, parent.width - 12)
         height: 30
-        island: false
-        topRadius: 8
-        bottomRadius: 10
+        island: true
+        islandRadius: 15
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 14

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Quillmaren
 
 // The windows' push button, drawn from the design tokens: bordered by default, filled with the
-// accent colour when `prominent`, red text when `destructive`, no plate when `flat`. The text is
+// accent colour when `prominent` or `checked` (the chosen segment of a row of choices stands out),
+// red text when `destructive`, no plate when `flat`. The text is
 // shown as written, so an ampersand stays an ampersand.
 T.Button {
     id: control
@@ -12,7 +13,9 @@ T.Button {
     // A symbol by its dotted name before the text.
     property string symbol: ""
     property bool small: false
-    readonly property color face: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : control.flat && !control.checked ? Design.paneSecondary : Design.paneText
+    // Opens a menu: a down arrow after the text says so.
+    property bool menu: false
+    readonly property color face: control.prominent || control.checked ? "#FFFFFF" : control.destructive ? Design.redText : control.flat ? Design.paneSecondary : Design.paneText
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: control.small ? 8 : 12
@@ -29,16 +32,24 @@ T.Button {
         implicitHeight: control.small ? 20 : 26
         radius: 6
         color: {
-            if (control.prominent)
+            if (control.prominent || control.checked)
                 return control.down ? Qt.darker(Design.accent, 1.2) : Design.accent
-            if (control.checked)
-                return Design.controlSelected
             if (control.flat)
                 return control.down ? Design.controlPressed : control.hovered ? Design.controlHover : "transparent"
             return control.down ? Design.controlPressed : Design.controlFill
         }
-        border.width: control.visualFocus ? 2 : control.flat || control.prominent ? 0 : 1
-        border.color: control.visualFocus ? Design.focusRing : Design.controlBorder
+        border.width: control.flat || control.prominent ? 0 : 1
+        border.color: Design.controlBorder
+        // The keyboard's ring, drawn just outside the plate so that it shows on any fill.
+        Rectangle {
+            visible: control.visualFocus
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Design.focusRing
+        }
     }
 
     // The symbol and the text stand centred on the content item, which takes their size. They are
@@ -48,7 +59,7 @@ T.Button {
     // the button has, which would otherwise shrink a button of no set width to nothing.
     contentItem: Item {
         implicitWidth: (glyph.visible ? glyph.width : 0) + (glyph.visible && label.visible ? control.spacing : 0)
-                       + (label.visible ? label.implicitWidth : 0)
+                       + (label.visible ? label.implicitWidth : 0) + (arrow.visible ? arrow.width + control.spacing : 0)
         implicitHeight: row.implicitHeight
     }
     Row {
@@ -61,18 +72,27 @@ T.Button {
             anchors.verticalCenter: parent.verticalCenter
             name: control.symbol
             size: control.font.pixelSize + 1
-            color: control.prominent ? "#FFFFFF" : control.destructive ? Design.red : Design.accent
+            color: control.prominent || control.checked ? "#FFFFFF" : control.destructive ? Design.redText : Design.accentText
         }
         Text {
             id: label
             visible: control.text !== ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0)))
+            width: Math.max(0, Math.min(implicitWidth, control.availableWidth - (glyph.visible ? glyph.width + row.spacing : 0)
+                                                       - (arrow.visible ? arrow.width + row.spacing : 0)))
             text: control.text
             font: control.font
             color: control.face
             textFormat: Text.PlainText
             elide: Text.ElideRight
+        }
+        SymbolIcon {
+            id: arrow
+            visible: control.menu
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.down"
+            size: control.font.pixelSize - 2
+            color: control.face
         }
     }
 }

@@ -24,9 +24,19 @@ T.Switch {
         implicitHeight: control.trackHeight
         radius: height / 2
         color: control.checked ? Design.accent : Design.switchOff
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? Design.focusRing : control.checked ? Qt.darker(Design.accent, 1.1) : Design.controlBorder
+        border.width: 1
+        border.color: control.checked ? Qt.darker(Design.accent, 1.1) : Design.controlBorder
         Behavior on color { ColorAnimation { duration: 120 } }
+        // The keyboard's ring, just outside the track, so that it shows on a switch that is on too.
+        Rectangle {
+            visible: control.visualFocus
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Design.focusRing
+        }
         // The knob. Nothing in the indicator has an id, so that the control can defer creating it.
         Rectangle {
             readonly property real inset: 2

@@ -10,6 +10,10 @@ ColumnLayout {
     property FanControl control
     property bool compact: true
     property bool footer: false
+    // In the settings pane, which follows the desktop's scheme, rather than on the dark island.
+    property bool paneColours: false
+    readonly property color quietInk: paneColours ? Design.paneSecondary : Design.secondaryText
+    readonly property color warnInk: paneColours ? Design.orangeText : "orange"
 
     spacing: compact ? 4 : 6
 
@@ -32,14 +36,14 @@ ColumnLayout {
         Label {
             text: model.stateText
             textFormat: Text.PlainText
-            color: Design.secondaryText
+            color: root.quietInk
             font.pixelSize: root.compact ? 11 : Design.fontSize
         }
         Label {
             visible: model.status !== ""
             text: model.status
             textFormat: Text.PlainText
-            color: Design.secondaryText
+            color: root.quietInk
             maximumLineCount: 2
             elide: Text.ElideRight
             wrapMode: Text.Wrap
@@ -64,7 +68,7 @@ ColumnLayout {
         visible: model.showApprovalHint
         text: model.t("Hãy cho phép trợ lý trong Mục đăng nhập của Cài đặt hệ thống.")
         textFormat: Text.PlainText
-        color: "orange"
+        color: root.warnInk
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
@@ -82,7 +86,7 @@ ColumnLayout {
         visible: model.showCommand
         text: model.t("Chạy lệnh này với quyền quản trị:")
         textFormat: Text.PlainText
-        color: Design.secondaryText
+        color: root.quietInk
     }
     TextField {
         visible: model.showCommand
@@ -96,7 +100,7 @@ ColumnLayout {
         visible: model.showWarning
         text: model.t("Điều khiển quạt có thể làm hỏng phần cứng nếu dùng sai.")
         textFormat: Text.PlainText
-        color: "orange"
+        color: root.warnInk
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

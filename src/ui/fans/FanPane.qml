@@ -16,20 +16,12 @@ ColumnLayout {
         store: root.store
     }
 
-    Label {
-        text: pane.t("Quạt & nhiệt độ")
-        textFormat: Text.PlainText
-        color: Design.paneText
-        font.pixelSize: Design.title2Size
-        font.bold: true
-    }
-
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
         Row {
             id: hottest
-            readonly property color tone: pane.temperatureTone === "red" ? Design.red : pane.temperatureTone === "orange" ? Design.orange : pane.temperatureTone === "green" ? Design.green : Design.paneText
+            readonly property color tone: pane.temperatureTone === "red" ? Design.redText : pane.temperatureTone === "orange" ? Design.orangeText : pane.temperatureTone === "green" ? Design.greenText : Design.paneText
             spacing: 4
             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "thermometer.medium"; size: 14; color: hottest.tone }
             Label {
@@ -153,6 +145,7 @@ ColumnLayout {
         control: root.store.control
         compact: true
         footer: true
+        paneColours: true
         Layout.fillWidth: true
     }
 }

@@ -32,11 +32,14 @@ ColumnLayout {
     required property bool reducedMotion
     spacing: 4
     Layout.fillWidth: true
+    // The island is always dark; the settings pane follows the desktop's scheme.
+    readonly property color ink: block.pane ? Design.paneText : Design.text
+    readonly property color quietInk: block.pane ? Design.paneSecondary : Design.secondaryText
 
     Rectangle {
         visible: block.showDivider
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.1)
+        color: block.pane ? Design.divider : Qt.rgba(1, 1, 1, 0.1)
         Layout.fillWidth: true
     }
     RowLayout {
@@ -60,7 +63,7 @@ ColumnLayout {
             Text {
                 text: block.name
                 textFormat: Text.PlainText
-                color: Design.text
+                color: block.ink
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
             }
@@ -69,7 +72,7 @@ ColumnLayout {
                 width: 8
                 height: 8
                 anchors.verticalCenter: parent.verticalCenter
-                Symbol { anchors.centerIn: parent; name: "waveform.path"; size: 8; color: Design.secondaryText }
+                Symbol { anchors.centerIn: parent; name: "waveform.path"; size: 8; color: block.quietInk }
                 HoverHandler { id: sensorHover }
                 ToolTip.visible: sensorHover.hovered
                 ToolTip.text: block.panel.t("Theo cảm biến")
@@ -82,6 +85,7 @@ ColumnLayout {
             dimmed: block.dimmed
             dragging: block.dragging
             tint: block.accent
+            ink: block.ink
             enabled: !block.panel.locked
             accessibleName: block.panel.t("Quạt {0}").replace("{0}", block.name)
             Layout.fillWidth: true
@@ -93,12 +97,15 @@ ColumnLayout {
         Text {
             id: speedText
             text: block.valueText
-            // A new speed comes in over 0.18 s (at once with reduced motion).
-            onTextChanged: if (!block.reducedMotion) speedChange.restart()
+            // A new speed comes in over 0.18 s (at once with reduced motion); the first one is there
+            // from the start.
+            property bool shown: false
+            Component.onCompleted: shown = true
+            onTextChanged: if (shown && !block.reducedMotion) speedChange.restart()
             NumberAnimation { id: speedChange; target: speedText; property: "opacity"; from: 0.3; to: 1; duration: 180; easing.type: Easing.OutCubic }
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
-            color: block.running ? Design.text : Design.secondaryText
+            color: block.running ? block.ink : block.quietInk
             font.pixelSize: 11
             font.weight: Font.DemiBold
             Layout.preferredWidth: 39

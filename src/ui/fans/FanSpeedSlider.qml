@@ -11,6 +11,8 @@ Item {
     property bool dimmed: false
     property bool dragging: false
     property color tint: "cyan"
+    // The track's colour: white on the island, the pane's text colour in settings.
+    property color ink: Design.text
     property string accessibleName: ""
 
     signal begin
@@ -64,7 +66,7 @@ Item {
         width: Math.max(0, root.width - 18)
         height: 3
         radius: 1.5
-        color: Design.text
+        color: root.ink
         opacity: 0.14
     }
     // Where the thumb is drawn: it glides to a clicked value and follows a drag at once.

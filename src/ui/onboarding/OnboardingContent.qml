@@ -174,8 +174,8 @@ FocusScope {
                     }
                 }
             }
-            PaneText { visible: wizard.guide.agents.error !== ""; width: agentsColumn.width; color: Design.red; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.error }
-            PaneText { visible: wizard.guide.agents.terminalHint !== ""; width: agentsColumn.width; color: Design.orange; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.terminalHint }
+            PaneText { visible: wizard.guide.agents.error !== ""; width: agentsColumn.width; color: Design.redText; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.error }
+            PaneText { visible: wizard.guide.agents.terminalHint !== ""; width: agentsColumn.width; color: Design.orangeText; font.pixelSize: Design.smallFontSize; text: wizard.guide.agents.terminalHint }
         }
     }
 
@@ -192,12 +192,12 @@ FocusScope {
                 width: permsColumn.width
                 PaneText { text: wizard.guide.permissionMessage; secondary: true }
             }
-            Grid {
-                columns: 2
-                columnSpacing: 8
-                rowSpacing: 8
+            // One card a row, as wide as the page, so that descriptions and states show whole in
+            // every language.
+            Column {
+                spacing: 8
                 Repeater {
-                    model: Design.rowsOf(wizard.guide.permissionCards, { permissions: wizard.guide.permissions, width: (permsColumn.width - 8) / 2 })
+                    model: Design.rowsOf(wizard.guide.permissionCards, { permissions: wizard.guide.permissions, width: permsColumn.width })
                     Card {
                         id: permCard
                         required property var modelData
@@ -205,15 +205,16 @@ FocusScope {
                         inset: 8
                         Item {
                             width: parent.width
-                            height: 36
+                            height: Math.max(36, permText.implicitHeight + 4)
                             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: permCard.modelData.d.symbol; color: Design.tint(permCard.modelData.d.tint) }
                             Column {
+                                id: permText
                                 x: 28
                                 width: cardTail.x - 36
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 1
                                 PaneText { width: parent.width; text: permCard.modelData.d.title; font.bold: true; font.pixelSize: Design.smallFontSize; wrapMode: Text.NoWrap; elide: Text.ElideRight }
-                                PaneText { width: parent.width; text: permCard.modelData.d.detail; secondary: true; font.pixelSize: 10; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                                PaneText { width: parent.width; text: permCard.modelData.d.detail; secondary: true; font.pixelSize: Design.smallFontSize }
                             }
                             Row {
                                 id: cardTail
@@ -223,19 +224,17 @@ FocusScope {
                                 PaneText {
                                     visible: permCard.modelData.d.status !== ""
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, permCard.width * 0.45)
                                     text: permCard.modelData.d.status
                                     secondary: true
                                     font.pixelSize: Design.smallFontSize
                                     wrapMode: Text.NoWrap
-                                    elide: Text.ElideRight
                                 }
                                 PaneButton {
                                     small: true
                                     visible: permCard.modelData.d.button !== ""
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: permCard.modelData.d.button
-                                    focusPolicy: Qt.NoFocus
+                                    focusPolicy: Qt.TabFocus
                                     onClicked: permCard.modelData.permissions.request(permCard.modelData.d.id)
                                 }
                             }
@@ -243,7 +242,7 @@ FocusScope {
                     }
                 }
             }
-            PaneText { visible: wizard.guide.permissions.hint !== ""; width: permsColumn.width; color: Design.orange; text: wizard.guide.permissions.hint }
+            PaneText { visible: wizard.guide.permissions.hint !== ""; width: permsColumn.width; color: Design.orangeText; text: wizard.guide.permissions.hint }
         }
     }
 
@@ -255,7 +254,7 @@ FocusScope {
             width: parent.width
             spacing: 16
             Header { width: phoneColumn.width; title: Tr.L("Điện thoại (tuỳ chọn)"); subtitle: Tr.L("Ghép điện thoại để trả lời agent từ màn hình khoá khi rời máy tính.") }
-            PaneButton { text: Tr.L("Mở Ghép nối"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.openPhone() }
+            PaneButton { text: Tr.L("Mở Ghép nối"); focusPolicy: Qt.TabFocus; onClicked: wizard.guide.openPhone() }
         }
     }
 
@@ -334,9 +333,12 @@ FocusScope {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            PaneButton { flat: true; text: Tr.L("Bỏ qua"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.skip() }
-            PaneButton { visible: wizard.guide.showBack; text: Tr.L("Quay lại"); focusPolicy: Qt.NoFocus; onClicked: wizard.guide.back() }
-            PaneButton { objectName: "primaryButton"; prominent: true; text: wizard.guide.primaryText; focusPolicy: Qt.NoFocus; onClicked: wizard.guide.primary() }
+            // Reached with Tab but not taken by a click, so that Return and Space keep going to
+            // the page. The buttons hold their places from step to step: Back keeps its room while
+            // it is not offered, the main button a common width.
+            PaneButton { objectName: "skipButton"; visible: wizard.guide.page < wizard.guide.lastPage; flat: true; text: Tr.L("Bỏ qua"); focusPolicy: Qt.TabFocus; onClicked: wizard.guide.skip() }
+            PaneButton { objectName: "backButton"; opacity: wizard.guide.showBack ? 1 : 0; enabled: wizard.guide.showBack; text: Tr.L("Quay lại"); focusPolicy: Qt.TabFocus; onClicked: wizard.guide.back() }
+            PaneButton { objectName: "primaryButton"; width: Math.max(implicitWidth, 120); prominent: true; text: wizard.guide.primaryText; focusPolicy: Qt.TabFocus; onClicked: wizard.guide.primary() }
         }
     }
 }

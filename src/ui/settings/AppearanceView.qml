@@ -147,7 +147,7 @@ Column {
 
     Section {
         width: pane.width
-        title: "Notch"
+        title: Tr.L("Notch")
         footer: pane.model.notchFooter
         LabelledRow {
             label: Tr.L("Nền")

@@ -7,6 +7,8 @@ Popup {
     id: sheet
     property ItemEditor editor: null
     modal: true
+    // The sheet takes the keyboard as it opens, so that Escape closes it at once.
+    focus: true
     visible: editor !== null
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -68,8 +70,8 @@ Popup {
                             PaneText { width: sheet.labelWidth; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Hiện trong") }
                             Row {
                                 spacing: 0
-                                PaneButton { text: "AI agent"; checkable: true; checked: sheet.editor && !sheet.editor.build; onClicked: sheet.editor.build = false }
-                                PaneButton { text: "Build & CI"; checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
+                                PaneButton { text: Tr.L("AI agent"); checkable: true; checked: sheet.editor && !sheet.editor.build; onClicked: sheet.editor.build = false }
+                                PaneButton { text: Tr.L("Build & CI"); checkable: true; checked: sheet.editor && sheet.editor.build; onClicked: sheet.editor.build = true }
                             }
                         }
                         Row {

@@ -163,7 +163,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: tag.implicitWidth + 8; height: tag.implicitHeight + 8; radius: height / 2
                     color: Design.cardFill
-                    PaneText { id: tag; anchors.centerIn: parent; secondary: true; font.pixelSize: 10; text: pane.root.fanRequirement }
+                    PaneText { id: tag; anchors.centerIn: parent; font.pixelSize: 10; text: pane.root.fanRequirement }
                 }
                 PaneSwitch {
                     enabled: pane.root.fanPresent

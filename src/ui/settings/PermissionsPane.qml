@@ -70,7 +70,7 @@ Column {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
                                     color: Qt.rgba(Design.tint(row.perm.tint).r, Design.tint(row.perm.tint).g, Design.tint(row.perm.tint).b, 0.15)
-                                    PaneText { id: badge; anchors.centerIn: parent; text: row.perm.badge; color: Design.tint(row.perm.tint); font.pixelSize: Design.smallFontSize; font.bold: true }
+                                    PaneText { id: badge; anchors.centerIn: parent; text: row.perm.badge; color: Design.textTint(row.perm.tint); font.pixelSize: Design.smallFontSize; font.bold: true }
                                 }
                                 PaneText { visible: row.perm.fan; anchors.verticalCenter: parent.verticalCenter; text: row.perm.badge; secondary: true; font.pixelSize: Design.smallFontSize }
                                 PaneButton {
@@ -91,7 +91,7 @@ Column {
             }
         }
     }
-    PaneText { visible: pane.catalogue.hint !== ""; width: pane.width; text: pane.catalogue.hint; color: Design.orange }
+    PaneText { visible: pane.catalogue.hint !== ""; width: pane.width; text: pane.catalogue.hint; color: Design.orangeText }
     Row {
         spacing: 8
         PaneButton { text: Tr.L("Làm mới"); onClicked: pane.catalogue.refresh() }

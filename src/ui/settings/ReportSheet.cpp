@@ -72,7 +72,7 @@ bool ReportSheet::canSend() const {
 QString ReportSheet::unavailable() const {
   if (ready()) return {};
   return L(
-      QStringLiteral("Chưa có địa chỉ dịch vụ và khoá API trong mục Điện thoại, nên chưa gửi được báo lỗi."));
+      QStringLiteral("Chưa có địa chỉ dịch vụ và khoá API trong mục Ghép nối, nên chưa gửi được báo lỗi."));
 }
 
 QString ReportSheet::label(const QString& key) const {

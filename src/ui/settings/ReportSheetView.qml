@@ -12,6 +12,8 @@ Popup {
     property alias model: form
     ReportSheet { id: form }
     modal: true
+    // The sheet takes the keyboard as it opens, so that Escape closes it at once.
+    focus: true
     visible: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -25,6 +27,7 @@ Popup {
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
+        PaneText { text: Tr.L("Báo lỗi"); font.pixelSize: Design.headlineSize; font.bold: true }
         RowLayout {
             Layout.fillWidth: true
             PaneText { text: form.label("topic") }
@@ -51,6 +54,13 @@ Popup {
                 wrapMode: TextEdit.Wrap
                 text: form.text
                 onTextChanged: form.text = text
+                // A field, not loose text: a bordered plate, in the accent while typing.
+                background: Rectangle {
+                    color: Design.fieldBackground
+                    radius: 5
+                    border.width: textArea.activeFocus ? 2 : 1
+                    border.color: textArea.activeFocus ? Design.focusRing : Design.controlBorder
+                }
             }
         }
         TextField {
@@ -82,13 +92,13 @@ Popup {
             visible: form.sent !== ""
             Layout.fillWidth: true
             PaneText { objectName: "reportSent"; text: form.sent; Layout.fillWidth: true }
-            Button { text: form.label("copy"); onClicked: form.copyCode() }
+            PaneButton { text: form.label("copy"); onClicked: form.copyCode() }
         }
         PaneText {
             visible: form.problem !== ""
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            color: Design.orange
+            color: Design.orangeText
             text: form.problem
         }
         PaneText {
@@ -100,12 +110,13 @@ Popup {
         }
         RowLayout {
             Layout.fillWidth: true
-            Button { objectName: "reportClose"; text: form.label("close"); onClicked: sheet.close() }
+            PaneButton { objectName: "reportClose"; text: form.label("close"); onClicked: sheet.close() }
             Item { Layout.fillWidth: true }
-            Button {
+            // Faded while there is nothing to send.
+            PaneButton {
                 objectName: "reportSend"
                 text: form.label("send")
-                highlighted: true
+                prominent: true
                 enabled: form.canSend
                 onClicked: form.send()
             }

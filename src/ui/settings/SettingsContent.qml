@@ -21,6 +21,8 @@ Item {
             width: parent.width
             height: parent.height - footer.height - 8
             focus: true
+            // Tab comes here like to any control; Up and Down then change the pane.
+            activeFocusOnTab: true
             clip: true
             model: Design.rowsOf(content.root.panes, { root: content.root, width: paneList.width })
             keyNavigationEnabled: true
@@ -38,6 +40,16 @@ Item {
                     width: entry.width - 12
                     radius: 6
                     color: entry.highlighted ? Design.accent : "transparent"
+                    // The keyboard is on the list: a ring round the selected row.
+                    Rectangle {
+                        visible: entry.highlighted && entry.ListView.view.activeFocus
+                        anchors.fill: parent
+                        anchors.margins: -2
+                        radius: 8
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Design.focusRing
+                    }
                 }
                 contentItem: Row {
                     spacing: 8

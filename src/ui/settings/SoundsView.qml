@@ -84,6 +84,7 @@ Column {
                         spacing: 6
                         PaneButton {
                             width: 170
+                            menu: true
                             text: soundRow.sound.shown
                             onClicked: menu.popup()
                             Menu {

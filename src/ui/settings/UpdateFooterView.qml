@@ -36,23 +36,14 @@ Column {
         secondary: true
         font.pixelSize: Design.smallFontSize
     }
-    Button {
+    PaneButton {
         id: install
         objectName: "updateInstall"
         visible: footer.model.button !== ""
-        highlighted: true
+        prominent: true
+        symbol: "arrow.down"
+        text: footer.model.button
         onClicked: footer.model.install()
-        contentItem: Row {
-            spacing: 5
-            SymbolIcon { name: "arrow.down"; size: 13; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: footer.model.button
-                color: "white"
-                textFormat: Text.PlainText
-                font: install.font
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
     }
     PaneText {
         id: note
@@ -63,20 +54,14 @@ Column {
         maximumLineCount: 2
         elide: Text.ElideRight
         font.pixelSize: Design.smallFontSize
-        HoverHandler { id: noteHover }
-        ToolTip.visible: noteHover.hovered
-        ToolTip.text: footer.model.note
     }
     PaneText {
         visible: footer.model.error !== ""
         width: Design.sidebarWidth - 20
         text: footer.model.error
-        color: Design.red
-        maximumLineCount: 1
+        color: Design.redText
+        maximumLineCount: 3
         elide: Text.ElideRight
         font.pixelSize: Design.smallFontSize
-        HoverHandler { id: errorHover }
-        ToolTip.visible: errorHover.hovered
-        ToolTip.text: footer.model.error
     }
 }

@@ -103,25 +103,27 @@ Column {
             spacing: 10
             PaneButton {
                 symbol: "plus.circle.fill"
+                menu: true
                 text: Tr.L("Thêm mục theo dõi")
                 onClicked: addMenu.popup()
                 Menu {
                     id: addMenu
                     onAboutToShow: pane.model.menuOpening()
                     Instantiator {
-                        model: Design.rowsOf(pane.model.menu, { list: pane.model })
+                        model: Design.rowsOf(pane.model.menu, { list: pane.model, menu: addMenu })
                         delegate: Menu {
                             id: group
                             required property var modelData
                             title: Design.menuText(group.modelData.d.title)
                             Instantiator {
-                                model: Design.rowsOf(group.modelData.d.entries, { list: group.modelData.list, section: group.modelData.index })
+                                model: Design.rowsOf(group.modelData.d.entries, { list: group.modelData.list, section: group.modelData.index, menu: group.modelData.menu })
                                 delegate: MenuItem {
                                     id: preset
                                     required property var modelData
                                     text: Design.menuText(preset.modelData.d.title)
                                     enabled: preset.modelData.d.enabled
-                                    onTriggered: preset.modelData.list.addPreset(preset.modelData.d.key)
+                                    // The whole menu, submenus too, closes on a choice.
+                                    onTriggered: { preset.modelData.menu.dismiss(); preset.modelData.list.addPreset(preset.modelData.d.key) }
                                 }
                                 onObjectAdded: (i, item) => group.insertItem(i, item)
                                 onObjectRemoved: (i, item) => group.removeItem(item)
@@ -136,19 +138,19 @@ Column {
                         title: Tr.L("Ứng dụng đang mở")
                         onAboutToShow: pane.model.menuOpening()
                         Instantiator {
-                            model: Design.rowsOf(pane.model.runningApps, { list: pane.model })
+                            model: Design.rowsOf(pane.model.runningApps, { list: pane.model, menu: addMenu })
                             delegate: MenuItem {
                                 id: runningApp
                                 required property var modelData
                                 text: Design.menuText(runningApp.modelData.d.title)
-                                onTriggered: runningApp.modelData.list.addRunning(runningApp.modelData.d.key, runningApp.modelData.d.title)
+                                onTriggered: { runningApp.modelData.menu.dismiss(); runningApp.modelData.list.addRunning(runningApp.modelData.d.key, runningApp.modelData.d.title) }
                             }
                             onObjectAdded: (i, item) => running.insertItem(i, item)
                             onObjectRemoved: (i, item) => running.removeItem(item)
                         }
                     }
-                    MenuItem { text: Tr.L("Chọn ứng dụng khác…"); onTriggered: pane.model.pickApp() }
-                    MenuItem { text: Tr.L("Tự nhập tiến trình…"); onTriggered: pane.model.newProcess() }
+                    MenuItem { text: Tr.L("Chọn ứng dụng khác…"); onTriggered: { addMenu.dismiss(); pane.model.pickApp() } }
+                    MenuItem { text: Tr.L("Tự nhập tiến trình…"); onTriggered: { addMenu.dismiss(); pane.model.newProcess() } }
                 }
             }
             PaneText { width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Chọn agent, ứng dụng đang mở, hoặc nhập tên tiến trình.") }
@@ -200,14 +202,14 @@ Column {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        PaneText { visible: agentRow.agent.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: agentRow.agent.missing; color: Design.orange; font.pixelSize: Design.smallFontSize }
+                        PaneText { visible: agentRow.agent.missing !== ""; anchors.verticalCenter: parent.verticalCenter; text: agentRow.agent.missing; color: Design.orangeText; font.pixelSize: Design.smallFontSize }
                         PaneButton { visible: agentRow.agent.stepButton !== ""; text: agentRow.agent.stepButton; onClicked: agentRow.hooks.runStep(agentRow.agent.kind) }
                         Row {
                             visible: agentRow.agent.ready
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 3
                             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; size: 11; color: Design.green }
-                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Sẵn sàng"); color: Design.green; font.pixelSize: Design.smallFontSize }
+                            PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Sẵn sàng"); color: Design.greenText; font.pixelSize: Design.smallFontSize }
                         }
                         PaneSwitch { id: hookSwitch; checked: agentRow.agent.on; onToggled: agentRow.hooks.setOn(agentRow.agent.kind, hookSwitch.checked) }
                     }
@@ -215,8 +217,8 @@ Column {
             }
             Rectangle { width: parent.width; height: 1; color: Design.divider }
             PaneText { topPadding: 8; width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Có hiệu lực từ lần mở agent tiếp theo.") }
-            PaneText { visible: pane.agents.error !== ""; topPadding: 4; width: parent.width; color: Design.red; font.pixelSize: Design.smallFontSize; text: pane.agents.error }
-            PaneText { visible: pane.agents.terminalHint !== ""; topPadding: 4; width: parent.width; color: Design.orange; font.pixelSize: Design.smallFontSize; text: pane.agents.terminalHint }
+            PaneText { visible: pane.agents.error !== ""; topPadding: 4; width: parent.width; color: Design.redText; font.pixelSize: Design.smallFontSize; text: pane.agents.error }
+            PaneText { visible: pane.agents.terminalHint !== ""; topPadding: 4; width: parent.width; color: Design.orangeText; font.pixelSize: Design.smallFontSize; text: pane.agents.terminalHint }
         }
     }
 
@@ -228,7 +230,7 @@ Column {
             spacing: 10
             Item {
                 width: parent.width; height: 28
-                PaneText { anchors.verticalCenter: parent.verticalCenter; text: "Build & CI"; font.pixelSize: Design.headlineSize; font.bold: true }
+                PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Build & CI"); font.pixelSize: Design.headlineSize; font.bold: true }
                 CheckBox { anchors.right: parent.right; text: Tr.L("Hiện tất cả công cụ"); checked: pane.model.showAll; onToggled: pane.model.showAll = checked }
             }
             PaneText { width: parent.width; secondary: true; font.pixelSize: Design.smallFontSize; text: pane.model.toolsCaption }

@@ -316,3 +316,15 @@ TEST_F(BadgeViews, AToolsIconOpensInTheEditorAndIsNeverLost) {
   EXPECT_FALSE(settings.toolIcons().contains("make"));
   EXPECT_EQ(watch.toolEditor(), nullptr);
 }
+
+// GNOME's and KDE's lockers cover every other window: the lock-screen switch says so there, and
+// nowhere else.
+TEST(BadgeLockNote, ShownWhereTheDesktopsLockerHidesTheBadges) {
+  const struct {
+    const char* desktop;
+    bool note;
+  } cases[] = {{"GNOME", true}, {"ubuntu:GNOME", true}, {"KDE", true}, {"XFCE", false}, {"X-Cinnamon", false},
+               {"", false},     {"sway", false}};
+  for (const auto& c : cases) EXPECT_EQ(!BadgesPane::lockNoteFor(c.desktop).isEmpty(), c.note) << c.desktop;
+  EXPECT_EQ(BadgesPane::lockNoteFor("KDE"), L("Màn hình khoá của desktop này không hiện mục này"));
+}
