@@ -185,61 +185,61 @@ TEST(ShapedArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
   EXPECT_EQ(art.frame(), 1);
   EXPECT_EQ(draw().pixelColor(10, 10), QColor(Qt::blue));
   art.setPlaying(false);
+}
 
-  // Animated badges play from the run's one decoding cache, in step from the shared epoch: copies made
-  // at different moments show the same frame, a restart puts them all back on the first frame, and a
-  // GIF plays the delays its decoding gave (a too-short delay counts as 0.1 s).
-  TEST(FramesArt, CopiesPlayInStepFromTheEpochAndRestartTogether) {
-    TempHome home;
-    FakeClock clock;
-    Animations::resetForTest();
-    Animations::restart();  // the epoch is now
-    QTemporaryDir dir;
-    const QString gif = dir.filePath("moving.gif");
-    ASSERT_TRUE(QFile::copy(fixturePath("badges/three.gif"), gif));  // delays 0.2, 0.1, 0.5
+// Animated badges play from the run's one decoding cache, in step from the shared epoch: copies made
+// at different moments show the same frame, a restart puts them all back on the first frame, and a
+// GIF plays the delays its decoding gave (a too-short delay counts as 0.1 s).
+TEST(FramesArt, CopiesPlayInStepFromTheEpochAndRestartTogether) {
+  TempHome home;
+  FakeClock clock;
+  Animations::resetForTest();
+  Animations::restart();  // the epoch is now
+  QTemporaryDir dir;
+  const QString gif = dir.filePath("moving.gif");
+  ASSERT_TRUE(QFile::copy(fixturePath("badges/three.gif"), gif));  // delays 0.2, 0.1, 0.5
 
-    FramesArt first;
-    first.setPicture(QUrl::fromLocalFile(gif).toString());
-    ASSERT_TRUE(first.loaded());
-    EXPECT_EQ(first.frameCount(), 3);
-    EXPECT_EQ(first.frame(), 0);
-    clock.advance(0.25);
-    FramesArt second;  // made later, on the same picture
-    second.setPicture(gif);
-    first.setPlaying(false);
-    first.setPlaying(true);  // looks at the clock again
-    EXPECT_EQ(second.frame(), 1);
-    EXPECT_EQ(first.frame(), second.frame());
-    Badge b;
-    b.image = gif;
-    EXPECT_EQ(Animations::frames(b)->images.first().cacheKey(),
-              Animations::frames(b)->images.first().cacheKey());
+  FramesArt first;
+  first.setPicture(QUrl::fromLocalFile(gif).toString());
+  ASSERT_TRUE(first.loaded());
+  EXPECT_EQ(first.frameCount(), 3);
+  EXPECT_EQ(first.frame(), 0);
+  clock.advance(0.25);
+  FramesArt second;  // made later, on the same picture
+  second.setPicture(gif);
+  first.setPlaying(false);
+  first.setPlaying(true);  // looks at the clock again
+  EXPECT_EQ(second.frame(), 1);
+  EXPECT_EQ(first.frame(), second.frame());
+  Badge b;
+  b.image = gif;
+  EXPECT_EQ(Animations::frames(b)->images.first().cacheKey(),
+            Animations::frames(b)->images.first().cacheKey());
 
-    Animations::restart();
-    EXPECT_EQ(first.frame(), 0);
-    EXPECT_EQ(second.frame(), 0);
+  Animations::restart();
+  EXPECT_EQ(first.frame(), 0);
+  EXPECT_EQ(second.frame(), 0);
 
-    // The next frame is due when its delay says; past the end the loop starts again.
-    struct Moment {
-      double t;
-      int frame;
-      double left;
-    };
-    const Frames f = *Animations::frames(b);
-    for (const Moment m :
-         {Moment{0, 0, 0.2}, {0.2, 1, 0.1}, {0.35, 2, 0.45}, {0.8, 0, 0.2}, {-0.1, 2, 0.1}}) {
-      const auto [frame, left] = FramesArt::frameAt(f, m.t);
-      EXPECT_EQ(frame, m.frame) << m.t;
-      EXPECT_NEAR(left, m.left, 1e-6) << m.t;
-    }
-
-    // A sprite the catalogue lacks plays nothing, even beside an animated picture.
-    FramesArt unknown;
-    unknown.setSprite("no-such-sprite");
-    EXPECT_FALSE(unknown.loaded());
-    Badge named;
-    named.sprite = "no-such-sprite";
-    named.image = gif;
-    EXPECT_NE(BadgeFace::of(named, kAccent, 20, true).content, BadgeFace::Content::animation);
-    Animations::resetForTest();
+  // The next frame is due when its delay says; past the end the loop starts again.
+  struct Moment {
+    double t;
+    int frame;
+    double left;
+  };
+  const Frames f = *Animations::frames(b);
+  for (const Moment m : {Moment{0, 0, 0.2}, {0.2, 1, 0.1}, {0.35, 2, 0.45}, {0.8, 0, 0.2}, {-0.1, 2, 0.1}}) {
+    const auto [frame, left] = FramesArt::frameAt(f, m.t);
+    EXPECT_EQ(frame, m.frame) << m.t;
+    EXPECT_NEAR(left, m.left, 1e-6) << m.t;
   }
+
+  // A sprite the catalogue lacks plays nothing, even beside an animated picture.
+  FramesArt unknown;
+  unknown.setSprite("no-such-sprite");
+  EXPECT_FALSE(unknown.loaded());
+  Badge named;
+  named.sprite = "no-such-sprite";
+  named.image = gif;
+  EXPECT_NE(BadgeFace::of(named, kAccent, 20, true).content, BadgeFace::Content::animation);
+  Animations::resetForTest();
+}
