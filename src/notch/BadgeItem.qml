@@ -70,7 +70,7 @@ Rectangle {
         width: b.face.artSize
         height: b.face.artSize
         sprite: on && b.face.sprite !== undefined ? b.face.sprite : ""
-        picture: on && !sprite ? b.face.picture : ""
+        picture: on && !b.face.sprite ? b.face.picture : ""
         strip: on ? b.face.frames : 0
         speed: on && b.face.speed !== undefined ? b.face.speed : 0
         playing: on && b.visible

@@ -21,11 +21,12 @@ bool drawn(const QImage& image) {
 // Dotted texts that are not symbols: identifiers, preference keys, file names, agents' event names.
 bool notASymbol(const QString& s) {
   static const QRegularExpression id(QStringLiteral("^(com|org|ai|local|io|net|fr|permission)\\."));
-  static const QRegularExpression file(
-      QStringLiteral("\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload|tar|new|old)$|\\.so(\\.[0-9]+)*$"));
-  static const QStringList keys{"analytics.off",    "app.language",  "calendar.folders",  "items.unreadable",
-                                "permission.ask",   "py.test",       "quillmaren.sounds", "quillmaren.app",
-                                "quillmaren.media", "application.id"};
+  static const QRegularExpression file(QStringLiteral(
+      "\\.(log|db|x|json|txt|plist|pdf|zip|part|crdownload|tar|new|old|py)$|\\.so(\\.[0-9]+)*$"));
+  static const QStringList keys{"analytics.off",     "app.language",   "calendar.folders",
+                                "items.unreadable",  "permission.ask", "py.test",
+                                "quillmaren.sounds", "quillmaren.app", "quillmaren.media",
+                                "application.id",    "pip3.11",        "media.hardwaremediakeys.enabled"};
   if (s.startsWith(QLatin1String("layer."))) return true;  // Qt Quick item properties named in bindings
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }

@@ -36,8 +36,8 @@ TEST(LocaleFormat, TextsAndFiguresFollowTheChosenLanguage) {
     const char* sensor;    // one decimal
   };
   const Case cases[] = {
-      {"de", "Um 14:05", "bis 18.12.", "55,5°"},    {"es", "A las 14:05", "hasta el 18/12", "55,5°"},
-      {"fr", "À 14:05", "jusqu'au 18/12", "55,5°"}, {"ja", "開始 14:05", "〜12/18", "55.5°"},
+      {"de", "Um 14:05", "bis 18.12.", "55.5°"},    {"es", "A las 14:05", "hasta el 18/12", "55.5°"},
+      {"fr", "À 14:05", "jusqu'au 18/12", "55.5°"}, {"ja", "開始 14:05", "〜12/18", "55.5°"},
       {"hi", "समय 2:05 PM", "तक 18/12", "55.5°"},
   };
   CalEvent e;

@@ -98,8 +98,8 @@ TEST_F(IslandScreens, CompactToastLevelAndCardStyle) {
   t.compact = true;
   view->edit().toast = t;
   shot("toast-compact");
-  // Two 52-wide wings either side of a notch-wide gap, padded 14.
-  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 2 * 52 + 185);
+  // Two 52-wide wings, padded 14: an island has no camera housing to leave a gap for.
+  EXPECT_EQ(shell.closedSize().width(), 2 * 14 + 2 * 52);
 
   view->edit().toast.reset();
   view->edit().level = LevelInput{LevelInput::Kind::volume, 0.62, false};
