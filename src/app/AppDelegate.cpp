@@ -36,7 +36,6 @@
 #include "platform/AppLock.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
-#include "platform/Notifications.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Renderer.h"
@@ -61,7 +60,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
@@ -231,19 +229,13 @@ void AppDelegate::createPanel() {
   else
     appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
   GeometryDump::attachIfAsked(panel_, this);
-  // Under XWayland the X server loses the pointer once it leaves every X window: the panel's own
-  // crossing and motion events say where it is.
-  PointerSource& pointer = NotchPanel::underXWayland() ? panel_->ownPointer() : PointerSource::system();
-  shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), pointer);
+  shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
   shell_->playSound = [](const QString& e) {
     Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);
   };
   shell_->dragEnded = [this] { model_->dragEnded(); };
   panel_->onLocalMouse = [s = QPointer<NotchShell>(shell_)](HoverController::Mouse m) {
     if (s) s->localMouse(m);
-  };
-  panel_->onCrossing = [s = QPointer<NotchShell>(shell_)] {
-    if (s) s->lookAgain();
   };
   auto applyHover = [this] {
     shell_->hover().setClickMode(settings_.expandMode() == ExpandMode::click);
@@ -262,14 +254,6 @@ void AppDelegate::wireStore() {
   };
   model_->dragEnded = pointerAgain;
   model_->presentingEnded = pointerAgain;
-  // A fan slider held in the island keeps it open however far the pointer goes; at the release
-  // the pointer is looked at again.
-  if (fans_) {
-    connect(fans_, &FanStore::draggingChanged, this, [self] {
-      if (self && self->fans_) self->notch_->setDragging(self->fans_->dragging());
-    });
-    connect(fans_, &FanStore::dragEnded, this, pointerAgain);
-  }
   model_->showSettings = [self] {
     if (self) self->showSettings();
   };
@@ -309,10 +293,7 @@ void AppDelegate::makeLockPanel() {
 std::pair<bool, QRect> AppDelegate::showLockPanel(bool shown) {
   if (!lockWindow_) return {false, QRect()};
   if (shown && panel_) {
-    // Sized by what the lock copy draws, hung where the island hangs.
-    if (auto* content = lockContent_.get()) content->setProperty("areaHeight", notch_->areaHeight());
-    lockWindow_->hang(shell_ ? shell_->anchor() : QPointF(panel_->geometry().center().x(), panel_->y()),
-                      QSizeF(0, 0), panel_->islandTop());
+    lockWindow_->placePanel(QRectF(panel_->geometry()), panel_->contentSize(), panel_->islandTop());
     lockWindow_->show();
     lockWindow_->raise();
   } else {
@@ -566,34 +547,7 @@ void AppDelegate::quit() {
 
 namespace AppDelegateRun {
 
-// Without XWayland the island would be an ordinary Wayland window: placed by the compositor, taking
-// the focus, on one workspace. It says why on standard error, in the log and in one desktop
-// notification, and does not start (the hooks then see no application, as with it not running).
-int refuseWithoutXWayland(int argc, char** argv, const QString& why) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Quillmaren"));
-  const QString line =
-      QStringLiteral(
-          "quillmaren: the island needs XWayland (X11 through the Wayland compositor), but %1. "
-          "Enable XWayland or log in to an X11 session.")
-          .arg(why);
-  std::fprintf(stderr, "%s\n", qPrintable(line));
-  appLog(QStringLiteral("app.log"), line);
-  L10n::applyLocale();
-  Notifications& notices = Notifications::system();
-  if (notices.available()) {
-    notices.post(QStringLiteral("xwayland"), L(QStringLiteral("Quillmaren cần XWayland")),
-                 L(QStringLiteral("Đảo chỉ chạy qua X11. Hãy bật XWayland hoặc đăng nhập phiên X11.")));
-    // The notice goes out asynchronously: a moment for it to leave.
-    QTimer::singleShot(1500, &app, &QCoreApplication::quit);
-    QCoreApplication::exec();
-  }
-  return 1;
-}
-
 int run(int argc, char** argv) {
-  if (const QString why = NotchPanel::needsXWayland(); !why.isEmpty())
-    return refuseWithoutXWayland(argc, argv, why);
   NotchPanel::preferX11();
   // The windows' controls draw from the palette the views set (light or dark, as the desktop says):
   // the Fusion style, named in resources/qtquickcontrols2.conf rather than through QQuickStyle, so

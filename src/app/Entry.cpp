@@ -1,5 +1,4 @@
 #include "app/Entry.h"
-#include "app/NotchPanel.h"
 
 #include "app/AppDelegate.h"
 
@@ -197,8 +196,6 @@ int run(int argc, char** argv) {
     default:
       break;
   }
-  // A Wayland session that cannot give the island an X window: the application says so itself.
-  if (!NotchPanel::needsXWayland().isEmpty()) return AppDelegateRun::run(argc, argv);
   if (const auto missing = displayMissing()) {
     std::fprintf(stderr, "%s\n", qPrintable(*missing));
     return 1;

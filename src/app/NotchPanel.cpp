@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QSurfaceFormat>
-#include <QTimer>
 
 #ifdef QM_HAVE_XCB
 #include <xcb/xcb.h>
@@ -22,7 +21,7 @@ QSurfaceFormat alphaFormat() {
 }
 }  // namespace
 
-NotchPanel::NotchPanel(QWindow* parent) : QQuickWindow(parent), keepInput_(underXWayland()) {
+NotchPanel::NotchPanel(QWindow* parent) : QQuickWindow(parent) {
   setFormat(alphaFormat());
   setColor(Qt::transparent);
   // Bypassing the window manager keeps the panel on every desktop, above the others, unfocused.
@@ -49,74 +48,13 @@ void NotchPanel::setContent(QQuickItem* item) {
 }
 
 void NotchPanel::placePanel(const QRectF& frame, QSizeF content, double islandTop) {
-  hung_ = false;
   contentSize_ = content;
   islandTop_ = islandTop;
-  margin_ = compositing() ? kShadowRoom : 0;
   setGeometry(frame.toAlignedRect());
   updateShape();
 }
 
-void NotchPanel::hang(QPointF anchor, QSizeF content, double islandTop) {
-  hung_ = true;
-  anchor_ = anchor;
-  contentSize_ = content;
-  islandTop_ = islandTop;
-  margin_ = compositing() ? kShadowRoom : 0;
-  fit();
-}
-
-QSizeF NotchPanel::shapeContent() const {
-  if (!hung_) return contentSize_;
-  return contentSize_.expandedTo(drawn_);
-}
-
-QRect NotchPanel::islandFrame() const {
-  return PanelGeometry::islandFrame(anchor_, shapeContent(), islandTop_, margin_).toAlignedRect();
-}
-
-// Grows at once; shrinks only once the content rests, so a closing animation is never cut off.
-void NotchPanel::fit() {
-  if (!hung_) return;
-  QRect frame = islandFrame();
-  const QRect now = geometry();
-  if (settling_ && now.isValid() && now.top() == frame.top()) {
-    const int w = std::max(frame.width(), now.width());
-    const int h = std::max(frame.height(), now.height());
-    frame = QRect(int(anchor_.x()) - w / 2, frame.top(), w, h);
-  }
-  if (frame != now) {
-    setGeometry(frame);
-    // The content follows now, not with the window system's resize event: drawn in between, the
-    // island would sit off the anchor for a frame.
-    if (content_) content_->setSize(frame.size());
-  }
-  updateShape();
-}
-
-void NotchPanel::setDrawnSize(QSizeF size) {
-  if (size == drawn_) return;
-  drawn_ = size;
-  fit();
-  Q_EMIT maskRadiusChanged();
-}
-
-void NotchPanel::setSettling(bool settling) {
-  if (settling == settling_) return;
-  settling_ = settling;
-  // Animations advance only with drawn frames: where frames stall the window still comes to rest.
-  if (settling)
-    QTimer::singleShot(kSettleLimitMs, this, [this, started = ++settleRuns_] {
-      if (settling_ && settleRuns_ == started) setSettling(false);
-    });
-  fit();
-  Q_EMIT maskRadiusChanged();
-}
-
 void NotchPanel::setPassThrough(bool passThrough) {
-  // Under XWayland an input shape does not pass clicks on to the compositor's other windows, and
-  // a window that ignores input hears no enter or leave: it keeps its input and is small instead.
-  if (keepInput_) passThrough = false;
   if (passThrough == this->passThrough()) return;
   setFlag(Qt::WindowTransparentForInput, passThrough);
 }
@@ -150,9 +88,9 @@ void NotchPanel::setIslandMaskHeight(double h) {
 }
 
 void NotchPanel::updateShape() {
-  const bool composited = margin_ > 0;
-  QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, shapeContent(),
-                                        islandTop_, margin_);
+  const bool composited = compositing();
+  QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
+                                        islandTop_, composited ? kShadowRoom : 0);
   // Without a compositor the empty gap above the island would show black.
   if (!composited) r.setTop(std::min(r.bottom(), islandTop_));
   if (r.isEmpty()) {
@@ -208,40 +146,6 @@ bool NotchPanel::compositing() {
 #endif
 }
 
-bool NotchPanel::underXWayland() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
-
-QString NotchPanel::needsXWayland() {
-  const QString forced = qEnvironmentVariable("QT_QPA_PLATFORM").section(u';', 0, 0).trimmed();
-  if (forced.startsWith(QLatin1String("wayland")))
-    return QStringLiteral("QT_QPA_PLATFORM=%1 asks for a native Wayland window").arg(forced);
-  if (!forced.isEmpty() && forced != QLatin1String("xcb")) return {};
-  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                       qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-  if (wayland && qEnvironmentVariableIsEmpty("DISPLAY"))
-    return QStringLiteral("this Wayland session has no X display (DISPLAY is not set)");
-  return {};
-}
-
-QPointF NotchPanel::OwnPointer::position() const {
-  // Far outside every screen: nothing counts as hovered.
-  return at.value_or(QPointF(-1e6, -1e6));
-}
-
-bool NotchPanel::OwnPointer::watchMotion(QObject* c, std::function<void()> m) {
-  context = c;
-  moved = std::move(m);
-  return true;
-}
-
-void NotchPanel::pointerAt(std::optional<QPointF> at) {
-  own_.at = at;
-  if (own_.context && own_.moved) own_.moved();
-}
-
 void NotchPanel::preferX11() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -250,29 +154,6 @@ void NotchPanel::preferX11() {
 }
 
 bool NotchPanel::event(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::Expose:
-      // A compositor may map the window after Qt drew its first frames and show nothing until
-      // the next one (wlroots under XWayland): frames again once it is on screen.
-      if (!shownOnce_ && isExposed()) {
-        shownOnce_ = true;
-        for (int ms : {250, 1000}) QTimer::singleShot(ms, this, [this] { update(); });
-      }
-      break;
-    case QEvent::Enter:
-      pointerAt(static_cast<QEnterEvent*>(e)->globalPosition());
-      if (onCrossing) onCrossing();
-      break;
-    case QEvent::Leave:
-      pointerAt(std::nullopt);
-      if (onCrossing) onCrossing();
-      break;
-    case QEvent::MouseMove:
-      pointerAt(static_cast<QMouseEvent*>(e)->globalPosition());
-      break;
-    default:
-      break;
-  }
   if (onLocalMouse) {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
       onLocalMouse(HoverController::Mouse::LeftUp);

@@ -25,8 +25,6 @@ Item {
     readonly property bool openCurve: view ? view.curve === "open" : expanded
     // The card toast hangs below the outline: the panel makes room for it.
     readonly property real cardRoom: island ? island.cardHeight : 0
-    // The height of the work area the island hangs in (the shell's, or set by the host).
-    property real areaHeight: state ? state.areaHeight : 0
 
     Binding { target: root.view; property: "expanded"; value: root.expanded; when: root.view !== null }
     Binding { target: root.view; property: "island"; value: root.noCamera; when: root.view !== null }
@@ -107,7 +105,6 @@ Item {
 
         Behavior on width {
             NumberAnimation {
-                id: widthMotion
                 duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
@@ -115,7 +112,6 @@ Item {
         }
         Behavior on height {
             NumberAnimation {
-                id: heightMotion
                 duration: root.openCurve ? look.openDuration : look.closeDuration
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: root.openCurve ? look.openCurve : look.closeCurve
@@ -130,22 +126,6 @@ Item {
         }
     }
 
-    // What is drawn right now, animations included, in the terms of the sizes reported below: the
-    // window grows to it and shrinks only once it is settled.
-    readonly property size drawnSize: Qt.size(
-        Math.max(outline.width - 2 * outline.margin + 2 * Math.abs(root.shakeOffset), root.cardRoom > 0 ? Design.toastCardWidth : 0),
-        outline.height - outline.margin + root.cardRoom)
-    readonly property bool settling: widthMotion.running || heightMotion.running
-    onDrawnSizeChanged: applyDrawn()
-    onSettlingChanged: applyDrawn()
-    function applyDrawn() {
-        const w = root.Window.window
-        if (w && ("drawnSize" in w)) {
-            w["drawnSize"] = root.drawnSize
-            w["settling"] = root.settling
-        }
-    }
-
     // Where nothing composites, the panel cuts its shape with this radius.
     readonly property real maskRadius: look.island ? outline.islandRadius : look.shapeBottom
     // The card toast below the island is cut out on its own (empty: no card).
@@ -155,10 +135,7 @@ Item {
         : Qt.rect(0, 0, 0, 0)
     onMaskRadiusChanged: applyMask()
     onCardMaskChanged: applyMask()
-    Window.onWindowChanged: {
-        applyMask()
-        applyDrawn()
-    }
+    Window.onWindowChanged: applyMask()
     function applyMask() {
         const w = root.Window.window
         // The panel window is our own type; other windows (tests, previews) have no mask.
@@ -207,7 +184,7 @@ Item {
             view: root.view
             notch: root.notchSize
             noCamera: root.noCamera
-            maxHeight: root.view ? root.view.maxPanelHeight(root.areaHeight > 0 ? root.areaHeight : Math.min(Screen.desktopAvailableHeight, root.height),
+            maxHeight: root.view ? root.view.maxPanelHeight(Math.min(Screen.desktopAvailableHeight, root.height),
                                                              root.state ? root.state.islandTop : 4) : 800
         }
         // qmllint enable unqualified

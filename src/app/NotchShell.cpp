@@ -35,20 +35,14 @@ void NotchShell::layout() {
   store_.setIsland(g.island);
   store_.setIslandTop(g.islandTop);
   store_.setNotch(g.notch);
-  store_.setAreaHeight(PanelGeometry::areaHeight(*screen_));
-  anchor_ = PanelGeometry::anchor(*screen_);
   const QSizeF content = store_.expanded() ? store_.openSize() : store_.closedSize();
-  panel_.hang(anchor_, content, g.islandTop);
+  panel_.placePanel(PanelGeometry::panelFrame(*screen_, content.height(), g.islandTop), content, g.islandTop);
 }
 
 std::optional<QRectF> NotchShell::notchRect() const {
   if (!screen_) return std::nullopt;
   const QSizeF content = store_.expanded() ? store_.openSize() : store_.closedSize();
-  return PanelGeometry::notchRect(anchor_, content, islandTop_);
-}
-
-void NotchShell::lookAgain() {
-  if (checkPointer()) followPointer();
+  return PanelGeometry::notchRect(*screen_, content, islandTop_);
 }
 
 void NotchShell::watchPointer(double seconds) {

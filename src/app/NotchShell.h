@@ -15,9 +15,9 @@ class PointerSource;
 class PanelSurface {
  public:
   virtual ~PanelSurface() = default;
-  // Hangs the panel from `anchor` (the top centre of the work area, desktop coordinates) around
-  // content of this size drawn below a gap of islandTop: only that part may be seen or clicked.
-  virtual void hang(QPointF anchor, QSizeF content, double islandTop) = 0;
+  // The panel's frame in desktop coordinates and the size of the content drawn at its top centre
+  // below a gap of islandTop: only that part may be seen or clicked.
+  virtual void placePanel(const QRectF& frame, QSizeF content, double islandTop) = 0;
   // true: clicks fall through to the windows below.
   virtual void setPassThrough(bool passThrough) = 0;
 };
@@ -54,10 +54,6 @@ class NotchShell : public QObject {
   static constexpr double kSettle = 2;
   // Events of the panel's own window (button release, drag over the notch).
   void localMouse(HoverController::Mouse type) { hover_->trackMouse(type); }
-  // The pointer entered or left the panel's window: where it is now is read at once.
-  void lookAgain();
-  // The top centre of the work area the panel hangs from.
-  QPointF anchor() const { return anchor_; }
 
   std::function<void(const QString&)> playSound;
   std::function<void()> dragEnded;
@@ -84,5 +80,4 @@ class NotchShell : public QObject {
   std::optional<Scheduler::Handle> poll_;
   std::optional<Scheduler::Handle> throttle_;
   double islandTop_ = 4;
-  QPointF anchor_;
 };

@@ -29,31 +29,14 @@ NotchGeometry geometry(const ScreenInfo& screen, bool debugNoNotch) {
   return g;
 }
 
-namespace {
-QRectF workArea(const ScreenInfo& screen) {
-  const QRectF area = screen.area.intersected(screen.frame);
-  return area.isEmpty() ? screen.frame : area;
-}
-}  // namespace
-
-QPointF anchor(const ScreenInfo& screen) {
-  const QRectF area = workArea(screen);
-  return {std::floor(area.left() + area.width() / 2), area.top()};
+QRectF panelFrame(const ScreenInfo& screen, double contentHeight, double islandTop) {
+  const double h = std::max(kMinPanelHeight, std::ceil(contentHeight + islandTop));
+  return QRectF(screen.frame.center().x() - kPanelWidth / 2, screen.frame.top(), kPanelWidth, h);
 }
 
-double areaHeight(const ScreenInfo& screen) {
-  return workArea(screen).height();
-}
-
-QRectF islandFrame(QPointF anchor, QSizeF size, double islandTop, double margin) {
-  const double w = 2 * std::ceil(std::max(0.0, size.width() + 2 * margin) / 2);
-  const double h = std::ceil(std::max(0.0, size.height()) + islandTop + margin);
-  return {anchor.x() - w / 2, anchor.y(), std::max(w, 2.0), std::max(h, 1.0)};
-}
-
-QRectF notchRect(QPointF anchor, QSizeF size, double islandTop) {
+QRectF notchRect(const ScreenInfo& screen, QSizeF size, double islandTop) {
   const double height = size.height() + islandTop;
-  const QRectF r(anchor.x() - size.width() / 2, anchor.y(), size.width(), height);
+  const QRectF r(screen.frame.center().x() - size.width() / 2, screen.frame.top(), size.width(), height);
   return r.adjusted(-kHoverSlack, -kHoverSlack, kHoverSlack, kHoverSlack);
 }
 

@@ -147,20 +147,6 @@ Item {
         }
     }
 
-    // More cards than fit the screen's work area: a scroll bar beside them shows that they scroll
-    // and how far.
-    Rectangle {
-        objectName: "panelScrollBar"
-        visible: scroller.interactive
-        x: scroller.x + scroller.width + (Design.panelSide - width) / 2
-        y: scroller.y + Math.min(scroller.height - height, Math.max(0, scroller.visibleArea.yPosition * scroller.height))
-        width: 3
-        radius: 1.5
-        height: Math.max(16, scroller.visibleArea.heightRatio * scroller.height)
-        color: Design.islandGrey
-        opacity: scroller.moving ? 0.9 : 0.55
-    }
-
     Text {
         id: empty
         visible: p.view.emptyLine

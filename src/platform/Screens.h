@@ -8,7 +8,6 @@
 struct ScreenInfo {
   QString name;
   QRectF frame;                       // whole screen
-  QRectF area;                        // what panels and docks leave free (_NET_WORKAREA); empty: all
   double safeTop = 0;                 // height of a camera housing at the top edge; 0 when none
   std::optional<QRectF> auxTopLeft;   // usable strip left of the housing, when the screen has one
   std::optional<QRectF> auxTopRight;  // usable strip right of the housing

@@ -20,12 +20,6 @@ void NotchState::setNotch(QSizeF v) {
   Q_EMIT notchChanged();
 }
 
-void NotchState::setAreaHeight(double v) {
-  if (areaHeight_ == v) return;
-  areaHeight_ = v;
-  Q_EMIT areaHeightChanged();
-}
-
 void NotchState::setExpanded(bool v) {
   const bool previous = expanded_;
   expanded_ = v;

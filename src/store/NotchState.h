@@ -15,7 +15,6 @@ class NotchState : public QObject {
   Q_PROPERTY(QSizeF closedSize READ closedSize WRITE setClosedSize NOTIFY closedSizeChanged)
   Q_PROPERTY(QSizeF openSize READ openSize WRITE setOpenSize NOTIFY openSizeChanged)
   Q_PROPERTY(bool toastShowing READ toastShowing NOTIFY toastShowingChanged)
-  Q_PROPERTY(double areaHeight READ areaHeight NOTIFY areaHeightChanged)
 
  public:
   explicit NotchState(QObject* parent = nullptr) : QObject(parent) {}
@@ -29,9 +28,6 @@ class NotchState : public QObject {
   void setIslandTop(double v);
   QSizeF notch() const { return notch_; }
   void setNotch(QSizeF v);
-  // The height of the screen's work area the island hangs in: the open panel fits in it.
-  double areaHeight() const { return areaHeight_; }
-  void setAreaHeight(double v);
 
   // Every assignment notifies (the hover controller skips repeats); a change also lays the panel
   // out again and is announced as opened or closed.
@@ -61,7 +57,6 @@ class NotchState : public QObject {
   void islandChanged();
   void islandTopChanged();
   void notchChanged();
-  void areaHeightChanged();
   void expandedChanged(bool expanded);
   // The open flag changed value.
   void toggled(bool expanded);
@@ -78,7 +73,6 @@ class NotchState : public QObject {
   bool island_ = true;
   double islandTop_ = 4;
   QSizeF notch_{12, 30};
-  double areaHeight_ = 0;
   bool expanded_ = false;
   QSizeF openSize_;
   QSizeF closedSize_;

@@ -28,14 +28,14 @@ class FakeScreens : public ScreenSource {
 
 class FakePanel : public PanelSurface {
  public:
-  void hang(QPointF a, QSizeF c, double top) override {
-    anchor = a;
+  void placePanel(const QRectF& f, QSizeF c, double top) override {
+    frame = f;
     content = c;
     islandTop = top;
     ++placed;
   }
   void setPassThrough(bool p) override { passThrough = p; }
-  QPointF anchor;
+  QRectF frame;
   QSizeF content;
   double islandTop = -1;
   int placed = 0;
@@ -83,26 +83,9 @@ TEST_F(Hover, LayoutTellsTheStoreTheIslandAndPlacesThePanel) {
   EXPECT_TRUE(state.island());
   EXPECT_EQ(state.islandTop(), 4);
   EXPECT_EQ(state.notch(), QSizeF(12, 30));
-  EXPECT_EQ(state.areaHeight(), 800);
-  EXPECT_EQ(panel.anchor, QPointF(500, 0));
+  EXPECT_EQ(panel.frame, QRectF(140, 0, 720, 760));
   EXPECT_EQ(panel.content, QSizeF(160, 30));
   EXPECT_EQ(shell.notchRect(), QRectF(416, -4, 168, 42));
-}
-
-// A top panel reserves 30 px: the island hangs below it, and hovering the panel's own strip
-// above the island is not hovering the island.
-TEST_F(Hover, BelowATopPanelTheIslandAndItsHoverAreaMoveDown) {
-  screens.list[0].area = QRectF(0, 30, 1000, 770);
-  shell.layout();
-  EXPECT_EQ(panel.anchor, QPointF(500, 30));
-  EXPECT_EQ(state.areaHeight(), 770);
-  EXPECT_EQ(shell.notchRect(), QRectF(416, 26, 168, 42));
-  onNotch();  // y 10: on the top panel
-  scheduler.advance(1);
-  EXPECT_FALSE(state.expanded());
-  moveTo(500, 45);
-  scheduler.advance(0.2);
-  EXPECT_TRUE(state.expanded());
 }
 
 TEST_F(Hover, NoScreenLeavesEverythingAsItWas) {
@@ -362,19 +345,4 @@ TEST_F(HoverEvents, AWarpOntoTheIslandIsSeenWithTheTick) {
   scheduler.advance(0.3);
   EXPECT_TRUE(state.expanded());
   EXPECT_TRUE(evShell.pointerPolling());
-}
-
-// A warp away from the open island reports no motion, but it leaves the island's window: the
-// crossing has the position read at once, so the island closes after the usual delay rather than
-// at the next one-second look.
-TEST_F(HoverEvents, LeavingTheWindowIsSeenAtOnce) {
-  motion.moveTo(500, 10);
-  scheduler.advance(NotchShell::kSettle + 0.5);  // opened, then polling stopped
-  ASSERT_TRUE(state.expanded());
-  ASSERT_FALSE(evShell.pointerPolling());
-  motion.at = QPointF(900, 700);  // a jump, no motion event
-  evShell.lookAgain();            // the window's leave event
-  EXPECT_TRUE(evShell.hover().collapsePending());
-  scheduler.advance(HoverController::kCollapseDelay + 0.01);
-  EXPECT_FALSE(state.expanded());
 }

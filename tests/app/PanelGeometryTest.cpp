@@ -42,42 +42,20 @@ TEST(PanelGeometry, IslandWithoutHousingOrWhenDebugAsksForIt) {
   EXPECT_FALSE(PanelGeometry::geometry(noLeft, false).hasNotch);
 }
 
-TEST(PanelGeometry, HangsFromTheTopCentreOfTheWorkArea) {
-  struct Case {
-    const char* what;
-    QRectF frame;
-    QRectF area;
-    QPointF anchor;
-    double height;
-  };
-  const Case cases[] = {
-      {"nothing reserved", QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), QPointF(960, 0), 1080},
-      {"no work area known", QRectF(0, 0, 1920, 1080), QRectF(), QPointF(960, 0), 1080},
-      {"a top panel", QRectF(0, 0, 1366, 768), QRectF(0, 30, 1366, 738), QPointF(683, 30), 738},
-      {"a left dock", QRectF(0, 0, 1920, 1080), QRectF(64, 0, 1856, 1080), QPointF(992, 0), 1080},
-      {"a second screen", QRectF(1920, 0, 2560, 1440), QRectF(1920, 27, 2560, 1413), QPointF(3200, 27), 1413},
-      {"an odd width", QRectF(0, 0, 1365, 768), QRectF(), QPointF(682, 0), 768},
-      // _NET_WORKAREA spans all screens; only this screen's part counts.
-      {"area beyond the screen", QRectF(0, 0, 1280, 800), QRectF(0, 24, 3200, 1176), QPointF(640, 24), 776},
-  };
-  for (const Case& c : cases) {
-    ScreenInfo s = plain(c.frame);
-    s.area = c.area;
-    EXPECT_EQ(PanelGeometry::anchor(s), c.anchor) << c.what;
-    EXPECT_EQ(PanelGeometry::areaHeight(s), c.height) << c.what;
-  }
+TEST(PanelGeometry, PanelHangsFromTheTopCentreAndGrowsOnlyForTallContent) {
+  const ScreenInfo s = plain(QRectF(1920, 0, 2560, 1440));
+  EXPECT_EQ(PanelGeometry::panelFrame(s, 30, 4), QRectF(1920 + 1280 - 360, 0, 720, 760));
+  EXPECT_EQ(PanelGeometry::panelFrame(s, 756, 4), QRectF(2840, 0, 720, 760));
+  EXPECT_EQ(PanelGeometry::panelFrame(s, 756.2, 4).height(), 761);  // rounded up
+  EXPECT_EQ(PanelGeometry::panelFrame(plain(QRectF(0, 200, 1000, 800)), 30, 4).top(), 200);
 }
 
-TEST(PanelGeometry, IslandFrameIsTheContentAndItsShadowCentredOnTheAnchor) {
-  // The closed pill: 160 x 30 below the 4 px gap; with a compositor 24 px of shadow room.
-  EXPECT_EQ(PanelGeometry::islandFrame(QPointF(640, 0), QSizeF(160, 30), 4, 0), QRectF(560, 0, 160, 34));
-  EXPECT_EQ(PanelGeometry::islandFrame(QPointF(640, 30), QSizeF(160, 30), 4, 24), QRectF(536, 30, 208, 58));
-  // Fractions round up to whole pixels and the width to an even one: the centre stays put.
-  const QRectF odd = PanelGeometry::islandFrame(QPointF(640, 0), QSizeF(185.5, 32.2), 4, 0);
-  EXPECT_EQ(odd, QRectF(547, 0, 186, 37));
-  EXPECT_EQ(odd.center().x(), 640);
-  // Nothing measured yet: a token window, never an empty one.
-  EXPECT_EQ(PanelGeometry::islandFrame(QPointF(640, 0), QSizeF(), 0, 0).size(), QSizeF(2, 1));
+TEST(PanelGeometry, NotchRectIsTheDrawnContentGrownByFour) {
+  // A closed notch of 200 x 32 on a 1512 x 982 screen reaches 4 beyond the top edge.
+  EXPECT_EQ(PanelGeometry::notchRect(notched(), QSizeF(200, 32), 0), QRectF(652, -4, 208, 40));
+  // The island's gap above it counts as part of the notch.
+  EXPECT_EQ(PanelGeometry::notchRect(plain(QRectF(0, 0, 1000, 800)), QSizeF(160, 30), 4),
+            QRectF(416, -4, 168, 42));
 }
 
 TEST(PanelGeometry, ContentRectLeavesRoomForShadowsOnlyWhenAsked) {

@@ -4,7 +4,6 @@
 #include "app/AppDelegate.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
-#include "app/PanelGeometry.h"
 #include "app/QmlModule.h"
 #include "model/Toast.h"
 #include "platform/Pointer.h"
@@ -164,10 +163,10 @@ TEST(PanelX11Child, IslandOnXvfb) {
   ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 15000));
   pause(400);
 
-  // One window at the top centre, exactly the island (160 x 30 below a 4 px gap), shaped to it.
-  EXPECT_EQ(panel.geometry(), QRect(560, 0, 160, 34));
+  // One panel at the top centre; only the island (160 x 30 below a 4 px gap) is drawn.
+  EXPECT_EQ(panel.geometry(), QRect(280, 0, 720, 760));
   EXPECT_EQ(state.closedSize(), QSizeF(160, 30));
-  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(0, 4, 160, 30));
+  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(280, 4, 160, 30));
   const QImage closed = grab();
   closed.save(artefacts() + "/panel-closed.png");
   EXPECT_EQ(closed.pixelColor(640, 19), QColor(Qt::black));
@@ -218,15 +217,7 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   ASSERT_NE(delegate, nullptr) << "the panel did not show";
   NotchPanel* panel = delegate->panel();
   pause(300);
-  // The idle pill or the chips of whatever this machine runs: exactly that, hung at the top.
-  EXPECT_TRUE(waitFor(
-      [&] {
-        return panel->geometry() ==
-               PanelGeometry::islandFrame(QPointF(640, 0), delegate->model().closedSize(), 4, 0)
-                   .toAlignedRect();
-      },
-      15000))
-      << "the window is not the closed island";
+  EXPECT_EQ(panel->geometry(), QRect(280, 0, 720, 760));
   // The idle pill, or wider with the chips of whatever this machine runs (builds, agents).
   EXPECT_GT(delegate->model().closedSize().width(), 0);
   EXPECT_EQ(delegate->model().closedSize().height(), 30);

@@ -189,7 +189,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-item-editor.png", last)) << output();
   last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
-  EXPECT_NE(desk.island(), 0u);
+  EXPECT_NE(desk.window(720, 760), 0u);
 }
 
 // With only LANG set, as a desktop session in that language sets it, and no language chosen: the
@@ -247,7 +247,7 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
 
     // The island opens on a click on its middle.
     qulonglong island = 0;
-    ASSERT_TRUE(waitFor([&] { return (island = desk.island()) != 0; }, XSession::kStartMs))
+    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, XSession::kStartMs))
         << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
     QByteArray before = desk.settled(island, islandShot);
@@ -256,15 +256,13 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
     auto open = [&] {
       desk.settled(island, islandShot);
       const QImage shot(islandShot);
-      for (int y = 60; y < std::min(300, shot.height()); y += 4)
-        for (int x = 20; x < shot.width() - 20; x += 4)
-          if (qGray(shot.pixel(x, y)) > 60) return true;
+      for (int y = 60; y < 300; y += 4)
+        for (int x = 100; x < 620; x += 4)
+          if (!shot.isNull() && qGray(shot.pixel(x, y)) > 60) return true;
       return false;
     };
-    // The island's window is as wide as the island: its middle.
-    const int middle = desk.size(island).width() / 2;
-    desk.click(island, middle, 14);
-    if (!waitFor(open, 8000)) desk.click(island, middle, 14);
+    desk.click(island, 360, 14);
+    if (!waitFor(open, 8000)) desk.click(island, 360, 14);
     EXPECT_TRUE(waitFor(open)) << code << " the island did not open";
 
     // A second start hands over: the settings window, its overview and its modules pane.

@@ -8,7 +8,6 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSize>
 #include <QThread>
 #include <functional>
 
@@ -51,23 +50,6 @@ class Desktop {
         return id.trimmed().toULongLong();
     }
     return 0;
-  }
-  // The island's window (titled just "Quillmaren"; its size follows what it draws), or 0.
-  qulonglong island() const {
-    const QByteArray ids = run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
-    for (const QByteArray& id : ids.split('\n'))
-      if (!id.trimmed().isEmpty()) return id.trimmed().toULongLong();
-    return 0;
-  }
-  // The window's size now.
-  QSize size(qulonglong w) const {
-    const QByteArray shell = run("xdotool", {"getwindowgeometry", "--shell", QString::number(w)});
-    QSize s;
-    for (const QByteArray& line : shell.split('\n')) {
-      if (line.startsWith("WIDTH=")) s.setWidth(line.mid(6).toInt());
-      if (line.startsWith("HEIGHT=")) s.setHeight(line.mid(7).toInt());
-    }
-    return s;
   }
   QByteArray shot(qulonglong w, const QString& file) const {
     run("import", {"-window", QString::number(w), file});

@@ -17,7 +17,6 @@ class QtScreens final : public ScreenSource {
       ScreenInfo info;
       info.name = s->name();
       info.frame = QRectF(s->geometry());
-      info.area = QRectF(s->availableGeometry());
       // A top panel shows as a smaller available area that starts lower.
       info.statusBarHeight = std::max(0, s->availableGeometry().top() - s->geometry().top());
       out.append(info);
