@@ -141,8 +141,10 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
     last = desk.settled(settings, file);
   }
 
-  // The modules pane is shown last: its first row's switch turns the agents module off.
-  desk.click(settings, 800, 96);
+  // The modules pane is shown last: its first row's switch turns the agents module off. The row
+  // sits below the pane's title and the column headings.
+  const int firstRow = 133;
+  desk.click(settings, 800, firstRow);
   EXPECT_TRUE(waitFor([&] { return readJson(prefs)["disabledModules"].toArray().contains("agents"); }))
       << QJsonDocument(readJson(prefs)).toJson().toStdString();
   EXPECT_TRUE(desk.shotChanged(settings, artifacts + "/settings-modules-agents-off.png", last));
@@ -150,7 +152,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
 
   // The first row's grip, dragged down past three rows, moves that module to the fourth place.
   const QJsonArray before = readJson(prefs)["modules"].toArray();
-  desk.drag(settings, {222, 96}, {222, 96 + 3 * 52 + 10});
+  desk.drag(settings, {222, firstRow}, {222, firstRow + 3 * 52 + 10});
   EXPECT_TRUE(waitFor([&] {
     const QJsonArray now = readJson(prefs)["modules"].toArray();
     return now.size() > 3 && now[3].toString() == "agents";
@@ -161,7 +163,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
 
   // A module's colour well opens the colour picker, whose saturation and brightness square is drawn
   // by the software renderer as well: it holds both a vivid and a near-black colour.
-  desk.click(settings, 736, 96);
+  desk.click(settings, 736, firstRow);
   const QString picker = artifacts + "/settings-colour-picker.png";
   ASSERT_TRUE(desk.shotChanged(settings, picker, last));
   last = desk.settled(settings, picker);
