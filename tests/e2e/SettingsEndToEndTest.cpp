@@ -187,7 +187,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   desk.click(settings, 90, 8 + 30 * 3 + 15);
   ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-agents.png", last));
   last = desk.settled(settings, artifacts + "/settings-agents.png");
-  desk.click(settings, 714, 88);
+  desk.click(settings, 725, firstRow - 7);  // the first entry's Edit button, below the pane's title
   ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-item-editor.png", last)) << output();
   last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
