@@ -45,30 +45,15 @@ Rectangle {
         radius: b.radius
         source: b.face.content === "picture" ? b.face.picture : ""
     }
-    // An animation on a plate is cut to the badge's shape; a plain one only to its square.
-    readonly property bool shaped: b.face.content === "animation" && !b.face.clipRect && !b.face.sprite
-    ShapedArt {
-        visible: b.shaped
-        anchors.fill: parent
-        source: b.shaped ? b.face.picture : ""
-        frames: b.face.frames
-        stripFrames: b.face.stripFrames
-        firstFrame: b.face.firstFrame
-        frameMs: b.face.frameMs
-        phase: b.face.phase
-        pixel: b.face.pixel
-        artSize: b.face.artSize
-        radius: b.radius
-        playing: b.shaped && b.visible
-    }
-    // Sprites, GIFs and strips play from the one decoding cache, in step from the shared epoch.
+    // Sprites, GIFs and strips play from the one decoding cache, in step from the shared epoch; on a
+    // plate they are cut to the badge's round or rounded shape, a plain one only to its square.
     FramesArt {
         objectName: "badgeFrames"
-        readonly property bool on: b.face.content === "animation" && !b.shaped
+        readonly property bool on: b.face.content === "animation"
         visible: on
-        anchors.centerIn: parent
-        width: b.face.artSize
-        height: b.face.artSize
+        anchors.fill: parent
+        artSize: b.face.artSize
+        clipRadius: on && !b.face.clipRect ? b.radius : -1
         sprite: on && b.face.sprite !== undefined ? b.face.sprite : ""
         picture: on && !b.face.sprite ? b.face.picture : ""
         strip: on ? b.face.frames : 0

@@ -3,6 +3,7 @@
 #include "sprites/Animations.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 #include <cmath>
 
@@ -12,6 +13,7 @@ FramesArt::FramesArt(QQuickItem* parent) : QQuickPaintedItem(parent) {
   // A new epoch puts every copy on the same frame again; a new pose is another strip of frames.
   connect(&Animations::Signals::instance(), &Animations::Signals::epochChanged, this, &FramesArt::step);
   connect(&Animations::Signals::instance(), &Animations::Signals::petPoseChanged, this, &FramesArt::reload);
+  connect(this, &FramesArt::shapeChanged, this, [this] { update(); });
 }
 
 void FramesArt::setSprite(const QString& v) {
@@ -107,10 +109,17 @@ void FramesArt::paint(QPainter* painter) {
   if (!frames_ || frame_ < 0 || frame_ >= frames_->images.size()) return;
   const QImage& image = frames_->images.at(frame_);
   if (image.isNull()) return;
-  // Fitted inside the item, centred, the picture's own proportions kept.
-  const QSizeF fitted = QSizeF(image.size()).scaled(size(), Qt::KeepAspectRatio);
+  // Fitted inside the art square, centred, the picture's own proportions kept.
+  const QSizeF square = artSize_ > 0 ? QSizeF(artSize_, artSize_) : size();
+  const QSizeF fitted = QSizeF(image.size()).scaled(square, Qt::KeepAspectRatio);
   const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
                       fitted.height());
+  if (clipRadius_ >= 0) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size()), clipRadius_, clipRadius_);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(shape);
+  }
   painter->setRenderHint(QPainter::SmoothPixmapTransform, !frames_->pixel);
   painter->drawImage(target, image);
 }

@@ -19,6 +19,10 @@ class FramesArt : public QQuickPaintedItem {
   Q_PROPERTY(int strip READ strip WRITE setStrip NOTIFY sourceChanged)
   Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY sourceChanged)
   Q_PROPERTY(bool playing READ playing WRITE setPlaying NOTIFY playingChanged)
+  // The side of the centred square the frames are fitted in (0: the whole item), and the radius of
+  // the rounded shape they are cut to (below 0: not cut, a badge on no plate).
+  Q_PROPERTY(double artSize MEMBER artSize_ NOTIFY shapeChanged)
+  Q_PROPERTY(double clipRadius MEMBER clipRadius_ NOTIFY shapeChanged)
   // Whether there is anything to play, and the frame on show.
   Q_PROPERTY(bool loaded READ loaded NOTIFY frameChanged)
   Q_PROPERTY(int frame READ frame NOTIFY frameChanged)
@@ -49,6 +53,7 @@ class FramesArt : public QQuickPaintedItem {
   void sourceChanged();
   void playingChanged();
   void frameChanged();
+  void shapeChanged();
 
  protected:
   void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -64,4 +69,5 @@ class FramesArt : public QQuickPaintedItem {
   std::optional<Frames> frames_;
   int frame_ = -1;
   QTimer timer_;
+  double artSize_ = 0, clipRadius_ = -1;
 };

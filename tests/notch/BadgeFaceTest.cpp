@@ -1,7 +1,6 @@
 // How a badge beside the island is drawn: content, ink, plate, shape.
 #include "notch/BadgeFace.h"
 #include "notch/FramesArt.h"
-#include "notch/ShapedArt.h"
 #include "sprites/Animations.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -148,8 +147,13 @@ TEST(BadgeFace, TextInsetAndShape) {
   EXPECT_DOUBLE_EQ(BadgeFace::of(Badge{}, std::nullopt, 20, false).radius, 10);
 }
 
-// An animation on a round plate is cut to the circle, not its square; a strip plays its frames.
-TEST(ShapedArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
+// An animation on a round plate is cut to the circle, not its square; on no plate it fills its
+// square; a strip plays its frames.
+TEST(FramesArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
+  TempHome home;
+  FakeClock clock;
+  Animations::resetForTest();
+  Animations::restart();
   QTemporaryDir dir;
   QImage sheet(40, 20, QImage::Format_ARGB32);
   sheet.fill(Qt::red);
@@ -158,14 +162,13 @@ TEST(ShapedArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
   const QString path = dir.filePath("strip.png");
   ASSERT_TRUE(sheet.save(path));
 
-  ShapedArtItem art;
+  FramesArt art;
   art.setSize({20, 20});
-  art.setProperty("frames", 2);
-  art.setProperty("stripFrames", 2);
-  art.setProperty("frameMs", 10);
   art.setProperty("artSize", 20.0);  // the frame reaches past the circle's edge
-  art.setProperty("radius", 10.0);
-  art.setSource(QUrl::fromLocalFile(path).toString());
+  art.setProperty("clipRadius", 10.0);
+  art.setStrip(2);
+  art.setPicture(QUrl::fromLocalFile(path).toString());
+  ASSERT_TRUE(art.loaded());
   const auto draw = [&] {
     QImage out(20, 20, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -177,14 +180,15 @@ TEST(ShapedArt, ClipsTheFrameToTheBadgesShapeAndPlaysTheStrip) {
   EXPECT_EQ(first.pixelColor(10, 10), QColor(Qt::red));
   EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0) << "the square's corner is outside the circle";
   EXPECT_EQ(first.pixelColor(1, 1).alpha(), 0);
+  art.setProperty("clipRadius", -1.0);
+  EXPECT_EQ(draw().pixelColor(0, 0), QColor(Qt::red)) << "a plain animation fills its square";
 
-  art.setPlaying(true);
-  QDeadlineTimer deadline(5000);
-  while (art.frame() != 1 && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  clock.advance(0.15);  // strips play ten frames a second
+  art.setPlaying(false);
+  art.setPlaying(true);  // looks at the clock again
   EXPECT_EQ(art.frame(), 1);
   EXPECT_EQ(draw().pixelColor(10, 10), QColor(Qt::blue));
-  art.setPlaying(false);
+  Animations::resetForTest();
 }
 
 // Animated badges play from the run's one decoding cache, in step from the shared epoch: copies made
