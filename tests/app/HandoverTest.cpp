@@ -20,32 +20,47 @@
 using XSession::startAndReadLine;
 using XSession::stop;
 
-TEST(Handover, SecondStartHandsOverToTheFirst) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-  if (xvfb.isEmpty() || daemon.isEmpty()) {
-    std::printf("SKIPPED: %s is not installed\n", xvfb.isEmpty() ? "Xvfb" : "dbus-daemon");
-    GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
+namespace {
+// A throw-away home, a virtual X server and a private session bus, and the environment the
+// application's children start with.
+class Handover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (xvfb.isEmpty() || daemon.isEmpty()) {
+      std::printf("SKIPPED: %s is not installed\n", xvfb.isEmpty() ? "Xvfb" : "dbus-daemon");
+      GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
+    }
+    AppSettings::shared().setOnboardingDone(true);  // the children read it: no wizard window
+    const QByteArray display = startAndReadLine(
+        server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
+    address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
+    ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QUILLMAREN_DEMO");
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
   }
-  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
-  ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
+  void TearDown() override {
+    stop(bus);
+    stop(server);
+  }
 
   TempHome home;
-  AppSettings::shared().setOnboardingDone(true);  // the children read it: no wizard window
+  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
   QProcess server, bus;
-  const QByteArray display =
-      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_FALSE(display.isEmpty()) << "Xvfb did not report its display";
-  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
-  ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not report its address";
+  QByteArray address;
+  QProcessEnvironment env;
+};
+}  // namespace
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("QUILLMAREN_DEMO");
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+TEST_F(Handover, SecondStartHandsOverToTheFirst) {
+  ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
 
   QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), "handover-probe");
   ASSERT_TRUE(probe.isConnected());
@@ -100,24 +115,13 @@ TEST(Handover, SecondStartHandsOverToTheFirst) {
 
   stop(first);
   QDBusConnection::disconnectFromBus("handover-probe");
-  stop(bus);
-  stop(server);
 }
 
 // `--update-install` while the application runs: the running one checks and installs, and the
 // command waits for what it made of it. Here the running copy is the build tree, not an
 // installation: it refuses, and the command says why and ends with status 1 (it used to say
 // "handed over" and end with 0 whatever happened).
-TEST(Handover, UpdateInstallWaitsForTheRunningApplicationsAnswer) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-  if (xvfb.isEmpty() || daemon.isEmpty()) {
-    std::printf("SKIPPED: %s is not installed\n", xvfb.isEmpty() ? "Xvfb" : "dbus-daemon");
-    GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
-  }
-  const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
-  TempHome home;
-  AppSettings::shared().setOnboardingDone(true);
+TEST_F(Handover, UpdateInstallWaitsForTheRunningApplicationsAnswer) {
   FakeHttpServer feed;
   feed.answer(
       "version.json",
@@ -125,19 +129,6 @@ TEST(Handover, UpdateInstallWaitsForTheRunningApplicationsAnswer) {
           .arg(feed.base().toString() + "q.tar.gz", QString(64, u'0'))
           .toUtf8());
   Prefs::standard().set("updateFeed", QString(feed.base().toString() + "version.json"));
-  QProcess server, bus;
-  const QByteArray display =
-      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_FALSE(display.isEmpty());
-  const QByteArray address = startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
-  ASSERT_FALSE(address.isEmpty());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("QUILLMAREN_DEMO");
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
   QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(address), "update-probe");
   ASSERT_TRUE(probe.isConnected());
 
@@ -181,6 +172,4 @@ TEST(Handover, UpdateInstallWaitsForTheRunningApplicationsAnswer) {
 
   stop(first);
   QDBusConnection::disconnectFromBus("update-probe");
-  stop(bus);
-  stop(server);
 }
