@@ -20,6 +20,7 @@
 #include "app/MediaWiring.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
+#include "app/PanelPointer.h"
 #include "app/QmlModule.h"
 #include "app/Scenarios.h"
 #include "app/ShellWindows.h"
@@ -40,6 +41,7 @@
 #include "platform/Pointer.h"
 #include "platform/Renderer.h"
 #include "platform/Screens.h"
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/SessionLock.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
@@ -229,11 +231,19 @@ void AppDelegate::createPanel() {
   else
     appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
   GeometryDump::attachIfAsked(panel_, this);
-  shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), PointerSource::system());
+  // Under XWayland the X server's pointer freezes once it leaves the island's window.
+  PointerSource* pointer = &PointerSource::system();
+  if (NotchPanel::underXWayland()) pointer = panelPointer_ = new PanelPointer(panel_, this);
+  shell_ = new NotchShell(*notch_, *panel_, ScreenSource::system(), *pointer);
   shell_->playSound = [](const QString& e) {
     Sounds::play(e == QLatin1String("open") ? SoundEvent::open : SoundEvent::close);
   };
   shell_->dragEnded = [this] { model_->dragEnded(); };
+  // A fan slider dragged past the outline holds the panel open; its end looks at the pointer again.
+  shell_->heldByDrag = [f = QPointer<FanStore>(fans_)] { return f && f->dragging(); };
+  if (fans_)
+    connect(fans_, &FanStore::dragEnded, shell_,
+            [s = shell_] { s->localMouse(HoverController::Mouse::Moved); });
   panel_->onLocalMouse = [s = QPointer<NotchShell>(shell_)](HoverController::Mouse m) {
     if (s) s->localMouse(m);
   };
@@ -293,7 +303,7 @@ void AppDelegate::makeLockPanel() {
 std::pair<bool, QRect> AppDelegate::showLockPanel(bool shown) {
   if (!lockWindow_) return {false, QRect()};
   if (shown && panel_) {
-    lockWindow_->placePanel(QRectF(panel_->geometry()), panel_->contentSize(), panel_->islandTop());
+    lockWindow_->placePanel(panel_->panelFrame(), panel_->contentSize(), panel_->islandTop());
     lockWindow_->show();
     lockWindow_->raise();
   } else {
@@ -546,6 +556,22 @@ void AppDelegate::quit() {
 }
 
 namespace AppDelegateRun {
+
+std::optional<int> refuseWithoutX11(int argc, char** argv) {
+  NotchPanel::preferX11();
+  const QString why = NotchPanel::cannotRun();
+  if (why.isEmpty()) return std::nullopt;
+  // Never an ordinary window that the compositor places and that takes the focus: say why, once.
+  QCoreApplication core(argc, argv);
+  std::fprintf(stderr, "quillmaren: %s\n", qPrintable(why));
+  appLog(QStringLiteral("app.log"), why);
+  DBusNotifications::postNow(
+      L(QStringLiteral("Quillmaren cần XWayland")),
+      L(QStringLiteral("Trong phiên Wayland, đảo chỉ chạy qua XWayland. Hãy cài XWayland "
+                       "(gói xwayland) rồi mở lại Quillmaren.")),
+      3000);
+  return 1;
+}
 
 int run(int argc, char** argv) {
   NotchPanel::preferX11();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "model/Toast.h"
 #include "store/SyncStore.h"
@@ -25,6 +26,7 @@ class Model;
 class MediaWiring;
 class ModuleSteps;
 class NotchPanel;
+class PanelPointer;
 class NotchState;
 class NotchShell;
 class QQmlEngine;
@@ -142,6 +144,7 @@ class AppDelegate : public QObject {
   class NotchView* island_ = nullptr;
   std::unique_ptr<QObject> view_;
   NotchShell* shell_ = nullptr;
+  PanelPointer* panelPointer_ = nullptr;  // under XWayland: hover from the panel's own crossings
   ShellWindows* windows_ = nullptr;
   StatusMenu* status_ = nullptr;
   SessionLock* session_ = nullptr;
@@ -158,6 +161,10 @@ class AppDelegate : public QObject {
 };
 
 namespace AppDelegateRun {
+// In a session where the island cannot run (Wayland without XWayland, or the Wayland platform
+// forced), says why on standard error, in the log and in one notification, and gives the exit
+// status; nothing where it can run.
+std::optional<int> refuseWithoutX11(int argc, char** argv);
 // The desktop application from the process entry: single instance, application lock, the
 // delegate and the event loop. Returns the exit status.
 int run(int argc, char** argv);

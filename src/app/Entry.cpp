@@ -196,6 +196,7 @@ int run(int argc, char** argv) {
     default:
       break;
   }
+  if (const std::optional<int> refused = AppDelegateRun::refuseWithoutX11(argc, argv)) return *refused;
   if (const auto missing = displayMissing()) {
     std::fprintf(stderr, "%s\n", qPrintable(*missing));
     return 1;

@@ -20,6 +20,10 @@ bool HoverController::pointerInside() const {
   return r && r->contains(pointer_.position());
 }
 
+bool HoverController::dragging() const {
+  return store_.dragging() || (hooks_.heldByDrag && hooks_.heldByDrag());
+}
+
 void HoverController::cancelExpand() {
   if (hoverWork_) Scheduler::instance().cancel(*hoverWork_);
   hoverWork_.reset();
@@ -46,12 +50,12 @@ void HoverController::trackMouse(Mouse type) {
   const bool inside = rect->contains(pointer_.position());
 
   if (store_.expanded()) {
-    if (!inside && !store_.dragging() && !store_.presenting()) {
+    if (!inside && !dragging() && !store_.presenting()) {
       if (collapseWork_) return;
       collapseWork_ = Scheduler::instance().after(kCollapseDelay, this, [this] {
         collapseWork_.reset();
         if (!hooks_.notchRect || !hooks_.notchRect()) return;
-        if (store_.expanded() && !pointerInside() && !store_.dragging() && !store_.presenting()) {
+        if (store_.expanded() && !pointerInside() && !dragging() && !store_.presenting()) {
           cancelExpand();
           store_.setExpanded(false);
           if (hooks_.setPassThrough) hooks_.setPassThrough(true);

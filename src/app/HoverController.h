@@ -23,6 +23,7 @@ class HoverController : public QObject {
     std::function<void(bool)> setPassThrough;          // true: clicks fall through the panel
     std::function<void(const QString&)> playSound;     // "open" or "close"
     std::function<void()> dragEnded;                   // the store's drag-ended callback
+    std::function<bool()> heldByDrag;                  // a control's drag (a slider) in the panel
   };
 
   HoverController(NotchState& store, PointerSource& pointer, Hooks hooks, QObject* parent = nullptr);
@@ -41,6 +42,7 @@ class HoverController : public QObject {
 
  private:
   bool pointerInside() const;
+  bool dragging() const;
   void cancelExpand();
   void cancelCollapse();
 

@@ -28,33 +28,45 @@ NotchPanel::NotchPanel(QWindow* parent) : QQuickWindow(parent) {
   setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
            Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput);
   setTitle(QStringLiteral("Quillmaren"));
-  connect(contentItem(), &QQuickItem::widthChanged, this, [this] {
-    if (content_) content_->setWidth(contentItem()->width());
-  });
-  connect(contentItem(), &QQuickItem::heightChanged, this, [this] {
-    if (content_) content_->setHeight(contentItem()->height());
-  });
+  // Hover comes from the window's own crossings there: it always takes the pointer.
+  if (underXWayland()) setFlag(Qt::WindowTransparentForInput, false);
 }
 
+// A shrink still scheduled does nothing once the panel is gone (it is the context).
 NotchPanel::~NotchPanel() = default;
+
+void NotchPanel::scheduleShrink() {
+  if (shrink_) Scheduler::instance().cancel(*shrink_);
+  shrink_ = Scheduler::instance().after(kShrinkAfter, this, [this] {
+    shrink_.reset();
+    applyArea(wanted_);
+  });
+}
 
 void NotchPanel::setContent(QQuickItem* item) {
   if (content_ && content_ != item) content_->setParentItem(nullptr);
   content_ = item;
   if (!item) return;
   item->setParentItem(contentItem());
-  item->setPosition(QPointF(0, 0));
-  item->setSize(contentItem()->size());
+  item->setPosition(-QPointF(area_.topLeft()));
+  item->setSize(frame_.size());
 }
 
 void NotchPanel::placePanel(const QRectF& frame, QSizeF content, double islandTop) {
   contentSize_ = content;
   islandTop_ = islandTop;
-  setGeometry(frame.toAlignedRect());
+  if (frame.toAlignedRect() != frame_.toAlignedRect()) {
+    frame_ = QRectF(frame.toAlignedRect());
+    area_ = QRect();  // a new screen or frame: placed afresh, nothing kept from the old one
+    if (content_) content_->setSize(frame_.size());
+  }
   updateShape();
 }
 
 void NotchPanel::setPassThrough(bool passThrough) {
+  // Under XWayland an empty input shape would hide the island from its own crossing events, which
+  // drive hover there, while the compositor still would not pass the clicks on: it takes them.
+  if (underXWayland()) passThrough = false;
   if (passThrough == this->passThrough()) return;
   setFlag(Qt::WindowTransparentForInput, passThrough);
 }
@@ -89,13 +101,14 @@ void NotchPanel::setIslandMaskHeight(double h) {
 
 void NotchPanel::updateShape() {
   const bool composited = compositing();
-  QRectF r = PanelGeometry::contentRect(width() > 0 ? width() : PanelGeometry::kPanelWidth, contentSize_,
-                                        islandTop_, composited ? kShadowRoom : 0);
+  composited_ = composited;
+  const double panelWidth = frame_.width() > 0 ? frame_.width() : PanelGeometry::kPanelWidth;
+  QRectF r = PanelGeometry::contentRect(panelWidth, contentSize_, islandTop_, composited ? kShadowRoom : 0);
   // Without a compositor the empty gap above the island would show black.
   if (!composited) r.setTop(std::min(r.bottom(), islandTop_));
   if (r.isEmpty()) {
     // Nothing measured yet: a token pixel keeps the window mapped without covering anything.
-    shape_ = QRegion(QRect(int(width() / 2), 0, 1, 1));
+    shape_ = QRegion(QRect(int(panelWidth / 2), 0, 1, 1));
   } else if (composited || maskRadius_ <= 0) {
     shape_ = QRegion(r.toAlignedRect());
   } else {
@@ -121,7 +134,73 @@ void NotchPanel::updateShape() {
     }
     shape_ = QRegion(p.simplified().toFillPolygon().toPolygon());
   }
-  setMask(shape_);
+  // The window covers what is drawn: the island with its shadow room, a card toast below it.
+  QRect drawn = shape_.boundingRect();
+  if (!cardMask_.isEmpty()) {
+    const double room = composited ? kShadowRoom : 0;
+    drawn |= cardMask_.adjusted(-room, 0, room, room).toAlignedRect();
+  }
+  const QRect before = wanted_;
+  wanted_ = drawn.intersected(QRect(QPoint(0, 0), frame_.size().toSize()));
+  if (wanted_.isEmpty()) wanted_ = QRect(int(panelWidth / 2), 0, 1, 1);
+  fit(wanted_ != before);
+}
+
+// Grows at once to hold both what was drawn and what will be, so an opening animation starts
+// inside the window; shrinks once the drawing has settled.
+void NotchPanel::fit(bool changed) {
+  if (frame_.isEmpty()) return;
+  if (area_.isEmpty())
+    applyArea(wanted_);
+  else if (!area_.contains(wanted_))
+    applyArea(area_.united(wanted_));
+  else
+    applyMask();
+  // Every change of what is drawn starts its animation anew: the wait starts again with it.
+  if (area_ == wanted_) {
+    if (shrink_) Scheduler::instance().cancel(*shrink_);
+    shrink_.reset();
+  } else if (changed || !shrink_) {
+    scheduleShrink();
+  }
+}
+
+void NotchPanel::applyArea(const QRect& area) {
+  const bool moved = area.topLeft() != area_.topLeft();
+  area_ = area;
+  // The content keeps its place on screen: it moves against the window by as much as the window
+  // moves within the panel.
+  if (content_ && moved) content_->setPosition(-QPointF(area_.topLeft()));
+  setGeometry(area_.translated(frame_.topLeft().toPoint()));
+  applyMask();
+  repaintSoon();
+}
+
+// A window that shrinks or moves keeps the old pixels at its origin, and a still scene draws no new
+// frame by itself: the whole window is exposed, as the X server does for a new one, and drawn anew
+// at once. Under XWayland once more a little later: a frame drawn before the compositor tied the X
+// window to its surface may never reach the screen.
+void NotchPanel::repaintSoon() {
+  if (!isVisible()) return;
+  repaintWhole();
+  if (!underXWayland()) return;
+  for (const double seconds : {0.3, 1.2})
+    Scheduler::instance().after(seconds, this, [this] { repaintWhole(); });
+}
+
+void NotchPanel::repaintWhole() {
+#ifdef QM_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection() || !handle() || !isExposed()) return;
+  xcb_clear_area(x11->connection(), 1, xcb_window_t(winId()), 0, 0, 0, 0);
+  xcb_flush(x11->connection());
+#endif
+}
+
+// Composited, the window shows what it draws while an animation runs across it; without a
+// compositor the transparent rest would show black, so the shape follows the island at once.
+void NotchPanel::applyMask() {
+  setMask(composited_ ? QRegion(QRect(QPoint(0, 0), area_.size())) : shapeRegion());
 }
 
 bool NotchPanel::compositing() {
@@ -146,6 +225,25 @@ bool NotchPanel::compositing() {
 #endif
 }
 
+bool NotchPanel::underXWayland() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+QString NotchPanel::cannotRun() {
+  const QString forced = qEnvironmentVariable("QT_QPA_PLATFORM");
+  const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                              qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+  if (forced.startsWith(QLatin1String("wayland")))
+    return QStringLiteral("the island needs X11 or XWayland: QT_QPA_PLATFORM=%1 is not supported")
+        .arg(forced);
+  if (waylandSession && qEnvironmentVariableIsEmpty("DISPLAY") && forced.isEmpty())
+    return QStringLiteral(
+        "the island needs XWayland in a Wayland session, and this session has none (no DISPLAY)");
+  return QString();
+}
+
 void NotchPanel::preferX11() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -154,6 +252,7 @@ void NotchPanel::preferX11() {
 }
 
 bool NotchPanel::event(QEvent* e) {
+  if (e->type() == QEvent::Expose && !std::exchange(exposedOnce_, true)) repaintSoon();
   if (onLocalMouse) {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
       onLocalMouse(HoverController::Mouse::LeftUp);

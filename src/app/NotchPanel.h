@@ -1,17 +1,22 @@
 #pragma once
 #include "app/HoverController.h"
 #include "app/NotchShell.h"
+#include "platform/Scheduler.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegion>
 #include <functional>
+#include <optional>
 
-// The notch panel: a frameless, always-on-top window on every desktop that never takes focus. It
-// has one content slot, which fills it; only the content's drawn part at the top centre is shown
-// and clickable (the window is shaped to it), so it never covers the top of the screen with an
-// opaque block where no compositor draws transparency.
+// The notch panel: a frameless, always-on-top window on every desktop that never takes focus. Its
+// one content item is laid out over the whole panel frame (the island hangs at its top centre), but
+// the X window covers only what is drawn there, plus the shadow's room: XWayland hands the whole X
+// window to the compositor as input area whatever its shape, so anything larger would swallow the
+// clicks of the windows beneath. The window grows at once and shrinks only once what it drew has
+// settled (after a closing animation), with the content kept at the same place on screen. Where
+// nothing composites the window is also shaped to the island's rounded outline.
 class NotchPanel : public QQuickWindow, public PanelSurface {
   Q_OBJECT
   Q_PROPERTY(double maskRadius READ maskRadius WRITE setMaskRadius NOTIFY maskRadiusChanged)
@@ -32,12 +37,21 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
 
   void placePanel(const QRectF& frame, QSizeF content, double islandTop) override;
   void setPassThrough(bool passThrough) override;
+  // The whole panel the content is laid out in, in desktop coordinates (the window is a part of it).
+  QRectF panelFrame() const { return frame_; }
+  // The part of the panel the window covers now, in panel coordinates.
+  QRect windowArea() const { return area_; }
+  // What the window will shrink to once the drawn content has settled.
+  QRect drawnArea() const { return wanted_; }
+  // How long a smaller drawn area waits before the window follows it (the longest closing curve).
+  static constexpr double kShrinkAfter = 0.9;
   bool passThrough() const { return flags().testFlag(Qt::WindowTransparentForInput); }
 
   // Bottom corner radius of the shape cut out when nothing composites (set by the content).
   double maskRadius() const { return maskRadius_; }
   void setMaskRadius(double r);
-  QRegion shapeRegion() const { return shape_; }
+  // The shape in window coordinates (where nothing composites: the rounded island and card).
+  QRegion shapeRegion() const { return shape_.translated(-area_.topLeft()); }
   QSizeF contentSize() const { return contentSize_; }
   double islandTop() const { return islandTop_; }
   QRectF cardMask() const { return cardMask_; }
@@ -55,6 +69,13 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   // Call before the application object exists: in a Wayland session the panel needs X11 (through
   // XWayland) to place itself and to stay above other windows. An explicit QT_QPA_PLATFORM wins.
   static void preferX11();
+  // Running on X11 through XWayland: the compositor ignores input shapes and the X server knows
+  // the pointer only while it is over one of its windows.
+  static bool underXWayland();
+  // Why the island cannot run in this session (a Wayland session without XWayland, or the Wayland
+  // platform forced): a native Wayland window can neither place itself nor stay above the others.
+  // Empty: it can. Call after preferX11().
+  static QString cannotRun();
 
  Q_SIGNALS:
   void maskRadiusChanged();
@@ -64,8 +85,20 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
 
  private:
   void updateShape();
+  void fit(bool changed);
+  void applyArea(const QRect& area);
+  void applyMask();
+  void repaintSoon();
+  void repaintWhole();
 
   QPointer<QQuickItem> content_;
+  QRectF frame_;
+  QRect area_;
+  QRect wanted_;
+  std::optional<quint64> shrink_;  // the scheduled shrink
+  void scheduleShrink();
+  bool composited_ = false;
+  bool exposedOnce_ = false;
   QSizeF contentSize_;
   double islandTop_ = 4;
   double maskRadius_ = 0;

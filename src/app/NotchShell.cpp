@@ -18,6 +18,7 @@ NotchShell::NotchShell(NotchState& store, PanelSurface& panel, ScreenSource& scr
   hooks.dragEnded = [this] {
     if (dragEnded) dragEnded();
   };
+  hooks.heldByDrag = [this] { return heldByDrag && heldByDrag(); };
   hover_ = new HoverController(store_, pointer_, std::move(hooks), this);
 }
 

@@ -57,6 +57,8 @@ class NotchShell : public QObject {
 
   std::function<void(const QString&)> playSound;
   std::function<void()> dragEnded;
+  // A drag of a control inside the open panel (a fan slider) keeps it open past its outline.
+  std::function<bool()> heldByDrag;
 
  private:
   NotchState& store_;

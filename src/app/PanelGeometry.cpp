@@ -29,14 +29,23 @@ NotchGeometry geometry(const ScreenInfo& screen, bool debugNoNotch) {
   return g;
 }
 
+QPointF anchor(const ScreenInfo& screen) {
+  // A camera housing sits at the very top whatever the desktop reserves.
+  const QRectF area = screen.workArea.intersected(screen.frame);
+  if (screen.safeTop > 0 || area.isEmpty()) return QPointF(screen.frame.center().x(), screen.frame.top());
+  return QPointF(area.center().x(), area.top());
+}
+
 QRectF panelFrame(const ScreenInfo& screen, double contentHeight, double islandTop) {
   const double h = std::max(kMinPanelHeight, std::ceil(contentHeight + islandTop));
-  return QRectF(screen.frame.center().x() - kPanelWidth / 2, screen.frame.top(), kPanelWidth, h);
+  const QPointF a = anchor(screen);
+  return QRectF(a.x() - kPanelWidth / 2, a.y(), kPanelWidth, h);
 }
 
 QRectF notchRect(const ScreenInfo& screen, QSizeF size, double islandTop) {
   const double height = size.height() + islandTop;
-  const QRectF r(screen.frame.center().x() - size.width() / 2, screen.frame.top(), size.width(), height);
+  const QPointF a = anchor(screen);
+  const QRectF r(a.x() - size.width() / 2, a.y(), size.width(), height);
   return r.adjusted(-kHoverSlack, -kHoverSlack, kHoverSlack, kHoverSlack);
 }
 

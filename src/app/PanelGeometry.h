@@ -25,6 +25,9 @@ constexpr double kHoverSlack = 4;
 // The first screen with a camera housing, else the main screen; nothing without screens.
 std::optional<int> chooseScreen(const QList<ScreenInfo>& screens, std::optional<int> mainScreen);
 NotchGeometry geometry(const ScreenInfo& screen, bool debugNoNotch);
+// Where the island hangs from: the top centre of the screen's work area, so that a top panel (a
+// desktop's bar with its clock, a dock at the top) stays visible and usable.
+QPointF anchor(const ScreenInfo& screen);
 // The panel frame for a content height (open or closed content, whichever shows).
 QRectF panelFrame(const ScreenInfo& screen, double contentHeight, double islandTop);
 // The drawn content of the given size, grown by 4 on every side: the hover area.

@@ -456,7 +456,12 @@ void NotchView::refresh() {
   updateTicker();
   system_.update(in_.machine, settings_.systemLoad(), settings_.accentColor());
   checkWidth();
-  if (!same) Q_EMIT changed();
+  // The look's flags also follow the open state, which none of the lists above holds.
+  const std::array<bool, 4> flags{idleIsland(), inlineToast(), cardToast(), hasCollapsed()};
+  if (!same || flags != lookFlags_) {
+    lookFlags_ = flags;
+    Q_EMIT changed();
+  }
 }
 
 void NotchView::updateTicker() {

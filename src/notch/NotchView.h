@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include "model/Toast.h"
 #include "notch/Chips.h"
 #include "notch/Extras.h"
@@ -318,4 +319,5 @@ class NotchView : public QObject {
   GlideSpace glides_;
   double shownWidth_ = 0;  // the panel width last announced
   void checkWidth();
+  std::array<bool, 4> lookFlags_{};  // idle, inline toast, card toast, collapsed: as last told
 };

@@ -12,6 +12,7 @@ struct ScreenInfo {
   std::optional<QRectF> auxTopLeft;   // usable strip left of the housing, when the screen has one
   std::optional<QRectF> auxTopRight;  // usable strip right of the housing
   double statusBarHeight = 0;         // height of a top panel, when the desktop has one
+  QRectF workArea;                    // what panels and docks leave free; empty: the whole screen
 };
 
 // The screens of the desktop, in the system's order, and the main one.

@@ -3,10 +3,13 @@
 #include "settings/AppSettings.h"
 #include "store/Dump.h"
 #include "store/RealSources.h"
+#include "support/DBusMock.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QDBusArgument>
+#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
@@ -169,5 +172,68 @@ TEST(Entry, OptionsAndMissingDisplayEndCleanly) {
     if (c.status == 1) {
       EXPECT_EQ(err.count('\n'), 1) << "one line";
     }
+  }
+}
+
+// A Wayland session without XWayland, or the Wayland platform forced: a native window would be
+// placed by the compositor, take the focus and sit in the task list, so the program says why on
+// standard error, in its log and in one desktop notification, and ends with status 1.
+TEST(Entry, WithoutXWaylandTheIslandSaysWhyAndEnds) {
+  const QString program = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
+  const struct {
+    const char* what;
+    QStringList set;  // NAME=value
+    const char* err;
+  } cases[] = {
+      {"a Wayland session with no XWayland",
+       {"WAYLAND_DISPLAY=wayland-9", "XDG_SESSION_TYPE=wayland"},
+       "needs XWayland"},
+      {"the Wayland platform forced",
+       {"QT_QPA_PLATFORM=wayland", "DISPLAY=:987", "WAYLAND_DISPLAY=wayland-9"},
+       "QT_QPA_PLATFORM=wayland is not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    DBusMock notifications;
+    if (!notifications.start("notification_daemon", "org.freedesktop.Notifications"))
+      GTEST_SKIP() << notifications.why().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"})
+      env.remove(name);
+    for (const QString& kv : c.set) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", notifications.address());
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+
+    QFile log(home.path() + "/.local/state/Quillmaren/logs/app.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    EXPECT_TRUE(log.readAll().contains(c.err));
+
+    const QDBusMessage calls =
+        notifications.call("/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock", "GetCalls");
+    ASSERT_EQ(calls.type(), QDBusMessage::ReplyMessage) << calls.errorMessage().toStdString();
+    const QDBusArgument list = calls.arguments().value(0).value<QDBusArgument>();
+    int notifies = 0;
+    list.beginArray();
+    while (!list.atEnd()) {
+      double when = 0;
+      QString method;
+      list.beginStructure();
+      list >> when >> method;
+      QVariant args;
+      list >> args;
+      list.endStructure();
+      if (method == "Notify") ++notifies;
+    }
+    list.endArray();
+    EXPECT_EQ(notifies, 1);
   }
 }

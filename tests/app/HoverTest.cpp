@@ -217,6 +217,21 @@ TEST_F(Hover, DraggingOrPresentingKeepsItOpenUntilReleased) {
   EXPECT_TRUE(state.expanded());
 }
 
+// A fan slider dragged out past the outline holds the open panel as a drag of the island's own does;
+// when the slider lets go, a look at the pointer closes it.
+TEST_F(Hover, ASliderDragHoldsThePanelOpenPastTheOutline) {
+  bool sliding = true;
+  shell.heldByDrag = [&] { return sliding; };
+  state.setExpanded(true);
+  away(Mouse::LeftDragged);
+  scheduler.advance(2);
+  EXPECT_TRUE(state.expanded());
+  sliding = false;
+  shell.localMouse(Mouse::Moved);
+  scheduler.advance(0.31);
+  EXPECT_FALSE(state.expanded());
+}
+
 TEST_F(Hover, AReleaseWithoutADragIsIgnored) {
   away(Mouse::LeftUp);
   scheduler.advance(1);

@@ -63,3 +63,33 @@ TEST(PanelGeometry, ContentRectLeavesRoomForShadowsOnlyWhenAsked) {
   EXPECT_EQ(PanelGeometry::contentRect(720, QSizeF(160, 30), 4, 24), QRectF(256, 0, 208, 58));
   EXPECT_EQ(PanelGeometry::contentRect(720, QSizeF(700, 300), 4, 24).width(), 720);
 }
+
+// A panel that reserves the top edge moves the island below it, centred on what is left; a
+// reservation elsewhere (a bottom panel, a dock at the side) leaves it at the very top. A camera
+// housing keeps it at the top edge.
+TEST(PanelGeometry, HangsFromTheTopOfTheWorkArea) {
+  struct Case {
+    const char* what;
+    QRectF workArea;
+    QPointF anchor;
+  } cases[] = {
+      {"nothing reserved", QRectF(), QPointF(960, 0)},
+      {"the whole screen", QRectF(0, 0, 1920, 1080), QPointF(960, 0)},
+      {"a top bar", QRectF(0, 32, 1920, 1048), QPointF(960, 32)},
+      {"a bottom panel", QRectF(0, 0, 1920, 1040), QPointF(960, 0)},
+      {"a dock on the left and a top bar", QRectF(64, 28, 1856, 1052), QPointF(992, 28)},
+      {"an area off this screen", QRectF(1920, 0, 1920, 1080), QPointF(960, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenInfo s = plain(QRectF(0, 0, 1920, 1080));
+    s.workArea = c.workArea;
+    EXPECT_EQ(PanelGeometry::anchor(s), c.anchor);
+    EXPECT_EQ(PanelGeometry::panelFrame(s, 30, 4).topLeft(), c.anchor - QPointF(360, 0));
+    EXPECT_EQ(PanelGeometry::notchRect(s, QSizeF(160, 30), 4),
+              QRectF(c.anchor.x() - 84, c.anchor.y() - 4, 168, 42));
+  }
+  ScreenInfo housing = notched();
+  housing.workArea = QRectF(0, 32, 1512, 950);
+  EXPECT_EQ(PanelGeometry::anchor(housing), QPointF(756, 0));
+}

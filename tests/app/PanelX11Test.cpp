@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
+#include "app/PanelGeometry.h"
 #include "app/QmlModule.h"
 #include "model/Toast.h"
 #include "platform/Pointer.h"
@@ -11,6 +12,7 @@
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "store/NotchState.h"
+#include "support/BlueDesktop.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QQmlComponent>
@@ -26,7 +29,9 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -80,6 +85,31 @@ QImage grab() {
 bool xdotool(const QStringList& args) {
   return QProcess::execute("xdotool", args) == 0;
 }
+
+// Clicks there; true when the desktop beneath got the click.
+bool clickReaches(BlueDesktop& desktop, QPoint p) {
+  const int before = desktop.clicks;
+  if (!xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}) || !xdotool({"click", "1"}))
+    return false;
+  return waitFor([&] { return desktop.clicks > before; }, 15000);
+}
+}  // namespace
+
+namespace {
+// Runs one test of this binary as a child on the X server; true when it passed.
+bool runChild(const QString& test, const QProcessEnvironment& env) {
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
+  if (!child.waitForStarted(5000)) return false;
+  const bool done = child.waitForFinished(90000);
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  if (!done) child.kill();
+  const bool passed = done && child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test");
+  if (!passed) std::printf("%s\n", qPrintable(out));
+  return passed;
+}
 }  // namespace
 
 TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
@@ -120,18 +150,37 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   for (const char* test :
        {"PanelX11Child.IslandOnXvfb", "PanelX11Child.DelegatePanelWithTheStore",
         "PanelX11Child.CardToastWithoutACompositor", "PanelX11Child.PointerFollowedByMotionEvents",
-        "PanelX11Child.PointerPositionAskedOnTheMotionConnection"}) {
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool done = child.waitForFinished(90000);
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    if (!done) child.kill();
-    EXPECT_TRUE(done) << test << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        "PanelX11Child.PointerPositionAskedOnTheMotionConnection"})
+    EXPECT_TRUE(runChild(test, env));
+
+  // Then a desktop with a top panel: openbox publishes the work area that tint2's strut leaves.
+  const QString openbox = QStandardPaths::findExecutable("openbox");
+  const QString tint2 = QStandardPaths::findExecutable("tint2");
+  if (openbox.isEmpty() || tint2.isEmpty()) {
+    std::printf("SKIPPED: the top-panel case needs openbox and tint2\n");
+  } else {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile rc(dir.filePath("tint2rc"));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write(
+        "panel_items = C\npanel_position = top center horizontal\npanel_size = 100% 32\n"
+        "strut_policy = follow_size\npanel_layer = top\nbackground_color = #303030 100\n"
+        "time1_format = %H:%M\n");
+    rc.close();
+    QProcess wm, bar;
+    for (QProcess* p : {&wm, &bar}) p->setProcessEnvironment(env);
+    wm.start(openbox, {});
+    ASSERT_TRUE(wm.waitForStarted(5000));
+    bar.start(tint2, {"-c", rc.fileName()});
+    ASSERT_TRUE(bar.waitForStarted(5000));
+    QProcessEnvironment withPanel = env;
+    withPanel.insert("QM_PANEL_X11_TOP_PANEL", "1");
+    EXPECT_TRUE(runChild("PanelX11Child.BelowATopPanel", withPanel));
+    for (QProcess* p : {&bar, &wm}) {
+      p->terminate();
+      if (!p->waitForFinished(3000)) p->kill();
+    }
   }
   server.terminate();
   if (!server.waitForFinished(3000)) server.kill();
@@ -144,11 +193,7 @@ TEST(PanelX11Child, IslandOnXvfb) {
   // A blue desktop, so that what the panel covers can be told apart.
   QQmlEngine engine;
   QmlModule::prepare(engine);
-  QQuickWindow desktopView;
-  desktopView.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-  desktopView.setColor(QColor("#2050A0"));
-  desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
-  desktopView.show();
+  BlueDesktop desktop;
 
   HostedIsland island(engine);
   ASSERT_NE(island.view, nullptr);
@@ -163,10 +208,13 @@ TEST(PanelX11Child, IslandOnXvfb) {
   ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }, 15000));
   pause(400);
 
-  // One panel at the top centre; only the island (160 x 30 below a 4 px gap) is drawn.
-  EXPECT_EQ(panel.geometry(), QRect(280, 0, 720, 760));
+  // The window is the island alone (160 x 30 below a 4 px gap): nothing composites, so there is no
+  // room for a shadow.
+  const QRect closedArea(560, 4, 160, 30);
+  EXPECT_EQ(panel.panelFrame(), QRectF(280, 0, 720, 760));
   EXPECT_EQ(state.closedSize(), QSizeF(160, 30));
-  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(280, 4, 160, 30));
+  EXPECT_EQ(panel.geometry(), closedArea);
+  EXPECT_EQ(panel.shapeRegion().boundingRect(), QRect(0, 0, 160, 30));
   const QImage closed = grab();
   closed.save(artefacts() + "/panel-closed.png");
   EXPECT_EQ(closed.pixelColor(640, 19), QColor(Qt::black));
@@ -175,25 +223,62 @@ TEST(PanelX11Child, IslandOnXvfb) {
   EXPECT_EQ(closed.pixelColor(640, 1), QColor("#2050A0")) << "the gap above the island is covered";
   EXPECT_EQ(closed.pixelColor(641 - 80, 5), QColor("#2050A0")) << "the island's corner is square";
   EXPECT_TRUE(panel.passThrough());
+  // A click just below the island reaches the window beneath.
+  EXPECT_TRUE(clickReaches(desktop, QPoint(640, 60)));
 
-  // Hover: opens after the delay.
+  // Hover: opens after the delay; the window grew to the open island first.
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
   ASSERT_TRUE(waitFor([&] { return state.expanded(); }, 15000)) << "did not open on hover";
+  const QRect openArea = QRect(QPoint(640 - 240, 4), state.openSize().toSize());
+  EXPECT_TRUE(panel.geometry().contains(openArea));
   pause(900);  // let the spring settle
+  EXPECT_EQ(panel.geometry(), openArea);
   EXPECT_FALSE(panel.passThrough());
   const QImage open = grab();
   open.save(artefacts() + "/panel-open.png");
   EXPECT_EQ(open.pixelColor(640, 100), QColor(Qt::black));
   EXPECT_EQ(open.pixelColor(640, 400), QColor("#2050A0"));
 
-  // Away: closes 0.3 s later.
+  // Away, in one jump: closes after the collapse delay, and the window shrinks back to the island
+  // once the closing animation is over, leaving the screen as it was.
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   ASSERT_TRUE(waitFor([&] { return !state.expanded(); }, 15000)) << "did not close";
-  pause(900);
+  ASSERT_TRUE(waitFor([&] { return panel.geometry() == closedArea; }, 15000)) << "the window did not shrink";
+  pause(300);
   const QImage again = grab();
   again.save(artefacts() + "/panel-closed-again.png");
-  EXPECT_EQ(again.pixelColor(640, 100), QColor("#2050A0"));
+  EXPECT_EQ(again, closed) << "the screen around the island changed after open and close";
   EXPECT_TRUE(panel.passThrough());
+  EXPECT_TRUE(clickReaches(desktop, QPoint(640, 100)));
+}
+
+// The island hangs below a panel that reserves the top edge (tint2 at the top, under openbox, which
+// publishes the work area), and the desktop's top panel stays uncovered.
+TEST(PanelX11Child, BelowATopPanel) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  if (!qEnvironmentVariableIsSet("QM_PANEL_X11_TOP_PANEL")) GTEST_SKIP() << "only runs with a top panel";
+  ASSERT_TRUE(waitFor([] { return QGuiApplication::primaryScreen()->availableGeometry().top() > 0; }, 15000))
+      << "the window manager published no work area below the top panel";
+  const int top = QGuiApplication::primaryScreen()->availableGeometry().top();
+  BlueDesktop desktop;
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  HostedIsland island(engine);
+  ASSERT_NE(island.view, nullptr);
+  island.shell->layout();
+  island.panel.show();
+  ASSERT_TRUE(waitFor([&] { return island.panel.isExposed(); }, 15000));
+  pause(400);
+  EXPECT_EQ(island.panel.panelFrame().top(), top);
+  EXPECT_EQ(island.panel.geometry().top(), top + 4);
+  EXPECT_EQ(island.shell->notchRect()->top(), top - PanelGeometry::kHoverSlack);
+  const QImage shot = grab();
+  shot.save(artefacts() + "/panel-below-top-panel.png");
+  EXPECT_EQ(shot.pixelColor(640, top + 19), QColor(Qt::black)) << "no island below the top panel";
+  EXPECT_EQ(shot.pixelColor(640, top + 2), BlueDesktop::kBlue) << "the gap above the island is covered";
+  const QColor bar = shot.pixelColor(640, top / 2);
+  EXPECT_NE(bar, QColor(Qt::black)) << "the island covers the top panel";
+  EXPECT_NE(bar, BlueDesktop::kBlue) << "the top panel is not drawn";
 }
 
 // The application's own panel, launched without the system services, once it is on screen.
@@ -212,15 +297,23 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   TempHome home;
   AppSettings::shared().setOnboardingDone(true);
+  // Nothing of this machine's own (its builds, disks, network) raises a toast, which a hover would
+  // only mark instead of opening the island.
+  ModuleSet all;
+  for (const ModuleID m : ModuleID::allCases()) all.insert(m);
+  AppSettings::shared().setDisabled(all);
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   const auto delegate = launchedDelegate();
   ASSERT_NE(delegate, nullptr) << "the panel did not show";
   NotchPanel* panel = delegate->panel();
   pause(300);
-  EXPECT_EQ(panel->geometry(), QRect(280, 0, 720, 760));
-  // The idle pill, or wider with the chips of whatever this machine runs (builds, agents).
-  EXPECT_GT(delegate->model().closedSize().width(), 0);
-  EXPECT_EQ(delegate->model().closedSize().height(), 30);
+  EXPECT_EQ(panel->panelFrame(), QRectF(280, 0, 720, 760));
+  // The idle pill, and the window just as wide.
+  const QSizeF closed = delegate->model().closedSize();
+  EXPECT_GT(closed.width(), 0);
+  EXPECT_EQ(closed.height(), 30);
+  EXPECT_TRUE(waitFor([&] { return panel->geometry().width() == int(std::ceil(closed.width())); }, 15000))
+      << panel->geometry().width() << " for an island of " << closed.width();
   EXPECT_TRUE(delegate->model().island());
   EXPECT_EQ(delegate->model().islandTop(), 4);
   EXPECT_TRUE(panel->passThrough());
@@ -253,11 +346,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   settings.setBackground(NotchBackground::gradient);
   settings.setGradientA("#FF0000");
   settings.setGradientB("#0000FF");
-  QQuickWindow desktopView;
-  desktopView.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-  desktopView.setColor(QColor("#2050A0"));
-  desktopView.setGeometry(QGuiApplication::primaryScreen()->geometry());
-  desktopView.show();
+  BlueDesktop desktop;
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   const auto delegate = launchedDelegate();
   ASSERT_NE(delegate, nullptr) << "the panel did not show";
@@ -279,7 +368,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   QRect card;
   EXPECT_TRUE(waitFor(
       [&] {
-        card = panel->cardMask().translated(panel->x(), panel->y()).toRect();
+        card = panel->cardMask().translated(panel->panelFrame().topLeft()).toRect();
         const QRect around = card.adjusted(-12, -8, 12, 8);
         const QImage before = grab();
         pause(250);
@@ -290,10 +379,12 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
       30000))
       << "the card never came to rest";
   shot.save(artefacts() + "/card-toast-no-compositor.png");
-  const QColor desktop("#2050A0");
-  EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), desktop) << "the gap above the card is black";
-  EXPECT_EQ(shot.pixelColor(card.left() + 4, card.top() - 10), desktop) << "beside the island is black";
-  EXPECT_EQ(shot.pixelColor(card.left() + 1, card.top() + 1), desktop) << "the card's corner is square";
+  EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), BlueDesktop::kBlue)
+      << "the gap above the card is black";
+  EXPECT_EQ(shot.pixelColor(card.left() + 4, card.top() - 10), BlueDesktop::kBlue)
+      << "beside the island is black";
+  EXPECT_EQ(shot.pixelColor(card.left() + 1, card.top() + 1), BlueDesktop::kBlue)
+      << "the card's corner is square";
   // The gradient runs from red at the top left to blue at the bottom right.
   const QColor start = shot.pixelColor(card.left() + 20, card.top() + 4);
   const QColor end = shot.pixelColor(card.right() - 20, card.bottom() - 4);

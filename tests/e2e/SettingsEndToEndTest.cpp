@@ -191,7 +191,7 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   ASSERT_TRUE(desk.shotChanged(settings, artifacts + "/settings-item-editor.png", last)) << output();
   last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
-  EXPECT_NE(desk.window(720, 760), 0u);
+  EXPECT_NE(desk.island(), 0u);
 }
 
 // With only LANG set, as a desktop session in that language sets it, and no language chosen: the
@@ -247,24 +247,22 @@ TEST(SettingsEndToEnd, IslandAndSettingsFollowTheDesktopLanguage) {
     ASSERT_TRUE(first.waitForStarted(5000));
     auto output = [&] { return first.readAll().toStdString(); };
 
-    // The island opens on a click on its middle.
-    qulonglong island = 0;
-    ASSERT_TRUE(waitFor([&] { return (island = desk.window(720, 760)) != 0; }, XSession::kStartMs))
-        << code << output();
+    // The island opens on a click on its middle (the top centre of the 1280 wide screen).
+    ASSERT_TRUE(waitFor([&] { return desk.island() != 0; }, XSession::kStartMs)) << code << output();
     const QString islandShot = artifacts + "/lang-" + tag + "-island.png";
-    QByteArray before = desk.settled(island, islandShot);
+    QByteArray before = desk.settled(Desktop::kScreen, islandShot);
     // Open: something drawn well below the closed island (its sections), clicked again if a busy
     // machine took the first click for the end of a hover.
     auto open = [&] {
-      desk.settled(island, islandShot);
+      desk.settled(Desktop::kScreen, islandShot);
       const QImage shot(islandShot);
       for (int y = 60; y < 300; y += 4)
-        for (int x = 100; x < 620; x += 4)
+        for (int x = 380; x < 900; x += 4)
           if (!shot.isNull() && qGray(shot.pixel(x, y)) > 60) return true;
       return false;
     };
-    desk.click(island, 360, 14);
-    if (!waitFor(open, 8000)) desk.click(island, 360, 14);
+    desk.clickScreen(QPoint(640, 14));
+    if (!waitFor(open, 8000)) desk.clickScreen(QPoint(640, 14));
     EXPECT_TRUE(waitFor(open)) << code << " the island did not open";
 
     // A second start hands over: the settings window, its overview and its modules pane.

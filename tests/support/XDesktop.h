@@ -51,8 +51,15 @@ class Desktop {
     }
     return 0;
   }
+  // The island's window: sized to what it draws, so it is found by its title alone.
+  qulonglong island() const {
+    const QByteArray ids = run("xdotool", {"search", "--onlyvisible", "--name", "^Quillmaren$"});
+    return ids.split('\n').value(0).trimmed().toULongLong();
+  }
+  // Pictures of the whole screen: shot(kScreen, ...).
+  static constexpr qulonglong kScreen = ~0ull;
   QByteArray shot(qulonglong w, const QString& file) const {
-    run("import", {"-window", QString::number(w), file});
+    run("import", {"-window", w == kScreen ? QStringLiteral("root") : QString::number(w), file});
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
                                        : QByteArray();
@@ -89,6 +96,11 @@ class Desktop {
   void key(qulonglong w, const QString& key) const {
     run("xdotool", {"windowfocus", "--sync", QString::number(w)});
     run("xdotool", {"key", key});
+  }
+  // A click at a point of the screen.
+  void clickScreen(QPoint p) const {
+    run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+    run("xdotool", {"click", "1"});
   }
   void click(qulonglong w, int x, int y) const {
     run("xdotool", {"mousemove", "--window", QString::number(w), QString::number(x), QString::number(y)});

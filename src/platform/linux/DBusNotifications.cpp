@@ -41,6 +41,15 @@ QString DBusNotifications::bodyText(const QString& body, bool markup) {
   return markup ? body.toHtmlEscaped() : body;
 }
 
+bool DBusNotifications::postNow(const QString& title, const QString& body, int timeoutMs) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Notify");
+  call << QString("Quillmaren") << uint(0) << QString() << title << bodyText(body, true) << QStringList()
+       << QVariantMap{} << int(-1);
+  return bus.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 void DBusNotifications::post(const QString& id, const QString& title, const QString& body) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;

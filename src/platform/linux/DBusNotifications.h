@@ -15,6 +15,10 @@ class DBusNotifications : public Notifications {
   bool available() override;
   void post(const QString& id, const QString& title, const QString& body) override;
 
+  // One notification sent at once, waiting up to `timeoutMs` for the server: for a process about to
+  // end. false: no server answered.
+  static bool postNow(const QString& title, const QString& body, int timeoutMs);
+
   // The body as sent: escaped for a server that reads markup.
   static QString bodyText(const QString& body, bool markup);
 

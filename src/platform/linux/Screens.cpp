@@ -19,6 +19,8 @@ class QtScreens final : public ScreenSource {
       info.frame = QRectF(s->geometry());
       // A top panel shows as a smaller available area that starts lower.
       info.statusBarHeight = std::max(0, s->availableGeometry().top() - s->geometry().top());
+      // Follows the struts the window manager publishes (_NET_WORKAREA).
+      info.workArea = QRectF(s->availableGeometry());
       out.append(info);
     }
     return out;
