@@ -172,6 +172,12 @@ void NotchPanel::applyArea(const QRect& area) {
   // moves within the panel.
   if (content_ && moved) content_->setPosition(-QPointF(area_.topLeft()));
   setGeometry(area_.translated(frame_.topLeft().toPoint()));
+  // The window system's input region is the window's size at the moment clicks were last let in:
+  // a window that took clicks while small would take them in that corner only once it grew.
+  if (!passThrough()) {
+    setFlag(Qt::WindowTransparentForInput, true);
+    setFlag(Qt::WindowTransparentForInput, false);
+  }
   applyMask();
   repaintSoon();
 }

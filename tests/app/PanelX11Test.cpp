@@ -238,6 +238,13 @@ TEST(PanelX11Child, IslandOnXvfb) {
   open.save(artefacts() + "/panel-open.png");
   EXPECT_EQ(open.pixelColor(640, 100), QColor(Qt::black));
   EXPECT_EQ(open.pixelColor(640, 400), QColor("#2050A0"));
+  // The grown window takes clicks all over, not only where the closed island was when it first
+  // took them.
+  const int clicks = desktop.clicks;
+  ASSERT_TRUE(xdotool({"mousemove", "430", "120"}) && xdotool({"click", "1"}));
+  pause(700);
+  EXPECT_EQ(desktop.clicks, clicks) << "a click on the open panel went through it";
+  EXPECT_TRUE(state.expanded());
 
   // Away, in one jump: closes after the collapse delay, and the window shrinks back to the island
   // once the closing animation is over, leaving the screen as it was.

@@ -2,13 +2,13 @@
 // button, the fan panel opened from it over the simulated fans, and the devices card. Screenshots
 // under <build>/artifacts/island-*.png.
 #include "IslandFixture.h"
-#include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "fans/FanControl.h"
 #include "fans/FanStore.h"
 #include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "store/NotchState.h"
+#include "support/FramePanel.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 
@@ -71,7 +71,7 @@ TEST(IslandMachineScreens, HeaderFansPanelAndDevices) {
       {{"state", QVariant::fromValue(&shell)}, {"view", QVariant::fromValue(&view)}}));
   ASSERT_NE(root, nullptr);
   auto* top = qobject_cast<QQuickItem*>(root.get());
-  NotchPanel panel;
+  FramePanel panel;
   panel.setColor(QColor("#2050A0"));
   panel.setContent(top);
   panel.placePanel(QRectF(0, 0, 720, 700), QSizeF(185, 32), 4);

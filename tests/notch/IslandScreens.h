@@ -2,11 +2,11 @@
 // The island's QML drawn offscreen from fixture records, with screenshots under
 // <build>/artifacts/island-<name>.png.
 #include "IslandFixture.h"
-#include "app/NotchPanel.h"
 #include "app/QmlModule.h"
 #include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "store/NotchState.h"
+#include "support/FramePanel.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
 
@@ -156,5 +156,5 @@ class IslandScreens : public ::testing::Test {
   RecordingActions actions;
   std::unique_ptr<NotchView> view;
   std::unique_ptr<QObject> root;
-  NotchPanel panel;
+  FramePanel panel;
 };

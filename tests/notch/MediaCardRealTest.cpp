@@ -70,7 +70,7 @@ TEST(MediaCard, SeekBarClickMovesTheRealPlayer) {
   std::unique_ptr<QObject> root(component.createWithInitialProperties(
       {{"state", QVariant::fromValue(&shell)}, {"view", QVariant::fromValue(&view)}}));
   ASSERT_NE(root, nullptr);
-  NotchPanel panel;
+  FramePanel panel;
   panel.setContent(qobject_cast<QQuickItem*>(root.get()));
   panel.placePanel(QRectF(0, 0, 720, 700), QSizeF(185, 32), 4);
   panel.show();
