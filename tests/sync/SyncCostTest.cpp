@@ -3,6 +3,7 @@
 // against replays, and a Secret Service that never answers.
 #include "SyncHubFixture.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "sync/NonceStore.h"
 
 #include <arpa/inet.h>
@@ -125,6 +126,31 @@ TEST_F(SyncHubTest, ALinkSendingReplaysIsDropped) {
   const QString log = home.read(".local/state/Quillmaren/logs/sync.log");
   EXPECT_TRUE(log.contains("too many refused answers"));
   EXPECT_LE(log.count("local answer refused"), 3) << "the log does not grow with the flood";
+}
+
+// One host connecting over and over, each time failing in another way: the log holds a few lines
+// of it in all, not a few of every kind of failure.
+TEST_F(SyncHubTest, ConnectionsFromOneHostAddFewLinesToTheLog) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  const QString k = hub->group()->k;
+  const QList<QByteArray> failures{
+      QByteArray("\xff\xff\xff\xff", 4),  // a length no frame has
+      LinkFrames::wrap("not sealed"),
+      frameOf(SyncAnswer{"", AskReply::pass(), clock.now(), "no.dots", {}, {}, {}}, k),
+      frameOf(SyncAnswer{"", AskReply::pass(), clock.now().addSecs(-3600), "p", {}, {}, {}}, k)};
+  for (int round = 0; round < 4; ++round) {
+    for (const QByteArray& bytes : failures) {
+      QTcpSocket link;
+      link.connectToHost(QHostAddress::LocalHost, hub->lanPort());
+      ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::ConnectedState; }));
+      link.write(bytes);
+      ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::UnconnectedState; }));
+    }
+  }
+  const QString log = home.read(".local/state/Quillmaren/logs/sync.log");
+  EXPECT_EQ(log.count("local connection closed"), kAppLogBurst) << log.toStdString();
+  EXPECT_EQ(hub->linkConnections(), 0);
 }
 
 // 100,000 records that can never be read, around one real answer: the answer is applied, every
