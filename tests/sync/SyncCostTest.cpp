@@ -273,3 +273,58 @@ TEST_F(SyncHubTest, ASecretServiceThatNeverAnswersEndsInAClearError) {
   secrets.release();
   ASSERT_TRUE(waitUntil([&] { return secrets.calls > calls && secrets.items.isEmpty(); }));
 }
+
+namespace {
+// Opened by the test; it outlives the keyring that waits on it.
+struct KeyringGate {
+  std::mutex held;
+  std::atomic<int> passed{0};
+};
+
+// A keyring whose every call waits at the gate and then reads its own state.
+class GatedSecrets final : public SecretStore {
+ public:
+  explicit GatedSecrets(std::shared_ptr<KeyringGate> gate) : gate_(std::move(gate)) {}
+  Loaded load(const QString&, const QString&) override {
+    pass();
+    return {stored_, {}};
+  }
+  QString save(const QString&, const QString&, const QString&, const QByteArray& value) override {
+    pass();
+    stored_ = value;
+    return {};
+  }
+  void remove(const QString&, const QString&) override {
+    pass();
+    stored_.reset();
+  }
+
+ private:
+  void pass() {
+    const std::lock_guard wait(gate_->held);
+    ++gate_->passed;
+  }
+  std::shared_ptr<KeyringGate> gate_;
+  std::optional<QByteArray> stored_;
+};
+}  // namespace
+
+// Calls waiting on a keyring that hangs may outlive the hub and whoever made the store: when the
+// keyring answers at last, they still find the store they were given.
+TEST_F(SyncHubTest, KeyringCallsOutliveTheHubAndTheStoresOwner) {
+  config = HostedConfig{};
+  auto gate = std::make_shared<KeyringGate>();
+  gate->held.lock();
+  {
+    SyncHub::Deps d;
+    d.secrets = std::make_shared<GatedSecrets>(gate);
+    d.presence = &presence;
+    d.settings = settings.get();
+    d.hosted = config;
+    SyncHub hub(d);
+    EXPECT_TRUE(hub.loading());  // the stored pairing is read on the keyring's queue: it waits
+    hub.create();                // the new pairing's save waits behind it
+  }
+  gate->held.unlock();
+  EXPECT_TRUE(waitUntil([&] { return gate->passed == 2; }));
+}
