@@ -65,6 +65,7 @@ QVariant NotchView::cardFor(ModuleID module, const Panel::CardRef& ref) const {
       v.passTooltip = c.passTooltip;
       v.question = c.question;
       v.sendButton = c.sendButton;
+      v.error = in_.askErrors.value(a->id);
       const Cards::Picks picks = picks_.value(a->id);
       v.ready = Cards::ready(*a, picks);
       for (int i = 0; i < a->questions.size(); ++i) {
