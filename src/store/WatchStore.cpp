@@ -35,6 +35,22 @@ bool keptBefore(const QByteArray& bytes) {
   return false;
 }
 
+// Stored data or text past kReadLaterBytes, or a wrongly typed array or dictionary of many entries.
+bool large(const QVariant& stored) {
+  switch (stored.typeId()) {
+    case QMetaType::QByteArray:
+      return stored.toByteArray().size() > WatchStore::kReadLaterBytes;
+    case QMetaType::QString:
+      return stored.toString().size() > WatchStore::kReadLaterBytes / 2;
+    case QMetaType::QVariantList:
+      return stored.toList().size() > 256;
+    case QMetaType::QVariantMap:
+      return stored.toMap().size() > 256;
+    default:
+      return false;
+  }
+}
+
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
 // it, so an unreadable list is never lost to the next save. It stays unreadable until the list is
 // next saved, so later starts find it again: one copy of the same value is enough.
@@ -68,15 +84,34 @@ WatchStore::WatchStore(AppSettings& settings, ToastStore& toasts, std::shared_pt
     : QObject(parent), settings_(settings), toasts_(toasts), desktop_(std::move(desktop)) {}
 
 void WatchStore::load() {
+  const QVariant stored = Prefs::standard().object(key(kItems));
+  // Decoding a large list, or copying a large unreadable one aside, would hold up the first frame.
+  pending_ = large(stored);
+  if (pending_) {
+    appLog(QStringLiteral("store.log"),
+           QStringLiteral("the stored watch list is large: read once the island shows"));
+    items_.clear();
+    return;
+  }
+  read(stored);
+}
+
+void WatchStore::finishLoad() {
+  if (!pending_) return;
+  pending_ = false;
+  read(Prefs::standard().object(key(kItems)));
+  Q_EMIT itemsChanged();
+}
+
+void WatchStore::read(const QVariant& stored) {
   Prefs& prefs = Prefs::standard();
   std::optional<QList<WatchItem>> loaded;
-  const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
     const std::optional<QByteArray> data = prefs.data(key(kItems));
     // A list far beyond what anyone keeps is not decoded at all (it would hold up the first frame
     // for seconds): it is kept aside like an unreadable one.
     if (data && data->size() > kMaxItemsBytes) {
-      appLog(QStringLiteral("store"),
+      appLog(QStringLiteral("store.log"),
              QStringLiteral("watch list of %1 bytes is over the %2-byte limit: not read")
                  .arg(data->size())
                  .arg(kMaxItemsBytes));
@@ -84,7 +119,7 @@ void WatchStore::load() {
       if (auto array = parseJsonArray(*data)) loaded = WatchItem::fromJsonArray(*array);
     }
     if (loaded && loaded->size() > kMaxItems) {
-      appLog(QStringLiteral("store"),
+      appLog(QStringLiteral("store.log"),
              QStringLiteral("watch list of %1 items is over the %2-item limit: not used")
                  .arg(loaded->size())
                  .arg(kMaxItems));
@@ -150,7 +185,16 @@ void WatchStore::addInstalledLocalModels() {
 }
 
 void WatchStore::setItems(const QList<WatchItem>& items) {
-  items_ = items;
+  if (pending_) {
+    finishLoad();
+    QList<WatchItem> merged = items_;
+    for (const WatchItem& item : items)
+      if (std::none_of(merged.begin(), merged.end(), [&](const WatchItem& m) { return m.id == item.id; }))
+        merged << item;
+    items_ = merged;
+  } else {
+    items_ = items;
+  }
   Q_EMIT itemsChanged();
   save();
   Q_EMIT edited();
