@@ -53,14 +53,16 @@ bool large(const QVariant& stored) {
 
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
 // it, so an unreadable list is never lost to the next save. It stays unreadable until the list is
-// next saved, so later starts find it again: one copy of the same value is enough.
-void keepAside(const QVariant& stored) {
+// next saved, so later starts find it again: one copy of the same value is enough. True when a file
+// beside the preferences holds it.
+bool keepAside(const QVariant& stored) {
   QByteArray bytes;
   if (stored.typeId() == QMetaType::QByteArray)
     bytes = stored.toByteArray();
   else
     bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
-  if (keptBefore(bytes) || Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return;
+  if (keptBefore(bytes)) return true;
+  if (Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return false;
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const bool folderOk = Paths::ensureDir(Paths::prefsFolder());
   QString path =
@@ -76,6 +78,7 @@ void keepAside(const QVariant& stored) {
   appLog(QStringLiteral("store.log"),
          ok ? QStringLiteral("unreadable watch list kept at ") + path
             : QStringLiteral("unreadable watch list kept under items.unreadable"));
+  return ok;
 }
 }  // namespace
 
@@ -110,7 +113,9 @@ void WatchStore::read(const QVariant& stored) {
     const std::optional<QByteArray> data = prefs.data(key(kItems));
     // A list far beyond what anyone keeps is not decoded at all (it would hold up the first frame
     // for seconds): it is kept aside like an unreadable one.
+    bool refused = false;
     if (data && data->size() > kMaxItemsBytes) {
+      refused = true;
       appLog(QStringLiteral("store.log"),
              QStringLiteral("watch list of %1 bytes is over the %2-byte limit: not read")
                  .arg(data->size())
@@ -124,8 +129,15 @@ void WatchStore::read(const QVariant& stored) {
                  .arg(loaded->size())
                  .arg(kMaxItems));
       loaded.reset();
+      refused = true;
     }
-    if (!loaded) keepAside(stored);
+    // A refused list, once a file holds it, leaves the preferences: every later start and every
+    // preference written would carry it along.
+    if (!loaded && keepAside(stored) && refused) {
+      prefs.remove(key(kItems));
+      appLog(QStringLiteral("store.log"),
+             QStringLiteral("the refused watch list was moved out of the preferences"));
+    }
   }
   QList<WatchItem> list = loaded ? *loaded : presets().mid(0, 2);
   for (WatchItem& item : list)

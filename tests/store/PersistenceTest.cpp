@@ -103,7 +103,7 @@ const LaterRead kLaterReads[] = {
 };
 
 // A hostile list (17 MB of items) holds up neither the first frame nor anything after it: it is left
-// unread until the island shows, then never decoded: the presets stand in, the stored bytes are kept
+// unread until the island shows, then never decoded: the presets stand in, the stored bytes are moved
 // aside whole, and the log says why.
 TEST_F(Persistence, AHugeListIsKeptAsideUnread) {
   QList<WatchItem> many;
@@ -128,7 +128,12 @@ TEST_F(Persistence, AHugeListIsKeptAsideUnread) {
       ASSERT_EQ(kept.size(), 1) << later.what;
       QFile f(Paths::prefsFolder() + "/" + kept.first());
       ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.read(64), stored.left(64));
       EXPECT_EQ(f.size(), stored.size());
+      // Moved, not copied: later starts and preference writes no longer carry it.
+      EXPECT_FALSE(Prefs::standard().contains("items"));
+      Prefs::resetAll();
+      EXPECT_FALSE(Prefs::standard().contains("items")) << "not on disk either";
       model.reset();
     }
   }
