@@ -383,7 +383,7 @@ QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, d
             stamp.isEmpty() ? QCryptographicHash::hash(ics, QCryptographicHash::Sha1) : stamp;
         auto it = cache->entries_.find(key);
         if (it == cache->entries_.end()) {
-          // Not read because held, and let go since by another reading: read again next time.
+          // Held when its file was looked at, let go since by another reading: read next time.
           if (!stamp.isEmpty() && ics.isEmpty()) continue;
           it = cache->entries_.insert(key, CalendarCache::Entry{digest(ics, from), false});
           ++cache->parses_;

@@ -111,8 +111,8 @@ void WatchStore::read(const QVariant& stored) {
   std::optional<QList<WatchItem>> loaded;
   if (stored.isValid()) {
     const std::optional<QByteArray> data = prefs.data(key(kItems));
-    // A list far beyond what anyone keeps is not decoded at all (it would hold up the first frame
-    // for seconds): it is kept aside like an unreadable one.
+    // A list far beyond what anyone keeps is not decoded at all (it would hold up the island for
+    // seconds): it is moved aside, as an unreadable one is kept aside.
     bool refused = false;
     if (data && data->size() > kMaxItemsBytes) {
       refused = true;
