@@ -315,7 +315,9 @@ QList<CalEvent> CalendarSource::events(double hours) const {
 
 QList<CalEvent> CalendarSource::events(double hours, const QDateTime& now) const {
   if (!files_) return {};
-  return eventsIn(files_->load(), hours, now, cache_.get());
+  CalendarCache* cache = cache_.get();
+  return eventsIn(files_->load([cache](const QByteArray& stamp) { return cache->holds(stamp); }), hours, now,
+                  cache);
 }
 
 bool CalendarSource::fetch(double hours, std::function<void(QList<CalEvent>)> done) {
@@ -326,7 +328,10 @@ bool CalendarSource::fetch(double hours, std::function<void(QList<CalEvent>)> do
       this,
       [files, cache, hours, now]() -> Fetched {
         if (!files) return {};
-        return {eventsIn(files->load(), hours, now, cache.get()), files->watchPaths()};
+        CalendarCache* held = cache.get();
+        const QList<CalendarData> calendars =
+            files->load([held](const QByteArray& stamp) { return held->holds(stamp); });
+        return {eventsIn(calendars, hours, now, held), files->watchPaths()};
       },
       [this, done = std::move(done)](Fetched f) {
         watch(f.watch);
@@ -351,6 +356,11 @@ struct CalendarCache::Entry {
 CalendarCache::CalendarCache() = default;
 CalendarCache::~CalendarCache() = default;
 
+bool CalendarCache::holds(const QByteArray& stamp) {
+  const std::lock_guard lock(mutex_);
+  return entries_.contains(stamp);
+}
+
 QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, double hours,
                                          const QDateTime& now, CalendarCache* cache) {
   quietLibical();
@@ -365,12 +375,16 @@ QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, d
   for (int c = 0; c < calendars.size(); ++c) {
     for (int f = 0; f < calendars[c].texts.size(); ++f) {
       const QByteArray& ics = calendars[c].texts[f];
+      const QByteArray stamp = calendars[c].stamps.value(f);
       std::shared_ptr<Digest> d;
       if (cache) {
-        // A file is parsed again only when its bytes changed.
-        const QByteArray key = QCryptographicHash::hash(ics, QCryptographicHash::Sha1);
+        // A file is parsed again only when it changed: by its stamp, else by its bytes.
+        const QByteArray key =
+            stamp.isEmpty() ? QCryptographicHash::hash(ics, QCryptographicHash::Sha1) : stamp;
         auto it = cache->entries_.find(key);
         if (it == cache->entries_.end()) {
+          // Held when its file was looked at, let go since by another reading: read next time.
+          if (!stamp.isEmpty() && ics.isEmpty()) continue;
           it = cache->entries_.insert(key, CalendarCache::Entry{digest(ics, from), false});
           ++cache->parses_;
         }

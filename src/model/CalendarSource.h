@@ -12,9 +12,10 @@
 #include <memory>
 #include <mutex>
 
-// What was made of each calendar file at the last read, by its bytes: a file that did not change is
-// not parsed again, and what it holds that can never show again (single events long over) is let go.
-// Files no longer read are forgotten. Safe from any thread.
+// What was made of each calendar file at the last read, by the file's stamp (or its bytes when it has
+// none): a file that did not change is not read or parsed again, and what it holds that can never
+// show again (single events long over) is let go. Files no longer read are forgotten. Safe from any
+// thread.
 class CalendarCache {
  public:
   CalendarCache();
@@ -23,6 +24,8 @@ class CalendarCache {
   CalendarCache& operator=(const CalendarCache&) = delete;
   // How many files were parsed so far.
   int parses() const { return parses_; }
+  // Whether this version of a file is held: the files' reader need not read it again.
+  bool holds(const QByteArray& stamp);
 
  private:
   friend class CalendarSource;

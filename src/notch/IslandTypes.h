@@ -219,6 +219,7 @@ struct CardView {
   Q_PROPERTY(QString summary MEMBER summary)
   Q_PROPERTY(QString passText MEMBER passText)
   Q_PROPERTY(QString passTooltip MEMBER passTooltip)
+  Q_PROPERTY(QString error MEMBER error)
   Q_PROPERTY(bool question MEMBER question)
   Q_PROPERTY(bool sendButton MEMBER sendButton)
   Q_PROPERTY(bool ready MEMBER ready)
@@ -244,6 +245,7 @@ struct CardView {
   QString tooltip;
   bool hasLog = false;
   QString action, summary, passText, passTooltip;
+  QString error;  // an ask's answer that could not be written, and why
   bool question = false, sendButton = false, ready = false;
   QVariantList questions;
   double fraction = 0;

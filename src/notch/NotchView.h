@@ -29,6 +29,7 @@ struct IslandInputs {
   QList<WatchItem> items;
   QList<ItemState> states;
   QList<AgentAsk> asks;
+  QHash<QString, QString> askErrors;  // ask id → why its answer could not be written
   std::optional<Toast> toast;
   QList<JobAlert> alerts;
   QList<ProviderLimits> limits;

@@ -62,6 +62,7 @@ void StoreFeed::copy() {
   in.items = m.items();
   in.states = m.states();
   in.asks = m.asks();
+  in.askErrors = m.askStore()->errors();
   in.toast = m.toast();
   in.alerts = m.alerts();
   in.limits = m.limits();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Secrets kept by the desktop's Secret Service (never a plain file). Each item is found by a service
@@ -18,6 +19,6 @@ class SecretStore {
                        const QByteArray& value) = 0;
   virtual void remove(const QString& service, const QString& account) = 0;
 
-  // The Secret Service of the session bus.
-  static SecretStore& system();
+  // The Secret Service of the session bus; it lives as long as any call still holds it.
+  static std::shared_ptr<SecretStore> system();
 };

@@ -47,6 +47,9 @@ AskStore::AskStore(const QList<WatchItem>& items, AppSettings& settings, ToastSt
 void AskStore::setAsks(const QList<AgentAsk>& asks) {
   if (asks == list_.rows()) return;
   list_.setRows(asks);
+  errors_.removeIf([&](const auto& e) {
+    return std::none_of(asks.begin(), asks.end(), [&](const AgentAsk& a) { return a.id == e.key(); });
+  });
   Q_EMIT asksChanged();
 }
 
@@ -152,7 +155,11 @@ void AskStore::reply(const AgentAsk& shown, const AskReply& answer) {
     // The hook still waits: the ask stays, to be answered again once there is room.
     appLog(QStringLiteral("asks.log"),
            QStringLiteral("could not write the answer to ask %1: %2").arg(ask.id, error));
-    toasts_.showAskError(ask, L(QStringLiteral("Không ghi được câu trả lời")), error);
+    const QString title = L(QStringLiteral("Không ghi được câu trả lời"));
+    // On its card in the open panel as well as on its toast, both at once.
+    errors_.insert(ask.id, error.isEmpty() ? title : title + QStringLiteral(": ") + error);
+    Q_EMIT asksChanged();
+    toasts_.showAskError(ask, title, error);
     return;
   }
   forget(ask.id);

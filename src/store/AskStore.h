@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -34,6 +35,9 @@ class AskStore final : public QObject {
   void refresh();
   void reply(const AgentAsk& ask, const AskReply& reply);
   const QSet<QString>& answeredCodex() const { return answeredCodex_; }
+  // Why the answer to an ask could not be written, by ask id: shown on the ask's card until the ask
+  // is answered or gone.
+  const QHash<QString, QString>& errors() const { return errors_; }
 
   static QString title(const AgentAsk& ask);
 
@@ -51,5 +55,6 @@ class AskStore final : public QObject {
   std::shared_ptr<AgentSessionSource> agents_;
   RecordList<AgentAsk> list_;
   QSet<QString> answeredCodex_;
+  QHash<QString, QString> errors_;
   AgentAsks::PendingAsks hookAsks_;
 };

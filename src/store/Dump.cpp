@@ -135,6 +135,7 @@ QStringList dumpExtraLines(const QList<TemperatureSensor>& sensors, std::optiona
 
 int runDump(QTextStream& out, double waitSeconds, StoreSources sources) {
   Model model(std::move(sources));
+  model.readStoredLater();  // no frame to wait for
   // Media and sound readers start now and are read once the wait is over.
   MprisSessions sessions;
   PulseAudioSystem sound;

@@ -41,8 +41,10 @@ Model::Model(StoreSources sources, QObject* parent)
     if (open) track(QStringLiteral("notch_open"));
   });
   loadStored();
-  watch_->addInstalledAgents();
-  watch_->addInstalledLocalModels();
+  if (!watch_->loadPending()) {
+    watch_->addInstalledAgents();
+    watch_->addInstalledLocalModels();
+  }
   sources_.sync->start(*this);
   tick();
   // The one-second main timer. The sensor sample and the system checks join it when they land.
@@ -103,6 +105,14 @@ void Model::loadStored() {
     dismissedEvents_ = QSet<QString>(ids->begin(), ids->end());
   shelf_->load();
   watch_->load();
+}
+
+void Model::readStoredLater() {
+  if (!watch_->loadPending()) return;
+  watch_->finishLoad();
+  watch_->addInstalledAgents();
+  watch_->addInstalledLocalModels();
+  tick();
 }
 
 void Model::setModuleSteps(std::shared_ptr<ModuleSteps> steps) {

@@ -76,6 +76,10 @@ class Model final : public QObject {
   const QList<ItemState>& states() const { return watch_->states(); }
   int ticks() const { return ticks_; }
   void tick();
+  // Reads what was stored too large to read before the island's first frame (the watch list),
+  // then adds the installed agents and model runners to it. The application calls this once the
+  // first frame is drawn; failing that, the second tick does. Nothing when nothing waits.
+  void readStoredLater();
   // CPU and memory load for the open notch's header meter.
   LoadStore* loadStore() const { return load_; }
   const std::optional<SystemLoad>& load() const { return load_->load(); }

@@ -26,7 +26,7 @@ std::unique_ptr<SyncStore> SyncStore::forApp() {
   auto advertiser = std::make_unique<AvahiAdvertiser>();
   SyncHub::Deps deps;
   deps.advertiser = advertiser.get();
-  deps.secrets = &SecretStore::system();
+  deps.secrets = SecretStore::system();
   deps.presence = &Presence::system();
   deps.knownSprite = [](const QString& id) { return SpriteLibrary::entry(id).has_value(); };
   auto store = std::make_unique<SyncStore>(std::move(deps));

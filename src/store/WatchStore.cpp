@@ -35,16 +35,34 @@ bool keptBefore(const QByteArray& bytes) {
   return false;
 }
 
+// Stored data or text past kReadLaterBytes, or a wrongly typed array or dictionary of many entries.
+bool large(const QVariant& stored) {
+  switch (stored.typeId()) {
+    case QMetaType::QByteArray:
+      return stored.toByteArray().size() > WatchStore::kReadLaterBytes;
+    case QMetaType::QString:
+      return stored.toString().size() > WatchStore::kReadLaterBytes / 2;
+    case QMetaType::QVariantList:
+      return stored.toList().size() > 256;
+    case QMetaType::QVariantMap:
+      return stored.toMap().size() > 256;
+    default:
+      return false;
+  }
+}
+
 // An "items" value that cannot be read is kept beside the preferences before anything can replace
 // it, so an unreadable list is never lost to the next save. It stays unreadable until the list is
-// next saved, so later starts find it again: one copy of the same value is enough.
-void keepAside(const QVariant& stored) {
+// next saved, so later starts find it again: one copy of the same value is enough. True when a file
+// beside the preferences holds it.
+bool keepAside(const QVariant& stored) {
   QByteArray bytes;
   if (stored.typeId() == QMetaType::QByteArray)
     bytes = stored.toByteArray();
   else
     bytes = QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("items"), stored}}).toJson();
-  if (keptBefore(bytes) || Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return;
+  if (keptBefore(bytes)) return true;
+  if (Prefs::standard().object(QStringLiteral("items.unreadable")) == stored) return false;
   const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const bool folderOk = Paths::ensureDir(Paths::prefsFolder());
   QString path =
@@ -60,6 +78,7 @@ void keepAside(const QVariant& stored) {
   appLog(QStringLiteral("store.log"),
          ok ? QStringLiteral("unreadable watch list kept at ") + path
             : QStringLiteral("unreadable watch list kept under items.unreadable"));
+  return ok;
 }
 }  // namespace
 
@@ -68,15 +87,36 @@ WatchStore::WatchStore(AppSettings& settings, ToastStore& toasts, std::shared_pt
     : QObject(parent), settings_(settings), toasts_(toasts), desktop_(std::move(desktop)) {}
 
 void WatchStore::load() {
+  const QVariant stored = Prefs::standard().object(key(kItems));
+  // Decoding a large list, or copying a large unreadable one aside, would hold up the first frame.
+  pending_ = large(stored);
+  if (pending_) {
+    appLog(QStringLiteral("store.log"),
+           QStringLiteral("the stored watch list is large: read once the island shows"));
+    items_.clear();
+    return;
+  }
+  read(stored);
+}
+
+void WatchStore::finishLoad() {
+  if (!pending_) return;
+  pending_ = false;
+  read(Prefs::standard().object(key(kItems)));
+  Q_EMIT itemsChanged();
+}
+
+void WatchStore::read(const QVariant& stored) {
   Prefs& prefs = Prefs::standard();
   std::optional<QList<WatchItem>> loaded;
-  const QVariant stored = prefs.object(key(kItems));
   if (stored.isValid()) {
     const std::optional<QByteArray> data = prefs.data(key(kItems));
-    // A list far beyond what anyone keeps is not decoded at all (it would hold up the first frame
-    // for seconds): it is kept aside like an unreadable one.
+    // A list far beyond what anyone keeps is not decoded at all (it would hold up the island for
+    // seconds): it is moved aside, as an unreadable one is kept aside.
+    bool refused = false;
     if (data && data->size() > kMaxItemsBytes) {
-      appLog(QStringLiteral("store"),
+      refused = true;
+      appLog(QStringLiteral("store.log"),
              QStringLiteral("watch list of %1 bytes is over the %2-byte limit: not read")
                  .arg(data->size())
                  .arg(kMaxItemsBytes));
@@ -84,13 +124,20 @@ void WatchStore::load() {
       if (auto array = parseJsonArray(*data)) loaded = WatchItem::fromJsonArray(*array);
     }
     if (loaded && loaded->size() > kMaxItems) {
-      appLog(QStringLiteral("store"),
+      appLog(QStringLiteral("store.log"),
              QStringLiteral("watch list of %1 items is over the %2-item limit: not used")
                  .arg(loaded->size())
                  .arg(kMaxItems));
       loaded.reset();
+      refused = true;
     }
-    if (!loaded) keepAside(stored);
+    // A refused list, once a file holds it, leaves the preferences: every later start and every
+    // preference written would carry it along.
+    if (!loaded && keepAside(stored) && refused) {
+      prefs.remove(key(kItems));
+      appLog(QStringLiteral("store.log"),
+             QStringLiteral("the refused watch list was moved out of the preferences"));
+    }
   }
   QList<WatchItem> list = loaded ? *loaded : presets().mid(0, 2);
   for (WatchItem& item : list)
@@ -150,7 +197,16 @@ void WatchStore::addInstalledLocalModels() {
 }
 
 void WatchStore::setItems(const QList<WatchItem>& items) {
-  items_ = items;
+  if (pending_) {
+    finishLoad();
+    QList<WatchItem> merged = items_;
+    for (const WatchItem& item : items)
+      if (std::none_of(merged.begin(), merged.end(), [&](const WatchItem& m) { return m.id == item.id; }))
+        merged << item;
+    items_ = merged;
+  } else {
+    items_ = items;
+  }
   Q_EMIT itemsChanged();
   save();
   Q_EMIT edited();

@@ -26,13 +26,20 @@ class WatchStore final : public QObject {
              QObject* parent = nullptr);
 
   // Reads the stored list; one that cannot be read is kept aside and the first two presets stand in.
+  // A list stored larger than kReadLaterBytes (or not stored as data) is only looked at: until
+  // finishLoad() reads it the list is empty and nothing is saved over it.
   void load();
+  bool loadPending() const { return pending_; }
+  // Reads a stored list load() left for later; nothing when none waits.
+  void finishLoad();
   // Installed agents and local model runners join the list once per machine.
   void addInstalledAgents();
   void addInstalledLocalModels();
 
   const QList<WatchItem>& items() const { return items_; }
-  void setItems(const QList<WatchItem>& items);  // saves and asks for a tick, also for an equal value
+  // Saves and asks for a tick, also for an equal value. Before a stored list left for later is read,
+  // it is read first and the items given are added to it, never put in its place.
+  void setItems(const QList<WatchItem>& items);
   void add(const WatchItem& item);
   void open(const WatchItem& item);
 
@@ -45,6 +52,8 @@ class WatchStore final : public QObject {
   // A stored list past either limit is kept aside unread, as an unreadable one is.
   static constexpr qsizetype kMaxItemsBytes = 2 * 1024 * 1024;
   static constexpr qsizetype kMaxItems = 2000;
+  // A stored list past this size is read after the island's first frame, not before it.
+  static constexpr qsizetype kReadLaterBytes = 256 * 1024;
   static constexpr const char* kAddedAgents = "addedAgents";
   static constexpr const char* kAddedLocalModels = "addedLocalModels";
 
@@ -56,6 +65,7 @@ class WatchStore final : public QObject {
 
  private:
   void save();
+  void read(const QVariant& stored);
 
   AppSettings& settings_;
   ToastStore& toasts_;
@@ -63,4 +73,5 @@ class WatchStore final : public QObject {
   QList<WatchItem> items_;
   QList<ItemState> states_;
   FinishedJobs finished_;
+  bool pending_ = false;
 };

@@ -31,7 +31,9 @@ struct Toast;
 
 // What the hub is built with.
 struct SyncHubDeps {
-  SecretStore* secrets = nullptr;           // no Secret Service: nothing is kept and pairing is refused
+  // No Secret Service: nothing is kept and pairing is refused. Shared, because a call that hangs
+  // on the keyring's queue may outlive the hub and whoever made the store.
+  std::shared_ptr<SecretStore> secrets;
   ServiceAdvertiser* advertiser = nullptr;  // the local service is not announced when null
   const Presence* presence = nullptr;       // unknown presence counts as at the machine
   AppSettings* settings = nullptr;          // the shared settings when null
@@ -237,7 +239,7 @@ class SyncHub : public QObject {
   void readFrames(QTcpSocket* socket, const SyncGroup& group);
   void frame(QTcpSocket* socket, const QByteArray& payload, const SyncGroup& group);
   void dropConn(QTcpSocket* socket, const QString& why);
-  static std::optional<SyncGroup> loadGroup(SecretStore* secrets);
+  static std::optional<SyncGroup> loadGroup(const std::shared_ptr<SecretStore>& secrets);
   void loadGroupInBackground();
   // Keeps a new group in the Secret Service and makes it current, then `done`; `fail` when it cannot.
   void adopt(const SyncGroup& group, std::function<void(const QString&)> fail, std::function<void()> done);

@@ -38,6 +38,11 @@ bool usablePhoneId(const QString& id) {
   static const QRegularExpression bad(QStringLiteral(R"([.$#\[\]/\x00-\x1f\x7f])"));
   return !id.isEmpty() && id.size() <= 128 && !bad.match(id).hasMatch();
 }
+
+// The host at the other end, without its port: what the log's per-peer limit counts by.
+QString peerOf(const QTcpSocket* socket) {
+  return QStringLiteral("lan ") + socket->peerAddress().toString();
+}
 }  // namespace
 
 quint16 SyncHub::lanPort() const {
@@ -83,7 +88,7 @@ void SyncHub::accept(QTcpSocket* socket, const SyncGroup& group) {
   for (const Conn& c : std::as_const(conns_))
     if (!c.ok) ++unproven;
   if (conns_.size() >= kMaxConnections || unproven >= kMaxUnproven) {
-    syncLog(QStringLiteral("local connection refused: no free slot"));
+    syncLog(QStringLiteral("local connection refused: no free slot"), peerOf(socket));
     socket->abort();
     socket->deleteLater();
     return;
@@ -154,7 +159,7 @@ void SyncHub::dropConn(QTcpSocket* socket, const QString& why) {
   const bool proven = it->ok;
   if (it->deadline) Scheduler::instance().cancel(it->deadline);
   conns_.erase(it);
-  if (!why.isEmpty()) syncLog(QStringLiteral("local connection closed: %1").arg(why));
+  if (!why.isEmpty()) syncLog(QStringLiteral("local connection closed: %1").arg(why), peerOf(socket));
   socket->disconnect(this);
   socket->abort();
   socket->deleteLater();
@@ -201,7 +206,8 @@ void SyncHub::frame(QTcpSocket* socket, const QByteArray& payload, const SyncGro
   } else if (!firstSight(payload, answer->at) || answer->at.msecsTo(now) >= kAnswerAgeMs) {
     // A phone sends each answer once and fresh: many of these come from something else.
     if (++conn.junk > kMaxJunkFrames) return dropConn(socket, QStringLiteral("too many refused answers"));
-    if (conn.junk <= 3) syncLog(QStringLiteral("local answer refused: already applied or stale"));
+    if (conn.junk <= 3)
+      syncLog(QStringLiteral("local answer refused: already applied or stale"), peerOf(socket));
     return;
   }
   if (answer->phone) conn.phone = answer->phone;

@@ -30,7 +30,7 @@ class NoSecrets final : public SecretStore {
   void remove(const QString&, const QString&) override {}
 };
 
-SecretStore& secretsOf(SecretStore* s) {
+SecretStore& secretsOf(const std::shared_ptr<SecretStore>& s) {
   static NoSecrets none;
   return s ? *s : none;
 }
@@ -51,7 +51,7 @@ QString jsonString(const QString& text) {
 }
 }  // namespace
 
-std::optional<SyncGroup> SyncHub::loadGroup(SecretStore* secrets) {
+std::optional<SyncGroup> SyncHub::loadGroup(const std::shared_ptr<SecretStore>& secrets) {
   const SecretStore::Loaded loaded =
       secretsOf(secrets).load(QString::fromLatin1(kSecretService), QString::fromLatin1(kSecretAccount));
   if (!loaded.error.isEmpty()) syncLog(QStringLiteral("pairing not read: %1").arg(loaded.error));
@@ -65,7 +65,7 @@ void SyncHub::loadGroupInBackground() {
   loading_ = true;
   QPointer<SyncHub> self(this);
   const quint64 edits = groupEdits_;
-  SecretStore* secrets = deps_.secrets;
+  std::shared_ptr<SecretStore> secrets = deps_.secrets;
   (void)QtConcurrent::run(&keyringQueue(), [self, secrets, edits] {
     std::optional<SyncGroup> group = loadGroup(secrets);
     QMetaObject::invokeMethod(
@@ -156,7 +156,7 @@ void SyncHub::keyring(std::function<QString(SecretStore&)> call,
     then(std::nullopt);
   });
   QPointer<SyncHub> self(this);
-  SecretStore* secrets = deps_.secrets;
+  std::shared_ptr<SecretStore> secrets = deps_.secrets;
   keyringQueue().start([self, secrets, call = std::move(call), state, then, late] {
     const QString result = call(secretsOf(secrets));
     QMetaObject::invokeMethod(

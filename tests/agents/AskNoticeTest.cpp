@@ -6,7 +6,11 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -55,6 +59,28 @@ TEST(AskNoticeTest, NewAskFileInTheFolderIsNoticedButRepliesAreNot) {
   EXPECT_FALSE(spy.wait(300));
   writeFileAtomic(AgentAsks::askFile(id), "{}");
   EXPECT_TRUE(spy.wait(5000));
+}
+
+// The folder renamed away while no ask waits (and then the folder holding it): each time the folder
+// is made again at its name, and an ask written there later is still noticed at once.
+TEST(AskNoticeTest, AFolderRenamedAwayIsMadeAgainAndStillWatched) {
+  TempHome home;
+  AskNotice notice;
+  notice.start();
+  PostedSpy spy(&notice);
+  const QString folder = AgentAsks::dir();
+  const QString holder = QFileInfo(folder).absolutePath();
+  for (const QString& moved : {folder, holder}) {
+    ASSERT_TRUE(QDir().rename(moved, moved + ".away")) << moved.toStdString();
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo(folder).isDir() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(QFileInfo(folder).isDir()) << "not made again after " << moved.toStdString() << " moved";
+    EXPECT_FALSE(QFileInfo(folder).permissions().testAnyFlags(QFile::ReadGroup | QFile::ReadOther));
+    writeFileAtomic(AgentAsks::askFile(newUuidText()), "{}");
+    EXPECT_TRUE(spy.wait(10000)) << "an ask in the new folder went unnoticed after " << moved.toStdString()
+                                 << " moved";
+  }
 }
 
 TEST(AskNoticeTest, WithoutABusTheSenderDoesNothing) {

@@ -10,8 +10,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // Evening, so that tomorrow's first hours fall inside a 12-hour window.
@@ -297,6 +300,65 @@ TEST(LocalCalendarFiles, FindsEvolutionVdirAndListedFolders) {
   const QStringList watch = files.watchPaths();
   EXPECT_TRUE(watch.contains(Paths::dataHome() + "/evolution/calendar"));
   EXPECT_TRUE(watch.contains(home.path() + "/Sync/cal"));
+}
+
+// Every half minute the calendars are looked at again: a file that did not change costs a stat, not
+// a read and a parse. Rewritten in place, replaced by another file, or touched, it is read again.
+TEST(LocalCalendarFiles, OnlyChangedFilesAreReadAndParsedAgain) {
+  TempHome home;
+  L10n::testing = true;
+  const QString rel = ".local/share/vdirsyncer/calendars/work/a.ics";
+  const QString path = home.path() + "/" + rel;
+  home.write(rel, calendar({timed("a", "A", kNow.addSecs(600), kNow.addSecs(900))}));
+  home.write(".local/share/vdirsyncer/calendars/work/b.ics",
+             calendar({timed("b", "B", kNow.addSecs(1200), kNow.addSecs(1500))}));
+  LocalCalendarFiles files;
+  CalendarCache cache;
+  const CalendarFiles::Held held = [&](const QByteArray& stamp) { return cache.holds(stamp); };
+  auto read = [&] { return titles(CalendarSource::eventsIn(files.load(held), 12, kNow, &cache)); };
+  EXPECT_EQ(read(), QStringList({"A", "B"}));
+  EXPECT_EQ(cache.parses(), 2);
+  const QList<CalendarData> again = files.load(held);
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0].texts, QList<QByteArray>({{}, {}})) << "unchanged files are not read";
+  EXPECT_EQ(read(), QStringList({"A", "B"}));
+  EXPECT_EQ(cache.parses(), 2);
+
+  struct Change {
+    const char* how;
+    std::function<void()> apply;
+    QString title;
+  };
+  auto sameSize = [&](const QString& title) {
+    return calendar({timed("a", title, kNow.addSecs(600), kNow.addSecs(900))});
+  };
+  const QList<Change> changes{
+      {"rewritten in place",
+       [&] {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.write(sameSize("C"));
+       },
+       "C"},
+      {"replaced by a new file of the same size and time",
+       [&] {
+         const QDateTime was = QFileInfo(path).lastModified();
+         home.write(rel + ".new", sameSize("D"));
+         QFile n(path + ".new");
+         ASSERT_TRUE(n.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(n.setFileTime(was, QFileDevice::FileModificationTime));
+         n.close();
+         ASSERT_EQ(
+             ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+       },
+       "D"},
+  };
+  int parses = cache.parses();
+  for (const Change& c : changes) {
+    c.apply();
+    EXPECT_EQ(read(), QStringList({c.title, "B"})) << c.how;
+    EXPECT_EQ(cache.parses(), ++parses) << c.how << ": only the changed file is parsed";
+  }
 }
 
 TEST(LocalCalendarFiles, ColourTexts) {

@@ -3,6 +3,8 @@
 #include "agents/AgentAsks.h"
 #include "agents/AskSummary.h"
 #include "l10n/L10n.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "platform/Json.h"
 #include "settings/AppSettings.h"
 
@@ -158,17 +160,36 @@ TEST_F(Asks, AnsweringTheLastAskClosesTheNotchButPassDoesNot) {
 }
 
 // An answer that cannot be written (here a folder stands where the reply goes; a full disk does the
-// same) is logged and shown at once on the ask's own toast, and the ask stays to be answered again.
-// The error goes with the ask: after a later success nothing of it is left to show.
+// same) is logged and shown at once on the ask's own toast and on its card in the open panel, and
+// the ask stays to be answered again. The error goes with the ask: after a later success nothing of
+// it is left to show.
 TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
   Model& m = make();
+  StoreFeed feed(m);
+  NotchView view(AppSettings::shared(), feed, {});
+  feed.attach(view);
+  // The error on the ask's card, once the view has taken the store's news; nothing when no card.
+  auto cardError = [&](const QString& id) -> std::optional<QString> {
+    QCoreApplication::processEvents();
+    for (const QVariant& c : view.cards()) {
+      const CardView card = c.value<CardView>();
+      if (card.kind == "ask" && card.id == id) return card.error;
+    }
+    return std::nullopt;
+  };
   const AgentAsk a = writeAsk(AgentKind::claude, false);
   m.refreshAsks();
   ASSERT_EQ(m.asks().size(), 1);
   ASSERT_TRUE(m.toast() && m.toast()->ask);  // the sticky ask toast is on show
+  m.setExpanded(true);
+  view.setExpanded(true);
+  ASSERT_EQ(cardError(a.id), QString());
   const QString reply = AgentAsks::dir() + "/" + a.id + ".reply";
   ASSERT_TRUE(QDir().mkpath(reply + "/in-the-way"));
   m.reply(m.asks().first(), AskReply::allow());
+  const std::optional<QString> shown = cardError(a.id);
+  ASSERT_TRUE(shown) << "the ask's card left the open panel";
+  EXPECT_TRUE(shown->startsWith(L("Không ghi được câu trả lời") + ": ")) << shown->toStdString();
   m.refreshAsks();
   ASSERT_EQ(m.asks().size(), 1);
   EXPECT_EQ(m.asks().first().id, a.id);
@@ -192,6 +213,7 @@ TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
   ASSERT_TRUE(m.toast() && m.toast()->ask);
   EXPECT_EQ(m.toast()->ask->id, b.id);
   EXPECT_EQ(m.toast()->title, L("Không ghi được câu trả lời"));
+  EXPECT_FALSE(cardError(b.id).value_or(QString()).isEmpty());
 
   QDir(reply).removeRecursively();
   QDir(replyB).removeRecursively();
@@ -205,6 +227,7 @@ TEST_F(Asks, AnAnswerThatCannotBeWrittenIsShownAndTheAskStays) {
   EXPECT_TRUE(hasReply(a.id));
   EXPECT_TRUE(hasReply(b.id));
   EXPECT_TRUE(m.asks().isEmpty());
+  EXPECT_TRUE(m.askStore()->errors().isEmpty());
   QStringList titles;
   for (const Toast& t : m.toastQueue()) titles << t.title;
   if (m.toast()) titles << m.toast()->title;

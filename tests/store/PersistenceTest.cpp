@@ -1,12 +1,14 @@
 #include "ModelTestSupport.h"
 
 #include "model/Presets.h"
+#include "platform/Json.h"
 #include "platform/Paths.h"
 #include "store/WatchStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 using Persistence = StoreTest;
 
@@ -90,30 +92,78 @@ TEST_F(Persistence, UndecodableListIsKeptAsideBeforeTheNextSave) {
   }
 }
 
-// A hostile list (17 MB of items) is never decoded: the start uses the presets, the stored bytes are
-// kept aside whole, and the log says why.
+// What starts the read of a list stored too large to read before the island's first frame.
+struct LaterRead {
+  const char* what;
+  std::function<void(Model&)> start;
+};
+const LaterRead kLaterReads[] = {
+    {"the first frame drawn", [](Model& m) { m.readStoredLater(); }},
+    {"the second tick", [](Model& m) { m.tick(); }},
+};
+
+// A hostile list (17 MB of items) holds up neither the first frame nor anything after it: it is left
+// unread until the island shows, then never decoded: the presets stand in, the stored bytes are moved
+// aside whole, and the log says why.
 TEST_F(Persistence, AHugeListIsKeptAsideUnread) {
   QList<WatchItem> many;
-  for (int i = 0; i < 2001; ++i) many << item(QString("P%1").arg(i), WatchItem::Kind::process, "p");
+  for (int i = 0; i < 2001; ++i)
+    many << item(QString("P%1 ").arg(i) + QString(150, u'x'), WatchItem::Kind::process, "p");
   const QByteArray tooMany = Model::encodeItems(many);
   ASSERT_LT(tooMany.size(), WatchStore::kMaxItemsBytes);
+  ASSERT_GT(tooMany.size(), WatchStore::kReadLaterBytes);
   QByteArray tooLarge =
       Model::encodeItems({item(QString(WatchStore::kMaxItemsBytes, u'n'), WatchItem::Kind::app)});
   for (const QByteArray& stored : {tooMany, tooLarge}) {
-    for (const QString& f : keptFiles()) QFile::remove(Paths::prefsFolder() + "/" + f);
-    Prefs::standard().set("items", stored);
-    Model& m = make();
-    EXPECT_EQ(m.items(), presets().mid(0, 2));
-    const QStringList kept = keptFiles();
-    ASSERT_EQ(kept.size(), 1);
-    QFile f(Paths::prefsFolder() + "/" + kept.first());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.size(), stored.size());
-    model.reset();
+    for (const LaterRead& later : kLaterReads) {
+      for (const QString& f : keptFiles()) QFile::remove(Paths::prefsFolder() + "/" + f);
+      Prefs::standard().set("items", stored);
+      Model& m = make();
+      EXPECT_TRUE(m.items().isEmpty()) << "read before the first frame";
+      EXPECT_TRUE(keptFiles().isEmpty()) << "copied aside before the first frame";
+      EXPECT_EQ(Prefs::standard().data("items"), stored);
+      later.start(m);
+      EXPECT_EQ(m.items(), presets().mid(0, 2)) << later.what;
+      const QStringList kept = keptFiles();
+      ASSERT_EQ(kept.size(), 1) << later.what;
+      QFile f(Paths::prefsFolder() + "/" + kept.first());
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.read(64), stored.left(64));
+      EXPECT_EQ(f.size(), stored.size());
+      // Moved, not copied: later starts and preference writes no longer carry it.
+      EXPECT_FALSE(Prefs::standard().contains("items"));
+      Prefs::resetAll();
+      EXPECT_FALSE(Prefs::standard().contains("items")) << "not on disk either";
+      model.reset();
+    }
   }
-  const QByteArray log = home.read(".local/state/Quillmaren/logs/store");
+  const QByteArray log = home.read(".local/state/Quillmaren/logs/store.log");
   EXPECT_TRUE(log.contains("watch list of 2001 items is over the 2000-item limit")) << log.constData();
   EXPECT_TRUE(log.contains("-byte limit: not read")) << log.constData();
+}
+
+// A large list that is fine is read once the island shows; an edit made before that is added to
+// it, never saved in its place.
+TEST_F(Persistence, ALargeListIsReadAfterTheFirstFrameAndNotSavedOver) {
+  QList<WatchItem> large;
+  for (int i = 0; i < 600; ++i)
+    large << item(QString("P%1 ").arg(i) + QString(500, u'x'), WatchItem::Kind::process, "p");
+  const QByteArray stored = Model::encodeItems(large);
+  ASSERT_GT(stored.size(), WatchStore::kReadLaterBytes);
+  const WatchItem added = item("Added early", WatchItem::Kind::codex);
+  QList<LaterRead> starts(std::begin(kLaterReads), std::end(kLaterReads));
+  starts.append({"an edit", [&](Model& m) { m.setItems({added}); }});
+  for (const LaterRead& later : starts) {
+    Prefs::standard().set("items", stored);
+    Model& m = make();
+    EXPECT_TRUE(m.items().isEmpty()) << later.what;
+    later.start(m);
+    const QList<WatchItem> want = later.what == QString("an edit") ? large + QList<WatchItem>{added} : large;
+    EXPECT_EQ(m.items(), want) << later.what;
+    EXPECT_EQ(*WatchItem::fromJsonArray(*parseJsonArray(*Prefs::standard().data("items"))), want)
+        << later.what;
+    model.reset();
+  }
 }
 
 // Until the list is next saved every start finds the same unreadable value: it is kept once.

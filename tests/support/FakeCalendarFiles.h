@@ -7,6 +7,7 @@ class FakeCalendarFiles : public CalendarFiles {
   QList<CalendarData> calendars;
   QStringList paths;
   bool accessible() override { return !calendars.isEmpty(); }
-  QList<CalendarData> load() override { return calendars; }
+  using CalendarFiles::load;
+  QList<CalendarData> load(const Held&) override { return calendars; }
   QStringList watchPaths() override { return paths; }
 };

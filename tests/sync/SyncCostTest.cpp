@@ -3,6 +3,7 @@
 // against replays, and a Secret Service that never answers.
 #include "SyncHubFixture.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "sync/NonceStore.h"
 
 #include <arpa/inet.h>
@@ -127,6 +128,31 @@ TEST_F(SyncHubTest, ALinkSendingReplaysIsDropped) {
   EXPECT_LE(log.count("local answer refused"), 3) << "the log does not grow with the flood";
 }
 
+// One host connecting over and over, each time failing in another way: the log holds a few lines
+// of it in all, not a few of every kind of failure.
+TEST_F(SyncHubTest, ConnectionsFromOneHostAddFewLinesToTheLog) {
+  auto hub = makeHub(true);
+  hub->start(&source);
+  const QString k = hub->group()->k;
+  const QList<QByteArray> failures{
+      QByteArray("\xff\xff\xff\xff", 4),  // a length no frame has
+      LinkFrames::wrap("not sealed"),
+      frameOf(SyncAnswer{"", AskReply::pass(), clock.now(), "no.dots", {}, {}, {}}, k),
+      frameOf(SyncAnswer{"", AskReply::pass(), clock.now().addSecs(-3600), "p", {}, {}, {}}, k)};
+  for (int round = 0; round < 4; ++round) {
+    for (const QByteArray& bytes : failures) {
+      QTcpSocket link;
+      link.connectToHost(QHostAddress::LocalHost, hub->lanPort());
+      ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::ConnectedState; }));
+      link.write(bytes);
+      ASSERT_TRUE(waitUntil([&] { return link.state() == QAbstractSocket::UnconnectedState; }));
+    }
+  }
+  const QString log = home.read(".local/state/Quillmaren/logs/sync.log");
+  EXPECT_EQ(log.count("local connection closed"), kAppLogBurst) << log.toStdString();
+  EXPECT_EQ(hub->linkConnections(), 0);
+}
+
 // 100,000 records that can never be read, around one real answer: the answer is applied, every
 // record is deleted in a few requests, the log stays short, and nothing recurses per record.
 TEST_F(SyncHubTest, AHundredThousandJunkAnswersAreDeletedInBulk) {
@@ -246,4 +272,59 @@ TEST_F(SyncHubTest, ASecretServiceThatNeverAnswersEndsInAClearError) {
   const int calls = secrets.calls;
   secrets.release();
   ASSERT_TRUE(waitUntil([&] { return secrets.calls > calls && secrets.items.isEmpty(); }));
+}
+
+namespace {
+// Opened by the test; it outlives the keyring that waits on it.
+struct KeyringGate {
+  std::mutex held;
+  std::atomic<int> passed{0};
+};
+
+// A keyring whose every call waits at the gate and then reads its own state.
+class GatedSecrets final : public SecretStore {
+ public:
+  explicit GatedSecrets(std::shared_ptr<KeyringGate> gate) : gate_(std::move(gate)) {}
+  Loaded load(const QString&, const QString&) override {
+    pass();
+    return {stored_, {}};
+  }
+  QString save(const QString&, const QString&, const QString&, const QByteArray& value) override {
+    pass();
+    stored_ = value;
+    return {};
+  }
+  void remove(const QString&, const QString&) override {
+    pass();
+    stored_.reset();
+  }
+
+ private:
+  void pass() {
+    const std::lock_guard wait(gate_->held);
+    ++gate_->passed;
+  }
+  std::shared_ptr<KeyringGate> gate_;
+  std::optional<QByteArray> stored_;
+};
+}  // namespace
+
+// Calls waiting on a keyring that hangs may outlive the hub and whoever made the store: when the
+// keyring answers at last, they still find the store they were given.
+TEST_F(SyncHubTest, KeyringCallsOutliveTheHubAndTheStoresOwner) {
+  config = HostedConfig{};
+  auto gate = std::make_shared<KeyringGate>();
+  gate->held.lock();
+  {
+    SyncHub::Deps d;
+    d.secrets = std::make_shared<GatedSecrets>(gate);
+    d.presence = &presence;
+    d.settings = settings.get();
+    d.hosted = config;
+    SyncHub hub(d);
+    EXPECT_TRUE(hub.loading());  // the stored pairing is read on the keyring's queue: it waits
+    hub.create();                // the new pairing's save waits behind it
+  }
+  gate->held.unlock();
+  EXPECT_TRUE(waitUntil([&] { return gate->passed == 2; }));
 }

@@ -26,7 +26,7 @@ class SyncHubTest : public ::testing::Test {
           "com.quillmaren.sync/group",
           encodeRecord(SyncGroup{"GROUPID", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r+/="}));
     SyncHub::Deps d;
-    d.secrets = &secrets;
+    d.secrets = sharedSecrets;
     d.presence = &presence;
     d.settings = settings.get();
     d.hosted = config;
@@ -46,7 +46,8 @@ class SyncHubTest : public ::testing::Test {
   FakeScheduler scheduler{&clock};
   FakeHosted fake;
   HostedConfig config;
-  FakeSecrets secrets;
+  std::shared_ptr<FakeSecrets> sharedSecrets = std::make_shared<FakeSecrets>();
+  FakeSecrets& secrets = *sharedSecrets;
   FakePresence presence;
   FakeSource source;
   std::unique_ptr<AppSettings> settings = AppSettings::makeDetached();

@@ -606,7 +606,7 @@ TEST(SyncHubSecrets, AServiceThatNeverAnswersHoldsNothingUp) {
   if (silent.readAll().trimmed() != "ready") GTEST_SKIP() << "the Secret Service name is taken on this bus";
 
   SyncHub::Deps d;
-  d.secrets = &SecretStore::system();
+  d.secrets = SecretStore::system();
   auto hub = std::make_unique<SyncHub>(d);
   EXPECT_TRUE(hub->loading());
   EXPECT_FALSE(hub->paired());

@@ -112,12 +112,12 @@ class SyncPhone : public ::testing::Test {
     Prefs::standard().set("sync.apiKey", "AIzaTestKey");
     AppSettings::shared().setDisabled({});
     // The keyring outlives each test: no pairing of an earlier one may be found at start.
-    SecretStore::system().remove(QString::fromLatin1(SyncHub::kSecretService),
-                                 QString::fromLatin1(SyncHub::kSecretAccount));
+    SecretStore::system()->remove(QString::fromLatin1(SyncHub::kSecretService),
+                                  QString::fromLatin1(SyncHub::kSecretAccount));
     SyncHub::Deps deps;
     deps.advertiser = &advertiser;
     deps.presence = &presence;
-    deps.secrets = &SecretStore::system();
+    deps.secrets = SecretStore::system();
     sync = std::make_unique<SyncStore>(deps);
     StoreSources s = realSources();
     s.attention = std::make_shared<NoAttention>();  // no sounds or desktop notifications from tests
@@ -180,7 +180,7 @@ TEST_F(SyncPhone, PairAnswerAPromptChangeASettingAndUnpair) {
   const Phone phone = pair();
   ASSERT_FALSE(phone.k.isEmpty());
   EXPECT_EQ(phone.g, hub().group()->g);
-  const auto stored = SecretStore::system().load("com.quillmaren.sync", "group");
+  const auto stored = SecretStore::system()->load("com.quillmaren.sync", "group");
   ASSERT_TRUE(stored.value) << stored.error.toStdString();
   EXPECT_EQ(decodeRecord<SyncGroup>(*stored.value), hub().group());
   EXPECT_FALSE(log().contains(phone.k));
@@ -231,7 +231,7 @@ TEST_F(SyncPhone, PairAnswerAPromptChangeASettingAndUnpair) {
   hub().unpairAll([&] { done = true; });
   ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_FALSE(hub().paired());
-  EXPECT_FALSE(SecretStore::system().load("com.quillmaren.sync", "group").value);
+  EXPECT_FALSE(SecretStore::system()->load("com.quillmaren.sync", "group").value);
   EXPECT_FALSE(fake.has("groups/" + phone.g + "/members/" + phone.uid));
 }
 

@@ -73,6 +73,21 @@ Rectangle {
             }
         }
 
+        // The answer could not be written (a full disk, say): the ask stays to be answered again.
+        Text {
+            objectName: "askCardError"
+            visible: c.card.error.length > 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            text: c.card.error
+            textFormat: Text.PlainText
+            color: Design.islandRed
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+
         // A permission request: what it is and the command or file.
         Column {
             visible: !c.card.question

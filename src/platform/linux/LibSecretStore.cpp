@@ -117,7 +117,7 @@ class LibSecretStore final : public SecretStore {
 };
 }  // namespace
 
-SecretStore& SecretStore::system() {
-  static LibSecretStore store;
+std::shared_ptr<SecretStore> SecretStore::system() {
+  static const std::shared_ptr<SecretStore> store = std::make_shared<LibSecretStore>();
   return store;
 }

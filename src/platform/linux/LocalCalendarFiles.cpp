@@ -4,7 +4,9 @@
 #include "platform/Paths.h"
 #include "platform/Prefs.h"
 
+#include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -83,6 +85,23 @@ QStringList userEntries() {
   return out;
 }
 
+// A regular file under the size limit (links followed, as the read does): its path, device, inode,
+// size and modification and change times. Taken before the read, so a file that changes meanwhile
+// reads as changed again next time rather than never.
+std::optional<QByteArray> stamp(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size > LocalCalendarFiles::kMaxFileBytes)
+    return std::nullopt;
+  QByteArray out = name;
+  out += '\0';
+  for (qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                   qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+    out += QByteArray::number(v) + ' ';
+  return out;
+}
+
 QStringList vdirRoots() {
   return {Paths::dataHome() + "/vdirsyncer", Paths::home() + "/.calendars", Paths::dataHome() + "/calendars"};
 }
@@ -146,12 +165,22 @@ bool LocalCalendarFiles::accessible() {
   return false;
 }
 
-QList<CalendarData> LocalCalendarFiles::load() {
+QList<CalendarData> LocalCalendarFiles::load(const Held& held) {
   QList<CalendarData> out;
   for (const Found& c : discover()) {
-    CalendarData d{c.title, c.color, {}};
-    for (const QString& f : c.files)
-      if (auto bytes = readRegularFile(f, kMaxFileBytes)) d.texts.append(*bytes);
+    CalendarData d{c.title, c.color, {}, {}};
+    for (const QString& f : c.files) {
+      // Looked at first: a version already held costs a stat, not a read and a parse.
+      const std::optional<QByteArray> version = stamp(f);
+      if (!version) continue;
+      if (held && held(*version)) {
+        d.texts.append(QByteArray());
+        d.stamps.append(*version);
+      } else if (auto bytes = readRegularFile(f, kMaxFileBytes)) {
+        d.texts.append(*bytes);
+        d.stamps.append(*version);
+      }
+    }
     if (!d.texts.isEmpty()) out.append(d);
   }
   return out;

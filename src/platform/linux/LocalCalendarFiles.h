@@ -16,7 +16,8 @@ class LocalCalendarFiles : public CalendarFiles {
   static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
   bool accessible() override;
-  QList<CalendarData> load() override;
+  using CalendarFiles::load;
+  QList<CalendarData> load(const Held& held) override;
   QStringList watchPaths() override;
 
   struct Found {

@@ -74,7 +74,7 @@ class PhonePane : public ::testing::Test {
           "com.quillmaren.sync/group",
           encodeRecord(SyncGroup{"G", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r"}));
     SyncHub::Deps d;
-    d.secrets = &secrets;
+    d.secrets = sharedSecrets;
     d.presence = &presence;
     d.advertiser = advertiser;
     HostedConfig c;
@@ -92,7 +92,8 @@ class PhonePane : public ::testing::Test {
   FakeClock clock;
   FakeScheduler scheduler{&clock};
   FakeHosted fake;
-  FakeSecrets secrets;
+  std::shared_ptr<FakeSecrets> sharedSecrets = std::make_shared<FakeSecrets>();
+  FakeSecrets& secrets = *sharedSecrets;
   FakePresence presence;
   FakeSource source;
 };

@@ -227,12 +227,11 @@ TEST_F(SettingsState, TheFanHelperRowFollowsTheController) {
 
 TEST_F(SettingsState, NextStepsStopSuggestingPairingOnceAPhoneIsListed) {
   FakeHosted fake;
-  FakeSecrets secrets;
   FakePresence presence;
   FakeSource source;
   std::unique_ptr<AppSettings> detached = AppSettings::makeDetached();
   SyncHub::Deps d;
-  d.secrets = &secrets;
+  d.secrets = std::make_shared<FakeSecrets>();
   d.presence = &presence;
   d.settings = detached.get();
   d.hosted = HostedConfig{fake.base(), fake.base(), fake.base() + "/", "AIzaTestKey"};
