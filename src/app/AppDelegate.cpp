@@ -395,6 +395,9 @@ void AppDelegate::launch() {
       std::fflush(stdout);
     });
   }
+  // Large stored files are read once the island is on screen.
+  connect(panel_, &QQuickWindow::frameSwapped, model_.get(), &Model::readStoredLater,
+          Qt::SingleShotConnection);
   panel_->show();
 
   if (!options_.executable.isEmpty()) {
