@@ -171,5 +171,37 @@ TEST(IslandFansOnX, ClickTheFansButton) {
   QDeadlineTimer hidden(15000);
   while (plateRow(XSession::grab(), 250, end->y() + 20) && !hidden.hasExpired()) XSession::pause(300);
   EXPECT_FALSE(plateRow(XSession::grab(), 250, end->y() + 20)) << "the fan panel stayed after a second click";
+
+  // A fan slider dragged far below the island holds it open until let go; then the pointer, away,
+  // closes it.
+  ASSERT_TRUE(XSession::xdotool({"click", "1"}));  // the fans button again
+  QDeadlineTimer again(15000);
+  while (!(plate = plateRow(XSession::grab(), 250, end->y() + 20)) && !again.hasExpired())
+    XSession::pause(300);
+  ASSERT_TRUE(plate) << "no fan panel after the third click";
+  XSession::pause(600);
+  std::optional<QPoint> knob;
+  {
+    const QImage image = XSession::grab();
+    for (int y = *plate + 10; y < *plate + 30 && !knob; ++y)
+      for (int x = cx - 100; x < cx + 140 && !knob; ++x)
+        if (light(image.pixel(x, y)) > 180) knob = QPoint(x + 5, y + 4);
+  }
+  ASSERT_TRUE(knob) << "no slider knob in the first fan row";
+  ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(knob->x()), QString::number(knob->y())}));
+  XSession::pause(300);
+  ASSERT_TRUE(XSession::xdotool({"mousedown", "1"}));
+  for (int y = knob->y(); y <= 620; y += 40) {
+    XSession::xdotool({"mousemove", QString::number(knob->x() + 30), QString::number(y)});
+    XSession::pause(40);
+  }
+  XSession::pause(1500);  // five times the collapse delay
+  save(XSession::grab(), "e2e-fan-slider-dragged-away.png");
+  EXPECT_TRUE(plateRow(XSession::grab(), 250, end->y() + 20)) << "the island closed under the slider's drag";
+  ASSERT_TRUE(XSession::xdotool({"mouseup", "1"}));
+  QDeadlineTimer closed(15000);
+  while (plateRow(XSession::grab(), 250, end->y() + 20) && !closed.hasExpired()) XSession::pause(300);
+  EXPECT_FALSE(plateRow(XSession::grab(), 250, end->y() + 20))
+      << "the island stayed open after the drag ended away";
   XSession::stop(island);
 }
