@@ -397,6 +397,13 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   const QColor end = shot.pixelColor(card.right() - 20, card.bottom() - 4);
   EXPECT_GT(start.red(), start.blue()) << "not the gradient's start";
   EXPECT_GT(end.blue(), end.red()) << "not the gradient's end";
+  // The window holds the island and the card and nothing more: beside the card the desktop takes
+  // the clicks.
+  EXPECT_TRUE(waitFor([&] { return panel->windowArea() == panel->drawnArea(); }, 15000));
+  EXPECT_EQ(panel->geometry(), panel->drawnArea().translated(panel->panelFrame().topLeft().toPoint()));
+  EXPECT_LE(panel->geometry().bottom(), card.bottom() + 1);
+  EXPECT_TRUE(clickReaches(desktop, QPoint(card.right() + 30, card.center().y())));
+  EXPECT_TRUE(clickReaches(desktop, QPoint(card.center().x(), card.bottom() + 30)));
   settings.setToastStyle(ToastStyle::island);
   settings.setBackground(NotchBackground::black);
 }
