@@ -309,6 +309,7 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   ModuleSet all;
   for (const ModuleID m : ModuleID::allCases()) all.insert(m);
   AppSettings::shared().setDisabled(all);
+  BlueDesktop desktop;
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   const auto delegate = launchedDelegate();
   ASSERT_NE(delegate, nullptr) << "the panel did not show";
@@ -324,6 +325,8 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   EXPECT_TRUE(delegate->model().island());
   EXPECT_EQ(delegate->model().islandTop(), 4);
   EXPECT_TRUE(panel->passThrough());
+
+  grab().save(artefacts() + "/delegate-idle.png");
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
   ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 15000)) << "did not open on hover";
