@@ -2,6 +2,7 @@
 // screen, in English and German. Pictures go to <build>/artifacts/settings-*.png; skipped without
 // Xvfb or xdotool.
 #include "SettingsOnX.h"
+#include "settings/Sounds.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -22,8 +23,12 @@ bool shown(QObject* popup) {
 }
 }  // namespace
 
-TEST(SettingsScreens, OnTheirOwnXServer) {
-  QM_EXPECT_CHILD_ON_X("SettingsOnX.*");
+// Each runs alone on an X server of its own.
+TEST(SettingsScreens, AddMenu) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.AddMenuClosesOnAChoice");
+}
+TEST(SettingsScreens, SoundPickers) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.SoundPickersOfferTheThemesSounds");
 }
 
 // Choosing an entry of the add menu, in one of its submenus, closes the whole menu and adds the item.
@@ -54,5 +59,38 @@ TEST(SettingsOnX, AddMenuClosesOnAChoice) {
     EXPECT_TRUE(waitUntil([&] { return !shown(menu) && !shown(sub); })) << "the menu stayed open";
     EXPECT_EQ(s.model.items().size(), 1);
     s.shot("settings-add-menu-chosen-" + language);
+  }
+}
+
+// The sound pickers offer the desktop's theme sounds by name; a sound stored under an older alert
+// name shows as its counterpart, and a choice is stored and closes the menu.
+TEST(SettingsOnX, SoundPickersOfferTheThemesSounds) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    SettingsOnX s;
+    AppSettings& settings = AppSettings::shared();
+    settings.setSounds(true);
+    StringMap map = settings.soundMap();
+    map.insert("taskDone", "Sosumi");
+    settings.setSoundMap(map);
+    ASSERT_TRUE(s.open(language, "sounds"));
+    QQuickItem* picker = s.item("soundPicker-taskDone");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->property("text").toString(), "Dialog warning");
+    s.shot("settings-sounds-" + language);
+    SettingsOnX::click(picker);
+    QPointer<QObject> menu = s.find("soundMenu-taskDone");
+    ASSERT_TRUE(waitUntil([&] { return shown(menu); }));
+    s.shot("settings-sounds-picker-" + language);
+    // "None", a separator, then the theme's sounds in order.
+    const int bell = int(Sounds::system().indexOf("bell"));
+    ASSERT_GE(bell, 0) << "the freedesktop theme is not installed";
+    QQuickItem* entry = menuItem(menu, bell + 2);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->property("text").toString(), "Bell");
+    SettingsOnX::click(entry);
+    EXPECT_TRUE(waitUntil([&] { return !shown(menu); }));
+    EXPECT_EQ(settings.soundMap().value("taskDone"), "bell");
   }
 }
