@@ -2,6 +2,7 @@
 // screen, in English and German. Pictures go to <build>/artifacts/settings-*.png; skipped without
 // Xvfb or xdotool.
 #include "SettingsOnX.h"
+#include "agents/HookInstaller.h"
 #include "settings/Sounds.h"
 
 #include <QMetaObject>
@@ -29,6 +30,9 @@ TEST(SettingsScreens, AddMenu) {
 }
 TEST(SettingsScreens, SoundPickers) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.SoundPickersOfferTheThemesSounds");
+}
+TEST(SettingsScreens, OverviewSteps) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.OverviewStepsSayWhatTheyDid");
 }
 
 // Choosing an entry of the add menu, in one of its submenus, closes the whole menu and adds the item.
@@ -93,4 +97,41 @@ TEST(SettingsOnX, SoundPickersOfferTheThemesSounds) {
     EXPECT_TRUE(waitUntil([&] { return !shown(menu); }));
     EXPECT_EQ(settings.soundMap().value("taskDone"), "bell");
   }
+}
+
+// The overview's next steps: nothing is offered that cannot be done here (no camera), and "On"
+// switches the agent's answers on where the overview is, saying so under the steps.
+TEST(SettingsOnX, OverviewStepsSayWhatTheyDid) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  AgentAsks::setExecutablePathOverride("/opt/q/bin/quillmaren");
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    SettingsOnX s;
+    s.system.cameraState = PermState::notAsked;  // no camera
+    s.system.calendarAccess = {PermState::denied, QDir::homePath() + "/calendars", 0};
+    AppSettings::shared().setDisabled({});
+    s.agents.setOn("claude", false);
+    ASSERT_TRUE(s.open(language, "overview"));
+    s.permissions.refresh();
+    int claude = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      const QList<NextStepRow> rows = s.views.root()->stepRows();
+      for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_NE(rows[i].text, L("Gương camera")) << "a camera step with no camera";
+        if (rows[i].text.startsWith("Claude")) claude = i;
+      }
+      return claude >= 0;
+    }));
+    QQuickItem* on = s.item("stepButton-" + QString::number(claude));
+    ASSERT_NE(on, nullptr);
+    s.shot("settings-overview-steps-" + language);
+    SettingsOnX::click(on);
+    QQuickItem* note = s.item("stepNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return note->isVisible(); }));
+    EXPECT_TRUE(s.agents.on(AgentKind::claude));
+    EXPECT_EQ(s.views.root()->pane(), "overview");
+    s.shot("settings-overview-steps-done-" + language);
+  }
+  AgentAsks::setExecutablePathOverride(QString());
 }

@@ -1,3 +1,5 @@
+#include "agents/AgentTools.h"
+#include "agents/HookInstaller.h"
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
 #include "model/SoundPack.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 namespace {
 class Views : public ::testing::Test {
@@ -82,10 +85,11 @@ TEST_F(Views, PaneRequestsSelectOnlyExactRawValuesAndReportEachChange) {
                                  "screen_view:settings_fans"}));
 }
 
+// Steps whose button could do nothing here (no notification server, no camera) are not offered.
 TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
-  system.server = false;  // notifications denied
+  system.server = false;  // no notification server
   system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
-  system.cameraState = PermState::notAsked;
+  system.cameraState = PermState::notAsked;  // no camera
   system.installedTargets = {"com.spotify.client"};
   system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};  // installed, not running
   system.installedBrowsers = {{"google-chrome", "Chrome"}};
@@ -97,33 +101,83 @@ TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   settings.setOnboardingDone(true);
   ASSERT_TRUE(root.showNextSteps());
   const QList<NextStepRow> rows = root.stepRows();
-  const QStringList buttons{"Mở Cài đặt", "Mở Cài đặt", "Cho phép", "Mở ứng dụng", "Cho phép"};
-  ASSERT_EQ(rows.size(), buttons.size() + 2);
+  const QStringList buttons{"Mở Cài đặt", "Mở ứng dụng", "Cho phép", "Bật", "Ghép nối"};
+  ASSERT_EQ(rows.size(), buttons.size());
   for (int i = 0; i < buttons.size(); ++i)
     EXPECT_EQ(rows[i].button, buttons[i]) << rows[i].text.toStdString();
-  EXPECT_EQ(rows[1].text, "Lịch");
-  EXPECT_EQ(rows[3].text, "Điều khiển Spotify");
-  EXPECT_EQ(rows[4].text, "Nhạc trong Chrome");
-  EXPECT_TRUE(rows[5].text.startsWith("Claude · "));
+  EXPECT_EQ(rows[0].text, "Lịch");
+  EXPECT_EQ(rows[1].text, "Điều khiển Spotify");
+  EXPECT_EQ(rows[2].text, "Nhạc trong Chrome");
+  EXPECT_TRUE(rows[3].text.startsWith("Claude · "));
   EXPECT_EQ(rows.last().text, "Ghép nối");  // the phone step comes last
   EXPECT_EQ(root.grantedText(), "0/6");
+  EXPECT_EQ(root.stepNote(), "");
 
-  // A browser row's step opens its guide; the calendar's shows the folder it cannot read.
+  // A browser row's step opens its guide; the calendar's shows the folder it cannot read; the
+  // phone's opens the pairing pane.
   QStringList guided;
   permissions.enableBrowser = [&](const QString& bid) { guided << bid; };
-  root.actStep(4);
+  root.actStep(2);
   EXPECT_EQ(guided, QStringList{"google-chrome"});
-  root.actStep(1);
+  root.actStep(0);
   EXPECT_EQ(system.shownFolders, QStringList{"/home/u/Sync"});
+  EXPECT_EQ(root.stepNote(), "Lịch: " + label(PermState::denied));
   root.actStep(int(rows.size()) - 1);
   EXPECT_EQ(root.pane(), "phone");
-  root.actStep(5);
-  EXPECT_EQ(root.pane(), "agents");
 
   // The media module switched off takes its rows out of the steps; the count keeps them.
   settings.set(ModuleID::media, false);
-  EXPECT_EQ(root.stepRows().size(), 5);
+  EXPECT_EQ(root.stepRows().size(), 3);
   EXPECT_EQ(root.grantedText(), "0/6");
+}
+
+// Each step's button does what it says and the overview says what came of it, also once the step
+// is done and gone: the agent's answers are switched on (its hook written), a started application
+// is checked again, a failure to open the desktop's settings is explained.
+TEST_F(Views, OverviewStepsDoWhatTheySayAndSaySo) {
+  system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
+  system.installedTargets = {"com.spotify.client"};
+  system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};
+  settings.setDisabled({});
+  settings.setOnboardingDone(true);
+  permissions.refresh();
+  AgentAsks::setExecutablePathOverride("/opt/q/bin/quillmaren");
+  AgentAsks::setTerminalLauncher([](const AgentAsks::TerminalLaunch&) { return true; });
+  agents.rescanNow();
+  QSignalSpy notes(&root, &SettingsRoot::stepNoteChanged);
+
+  auto indexOf = [&](const QString& start) {
+    const QList<NextStepRow> rows = root.stepRows();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].text.startsWith(start)) return i;
+    return -1;
+  };
+  const int claude = indexOf("Claude · ");
+  ASSERT_GE(claude, 0);
+  const QString claudeText = root.stepRows().at(claude).text;
+  root.actStep(claude);
+  EXPECT_EQ(root.pane(), "overview") << "the step switches on, it does not only show another pane";
+  EXPECT_TRUE(agents.on(AgentKind::claude)) << agents.error().toStdString();
+  EXPECT_TRUE(QFile::exists(QDir::homePath() + "/.claude/settings.json"));
+  EXPECT_EQ(indexOf("Claude · "), -1) << "a done step is gone";
+  EXPECT_EQ(root.stepNote(), claudeText + ": " + L("Sẵn sàng"));
+  EXPECT_GE(notes.count(), 1);
+  AgentAsks::setExecutablePathOverride(QString());
+  AgentAsks::setTerminalLauncher({});
+
+  system.targetAnswers = {{"com.spotify.client", PermState::granted}};
+  root.actStep(indexOf("Điều khiển Spotify"));
+  EXPECT_EQ(system.launched, QStringList{"com.spotify.client"});
+  scheduler.advance(Permissions::kRecheckSeconds);  // the started application is asked again
+  EXPECT_EQ(root.stepNote(), "Điều khiển Spotify: " + label(PermState::granted));
+  EXPECT_EQ(indexOf("Điều khiển Spotify"), -1);
+
+  // A camera refused with no settings program to open: the note says what to do instead.
+  system.cameraState = PermState::denied;
+  system.panelKnown = false;
+  permissions.refresh();
+  root.actStep(indexOf("Gương camera"));
+  EXPECT_EQ(root.stepNote(), L("Mở phần cài đặt của máy để đổi quyền này."));
 }
 
 TEST_F(Views, ModuleBindings) {
