@@ -34,6 +34,9 @@ TEST(SettingsScreens, SoundPickers) {
 TEST(SettingsScreens, OverviewSteps) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.OverviewStepsSayWhatTheyDid");
 }
+TEST(SettingsScreens, Previews) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.PreviewsDrawTheIsland");
+}
 
 // Choosing an entry of the add menu, in one of its submenus, closes the whole menu and adds the item.
 TEST(SettingsOnX, AddMenuClosesOnAChoice) {
@@ -134,4 +137,46 @@ TEST(SettingsOnX, OverviewStepsSayWhatTheyDid) {
     s.shot("settings-overview-steps-done-" + language);
   }
   AgentAsks::setExecutablePathOverride(QString());
+}
+
+namespace {
+bool dark(QRgb p) {
+  return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
+}
+// The item's frame in the window's picture.
+QRect frameOf(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+// A black pill: dark at its middle, rounded at its ends (the corners of its frame show what lies
+// behind), with room above it.
+void expectPill(const QImage& shot, QQuickItem* item) {
+  const QRect f = frameOf(item);
+  ASSERT_TRUE(shot.rect().contains(f)) << "off the picture";
+  EXPECT_TRUE(dark(shot.pixel(f.center()))) << "not black inside";
+  for (const QPoint corner : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
+    EXPECT_FALSE(dark(shot.pixel(corner))) << "a square corner at " << corner.x() << "," << corner.y();
+}
+}  // namespace
+
+// The badge pane's screen previews and the badge editor draw the island as it is on this desktop, a
+// pill floating below the top edge, not a notch hanging from it.
+TEST(SettingsOnX, PreviewsDrawTheIsland) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  Badge star;
+  star.symbol = "star.fill";
+  AppSettings::shared().setBadges({star});
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    SettingsOnX s;
+    ASSERT_TRUE(s.open(language, "badges"));
+    QQuickItem* island = s.item("previewIsland");
+    ASSERT_NE(island, nullptr);
+    EXPECT_GT(island->y(), 0) << "the island hangs from the top edge";
+    expectPill(s.shot("settings-badges-preview-" + language), island);
+
+    s.views.debug("edit-badge");
+    QQuickItem* onIsland = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (onIsland = s.item("onNotch")) && onIsland->isVisible(); }));
+    expectPill(s.shot("settings-badge-editor-preview-" + language), onIsland);
+  }
 }
