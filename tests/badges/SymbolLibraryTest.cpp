@@ -107,6 +107,18 @@ TEST(SymbolLibrary, EveryCatalogueNameDrawsInItsColour) {
   EXPECT_FALSE(SymbolLibrary::setVersion().isEmpty());
 }
 
+// Symbols named for a mark inside a shape show the mark: a hole through the fill at its middle,
+// with the fill around it.
+TEST(SymbolLibrary, MarkedShapesShowTheirMark) {
+  for (const char* name : {"xmark.octagon.fill", "xmark.circle.fill"}) {
+    SCOPED_TRACE(name);
+    const QImage image = SymbolImages::draw(name, Qt::white, QSize(48, 48));
+    EXPECT_EQ(qAlpha(image.pixel(24, 24)), 0) << "no mark through the middle";
+    EXPECT_GT(qAlpha(image.pixel(24, 10)), 200) << "no fill round the mark";
+    EXPECT_GT(qAlpha(image.pixel(10, 24)), 200) << "no fill round the mark";
+  }
+}
+
 TEST(SymbolLibrary, SearchAsThePickerRunsIt) {
   EXPECT_TRUE(SymbolLibrary::search("star", "all").contains("star.fill"));
   EXPECT_TRUE(SymbolLibrary::search("", "weather").contains("cloud.fill"));

@@ -111,9 +111,10 @@ Column {
                         PaneTip { shown: placementBox.hovered; text: Tr.L("Vị trí khi thu gọn") }
                     }
                     Rectangle {
+                        objectName: "colourWell-" + row.module.id
                         width: 44; height: 24; radius: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        color: row.module.color !== "" ? row.module.color : Design.grey
+                        color: row.module.swatch
                         border.color: Design.divider
                         PaneTip { shown: wellMouse.containsMouse; text: Tr.L("Màu") }
                         MouseArea {

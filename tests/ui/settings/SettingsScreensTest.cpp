@@ -3,7 +3,11 @@
 // Xvfb or xdotool.
 #include "SettingsOnX.h"
 #include "agents/HookInstaller.h"
+#include "fans/FakeHelper.h"
+#include "fans/FanControl.h"
+#include "fans/FanStore.h"
 #include "settings/Sounds.h"
+#include "smc/SimulatedSmc.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -33,6 +37,12 @@ TEST(SettingsScreens, SoundPickers) {
 }
 TEST(SettingsScreens, OverviewSteps) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.OverviewStepsSayWhatTheyDid");
+}
+TEST(SettingsScreens, FanPane) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.FanPane");
+}
+TEST(SettingsScreens, ModuleColourWells) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.ModuleColourWells");
 }
 TEST(SettingsScreens, Previews) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.PreviewsDrawTheIsland");
@@ -179,4 +189,77 @@ TEST(SettingsOnX, PreviewsDrawTheIsland) {
     ASSERT_TRUE(waitUntil([&] { return (onIsland = s.item("onNotch")) && onIsland->isVisible(); }));
     expectPill(s.shot("settings-badge-editor-preview-" + language), onIsland);
   }
+}
+
+// The fan page with a simulated controller, its mode picker open: the buttons keep their padding.
+TEST(SettingsOnX, FanPane) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  FakeService service;
+  FanControl control(&service, true);
+  FanStore fans(&control, FanStore::transportReader(std::shared_ptr<SmcTransport>(SimulatedSmc::demo(false))),
+                true);
+  fans.tick(QDateTime::currentDateTimeUtc());
+  ASSERT_TRUE(waitUntil([&] { return !fans.reading(); }));
+  fans.thermalsRead({{"CPU die", 52}, {"GPU", 47}});
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    L10n::setChoice(language);
+    QQmlEngine engine;
+    QmlModule::prepare(engine);
+    QQmlComponent component(&engine, QmlModule::url("FanPane.qml"));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QQuickItem> pane(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{"store", QVariant::fromValue(&fans)}})));
+    ASSERT_NE(pane, nullptr) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.setColor(QColor("#F2F2F7"));
+    window.resize(640, 700);
+    pane->setParentItem(window.contentItem());
+    pane->setX(20);
+    pane->setY(20);
+    pane->setWidth(600);
+    window.setPosition(20, 20);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, XSession::kStartMs));
+    XSession::pause(800);
+    const QImage shot = XSession::grab().copy(QRect(window.position(), window.size()));
+    shot.save(onx::artefacts() + "/settings-fans-" + language + ".png");
+    // Every button shown leaves room round its text.
+    int buttons = 0;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      auto* content = item->property("contentItem").value<QQuickItem*>();
+      if (item->inherits("QQuickAbstractButton") && content && !item->property("text").toString().isEmpty()) {
+        ++buttons;
+        EXPECT_GE(item->width() - content->implicitWidth(), 16)
+            << item->property("text").toString().toStdString();
+      }
+      for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    visit(pane.get());
+    EXPECT_GT(buttons, 0);
+  }
+  L10n::setChoice("");
+}
+
+// The modules pane: each colour well shows the module's own colour until another is chosen, so
+// the wells tell the modules apart; a chosen colour shows as chosen.
+TEST(SettingsOnX, ModuleColourWells) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  AppSettings::shared().setModuleColors({{"media", "#123456"}});
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    SettingsOnX s;
+    ASSERT_TRUE(s.open(language, "modules"));
+    QSet<QRgb> colours;
+    for (ModuleID m : ModuleID::allCases()) {
+      QQuickItem* well = s.item("colourWell-" + m.rawValue());
+      ASSERT_NE(well, nullptr) << m.rawValue().toStdString();
+      colours.insert(well->property("color").value<QColor>().rgb());
+    }
+    EXPECT_GE(colours.size(), 8) << "the wells look alike";
+    EXPECT_EQ(s.item("colourWell-media")->property("color").value<QColor>(), QColor("#123456"));
+    s.shot("settings-modules-" + language);
+  }
+  AppSettings::shared().setModuleColors({});
 }
