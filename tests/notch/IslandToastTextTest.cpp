@@ -38,3 +38,33 @@ TEST_F(IslandToastTextOnX, UpdateAndTimerTitlesAreNotCut) {
   }
   L10n::setChoice("");
 }
+
+TEST(IslandMeters, OnTheirOwnXServer) {
+  QM_EXPECT_CHILD_ON_X("IslandMetersOnX.*");
+}
+
+using IslandMetersOnX = IslandScreens;
+
+// A full load shows "100" whole inside its ring, with room between the figure and the ring, in
+// both renderers' pictures.
+TEST_F(IslandMetersOnX, AFullLoadReadsWholeInsideItsRing) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by IslandMeters on its X server";
+  AppSettings::shared().setSystemLoad(true);
+  view->edit().load = qMakePair(1.0, 0.42);
+  shell.setExpanded(true);
+  const QImage open = shot("meters-full");
+  QQuickItem* figure = findItem(qobject_cast<QQuickItem*>(root.get()), "meterFigure");
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->property("text").toString(), "100");
+  EXPECT_FALSE(figure->property("truncated").toBool());
+  // The figure's drawn width leaves at least a pixel each side within the ring's inner circle.
+  QQuickItem* ring = figure->parentItem();
+  const double inner = ring->width() - 2 * ring->property("line").toDouble();
+  EXPECT_LE(figure->property("contentWidth").toDouble(), inner - 2) << "the figure touches the ring";
+  EXPECT_GE(figure->property("contentWidth").toDouble(), 9) << "shrunk past reading";
+  const QRectF r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+  open.copy(r.toAlignedRect().adjusted(-4, -4, 40, 4))
+      .scaled(QSize(int(r.width() + 44) * 6, int(r.height() + 8) * 6))
+      .save(artefacts() + "/island-meters-full-ring.png");
+  shell.setExpanded(false);
+}
