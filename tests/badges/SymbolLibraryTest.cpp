@@ -27,7 +27,8 @@ bool notASymbol(const QString& s) {
                                 "items.unreadable",  "permission.ask", "py.test",
                                 "quillmaren.sounds", "quillmaren.app", "quillmaren.media",
                                 "application.id",    "pip3.11",        "media.hardwaremediakeys.enabled"};
-  if (s.startsWith(QLatin1String("layer."))) return true;  // Qt Quick item properties named in bindings
+  if (s.startsWith(QLatin1String("layer."))) return true;      // Qt Quick item properties named in bindings
+  if (s.endsWith(QLatin1String(".example.org"))) return true;  // example host names
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }
 

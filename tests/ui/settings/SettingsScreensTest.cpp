@@ -6,6 +6,8 @@
 #include "fans/FakeHelper.h"
 #include "fans/FanControl.h"
 #include "fans/FanStore.h"
+#include "model/CalEvent.h"
+#include "platform/Prefs.h"
 #include "settings/Sounds.h"
 #include "smc/SimulatedSmc.h"
 
@@ -43,6 +45,9 @@ TEST(SettingsScreens, FanPane) {
 }
 TEST(SettingsScreens, ModuleColourWells) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.ModuleColourWells");
+}
+TEST(SettingsScreens, JitsiServers) {
+  QM_EXPECT_CHILD_ON_X("SettingsOnX.JitsiServersAreTyped");
 }
 TEST(SettingsScreens, Previews) {
   QM_EXPECT_CHILD_ON_X("SettingsOnX.PreviewsDrawTheIsland");
@@ -262,4 +267,25 @@ TEST(SettingsOnX, ModuleColourWells) {
     s.shot("settings-modules-" + language);
   }
   AppSettings::shared().setModuleColors({});
+}
+
+// The user's own Jitsi servers are typed into the behaviour pane and kept as host names.
+TEST(SettingsOnX, JitsiServersAreTyped) {
+  if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
+  for (const QString& language : kLanguages) {
+    SCOPED_TRACE(language.toStdString());
+    Prefs::standard().remove(kJitsiHostsKey);
+    SettingsOnX s;
+    ASSERT_TRUE(s.open(language, "behavior"));
+    QQuickItem* field = s.item("jitsiServers");
+    ASSERT_NE(field, nullptr);
+    SettingsOnX::click(field);
+    XSession::xdotool({"type", "--delay", "20", "https://Meet.Example.org/"});
+    XSession::xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil(
+        [&] { return Prefs::standard().stringArray(kJitsiHostsKey) == QStringList{"meet.example.org"}; }));
+    EXPECT_EQ(field->property("text").toString(), "meet.example.org");
+    s.shot("settings-behaviour-jitsi-" + language);
+  }
+  Prefs::standard().remove(kJitsiHostsKey);
 }

@@ -2,6 +2,8 @@
 #include "agents/HookInstaller.h"
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
+#include "model/CalEvent.h"
+#include "model/CalendarSource.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
 #include "notch/IslandTypes.h"
@@ -315,6 +317,33 @@ TEST_F(Views, SoundPackExportCarriesOnlyAudio) {
   EXPECT_TRUE(views.appearance()->proposedExport().toLocalFile().endsWith("/Quillmaren.json"));
   views.sounds()->importFrom(write("other.json", "{\"format\":\"other\"}"));
   EXPECT_EQ(views.sounds()->messageTitle(), "Không nhập được gói âm thanh");
+}
+
+// Jitsi servers typed in the behaviour pane are stored as clean host names, and the calendar's
+// next read gives rooms there the Join link; clearing the field forgets them.
+TEST_F(Views, OwnJitsiServersGiveTheirRoomsTheJoinLink) {
+  BehaviourPane& pane = *views.behaviour();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto utc = [](const QDateTime& t) { return t.toString("yyyyMMdd'T'HHmmss'Z'"); };
+  const QByteArray ics =
+      ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:w\r\n"
+       "SUMMARY:Weekly\r\nDTSTART:" +
+       utc(now.addSecs(600)) + "\r\nDTEND:" + utc(now.addSecs(1800)) +
+       "\r\nLOCATION:https://meet.example.org/TeamWeekly\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+          .toUtf8();
+  auto link = [&] {
+    const auto events = CalendarSource::eventsIn({{"Work", QColor("#FF9F0A"), {ics}}}, 12, now);
+    return events.isEmpty() ? std::optional<QUrl>() : events.first().link;
+  };
+  EXPECT_FALSE(link());
+  pane.setJitsiServers(" https://Meet.Example.org/, jitsi.internal:8443 ; not/a-host, https://x.test/room ");
+  EXPECT_EQ(Prefs::standard().stringArray(kJitsiHostsKey),
+            (QStringList{"meet.example.org", "jitsi.internal:8443"}));
+  EXPECT_EQ(pane.jitsiServers(), "meet.example.org, jitsi.internal:8443");
+  EXPECT_EQ(link(), QUrl("https://meet.example.org/TeamWeekly"));
+  pane.setJitsiServers("  ");
+  EXPECT_FALSE(Prefs::standard().contains(kJitsiHostsKey));
+  EXPECT_FALSE(link());
 }
 
 TEST_F(Views, BehaviourLabelsAndStatistics) {
