@@ -8,9 +8,11 @@
 #include "store/Model.h"
 #include "support/FakePermissionSystem.h"
 #include "support/XSession.h"
+#include "ui/settings/ColorScheme.h"
 #include "ui/settings/SettingsViews.h"
 
 #include <gtest/gtest.h>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlComponent>
@@ -68,8 +70,9 @@ struct SettingsOnX {
     L10n::setChoice("");
   }
 
-  // Opens the window in that language on the given pane; false when it did not show.
-  bool open(const QString& language, const QString& pane) {
+  // Opens the window in that language on the given pane, in the dark scheme when asked; false when
+  // it did not show.
+  bool open(const QString& language, const QString& pane, bool dark = false) {
     if (window) window.reset();
     if (wm.state() == QProcess::NotRunning && !QStandardPaths::findExecutable("openbox").isEmpty()) {
       wm.start("openbox", {"--sm-disable"});
@@ -78,6 +81,11 @@ struct SettingsOnX {
     AppSettings::shared().setOnboardingDone(true);
     L10n::setChoice(language);
     QmlModule::prepare(engine);
+    // The desktop's scheme as its settings portal would announce it (1 dark, 2 light).
+    if (auto* scheme = engine.singletonInstance<ColorScheme*>(qmlTypeId("Quillmaren", 1, 0, "ColorScheme")))
+      QMetaObject::invokeMethod(scheme, "settingChanged", Q_ARG(QString, "org.freedesktop.appearance"),
+                                Q_ARG(QString, "color-scheme"),
+                                Q_ARG(QDBusVariant, QDBusVariant(dark ? 1u : 2u)));
     QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
     if (!component.isReady()) {
       ADD_FAILURE() << component.errorString().toStdString();

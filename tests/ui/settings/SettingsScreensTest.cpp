@@ -114,6 +114,11 @@ TEST(SettingsOnX, SoundPickersOfferTheThemesSounds) {
     SettingsOnX::click(entry);
     EXPECT_TRUE(waitUntil([&] { return !shown(menu); }));
     EXPECT_EQ(settings.soundMap().value("taskDone"), "bell");
+    if (language == "en") {  // the pickers' arrows and the events' symbols in the dark scheme too
+      SettingsOnX night;
+      ASSERT_TRUE(night.open(language, "sounds", true));
+      night.shot("settings-sounds-en-dark");
+    }
   }
 }
 
@@ -252,10 +257,12 @@ TEST(SettingsOnX, FanPane) {
 TEST(SettingsOnX, ModuleColourWells) {
   if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
   AppSettings::shared().setModuleColors({{"media", "#123456"}});
-  for (const QString& language : kLanguages) {
-    SCOPED_TRACE(language.toStdString());
+  for (const auto& [language, dark] :
+       {std::pair{QStringLiteral("en"), false}, std::pair{QStringLiteral("de"), false},
+        std::pair{QStringLiteral("en"), true}}) {
+    SCOPED_TRACE(language.toStdString() + (dark ? " dark" : " light"));
     SettingsOnX s;
-    ASSERT_TRUE(s.open(language, "modules"));
+    ASSERT_TRUE(s.open(language, "modules", dark));
     QSet<QRgb> colours;
     for (ModuleID m : ModuleID::allCases()) {
       QQuickItem* well = s.item("colourWell-" + m.rawValue());
@@ -264,7 +271,7 @@ TEST(SettingsOnX, ModuleColourWells) {
     }
     EXPECT_GE(colours.size(), 8) << "the wells look alike";
     EXPECT_EQ(s.item("colourWell-media")->property("color").value<QColor>(), QColor("#123456"));
-    s.shot("settings-modules-" + language);
+    s.shot("settings-modules-" + language + (dark ? "-dark" : ""));
   }
   AppSettings::shared().setModuleColors({});
 }
