@@ -73,12 +73,35 @@ const QRegularExpression& meetingPattern() {
   return re;
 }
 
+QStringList jitsiHosts(const QStringList& entries) {
+  static const QRegularExpression host(
+      QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*(:[0-9]{1,5})?$"));
+  QStringList out;
+  for (QString e : entries) {
+    e = e.trimmed().toLower();
+    if (e.startsWith(QLatin1String("https://"))) e = e.mid(8);
+    while (e.endsWith(u'/')) e.chop(1);
+    if (host.match(e).hasMatch() && !out.contains(e)) out << e;
+  }
+  return out;
+}
+
 std::optional<QUrl> meetingLink(const std::optional<QString>& url, const std::optional<QString>& location,
-                                const std::optional<QString>& notes) {
+                                const std::optional<QString>& notes, const QStringList& jitsi) {
   QStringList parts;
   for (const auto* p : {&url, &location, &notes})
     if (*p && !(*p)->isEmpty()) parts.append(**p);
-  const auto m = meetingPattern().match(parts.join(' '));
+  const QString text = parts.join(' ');
+  QRegularExpressionMatch m = meetingPattern().match(text);
+  if (!jitsi.isEmpty()) {
+    // A room on one of the user's own servers: the host exactly (any letter case), then a name.
+    QStringList escaped;
+    for (const QString& h : jitsi) escaped << QRegularExpression::escape(h);
+    const QRegularExpression own(QStringLiteral("https://(?i:") + escaped.join(u'|') +
+                                 QStringLiteral(R"()/[^\s"<>/?#]+[^\s"<>]*)"));
+    const QRegularExpressionMatch o = own.match(text);
+    if (o.hasMatch() && (!m.hasMatch() || o.capturedStart() < m.capturedStart())) m = o;
+  }
   if (!m.hasMatch()) return std::nullopt;
   QUrl link(m.captured(0), QUrl::StrictMode);
   if (!link.isValid()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -33,6 +34,13 @@ struct CalEvent {
 
 // Links of the supported online-meeting services (https only, case-sensitive).
 const QRegularExpression& meetingPattern();
-// The first meeting link in the event's own URL, then its location, then its notes.
+// The preference naming the user's own Jitsi servers ("meet.example.org", array of texts): a link
+// to a room on one of them is a meeting link too.
+inline constexpr char kJitsiHostsKey[] = "calendar.jitsiHosts";
+// The usable entries of that list: host names (with an optional port), lower case; a leading
+// "https://" and a trailing "/" are forgiven, anything else is left out.
+QStringList jitsiHosts(const QStringList& entries);
+// The first meeting link in the event's own URL, then its location, then its notes: a link of a
+// supported service, or of a room ("/<name>") on one of `jitsi` (from jitsiHosts).
 std::optional<QUrl> meetingLink(const std::optional<QString>& url, const std::optional<QString>& location,
-                                const std::optional<QString>& notes);
+                                const std::optional<QString>& notes, const QStringList& jitsi = {});

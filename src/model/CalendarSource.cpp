@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
+#include "platform/Prefs.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -406,6 +407,8 @@ QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, d
   selectShown(all, now, kMaxEvents);
   const QList<Occurrence>& kept = all;
 
+  const QStringList jitsi =
+      jitsiHosts(Prefs::standard().stringArray(QString::fromLatin1(kJitsiHostsKey)).value_or(QStringList()));
   QList<CalEvent> out;
   for (const Occurrence& o : kept) {
     CalEvent e;
@@ -415,7 +418,7 @@ QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, d
     e.start = o.start;
     e.end = o.end;
     e.color = calendars[o.calendar].color;
-    e.link = meetingLink(o.url, o.location, o.notes);
+    e.link = meetingLink(o.url, o.location, o.notes, jitsi);
     e.allDay = o.allDay;
     e.calendar = calendars[o.calendar].title;
     out.append(e);

@@ -70,13 +70,16 @@ Item {
                         Behavior on value {
                             NumberAnimation { duration: 400; easing.type: Easing.OutCubic }
                         }
-                        // Fits inside the ring at every value ("100" and past it too).
+                        // Fits inside the ring at every value, with a pixel of room each side of the
+                        // figure: three digits ("100" and past it) draw a little closer together.
                         Text {
+                            objectName: "meterFigure"
                             anchors.centerIn: parent
-                            width: meterRing.size - 2 * meterRing.line - 1
+                            width: meterRing.size - 2 * meterRing.line - 3
                             horizontalAlignment: Text.AlignHCenter
                             fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 5
+                            minimumPixelSize: 6
+                            font.letterSpacing: text.length > 2 ? -0.6 : 0
                             text: meter.modelData.percent
                             textFormat: Text.PlainText
                             color: "white"

@@ -97,7 +97,11 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: body.width - buttons.width - 16 - (t.toast.banner ? 14 : 0) - (t.toast.art === "device" ? 64 : 0)
             Text {
+                // A long title (German, a version number) takes a second line rather than an ellipsis.
+                objectName: "toastTitle"
                 width: parent.width
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: t.toast.title
                 textFormat: Text.PlainText

@@ -99,6 +99,8 @@ class Permissions : public QObject {
   Q_INVOKABLE void request(const QString& id);
   Q_INVOKABLE void revoke(const QString& id);
   Q_INVOKABLE void openSettings(const QString& id);
+  // Forgets the last hint, before an action whose own answer is to be shown.
+  void clearHint() { setHint({}); }
 
   // Seconds between the re-checks that follow a request; at most kRechecks of them.
   static constexpr double kRecheckSeconds = 2.0;

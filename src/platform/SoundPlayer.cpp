@@ -1,7 +1,6 @@
 #include "platform/SoundPlayer.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/SoundTheme.h"
 
 namespace {
 SoundPlayer* installed = nullptr;
@@ -10,10 +9,8 @@ SoundPlayer* installed = nullptr;
 // Provided by the platform implementation.
 SoundPlayer& systemSoundPlayer();
 
-QStringList SoundPlayer::builtInNames() {
-  QStringList names;
-  const auto entries = QDir(QStringLiteral(":/sounds")).entryInfoList(QDir::Files, QDir::Name);
-  for (const QFileInfo& info : entries) names.append(info.completeBaseName());
+QStringList SoundPlayer::namedSounds() {
+  QStringList names = SoundTheme::installed().keys();
   names.sort(Qt::CaseSensitive);
   return names;
 }

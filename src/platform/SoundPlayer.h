@@ -9,16 +9,16 @@ class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
 
-  // One of the sounds shipped with the application (a name of builtInNames()).
-  virtual void playBuiltIn(const QString& name, double volume) = 0;
+  // One of the desktop's theme sounds (a name of namedSounds()).
+  virtual void playNamed(const QString& name, double volume) = 0;
   // An audio file the caller has already checked to be a regular file of sensible size.
   virtual void playFile(const QString& path, double volume) = 0;
   // Whether files with this extension (lower case, no dot) can be decoded here.
   virtual bool canPlay(const QString& extension) { return !extension.isEmpty(); }
 
-  // The names of the sounds shipped in the resources (":/sounds/<name>.<ext>"), without
-  // extension, sorted by plain text comparison.
-  static QStringList builtInNames();
+  // The names of the sounds of the desktop's sound theme (its files without extension), sorted by
+  // plain text comparison.
+  static QStringList namedSounds();
 
   // The player in use: the system's, unless a test installed its own.
   static SoundPlayer& current();

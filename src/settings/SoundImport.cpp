@@ -17,7 +17,7 @@ std::optional<QString> AppSettings::importSounds(const QString& path) {
   const auto pack = SoundPackFile::fromJson(*bytes);
   if (!pack || pack->format != QLatin1String(SoundPackFile::kFormat)) return foreign();
 
-  const QMap<QString, QString> imported = pack->resolved(Sounds::system());
+  const QMap<QString, QString> imported = pack->resolved(Sounds::system() + Sounds::legacy().keys());
   if (imported.isEmpty()) return L(QStringLiteral("Không có âm thanh nào dùng được trong file này."));
 
   StringMap merged = soundMap();

@@ -10,13 +10,53 @@
 namespace Sounds {
 
 const QStringList& system() {
-  static const QStringList names = SoundPlayer::builtInNames();
+  // The speaker tests ("audio-channel-front-left", "audio-test-signal") are no event sounds.
+  static const QStringList names = [] {
+    QStringList out;
+    for (const QString& n : SoundPlayer::namedSounds())
+      if (!n.startsWith(QLatin1String("audio-channel-")) && n != QLatin1String("audio-test-signal")) out << n;
+    return out;
+  }();
   return names;
+}
+
+const QMap<QString, QString>& legacy() {
+  // By what each was used for in the packs: failures and warnings, finishes, arrivals, leavings.
+  static const QMap<QString, QString> map{
+      {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
+      {QStringLiteral("Blow"), QStringLiteral("device-removed")},
+      {QStringLiteral("Bottle"), QStringLiteral("power-plug")},
+      {QStringLiteral("Frog"), QStringLiteral("window-question")},
+      {QStringLiteral("Funk"), QStringLiteral("window-attention")},
+      {QStringLiteral("Glass"), QStringLiteral("complete")},
+      {QStringLiteral("Hero"), QStringLiteral("service-login")},
+      {QStringLiteral("Morse"), QStringLiteral("message-new-instant")},
+      {QStringLiteral("Ping"), QStringLiteral("bell")},
+      {QStringLiteral("Pop"), QStringLiteral("audio-volume-change")},
+      {QStringLiteral("Purr"), QStringLiteral("dialog-information")},
+      {QStringLiteral("Sosumi"), QStringLiteral("dialog-warning")},
+      {QStringLiteral("Submarine"), QStringLiteral("alarm-clock-elapsed")},
+      {QStringLiteral("Tink"), QStringLiteral("message")},
+  };
+  return map;
+}
+
+QString current(const QString& sound) {
+  return legacy().value(sound, sound);
+}
+
+bool known(const QString& name) {
+  return system().contains(name) || legacy().contains(name);
 }
 
 QString displayName(const QString& sound) {
   if (sound.isEmpty()) return L(QStringLiteral("Không"));
-  if (!sound.startsWith(QLatin1Char('/'))) return sound;
+  if (!sound.startsWith(QLatin1Char('/'))) {
+    QString shown = current(sound);
+    shown.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!shown.isEmpty()) shown[0] = shown.at(0).toUpper();
+    return shown;
+  }
   QString path = sound;
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -48,8 +88,9 @@ void play(const QString& name, double volume) {
     SoundPlayer::current().playFile(name, volume);
     return;
   }
-  if (!system().contains(name)) return;
-  SoundPlayer::current().playBuiltIn(name, volume);
+  const QString sound = current(name);
+  if (!system().contains(sound)) return;
+  SoundPlayer::current().playNamed(sound, volume);
 }
 
 }  // namespace Sounds

@@ -15,10 +15,16 @@ constexpr double kNormal = 4.5;
 constexpr double kHoverGrace = 1.5;  // a toast stays until the pointer has been away this long
 constexpr double kHoverPoll = 0.3;
 
+// A toast that asks for something (an action button, the countdown's alarm) is read and acted on,
+// which the normal time is too short for: it stays as long as the longest toast.
+bool asksForAction(const Toast& toast) {
+  return toast.actionTitle().has_value() || toast.event == SoundEvent::timerDone;
+}
+
 double baseDuration(const Toast& toast) {
   if (toast.sticky) return kSticky;
   if (toast.compact) return kCompact;
-  return kNormal;
+  return asksForAction(toast) ? kSticky : kNormal;
 }
 }  // namespace
 

@@ -27,7 +27,8 @@ bool notASymbol(const QString& s) {
                                 "items.unreadable",  "permission.ask", "py.test",
                                 "quillmaren.sounds", "quillmaren.app", "quillmaren.media",
                                 "application.id",    "pip3.11",        "media.hardwaremediakeys.enabled"};
-  if (s.startsWith(QLatin1String("layer."))) return true;  // Qt Quick item properties named in bindings
+  if (s.startsWith(QLatin1String("layer."))) return true;      // Qt Quick item properties named in bindings
+  if (s.endsWith(QLatin1String(".example.org"))) return true;  // example host names
   return id.match(s).hasMatch() || file.match(s).hasMatch() || keys.contains(s);
 }
 
@@ -105,6 +106,18 @@ TEST(SymbolLibrary, EveryCatalogueNameDrawsInItsColour) {
   EXPECT_FALSE(drawn(SymbolImages::draw("no.such.symbol", Qt::white, QSize(16, 16))));
   EXPECT_EQ(SymbolLibrary::setLicence(), "MIT");
   EXPECT_FALSE(SymbolLibrary::setVersion().isEmpty());
+}
+
+// Symbols named for a mark inside a shape show the mark: a hole through the fill at its middle,
+// with the fill around it.
+TEST(SymbolLibrary, MarkedShapesShowTheirMark) {
+  for (const char* name : {"xmark.octagon.fill", "xmark.circle.fill"}) {
+    SCOPED_TRACE(name);
+    const QImage image = SymbolImages::draw(name, Qt::white, QSize(48, 48));
+    EXPECT_EQ(qAlpha(image.pixel(24, 24)), 0) << "no mark through the middle";
+    EXPECT_GT(qAlpha(image.pixel(24, 10)), 200) << "no fill round the mark";
+    EXPECT_GT(qAlpha(image.pixel(10, 24)), 200) << "no fill round the mark";
+  }
 }
 
 TEST(SymbolLibrary, SearchAsThePickerRunsIt) {

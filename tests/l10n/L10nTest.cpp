@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 TEST(L10n, MatchesPreferredLanguages) {
   struct Case {
@@ -65,6 +67,26 @@ TEST(L10n, EveryLanguageHasItsTableInTheResources) {
   EXPECT_EQ(titles.join(' '),
             QString::fromUtf8("Language 语言 語言 言語 언어 Idioma Langue Sprache Idioma Lingua "
                               "Язык Bahasa ภาษา Dil भाषा"));
+}
+
+// What the user sees at the top of the screen is an island: no table calls it a notch (each
+// language's word for one), except where a screen with a real notch is told apart.
+TEST(L10n, TheIslandIsNeverCalledANotch) {
+  const QSet<QString> aboutRealNotches{
+      QString::fromUtf8("Màn hình này có notch: notch ôm sát camera."),
+      QString::fromUtf8("Màn hình này không có notch: hiện dạng Dynamic Island nổi.")};
+  static const QRegularExpression notch(
+      QString::fromUtf8(
+          "notch(?!sounds)|encoche|muesca|entalhe|вырез|челк|ノッチ|노치|刘海|瀏海|รอยบาก|çentik|नॉच"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (const L10n::Language& l : L10n::languages()) {
+    if (l.code == "vi") continue;
+    const QHash<QString, QString> table = L10n::table(l.code);
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+      const bool named = !aboutRealNotches.contains(it.key()) && notch.match(it.value()).hasMatch();
+      EXPECT_FALSE(named) << l.code.toStdString() << ": " << it.value().toStdString();
+    }
+  }
 }
 
 TEST(L10n, PlaceholdersAreFilledInOnePass) {

@@ -107,3 +107,36 @@ TEST(CalEvent, MeetingLinks) {
         << c.location.value_or(c.notes.value_or("")).toStdString();
   }
 }
+
+// Rooms on the user's own Jitsi servers are meeting links: the configured host exactly, then a
+// room name; the entries are forgiven a scheme, a slash and capitals, and nonsense is left out.
+TEST(CalEvent, RoomsOnTheUsersOwnJitsiServers) {
+  const QStringList hosts = jitsiHosts({" https://Meet.Example.org/ ", "jitsi.internal:8443", "not a host",
+                                        "", "bad/path", "meet.example.org"});
+  EXPECT_EQ(hosts, (QStringList{"meet.example.org", "jitsi.internal:8443"}));
+  const struct {
+    const char* location;
+    const char* notes;
+    std::optional<QString> expected;
+  } cases[] = {
+      {"Weekly https://meet.example.org/TeamWeekly", "", QString("https://meet.example.org/TeamWeekly")},
+      {"https://MEET.example.org/Room?config.startWithAudioMuted=true", "",
+       QString("https://meet.example.org/Room?config.startWithAudioMuted=true")},  // hosts read in lower case
+      {"https://jitsi.internal:8443/ops-sync", "", QString("https://jitsi.internal:8443/ops-sync")},
+      {"https://meet.example.org/", "", std::nullopt},                // no room
+      {"https://meet.example.org", "", std::nullopt},                 // no room
+      {"http://meet.example.org/Room", "", std::nullopt},             // https only
+      {"https://meet.example.org.evil.test/Room", "", std::nullopt},  // another host
+      {"https://evil.test/meet.example.org/Room", "", std::nullopt},
+      {"https://jitsi.internal/ops-sync", "", std::nullopt},  // the port is part of the server
+      // The first link in the text wins, whichever kind it is.
+      {"https://meet.example.org/A", "https://zoom.us/j/1", QString("https://meet.example.org/A")},
+      {"https://zoom.us/j/1 https://meet.example.org/A", "", QString("https://zoom.us/j/1")},
+  };
+  for (const auto& c : cases) {
+    const auto link = meetingLink(std::nullopt, QString(c.location), QString(c.notes), hosts);
+    EXPECT_EQ(link ? std::optional<QString>(link->toString()) : std::nullopt, c.expected) << c.location;
+  }
+  // Without servers configured none of them is a meeting.
+  EXPECT_FALSE(meetingLink(std::nullopt, QString("https://meet.example.org/TeamWeekly"), std::nullopt));
+}

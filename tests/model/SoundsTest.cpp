@@ -3,6 +3,7 @@
 #include "model/SoundPackFile.h"
 #include "platform/Prefs.h"
 #include "platform/SoundPlayer.h"
+#include "platform/SoundTheme.h"
 #include "settings/AppSettings.h"
 #include "settings/Sounds.h"
 #include "support/FakeSoundPlayer.h"
@@ -13,11 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 namespace {
 
@@ -30,6 +31,20 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
   return path;
 }
 
+// The 44-byte header of a mono 16-bit WAV at 22050 Hz holding `frames` frames.
+QByteArray wavHeader(quint32 frames) {
+  QByteArray h;
+  auto u32 = [&](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+  h.append("RIFF");
+  u32(36 + frames * 2);
+  h.append("WAVEfmt ");
+  u32(16), u16(1), u16(1), u32(22050), u32(44100), u16(2), u16(16);
+  h.append("data");
+  u32(frames * 2);
+  return h;
+}
+
 // A sound map, switch and volume known to each test.
 void resetSounds(AppSettings& s) {
   s.setSounds(true);
@@ -39,38 +54,107 @@ void resetSounds(AppSettings& s) {
 
 }  // namespace
 
-TEST(SoundsCatalogue, ShipsEveryNameTheBuiltInPacksUseAsShortMonoWav) {
-  QSet<QString> used;
+// The older alert names stay as stored and play as the nearest freedesktop sound, which this
+// machine's theme has (the freedesktop theme is a dependency).
+TEST(SoundsCatalogue, OlderAlertNamesPlayAsFreedesktopSounds) {
+  const struct {
+    const char* stored;
+    const char* plays;
+    const char* shown;
+  } cases[] = {
+      {"Basso", "dialog-error", "Dialog error"},
+      {"Blow", "device-removed", "Device removed"},
+      {"Bottle", "power-plug", "Power plug"},
+      {"Frog", "window-question", "Window question"},
+      {"Funk", "window-attention", "Window attention"},
+      {"Glass", "complete", "Complete"},
+      {"Hero", "service-login", "Service login"},
+      {"Morse", "message-new-instant", "Message new instant"},
+      {"Ping", "bell", "Bell"},
+      {"Pop", "audio-volume-change", "Audio volume change"},
+      {"Purr", "dialog-information", "Dialog information"},
+      {"Sosumi", "dialog-warning", "Dialog warning"},
+      {"Submarine", "alarm-clock-elapsed", "Alarm clock elapsed"},
+      {"Tink", "message", "Message"},
+      {"complete", "complete", "Complete"},  // a theme name is itself
+      {"glass", "glass", "Glass"},           // names are case-sensitive
+  };
+  FakeSoundPlayer player;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sounds::current(c.stored), c.plays) << c.stored;
+    EXPECT_EQ(Sounds::displayName(c.stored), QString::fromUtf8(c.shown)) << c.stored;
+    if (Sounds::legacy().contains(c.stored)) {
+      EXPECT_TRUE(
+          QFileInfo::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/") + c.plays + ".oga"))
+          << c.plays;
+      EXPECT_TRUE(Sounds::system().contains(c.plays)) << c.plays;
+      player.played.clear();
+      Sounds::play(c.stored, 0.5);
+      EXPECT_EQ(player.played, (std::vector<Played>{{true, c.plays, 0.5}})) << c.stored;
+    }
+  }
+  EXPECT_EQ(Sounds::legacy().size(), 14);
+
+  // Every value of the built-in packs is one of them, or silence.
   for (const SoundPack& pack : SoundPack::all())
     for (const QString& v : pack.map)
-      if (!v.isEmpty()) used.insert(v);
-  const QStringList& names = Sounds::system();
-  for (const QString& name : used) EXPECT_TRUE(names.contains(name)) << name.toStdString();
-  QStringList sorted = names;
+      EXPECT_TRUE(v.isEmpty() || Sounds::legacy().contains(v)) << v.toStdString();
+  QStringList sorted = Sounds::system();
   sorted.sort(Qt::CaseSensitive);
-  EXPECT_EQ(names, sorted);
+  EXPECT_EQ(Sounds::system(), sorted);
+  // The theme's speaker tests are not offered.
+  EXPECT_FALSE(Sounds::system().contains("audio-test-signal"));
+  EXPECT_FALSE(Sounds::system().contains("audio-channel-front-left"));
+}
 
-  for (const QString& name : names) {
-    QFile f(":/sounds/" + name + ".wav");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    const QByteArray h = f.read(44);
-    ASSERT_EQ(h.left(4), "RIFF");
-    ASSERT_EQ(h.mid(8, 4), "WAVE");
-    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(h.constData() + at); };
-    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(h.constData() + at); };
-    EXPECT_EQ(u16(22), 1) << "mono " << name.toStdString();
-    EXPECT_EQ(u32(24), 22050u) << name.toStdString();
-    const double seconds = double(f.size() - 44) / (u32(24) * u16(22) * u16(34) / 8);
-    EXPECT_GT(seconds, 0.05) << name.toStdString();
-    EXPECT_LT(seconds, 1.0) << name.toStdString();
-  }
+// A sound theme in XDG data folders: the theme's own sounds first, then its parents', then the
+// freedesktop theme's; a theme inheriting itself ends; the desktop's choice from GTK, then KDE.
+TEST(SoundsCatalogue, ThemeLookupFollowsParentsAndFallsBackOnFreedesktop) {
+  QTemporaryDir root;
+  const QString home = root.filePath("home"), system = root.filePath("system");
+  auto put = [](const QString& path, const QByteArray& bytes = "OggS") {
+    QDir().mkpath(QFileInfo(path).path());
+    writeFile(path, bytes);
+  };
+  put(home + "/sounds/ocean/index.theme",
+      "[Sound Theme]\nName=Ocean\nInherits=wave\nDirectories=stereo,extra\n");
+  put(home + "/sounds/ocean/stereo/complete.ogg");
+  put(home + "/sounds/ocean/extra/bell.wav");
+  put(home + "/sounds/ocean/stereo/notes.txt", "not a sound");
+  put(system + "/sounds/wave/index.theme", "[Sound Theme]\nInherits=ocean\n");
+  put(system + "/sounds/wave/stereo/bell.oga");
+  put(system + "/sounds/wave/stereo/message.oga");
+  put(system + "/sounds/freedesktop/stereo/complete.oga");
+  put(system + "/sounds/freedesktop/stereo/dialog-error.oga");
+  put(system + "/sounds/freedesktop/stereo/message.oga");
+
+  const QMap<QString, QString> ocean = SoundTheme::sounds({home, system}, "ocean");
+  EXPECT_EQ(ocean,
+            (QMap<QString, QString>{{"bell", home + "/sounds/ocean/extra/bell.wav"},
+                                    {"complete", home + "/sounds/ocean/stereo/complete.ogg"},
+                                    {"dialog-error", system + "/sounds/freedesktop/stereo/dialog-error.oga"},
+                                    {"message", system + "/sounds/wave/stereo/message.oga"}}));
+  for (const QString& none : {QString(), QStringLiteral("missing"), QStringLiteral("../home/sounds/ocean")})
+    EXPECT_EQ(SoundTheme::sounds({home, system}, none).keys(),
+              (QStringList{"complete", "dialog-error", "message"}))
+        << none.toStdString();
+  EXPECT_TRUE(SoundTheme::sounds({root.filePath("nowhere")}, "ocean").isEmpty());
+
+  const QString config = root.filePath("config");
+  EXPECT_EQ(SoundTheme::current(config), "");
+  put(config + "/kdeglobals", "[Sounds]\nTheme=ocean\n");
+  EXPECT_EQ(SoundTheme::current(config), "ocean");
+  put(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-sound-theme-name=wave\n");
+  EXPECT_EQ(SoundTheme::current(config), "wave");
+  put(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-sound-theme-name=../../etc\n");
+  EXPECT_EQ(SoundTheme::current(config), "ocean");
 }
 
 TEST(SoundsCatalogue, DisplayNames) {
   EXPECT_EQ(Sounds::displayName(""), L("Không"));
   EXPECT_EQ(Sounds::displayName("/a/b/ding.aiff"), QString::fromUtf8("♪ ding.aiff"));
   EXPECT_EQ(Sounds::displayName("/a/b/"), QString::fromUtf8("♪ b"));
-  EXPECT_EQ(Sounds::displayName("Glass"), "Glass");
+  EXPECT_EQ(Sounds::displayName("dialog-warning"), "Dialog warning");
 }
 
 TEST(SoundsPlay, EventUsesTheMapThenTheDefaultPackAndHonoursTheSwitch) {
@@ -81,7 +165,7 @@ TEST(SoundsPlay, EventUsesTheMapThenTheDefaultPackAndHonoursTheSwitch) {
   const QString custom = writeFile(dir.filePath("ding.wav"), "RIFF");
 
   StringMap map = s.soundMap();
-  map.remove("meeting");           // falls back to the default pack: "Ping"
+  map.remove("meeting");           // falls back to the default pack: "Ping", played as "bell"
   map.insert("taskDone", "");      // explicit silence
   map.insert("ciFailed", custom);  // custom file
   map.insert("ciPassed", "Nope");  // a name this machine lacks
@@ -92,14 +176,14 @@ TEST(SoundsPlay, EventUsesTheMapThenTheDefaultPackAndHonoursTheSwitch) {
   Sounds::play(SoundEvent::taskDone);
   Sounds::play(SoundEvent::ciFailed);
   Sounds::play(SoundEvent::ciPassed);
-  EXPECT_EQ(player.played, (std::vector<Played>{{true, "Ping", 0.5}, {false, custom, 0.5}}));
+  EXPECT_EQ(player.played, (std::vector<Played>{{true, "bell", 0.5}, {false, custom, 0.5}}));
 
   player.played.clear();
   s.setSounds(false);
   for (SoundEvent e : SoundEvent::allCases()) Sounds::play(e);
   EXPECT_TRUE(player.played.empty());
   Sounds::play("Glass", 0.25);  // previews ignore the switch
-  EXPECT_EQ(player.played, (std::vector<Played>{{true, "Glass", 0.25}}));
+  EXPECT_EQ(player.played, (std::vector<Played>{{true, "complete", 0.25}}));
   resetSounds(s);
 }
 
@@ -127,13 +211,11 @@ TEST(SoundsPlay, CustomPathsMustBeRegularFilesWithinTheLimit) {
 // With no audio device (as here) the real player stays silent: no error, no crash, no hang.
 TEST(SoundsPlay, SystemPlayerIsSilentWithoutADevice) {
   QTemporaryDir dir;
-  QFile src(":/sounds/Pop.wav");
-  ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-  const QString wav = writeFile(dir.filePath("pop.wav"), src.readAll());
+  const QString wav = writeFile(dir.filePath("short.wav"), wavHeader(2205) + QByteArray(4410, '\0'));
   const QString mp3 = writeFile(dir.filePath("not.mp3"), "not audio");
   SoundPlayer& real = SoundPlayer::current();
-  real.playBuiltIn("Glass", 0.8);
-  real.playBuiltIn("Unknown", 0.8);
+  real.playNamed("complete", 0.8);
+  real.playNamed("Unknown", 0.8);
   real.playFile(wav, 2.0);
   real.playFile(mp3, -1.0);
   real.playFile(dir.filePath("missing.wav"), 0.5);

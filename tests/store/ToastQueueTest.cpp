@@ -44,18 +44,29 @@ TEST_F(ToastQueue, TimeAsleepDoesNotCount) {
   EXPECT_FALSE(m.toast());
 }
 
+// A toast with an action (a link, a settings pane) or the countdown's alarm stays as long as a
+// sticky one, unless it is compact.
 TEST_F(ToastQueue, BaseDurationByKind) {
+  enum Extra { none, url, pane, alarm, sound };
   const struct {
     bool sticky, compact;
+    Extra extra;
     double seconds;
-  } cases[] = {{false, false, 4.5}, {false, true, 3.0}, {true, false, 30.0}, {true, true, 30.0}};
+  } cases[] = {{false, false, none, 4.5},   {false, true, none, 3.0},   {true, false, none, 30.0},
+               {true, true, none, 30.0},    {false, false, url, 30.0},  {false, false, pane, 30.0},
+               {false, false, alarm, 30.0}, {false, false, sound, 4.5}, {false, true, pane, 3.0}};
   Model& m = make();
   for (const auto& c : cases) {
-    m.announce(toast("t", c.sticky, c.compact), false);
+    Toast t = toast("t", c.sticky, c.compact);
+    if (c.extra == url) t.url = QUrl("https://example.org/run/1");
+    if (c.extra == pane) t.pane = "overview";
+    if (c.extra == alarm) t.event = SoundEvent::timerDone;
+    if (c.extra == sound) t.event = SoundEvent::taskDone;
+    m.announce(t, false);
     scheduler.advance(c.seconds - 0.05);
-    EXPECT_TRUE(m.toast()) << c.seconds;
+    EXPECT_TRUE(m.toast()) << c.seconds << " s, case " << int(&c - cases);
     scheduler.advance(0.1);
-    EXPECT_FALSE(m.toast()) << c.seconds;
+    EXPECT_FALSE(m.toast()) << c.seconds << " s, case " << int(&c - cases);
   }
 }
 

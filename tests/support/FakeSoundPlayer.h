@@ -20,7 +20,7 @@ class FakeSoundPlayer final : public SoundPlayer {
   FakeSoundPlayer(const FakeSoundPlayer&) = delete;
   FakeSoundPlayer& operator=(const FakeSoundPlayer&) = delete;
 
-  void playBuiltIn(const QString& name, double volume) override { played.push_back({true, name, volume}); }
+  void playNamed(const QString& name, double volume) override { played.push_back({true, name, volume}); }
   void playFile(const QString& path, double volume) override { played.push_back({false, path, volume}); }
   bool canPlay(const QString& extension) override { return !unplayable.contains(extension); }
 

@@ -1,4 +1,5 @@
 #include "platform/SoundPlayer.h"
+#include "platform/SoundTheme.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -29,18 +30,16 @@ bool hasAudioOutput() {
   return !QMediaDevices::audioOutputs().isEmpty();
 }
 
-// Qt Multimedia backed player. Uncompressed WAV goes through QSoundEffect (low latency, what the
-// built-in sounds are); any other format through QMediaPlayer, which decodes with the backend.
+// Qt Multimedia backed player. Uncompressed WAV goes through QSoundEffect (low latency); any other
+// format (the sound themes' Ogg Vorbis) through QMediaPlayer, which decodes with the backend.
 // Each started sound owns its objects and deletes them when it ends or fails.
 class QtSoundPlayer final : public QObject, public SoundPlayer {
  public:
   explicit QtSoundPlayer(QObject* parent) : QObject(parent) {}
 
-  void playBuiltIn(const QString& name, double volume) override {
-    const QDir dir(QStringLiteral(":/sounds"));
-    const auto matches = dir.entryList({name + QStringLiteral(".*")}, QDir::Files);
-    if (matches.isEmpty()) return;
-    playEffect(QUrl(QStringLiteral("qrc:/sounds/") + matches.first()), volume);
+  void playNamed(const QString& name, double volume) override {
+    const QString file = SoundTheme::installed().value(name);
+    if (!file.isEmpty()) playFile(file, volume);
   }
 
   // WAV plays through QSoundEffect everywhere; the rest only where the backend decodes them.
@@ -109,7 +108,7 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
 // Used when no application object exists (command-line modes): sounds are simply not played.
 class SilentPlayer final : public SoundPlayer {
  public:
-  void playBuiltIn(const QString&, double) override {}
+  void playNamed(const QString&, double) override {}
   void playFile(const QString&, double) override {}
 };
 

@@ -40,7 +40,7 @@ Popup {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        // Header: large preview, titles, the badge as it sits on the notch.
+        // Header: large preview, titles, the badge as it sits on the island.
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16
@@ -60,9 +60,8 @@ Popup {
                 implicitWidth: notchRow.implicitWidth + 24
                 height: 30
                 color: "black"
-                radius: 12
-                // Square top corners over the rounded bottom ones.
-                Rectangle { width: parent.width; height: 12; color: "black" }
+                // The island's pill.
+                radius: height / 2
                 ToolTip.visible: notchHover.hovered
                 ToolTip.text: sheet.e ? sheet.e.notchTip : ""
                 HoverHandler { id: notchHover }

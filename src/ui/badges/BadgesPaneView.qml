@@ -24,17 +24,19 @@ Column {
             GradientStop { position: 0; color: preview.lockScreen ? Qt.rgba(0.16, 0.2, 0.42, 1) : Qt.rgba(0.85, 0.85, 0.85, 1) }
             GradientStop { position: 1; color: preview.lockScreen ? Qt.rgba(0.45, 0.25, 0.5, 1) : Qt.rgba(0.7, 0.7, 0.7, 1) }
         }
+        // The island: a black pill floating just below the top edge.
         Rectangle {
+            objectName: "previewIsland"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: -radius
-            height: 32 + radius
+            y: 6
+            height: 28
             width: row.implicitWidth + 28
-            radius: 10
+            radius: height / 2
             color: "black"
             Row {
                 id: row
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.radius + (32 - height) / 2
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Repeater { model: preview.lockScreen ? preview.p.lockLeft : preview.p.homeLeft; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
                 Item { width: 90; height: 16 }
@@ -44,7 +46,7 @@ Column {
         Text {
             visible: preview.lockScreen
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 32 + 12
+            y: 6 + 28 + 10
             text: preview.p.clock
             color: Qt.rgba(1, 1, 1, 0.9)
             font.pixelSize: 30

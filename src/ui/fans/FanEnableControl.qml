@@ -17,6 +17,15 @@ ColumnLayout {
 
     spacing: compact ? 4 : 6
 
+    // The style's button draws its text edge to edge under some styles: room round the text in
+    // both forms, on the island and in the pane.
+    component PaddedButton: Button {
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 4
+        bottomPadding: 4
+    }
+
     FanEnableModel {
         id: model
         control: root.control
@@ -57,7 +66,7 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        PaddedButton {
             visible: model.buttonText !== ""
             text: model.buttonText
             onClicked: model.pressMain()
@@ -72,12 +81,12 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    Button {
+    PaddedButton {
         visible: model.showApprovalHint
         text: model.t("Mở Cài đặt hệ thống")
         onClicked: model.openSystemSettings()
     }
-    Button {
+    PaddedButton {
         visible: model.showRegisterButton
         text: model.t("Bật trợ lý quạt")
         onClicked: model.registerHelper()
@@ -113,17 +122,17 @@ ColumnLayout {
     }
     RowLayout {
         visible: model.showConfirm
-        Button {
+        PaddedButton {
             text: model.t("Huỷ")
             onClicked: model.cancel()
         }
-        Button {
+        PaddedButton {
             text: model.t("Tôi hiểu, bật")
             highlighted: true
             onClicked: model.confirm()
         }
     }
-    Button {
+    PaddedButton {
         visible: model.showEnableButton
         text: model.t("Bật trợ lý quạt")
         onClicked: model.pressEnable()

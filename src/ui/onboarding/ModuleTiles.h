@@ -15,12 +15,14 @@ struct ModuleTile {
   Q_PROPERTY(bool on MEMBER on)
   Q_PROPERTY(int placement MEMBER placement)
   Q_PROPERTY(QString color MEMBER color)
+  Q_PROPERTY(QString swatch MEMBER swatch)
  public:
   QString id, title, symbol, blurb;
   QString needs;  // "Cần quyền {0}" filled, or empty
   bool on = true;
   int placement = 0;  // index into auto, left, right
   QString color;      // "#RRGGBB" of a valid colour, else empty (grey)
+  QString swatch;     // what the colour well shows: `color`, else the module's own default tint
   bool operator==(const ModuleTile&) const = default;
 };
 

@@ -21,7 +21,9 @@ QList<NextStep> nextSteps(const QList<PermItem>& items, const QSet<ModuleID>& mo
   for (const PermItem& i : items) {
     const bool open =
         i.state == PermState::denied || i.state == PermState::notAsked || i.state == PermState::needsApp;
-    if (open && concernsActive(i, modules, notifications)) out << NextStep(i.id);
+    // A permission that cannot be had here (no camera, no calendar folder, no notification
+    // server) is no step: its button could do nothing.
+    if (open && i.reason.isEmpty() && concernsActive(i, modules, notifications)) out << NextStep(i.id);
   }
   for (AgentKind a : agents)
     if (!installed.contains(a)) out << NextStep(a);

@@ -2,9 +2,11 @@
 
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
+#include "model/CalEvent.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace BehaviourRules {
@@ -91,5 +93,22 @@ bool BehaviourPane::statistics() const {
 void BehaviourPane::setStatistics(bool on) {
   Prefs::standard().set(kAnalyticsOff, !on);
   if (!on) Track::queue().clear();
+  Q_EMIT changed();
+}
+
+QString BehaviourPane::jitsiServers() const {
+  return Prefs::standard()
+      .stringArray(QString::fromLatin1(kJitsiHostsKey))
+      .value_or(QStringList())
+      .join(u", ");
+}
+
+void BehaviourPane::setJitsiServers(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+  const QStringList hosts = jitsiHosts(text.split(separators, Qt::SkipEmptyParts));
+  if (hosts.isEmpty())
+    Prefs::standard().remove(QString::fromLatin1(kJitsiHostsKey));
+  else
+    Prefs::standard().set(QString::fromLatin1(kJitsiHostsKey), hosts);
   Q_EMIT changed();
 }

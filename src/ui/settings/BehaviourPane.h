@@ -25,6 +25,11 @@ class BehaviourPane : public QObject {
   Q_PROPERTY(QString limitLabel READ limitLabel NOTIFY changed)
   Q_PROPERTY(bool menuBarIcon READ menuBarIcon WRITE setMenuBarIcon NOTIFY changed)
   Q_PROPERTY(bool statistics READ statistics WRITE setStatistics NOTIFY changed)
+  // The user's own Jitsi servers, whose room links get the Join button like the public ones:
+  // host names separated by commas or spaces.
+  Q_PROPERTY(QString jitsiServers READ jitsiServers WRITE setJitsiServers NOTIFY changed)
+  // An example entry for the empty field: a host name, the same in every language.
+  Q_PROPERTY(QString jitsiExample READ jitsiExample CONSTANT)
  public:
   explicit BehaviourPane(QObject* parent = nullptr);
   int expandMode() const;
@@ -50,6 +55,10 @@ class BehaviourPane : public QObject {
   // On while "analytics.off" is not true; switching off also drops the pending events.
   bool statistics() const;
   void setStatistics(bool on);
+  QString jitsiServers() const;
+  static QString jitsiExample() { return QStringLiteral("meet.example.org"); }
+  // Stores the usable host names of the text (see jitsiHosts), or removes the list when none is.
+  void setJitsiServers(const QString& text);
  Q_SIGNALS:
   void changed();
 };

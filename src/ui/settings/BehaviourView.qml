@@ -96,6 +96,19 @@ Column {
             }
             Toggle { label: Tr.L("Biểu tượng trên thanh menu"); on: pane.model.menuBarIcon; onFlipped: v => pane.model.menuBarIcon = v }
             Toggle { label: Tr.L("Gửi thống kê sử dụng ẩn danh"); on: pane.model.statistics; onFlipped: v => pane.model.statistics = v }
+            Item {
+                width: parent.width; height: 32
+                PaneText { anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Máy chủ Jitsi của bạn") }
+                TextField {
+                    objectName: "jitsiServers"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 220
+                    text: pane.model.jitsiServers
+                    placeholderText: pane.model.jitsiExample
+                    onEditingFinished: pane.model.jitsiServers = text
+                }
+            }
         }
     }
 }

@@ -17,7 +17,7 @@ Column {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            PaneText { width: 92; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; maximumLineCount: 2; elide: Text.ElideRight; lineHeight: 0.9 }
+            PaneText { width: 112; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; maximumLineCount: 2; elide: Text.ElideRight; lineHeight: 0.9 }
             PaneText { width: 44; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Màu"); horizontalAlignment: Text.AlignHCenter }
             PaneText { width: 40; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Bật"); horizontalAlignment: Text.AlignHCenter }
         }
@@ -104,16 +104,17 @@ Column {
                     spacing: 12
                     ComboBox {
                         id: placementBox
-                        width: 92
+                        width: 112
                         model: [Tr.L("Tự động"), Tr.L("Bên trái"), Tr.L("Bên phải")]
                         currentIndex: row.module.placement
                         onActivated: i => row.root.setPlacement(row.module.id, i)
                         PaneTip { shown: placementBox.hovered; text: Tr.L("Vị trí khi thu gọn") }
                     }
                     Rectangle {
+                        objectName: "colourWell-" + row.module.id
                         width: 44; height: 24; radius: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        color: row.module.color !== "" ? row.module.color : Design.grey
+                        color: row.module.swatch
                         border.color: Design.divider
                         PaneTip { shown: wellMouse.containsMouse; text: Tr.L("Màu") }
                         MouseArea {

@@ -68,6 +68,7 @@ Column {
                     SymbolIcon { name: step.modelData.d.symbol; color: Design.paneSecondary; anchors.verticalCenter: parent.verticalCenter }
                     PaneText { x: 26; text: step.modelData.d.text; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 140; elide: Text.ElideRight; wrapMode: Text.NoWrap }
                     PaneButton {
+                        objectName: "stepButton-" + step.modelData.index
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: step.modelData.d.button
@@ -76,6 +77,14 @@ Column {
                 }
             }
         }
+    }
+    // What the last step's button did; it stays when that step is done and gone.
+    PaneText {
+        objectName: "stepNote"
+        visible: pane.root.stepNote !== ""
+        width: pane.width
+        text: pane.root.stepNote
+        wrapMode: Text.Wrap
     }
 
     PaneText { text: Tr.L("Mô-đun"); font.pixelSize: Design.headlineSize; font.bold: true }

@@ -83,6 +83,9 @@ SettingsRoot::SettingsRoot(Permissions& permissions, AgentHooks& agents, StoreLi
   connect(&permissions_, &Permissions::itemsChanged, this, &SettingsRoot::nextStepsChanged);
   connect(&permissions_, &Permissions::itemsChanged, this, &SettingsRoot::countersChanged);
   connect(&agents_, &AgentHooks::changed, this, &SettingsRoot::nextStepsChanged);
+  for (auto signal : {&Permissions::itemsChanged, &Permissions::hintChanged})
+    connect(&permissions_, signal, this, &SettingsRoot::stepNoteChanged);
+  connect(&agents_, &AgentHooks::changed, this, &SettingsRoot::stepNoteChanged);
   connect(&store_, &StoreLink::countersChanged, this, &SettingsRoot::countersChanged);
   // Another language rebuilds the window at the overview; that is no page the user chose.
   connect(L10nNotifier::instance(), &L10nNotifier::changed, this, [this] {
@@ -219,12 +222,34 @@ void SettingsRoot::actStep(int index) {
   const auto all = steps();
   if (index < 0 || index >= all.size()) return;
   const OnboardingGuide::NextStep& step = all.at(index);
-  if (const auto* id = std::get_if<QString>(&step))
+  acted_ = step;
+  actedText_ = stepRows().value(index).text;
+  if (const auto* id = std::get_if<QString>(&step)) {
+    permissions_.clearHint();
     permissions_.request(*id);
-  else if (std::holds_alternative<AgentKind>(step))
-    setPane(QStringLiteral("agents"));
-  else
+  } else if (const auto* agent = std::get_if<AgentKind>(&step)) {
+    agents_.setOn(AgentKinds::raw(*agent), true);
+  } else {
     setPane(QStringLiteral("phone"));
+  }
+  Q_EMIT stepNoteChanged();
+}
+
+QString SettingsRoot::stepNote() const {
+  if (!acted_) return {};
+  if (const auto* id = std::get_if<QString>(&*acted_)) {
+    if (!permissions_.hint().isEmpty()) return permissions_.hint();
+    const auto item = permissions_.item(*id);
+    return item ? actedText_ + QStringLiteral(": ") + label(item->state) : QString();
+  }
+  if (const auto* agent = std::get_if<AgentKind>(&*acted_)) {
+    if (!agents_.error().isEmpty()) return agents_.error();
+    QString note = actedText_ + QStringLiteral(": ") +
+                   (agents_.on(*agent) ? L(QStringLiteral("Sẵn sàng")) : label(PermState::notAsked));
+    if (!agents_.terminalHint().isEmpty()) note += u'\n' + agents_.terminalHint();
+    return note;
+  }
+  return {};
 }
 
 QVariantList SettingsRoot::moduleGroups() const {

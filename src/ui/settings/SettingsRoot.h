@@ -74,6 +74,8 @@ class SettingsRoot : public QObject {
   Q_PROPERTY(QString grantedText READ grantedText NOTIFY countersChanged)
   Q_PROPERTY(QVariantList nextSteps READ nextStepList NOTIFY nextStepsChanged)
   Q_PROPERTY(bool showNextSteps READ showNextSteps NOTIFY nextStepsChanged)
+  // What the last next step's button did, said under the steps; empty before any.
+  Q_PROPERTY(QString stepNote READ stepNote NOTIFY stepNoteChanged)
   Q_PROPERTY(QVariantList moduleGroups READ moduleGroups NOTIFY modulesChanged)
   Q_PROPERTY(QVariantList moduleRows READ moduleRows NOTIFY modulesChanged)
   Q_PROPERTY(bool fanPresent READ fanPresent CONSTANT)
@@ -101,6 +103,7 @@ class SettingsRoot : public QObject {
   QList<NextStepRow> stepRows() const;
   QVariantList nextStepList() const;
   bool showNextSteps() const;
+  QString stepNote() const;
   QVariantList moduleGroups() const;
   QVariantList moduleRows() const;
   bool fanPresent() const;
@@ -118,6 +121,8 @@ class SettingsRoot : public QObject {
   Q_INVOKABLE void debugPane(const QString& object);
   // The window came on screen or the application became active.
   Q_INVOKABLE void shown();
+  // Does what the step's button says: asks for the permission, switches the agent's answers on,
+  // or opens the pairing pane.
   Q_INVOKABLE void actStep(int index);
 
   Q_INVOKABLE void setModuleOn(const QString& id, bool on);
@@ -133,6 +138,7 @@ class SettingsRoot : public QObject {
   void paneChanged();
   void countersChanged();
   void nextStepsChanged();
+  void stepNoteChanged();
   void modulesChanged();
   void fanOnChanged();
   void showOnboarding();
@@ -145,4 +151,7 @@ class SettingsRoot : public QObject {
   Pane pane_ = Pane::overview;
   QPointer<FanControl> fan_;
   QPointer<SyncHub> sync_;
+  // The step whose button was pressed last, and its text then (the step may be gone since).
+  std::optional<OnboardingGuide::NextStep> acted_;
+  QString actedText_;
 };

@@ -113,6 +113,12 @@ QStringList SoundsPane::systemSounds() const {
   return Sounds::system();
 }
 
+QStringList SoundsPane::systemTitles() const {
+  QStringList out;
+  for (const QString& name : Sounds::system()) out << Sounds::displayName(name);
+  return out;
+}
+
 void SoundsPane::setSound(const QString& event, const QString& value) {
   if (!SoundEvent::fromRaw(event)) return;
   AppSettings& s = AppSettings::shared();

@@ -43,6 +43,8 @@ class SoundsPane : public QObject {
   Q_PROPERTY(int pack READ pack NOTIFY changed)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QStringList systemSounds READ systemSounds CONSTANT)
+  // What the pickers show for each of systemSounds, in the same order.
+  Q_PROPERTY(QStringList systemTitles READ systemTitles CONSTANT)
   // The last failure, shown as an alert until it is dismissed or something succeeds.
   Q_PROPERTY(QString message READ message NOTIFY messageChanged)
   Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY messageChanged)
@@ -57,6 +59,7 @@ class SoundsPane : public QObject {
   int pack() const;
   QVariantList rows() const;
   QStringList systemSounds() const;
+  QStringList systemTitles() const;
   QString message() const { return message_; }
   QString messageTitle() const { return messageTitle_; }
 

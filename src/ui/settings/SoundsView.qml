@@ -83,12 +83,14 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         PaneButton {
+                            objectName: "soundPicker-" + soundRow.sound.event
                             width: 170
                             menu: true
                             text: soundRow.sound.shown
                             onClicked: menu.popup()
                             Menu {
                                 id: menu
+                                objectName: "soundMenu-" + soundRow.sound.event
                                 MenuItem { text: Tr.L("Không"); onTriggered: soundRow.sounds.setSound(soundRow.sound.event, "") }
                                 MenuSeparator {}
                                 Instantiator {
@@ -96,7 +98,7 @@ Column {
                                     delegate: MenuItem {
                                         id: named
                                         required property var modelData
-                                        text: Design.menuText(named.modelData.d)
+                                        text: Design.menuText(named.modelData.sounds.systemTitles[named.modelData.index])
                                         onTriggered: named.modelData.sounds.setSound(named.modelData.event, named.modelData.d)
                                     }
                                     onObjectAdded: (i, item) => menu.insertItem(i + 2, item)

@@ -102,12 +102,14 @@ Column {
             width: parent.width
             spacing: 10
             PaneButton {
+                objectName: "addWatched"
                 symbol: "plus.circle.fill"
                 menu: true
                 text: Tr.L("Thêm mục theo dõi")
                 onClicked: addMenu.popup()
                 Menu {
                     id: addMenu
+                    objectName: "addMenu"
                     onAboutToShow: pane.model.menuOpening()
                     Instantiator {
                         model: Design.rowsOf(pane.model.menu, { list: pane.model, menu: addMenu })

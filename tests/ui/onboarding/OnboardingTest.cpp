@@ -86,6 +86,18 @@ TEST(NextSteps, RulesOverSituations) {
        {},
        true,
        {}},
+      {"what cannot be had here is not suggested",
+       {[] {
+         PermItem p = perm("camera", ModuleID::mirror, PermState::notAsked);
+         p.reason = "no camera";
+         return p;
+       }()},
+       {ModuleID::mirror},
+       false,
+       {},
+       {},
+       true,
+       {}},
       {"needsApp is suggested",
        {perm("camera", ModuleID::mirror, PermState::needsApp)},
        {ModuleID::mirror},

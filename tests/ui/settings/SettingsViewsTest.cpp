@@ -1,5 +1,9 @@
+#include "agents/AgentTools.h"
+#include "agents/HookInstaller.h"
 #include "analytics/Track.h"
 #include "l10n/L10n.h"
+#include "model/CalEvent.h"
+#include "model/CalendarSource.h"
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
 #include "notch/IslandTypes.h"
@@ -22,6 +26,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 namespace {
 class Views : public ::testing::Test {
@@ -82,10 +87,11 @@ TEST_F(Views, PaneRequestsSelectOnlyExactRawValuesAndReportEachChange) {
                                  "screen_view:settings_fans"}));
 }
 
+// Steps whose button could do nothing here (no notification server, no camera) are not offered.
 TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
-  system.server = false;  // notifications denied
+  system.server = false;  // no notification server
   system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
-  system.cameraState = PermState::notAsked;
+  system.cameraState = PermState::notAsked;  // no camera
   system.installedTargets = {"com.spotify.client"};
   system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};  // installed, not running
   system.installedBrowsers = {{"google-chrome", "Chrome"}};
@@ -97,33 +103,83 @@ TEST_F(Views, OverviewStepsShowOnlyAfterTheWizard) {
   settings.setOnboardingDone(true);
   ASSERT_TRUE(root.showNextSteps());
   const QList<NextStepRow> rows = root.stepRows();
-  const QStringList buttons{"Mở Cài đặt", "Mở Cài đặt", "Cho phép", "Mở ứng dụng", "Cho phép"};
-  ASSERT_EQ(rows.size(), buttons.size() + 2);
+  const QStringList buttons{"Mở Cài đặt", "Mở ứng dụng", "Cho phép", "Bật", "Ghép nối"};
+  ASSERT_EQ(rows.size(), buttons.size());
   for (int i = 0; i < buttons.size(); ++i)
     EXPECT_EQ(rows[i].button, buttons[i]) << rows[i].text.toStdString();
-  EXPECT_EQ(rows[1].text, "Lịch");
-  EXPECT_EQ(rows[3].text, "Điều khiển Spotify");
-  EXPECT_EQ(rows[4].text, "Nhạc trong Chrome");
-  EXPECT_TRUE(rows[5].text.startsWith("Claude · "));
+  EXPECT_EQ(rows[0].text, "Lịch");
+  EXPECT_EQ(rows[1].text, "Điều khiển Spotify");
+  EXPECT_EQ(rows[2].text, "Nhạc trong Chrome");
+  EXPECT_TRUE(rows[3].text.startsWith("Claude · "));
   EXPECT_EQ(rows.last().text, "Ghép nối");  // the phone step comes last
   EXPECT_EQ(root.grantedText(), "0/6");
+  EXPECT_EQ(root.stepNote(), "");
 
-  // A browser row's step opens its guide; the calendar's shows the folder it cannot read.
+  // A browser row's step opens its guide; the calendar's shows the folder it cannot read; the
+  // phone's opens the pairing pane.
   QStringList guided;
   permissions.enableBrowser = [&](const QString& bid) { guided << bid; };
-  root.actStep(4);
+  root.actStep(2);
   EXPECT_EQ(guided, QStringList{"google-chrome"});
-  root.actStep(1);
+  root.actStep(0);
   EXPECT_EQ(system.shownFolders, QStringList{"/home/u/Sync"});
+  EXPECT_EQ(root.stepNote(), "Lịch: " + label(PermState::denied));
   root.actStep(int(rows.size()) - 1);
   EXPECT_EQ(root.pane(), "phone");
-  root.actStep(5);
-  EXPECT_EQ(root.pane(), "agents");
 
   // The media module switched off takes its rows out of the steps; the count keeps them.
   settings.set(ModuleID::media, false);
-  EXPECT_EQ(root.stepRows().size(), 5);
+  EXPECT_EQ(root.stepRows().size(), 3);
   EXPECT_EQ(root.grantedText(), "0/6");
+}
+
+// Each step's button does what it says and the overview says what came of it, also once the step
+// is done and gone: the agent's answers are switched on (its hook written), a started application
+// is checked again, a failure to open the desktop's settings is explained.
+TEST_F(Views, OverviewStepsDoWhatTheySayAndSaySo) {
+  system.calendarAccess = {PermState::denied, "/home/u/Sync", 0};
+  system.installedTargets = {"com.spotify.client"};
+  system.targetAnswers = {{"com.spotify.client", PermState::needsApp}};
+  settings.setDisabled({});
+  settings.setOnboardingDone(true);
+  permissions.refresh();
+  AgentAsks::setExecutablePathOverride("/opt/q/bin/quillmaren");
+  AgentAsks::setTerminalLauncher([](const AgentAsks::TerminalLaunch&) { return true; });
+  agents.rescanNow();
+  QSignalSpy notes(&root, &SettingsRoot::stepNoteChanged);
+
+  auto indexOf = [&](const QString& start) {
+    const QList<NextStepRow> rows = root.stepRows();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].text.startsWith(start)) return i;
+    return -1;
+  };
+  const int claude = indexOf("Claude · ");
+  ASSERT_GE(claude, 0);
+  const QString claudeText = root.stepRows().at(claude).text;
+  root.actStep(claude);
+  EXPECT_EQ(root.pane(), "overview") << "the step switches on, it does not only show another pane";
+  EXPECT_TRUE(agents.on(AgentKind::claude)) << agents.error().toStdString();
+  EXPECT_TRUE(QFile::exists(QDir::homePath() + "/.claude/settings.json"));
+  EXPECT_EQ(indexOf("Claude · "), -1) << "a done step is gone";
+  EXPECT_EQ(root.stepNote(), claudeText + ": " + L("Sẵn sàng"));
+  EXPECT_GE(notes.count(), 1);
+  AgentAsks::setExecutablePathOverride(QString());
+  AgentAsks::setTerminalLauncher({});
+
+  system.targetAnswers = {{"com.spotify.client", PermState::granted}};
+  root.actStep(indexOf("Điều khiển Spotify"));
+  EXPECT_EQ(system.launched, QStringList{"com.spotify.client"});
+  scheduler.advance(Permissions::kRecheckSeconds);  // the started application is asked again
+  EXPECT_EQ(root.stepNote(), "Điều khiển Spotify: " + label(PermState::granted));
+  EXPECT_EQ(indexOf("Điều khiển Spotify"), -1);
+
+  // A camera refused with no settings program to open: the note says what to do instead.
+  system.cameraState = PermState::denied;
+  system.panelKnown = false;
+  permissions.refresh();
+  root.actStep(indexOf("Gương camera"));
+  EXPECT_EQ(root.stepNote(), L("Mở phần cài đặt của máy để đổi quyền này."));
 }
 
 TEST_F(Views, ModuleBindings) {
@@ -261,6 +317,33 @@ TEST_F(Views, SoundPackExportCarriesOnlyAudio) {
   EXPECT_TRUE(views.appearance()->proposedExport().toLocalFile().endsWith("/Quillmaren.json"));
   views.sounds()->importFrom(write("other.json", "{\"format\":\"other\"}"));
   EXPECT_EQ(views.sounds()->messageTitle(), "Không nhập được gói âm thanh");
+}
+
+// Jitsi servers typed in the behaviour pane are stored as clean host names, and the calendar's
+// next read gives rooms there the Join link; clearing the field forgets them.
+TEST_F(Views, OwnJitsiServersGiveTheirRoomsTheJoinLink) {
+  BehaviourPane& pane = *views.behaviour();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto utc = [](const QDateTime& t) { return t.toString("yyyyMMdd'T'HHmmss'Z'"); };
+  const QByteArray ics =
+      ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:w\r\n"
+       "SUMMARY:Weekly\r\nDTSTART:" +
+       utc(now.addSecs(600)) + "\r\nDTEND:" + utc(now.addSecs(1800)) +
+       "\r\nLOCATION:https://meet.example.org/TeamWeekly\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+          .toUtf8();
+  auto link = [&] {
+    const auto events = CalendarSource::eventsIn({{"Work", QColor("#FF9F0A"), {ics}}}, 12, now);
+    return events.isEmpty() ? std::optional<QUrl>() : events.first().link;
+  };
+  EXPECT_FALSE(link());
+  pane.setJitsiServers(" https://Meet.Example.org/, jitsi.internal:8443 ; not/a-host, https://x.test/room ");
+  EXPECT_EQ(Prefs::standard().stringArray(kJitsiHostsKey),
+            (QStringList{"meet.example.org", "jitsi.internal:8443"}));
+  EXPECT_EQ(pane.jitsiServers(), "meet.example.org, jitsi.internal:8443");
+  EXPECT_EQ(link(), QUrl("https://meet.example.org/TeamWeekly"));
+  pane.setJitsiServers("  ");
+  EXPECT_FALSE(Prefs::standard().contains(kJitsiHostsKey));
+  EXPECT_FALSE(link());
 }
 
 TEST_F(Views, BehaviourLabelsAndStatistics) {
