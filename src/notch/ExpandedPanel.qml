@@ -150,6 +150,20 @@ Item {
         }
     }
 
+    // More cards than fit (a short screen): a thin bar beside them says that the list scrolls and
+    // where it stands.
+    Rectangle {
+        objectName: "panelScrollBar"
+        visible: scroller.contentHeight > scroller.height + 1
+        x: scroller.x + scroller.width + 5
+        y: scroller.y + scroller.visibleArea.yPosition * scroller.height
+        width: 3
+        height: Math.max(16, scroller.visibleArea.heightRatio * scroller.height)
+        radius: 1.5
+        color: Design.islandGrey
+        opacity: 0.7
+    }
+
     Text {
         id: empty
         visible: p.view.emptyLine

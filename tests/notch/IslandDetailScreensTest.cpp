@@ -87,3 +87,25 @@ TEST_F(IslandScreens, FilesAreTakenOverTheIslandNotTheEmptyPanel) {
   EXPECT_NEAR(area.bottom(), shell.islandTop() + top->property("shown").toSizeF().height(), 1);
   EXPECT_GT(island.width(), 0);
 }
+
+// On a short screen the open panel keeps to the room below the island and its cards scroll, with a
+// bar beside them that says so; where everything fits there is no bar.
+TEST_F(IslandScreens, CardsThatDoNotFitScrollWithABar) {
+  busy();
+  for (int i = 0; i < 6; ++i) view->edit().alerts.append(alert(QStringLiteral("gl-%1").arg(i + 2)));
+  shell.setExpanded(true);
+  shot("scroll-fits");
+  QQuickItem* top = qobject_cast<QQuickItem*>(root.get());
+  QQuickItem* bar = findItem(top, "panelScrollBar");
+  ASSERT_NE(bar, nullptr);
+  if (shell.openSize().height() < 640) {
+    EXPECT_FALSE(bar->isVisible()) << "a bar where every card fits";
+  }
+
+  panel.placePanel(QRectF(0, 0, 720, 300), QSizeF(185, 32), 4);
+  const QImage image = shot("scroll-short-screen");
+  EXPECT_LE(shell.openSize().height(), 300 - 4);
+  EXPECT_TRUE(bar->isVisible()) << "no sign that the cards scroll";
+  EXPECT_GT(bar->height(), 10);
+  EXPECT_FALSE(image.isNull());
+}
