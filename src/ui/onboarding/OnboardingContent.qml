@@ -78,9 +78,15 @@ FocusScope {
         reduced: wizard.guide.reducedMotion
         current: wizard.guide.page === 1
         Flickable {
+            id: modulesScroll
             anchors.fill: parent
             contentHeight: modulesColumn.height
             clip: true
+            // What lies below the fold (the fans row on a small window) is announced by a bar that stays.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "modulesScrollBar"
+                policy: modulesScroll.contentHeight > modulesScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             Column {
                 id: modulesColumn
                 width: parent.width
