@@ -11,12 +11,15 @@ namespace {
 constexpr uint32_t kNames = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kContents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 constexpr uint32_t kSelf = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED | IN_Q_OVERFLOW;
+// Asks while the root is awaited between two looks along its path, should a name have come unseen.
+constexpr int kWaitChecks = 60;
 }  // namespace
 
 TreeChanges::TreeChanges(QString root) : root_(std::move(root)) {}
 
 TreeChanges::~TreeChanges() {
   disarm();
+  disarmWait();
 }
 
 void TreeChanges::disarm() {
@@ -34,11 +37,37 @@ bool TreeChanges::watch(const QString& folder) {
   return true;
 }
 
+void TreeChanges::disarmWait() {
+  if (waitFd_ >= 0) ::close(waitFd_);
+  waitFd_ = -1;
+  waits_ = 0;
+}
+
+// No root yet: the nearest folder above it that is there is watched for names coming into it (or
+// for going itself), so that asking costs no look along the whole path each time.
+void TreeChanges::awaitRoot() {
+  QString above = root_;
+  struct stat st {};
+  do {
+    const qsizetype slash = above.lastIndexOf(u'/');
+    if (slash <= 0) return;
+    above.truncate(slash);
+  } while (::stat(QFile::encodeName(above).constData(), &st) != 0 || !S_ISDIR(st.st_mode));
+  waitFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (waitFd_ < 0) return;
+  if (::inotify_add_watch(waitFd_, QFile::encodeName(above).constData(),
+                          IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0)
+    return disarmWait();
+  // Made in between: looked at again at once.
+  if (::stat(QFile::encodeName(root_).constData(), &st) == 0) disarmWait();
+}
+
 void TreeChanges::arm() {
   disarm();
+  disarmWait();
   struct stat st {};
   rootFound_ = ::stat(QFile::encodeName(root_).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!rootFound_) return;
+  if (!rootFound_) return awaitRoot();
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) return;
   if (!watch(root_)) return disarm();
@@ -54,6 +83,18 @@ void TreeChanges::arm() {
 
 TreeChanges::Changes TreeChanges::changed() {
   Changes out;
+  if (waitFd_ >= 0) {
+    // Still no root unless a name came above it; looked for along the path now and then regardless.
+    char buf[4096];
+    bool news = ++waits_ >= kWaitChecks;
+    for (;;) {
+      const ssize_t n = ::read(waitFd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      news = true;
+    }
+    if (!news) return out;
+  }
   if (fd_ < 0) {
     arm();
     out.everything = true;

@@ -8,8 +8,9 @@
 // root and every folder below it (links not followed). Files whose contents or times changed are
 // named; anything else (names coming, going or renamed, a folder replaced, lost events, another
 // folder at the root's path) asks for a full look. Where no watch can be set every question asks
-// for one and the watches are tried again. Answered from queued events and one stat of the root,
-// so cheap to ask every second. One thread.
+// for one and the watches are tried again. A root that is not there is awaited by a watch on the
+// nearest folder above it. Answered from queued events and one stat of the root, so cheap to ask
+// every second. One thread.
 class TreeChanges {
  public:
   explicit TreeChanges(QString root);
@@ -22,7 +23,8 @@ class TreeChanges {
     QSet<QString> files;      // paths of files written to or touched
   };
   // Everything on the first call and after any change the watches cannot name; the watches are then
-  // set again before answering, so nothing done after this call goes unseen.
+  // set again before answering, so nothing done after this call goes unseen. While the root is
+  // awaited: nothing, until a name comes above it.
   Changes changed();
   bool watching() const { return fd_ >= 0; }
   // The root was a folder when the watches were last set (by the last call that said everything).
@@ -32,10 +34,14 @@ class TreeChanges {
  private:
   void arm();
   void disarm();
+  void awaitRoot();
+  void disarmWait();
   bool watch(const QString& folder);
 
   QString root_;
   int fd_ = -1;
+  int waitFd_ = -1;  // watching above a root that is not there
+  int waits_ = 0;
   bool rootFound_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

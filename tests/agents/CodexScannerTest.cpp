@@ -238,6 +238,14 @@ TEST_F(CodexLogs, MissingFoldersAndSpecialFilesGiveNoRows) {
   EXPECT_TRUE(scanner.cache().isEmpty());
 }
 
+// A folder that is not there yet is waited for: its logs are seen at the first ask after it is made.
+TEST_F(CodexLogs, ALogsFolderMadeLaterIsSeen) {
+  CodexScanner scanner(root());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(scanner.jobs(kT.addSecs(30)).isEmpty());
+  log("rollout-a.jsonl", header() + event("task_started", 5));
+  EXPECT_EQ(scanner.jobs(kT.addSecs(30)).size(), 1);
+}
+
 // Asked every second, the tree is walked once; a log written to is looked at again on its own, and
 // a new log (a name that came) has the tree walked again. Either is seen at the next ask.
 TEST_F(CodexLogs, TheTreeIsWalkedOnlyWhenNamesChange) {
