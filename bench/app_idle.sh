@@ -70,3 +70,24 @@ printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%; go
 printf "row: resident memory after start: %.1f MiB = %.2f × minimal window's %.1f MiB (goal ≤ 1.3×)\n" \
   "$(awk -v r="${rss[0]}" 'BEGIN {print r / 1024}')" "$(awk -v a="${rss[0]}" -v b="${rss[2]}" 'BEGIN {print (b > 0 ? a / b : 0)}')" \
   "$(awk -v r="${rss[2]}" 'BEGIN {print r / 1024}')"
+
+# What the idle programs still ask of the kernel: system calls a second (file calls among them),
+# counted by strace over a short window after the CPU windows, so that the tracing costs nothing
+# above. A call that recurs every second without anything changing shows here first.
+trace="${QM_IDLE_TRACE_SECONDS:-20}"
+if command -v strace >/dev/null && [ "$trace" -gt 0 ]; then
+  for i in 0 2; do
+    out="$qm_work/strace.$i"
+    timeout -s INT "$trace" strace -f -c -o "$out" -p "${pids[$i]}" 2>/dev/null
+    timeout -s INT "$trace" strace -f -qq -e trace=%file -o "$out.file" -p "${pids[$i]}" 2>/dev/null
+    calls=$(awk '$NF == "total" {print $(NF-2)}' "$out" 2>/dev/null)
+    files=$(grep -v "resumed>" "$out.file" 2>/dev/null | grep -c .)
+    printf "app_idle: %-40s %6.1f system calls/s, %5.1f file calls/s\n" "${names[$i]}" \
+      "$(awk -v c="${calls:-0}" -v s="$trace" 'BEGIN {print c / s}')" "$(awk -v c="${files:-0}" -v s="$trace" 'BEGIN {print c / s}')"
+    [ "$i" = 0 ] && app_calls="${calls:-0}" app_files="${files:-0}"
+    [ "$i" = 2 ] && yard_calls="${calls:-0}"
+  done
+  printf "row: idle system calls: %.1f/s (%.1f file calls/s; minimal window %.1f/s)\n" \
+    "$(awk -v c="$app_calls" -v s="$trace" 'BEGIN {print c / s}')" "$(awk -v c="$app_files" -v s="$trace" 'BEGIN {print c / s}')" \
+    "$(awk -v c="$yard_calls" -v s="$trace" 'BEGIN {print c / s}')"
+fi

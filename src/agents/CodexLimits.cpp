@@ -55,10 +55,11 @@ std::optional<CodexStatus::Limits> CodexStatus::limits(const QString& text, cons
 
 std::optional<ProviderLimits> CodexScanner::limits(const QDateTime& now) const {
   std::optional<CodexStatus::Limits> best;
-  forEachLog([&](const QFileInfo& info, const QDateTime& mtime) {
+  forEachLog([&](const Log& log) {
+    const QDateTime& mtime = log.mtime;
     if (mtime.secsTo(now) >= kLogAge) return;
     if (mtime <= (best ? best->at : distantPast())) return;
-    auto found = CodexStatus::limits(readTail(info.filePath(), kTailBytes), now);
+    auto found = CodexStatus::limits(readTail(log.path, kTailBytes), now);
     if (found && found->at > (best ? best->at : distantPast())) best = std::move(found);
   });
   if (!best) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "l10n/Duration.h"
 #include "l10n/L10n.h"
 #include "platform/ProcessTable.h"
+#include "platform/TreeChanges.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 
 namespace {
+// Asks between two walks of the whole tree, should a change have gone unseen.
+constexpr int kWalkEvery = 60;
 const QString kEvent = QStringLiteral(R"("type":"event_msg")");
 const QString kStarted = QStringLiteral(R"("payload":{"type":"task_started")");
 const QString kComplete = QStringLiteral(R"("payload":{"type":"task_complete")");
@@ -101,6 +104,7 @@ std::optional<CodexStatus> CodexStatus::parse(const QString& text) {
 }
 
 CodexScanner::CodexScanner(QString root) : root_(std::move(root)) {}
+CodexScanner::~CodexScanner() = default;
 
 void CodexScanner::update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now) {
   const RegularFile file(path);
@@ -167,20 +171,21 @@ void CodexScanner::update(const QString& path, const QDateTime& mtime, qint64 si
 
 QList<Job> CodexScanner::jobs(const QDateTime& now) {
   QList<Job> rows;
-  forEachLog([&](const QFileInfo& info, const QDateTime& mtime) {
-    const QString path = info.filePath();
+  forEachLog([&](const Log& log) {
+    const QString& path = log.path;
+    const QDateTime& mtime = log.mtime;
     const double age = double(mtime.msecsTo(now)) / 1000.0;
     if (age < kReadWindow) {
       auto found = cache_.constFind(path);
-      if (found == cache_.constEnd() || found->mtime != mtime || found->size != info.size())
-        update(path, mtime, info.size(), now);
+      if (found == cache_.constEnd() || found->mtime != mtime || found->size != log.size)
+        update(path, mtime, log.size, now);
     }
     if (age >= kShowWindow) return;
     auto found = cache_.constFind(path);
     if (found == cache_.constEnd() || found->child || !found->status) return;
     const double since = double(found->status->at.msecsTo(now)) / 1000.0;
     Job job;
-    job.id = info.fileName();
+    job.id = log.name;
     job.title = found->title;
     if (found->status->working) {
       job.working = true;
@@ -195,17 +200,47 @@ QList<Job> CodexScanner::jobs(const QDateTime& now) {
   return rows;
 }
 
-void CodexScanner::forEachLog(const std::function<void(const QFileInfo&, const QDateTime&)>& visit) const {
-  // Asked every second, mostly of a folder that is not there: one stat, without QFileInfo's setup.
-  struct stat st {};
-  if (::stat(QFile::encodeName(root_).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+void CodexScanner::forEachLog(const std::function<void(const Log&)>& visit) const {
+  refreshLogs();
+  for (const Log& log : std::as_const(logs_)) visit(log);
+}
+
+void CodexScanner::refreshLogs() const {
+  if (!changes_ || changes_->root() != root_) changes_ = std::make_unique<TreeChanges>(root_);
+  const TreeChanges::Changes changes = changes_->changed();
+  if (changes.everything || !changes_->watching() || ++sinceWalk_ >= kWalkEvery) return walk();
+  for (const QString& path : changes.files) {
+    const auto at = logAt_.constFind(path);
+    if (at == logAt_.cend()) {
+      // A log that was skipped for a date that did not read may read now: walk to keep the order.
+      if (path.endsWith(QLatin1String(".jsonl"))) return walk();
+      continue;
+    }
+    const QFileInfo info(path);
+    const QDateTime mtime = info.lastModified();
+    if (!info.isFile() || !mtime.isValid()) return walk();
+    Log& log = logs_[*at];
+    log.mtime = mtime;
+    log.size = info.size();
+  }
+}
+
+void CodexScanner::walk() const {
+  ++walks_;
+  sinceWalk_ = 0;
+  logs_.clear();
+  logAt_.clear();
+  // Mostly asked of a folder that is not there: the watches already looked.
+  if (changes_ && !changes_->rootFound()) return;
   QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
     const QFileInfo info = it.fileInfo();
     if (info.suffix() != QLatin1String("jsonl")) continue;
     const QDateTime mtime = info.lastModified();
-    if (mtime.isValid()) visit(info, mtime);
+    if (!mtime.isValid()) continue;
+    logAt_.insert(info.filePath(), logs_.size());
+    logs_.append(Log{info.filePath(), info.fileName(), mtime, info.size()});
   }
 }
 

@@ -10,7 +10,10 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class TreeChanges;
 
 // The task state a Codex log shows last: working after task_started, not after task_complete or
 // turn_aborted, with the time of that event.
@@ -68,6 +71,7 @@ class CodexScanner {
   static constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
 
   explicit CodexScanner(QString root);
+  ~CodexScanner();
   const QString& root() const { return root_; }
   void setReadLimit(qint64 bytes) { readLimit_ = bytes; }  // tests
 
@@ -76,17 +80,36 @@ class CodexScanner {
   QList<QPair<CodexQuestion, QString>> questions(const QDateTime& now) const;
 
   const QHash<QString, Entry>& cache() const { return cache_; }
+  // How often the whole folder tree was walked: once at first, then when names came or went
+  // (or could not be watched), and once a minute of asking in case a change was not seen.
+  int walks() const { return walks_; }
 
   // Codex's usage windows from the newest rate-limit event in the logs of the last seven days.
   // Leaves the cache alone; a log that cannot hold a newer event is not read.
   std::optional<ProviderLimits> limits(const QDateTime& now) const;
 
  private:
-  // Calls `visit` with every session log (a ".jsonl" file with a readable date) below the root.
-  void forEachLog(const std::function<void(const QFileInfo&, const QDateTime& mtime)>& visit) const;
+  // A session log as last seen: a ".jsonl" file with a readable date below the root.
+  struct Log {
+    QString path;
+    QString name;
+    QDateTime mtime;
+    qint64 size = 0;
+  };
+  // Calls `visit` with every session log, in the order the folders list them.
+  void forEachLog(const std::function<void(const Log&)>& visit) const;
+  // Brings the list of logs up to date: the files the watches name are looked at again, the
+  // whole tree only when they cannot tell.
+  void refreshLogs() const;
+  void walk() const;
   void update(const QString& path, const QDateTime& mtime, qint64 size, const QDateTime& now);
 
   QString root_;
   qint64 readLimit_ = kMaxReadBytes;
   QHash<QString, Entry> cache_;
+  mutable std::unique_ptr<TreeChanges> changes_;
+  mutable QList<Log> logs_;
+  mutable QHash<QString, qsizetype> logAt_;  // index in logs_ by path
+  mutable int walks_ = 0;
+  mutable int sinceWalk_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "app/SingleInstance.h"
 #include "platform/AppLock.h"
+#include "platform/Clock.h"
 #include "platform/Prefs.h"
 #include "selftest/SelfTest.h"
 #include "store/Dump.h"
@@ -201,6 +202,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(*missing));
     return 1;
   }
+  // The application converts to local time many times a second, for as long as it runs.
+  Clock::readSystemZoneOnce();
   return AppDelegateRun::run(argc, argv);
 }
 

@@ -25,4 +25,11 @@ class Clock {
   };
   // Installs a replacement (not owned); nullptr restores the system clock.
   static void setInstance(Clock* clock);
+
+  // With TZ unset, glibc looks at /etc/localtime (a stat) on every local-time conversion, several
+  // times a tick. TZ set to ":/etc/localtime" names the same zone and has it read once. Call before
+  // other threads start; a TZ set by someone else is left alone. From then on the outermost Pin of
+  // this thread looks at the file once a minute (by this clock's uptime) and has a replaced zone read
+  // again. `file` is for tests.
+  static void readSystemZoneOnce(const QByteArray& file = QByteArrayLiteral("/etc/localtime"));
 };

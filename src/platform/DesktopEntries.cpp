@@ -1,5 +1,7 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/TreeChanges.h"
+
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -333,6 +335,43 @@ QList<Entry> all(const QStringList& folders) {
     }
   }
   return out;
+}
+
+namespace {
+constexpr int kReadEvery = 10;
+}  // namespace
+
+struct Installed::Folder {
+  std::unique_ptr<TreeChanges> changes;
+  bool found = false;
+};
+
+Installed::Installed() = default;
+Installed::~Installed() = default;
+
+QList<Entry> Installed::read() {
+  const QStringList paths = applicationFolders();
+  const QString locale = messagesLocale();
+  bool stale = paths != paths_ || locale != locale_ || ++sinceReading_ >= kReadEvery;
+  if (paths != paths_) {
+    folders_.clear();
+    for (const QString& path : paths) folders_.push_back(Folder{std::make_unique<TreeChanges>(path), false});
+  }
+  // Every folder is asked, so that each watch is set again after what it saw.
+  for (Folder& f : folders_) {
+    const TreeChanges::Changes c = f.changes->changed();
+    const bool found = f.changes->rootFound();
+    // A folder that is still not there changed nothing.
+    if ((found || f.found) && (c.everything || !c.files.isEmpty())) stale = true;
+    f.found = found;
+  }
+  if (!stale) return entries_;
+  paths_ = paths;
+  locale_ = locale;
+  sinceReading_ = 0;
+  ++readings_;
+  entries_ = all(paths);
+  return entries_;
 }
 
 }  // namespace DesktopEntries

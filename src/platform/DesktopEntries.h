@@ -1,7 +1,12 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class TreeChanges;
 
 // Installed applications, known by their desktop-file ids (what the application bundle identifier
 // is elsewhere). Read from the XDG application folders at every call; nothing is cached.
@@ -40,6 +45,29 @@ std::optional<Entry> parse(const QByteArray& text, const QString& id,
                            const QString& locale = messagesLocale());
 // Every application entry of the folders, the first of each id winning. Reads the folders.
 QList<Entry> all(const QStringList& folders = applicationFolders());
+// all() for a caller that asks again and again: the entries are read again only when a watch on
+// one of the folders saw a change there, when a folder came or went, when the folders or the
+// messages language are others, and at least every tenth read (a linked entry's target can change
+// unseen). One thread.
+class Installed {
+ public:
+  Installed();
+  ~Installed();
+  Installed(const Installed&) = delete;
+  Installed& operator=(const Installed&) = delete;
+  QList<Entry> read();
+  // How often the folders were read (for tests).
+  int readings() const { return readings_; }
+
+ private:
+  struct Folder;
+  std::vector<Folder> folders_;
+  QStringList paths_;
+  QString locale_;
+  QList<Entry> entries_;
+  int sinceReading_ = 0;
+  int readings_ = 0;
+};
 // Whether an installed application takes this type ("x-scheme-handler/zoommtg"): an entry that
 // lists it, or an association in the user's or the system's mimeapps.list. Reads the folders.
 bool handles(const QString& mimeType, const QStringList& folders = applicationFolders());

@@ -17,6 +17,8 @@ class DownloadsFolder : public QObject {
   // When the file came to be: the earlier of its birth and modification times (a copy that keeps
   // an old modification time is old); nothing when neither can be read.
   std::optional<QDateTime> created(const QString& name) const;
+  // The folder is watched: changed() comes for every name that comes, goes or is renamed.
+  bool watched() const { return watcher_.directories().contains(path_); }
 
  Q_SIGNALS:
   void changed();

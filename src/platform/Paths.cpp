@@ -11,11 +11,42 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 QString env(const char* name) {
   return qEnvironmentVariable(name);
 }
+// A path worked out from environment variables, kept with their values: the folders are asked
+// every second, and cleaning paths costs more than looking at the variables again.
+struct EnvMemo {
+  std::optional<std::string> first, second;
+  QString path;
+  bool made = false;
+
+  static bool same(const std::optional<std::string>& kept, const char* now) {
+    return kept ? now && *kept == now : !now;
+  }
+  static std::optional<std::string> keep(const char* now) {
+    return now ? std::optional<std::string>(now) : std::nullopt;
+  }
+  // The kept path while both variables read as they did when it was made.
+  template <class Make>
+  QString get(const char* a, const char* b, Make make) {
+    const char* x = std::getenv(a);
+    const char* y = std::getenv(b);
+    if (!made || !same(first, x) || !same(second, y)) {
+      path = make();
+      first = keep(x);
+      second = keep(y);
+      made = true;
+    }
+    return path;
+  }
+};
+
 QString xdg(const char* var, const QString& fallbackBelowHome) {
   QString v = env(var);
   // The XDG rules ignore relative values.
@@ -26,18 +57,24 @@ QString xdg(const char* var, const QString& fallbackBelowHome) {
 
 namespace Paths {
 QString home() {
-  QString h = env("HOME");
-  if (h.isEmpty()) h = QDir::homePath();
-  return QDir::cleanPath(h);
+  thread_local EnvMemo memo;
+  return memo.get("HOME", "HOME", [] {
+    QString h = env("HOME");
+    if (h.isEmpty()) h = QDir::homePath();
+    return QDir::cleanPath(h);
+  });
 }
 QString configHome() {
-  return xdg("XDG_CONFIG_HOME", ".config");
+  thread_local EnvMemo memo;
+  return memo.get("XDG_CONFIG_HOME", "HOME", [] { return xdg("XDG_CONFIG_HOME", ".config"); });
 }
 QString dataHome() {
-  return xdg("XDG_DATA_HOME", ".local/share");
+  thread_local EnvMemo memo;
+  return memo.get("XDG_DATA_HOME", "HOME", [] { return xdg("XDG_DATA_HOME", ".local/share"); });
 }
 QString stateHome() {
-  return xdg("XDG_STATE_HOME", ".local/state");
+  thread_local EnvMemo memo;
+  return memo.get("XDG_STATE_HOME", "HOME", [] { return xdg("XDG_STATE_HOME", ".local/state"); });
 }
 QString runtimeDir() {
   QString v = env("XDG_RUNTIME_DIR");

@@ -89,8 +89,12 @@ QList<Device> fromUsb(const QList<UsbDevice>& devices) {
 std::optional<QList<Device>> scan(BluetoothSource& bluetooth, const QString& usbRoot) {
   const auto bt = bluetooth.connected();
   if (!bt) return std::nullopt;
+  return scan(*bt, usbRoot);
+}
+
+std::optional<QList<Device>> scan(const QList<BluetoothDevice>& bluetooth, const QString& usbRoot) {
   const auto usb = UsbDevices::read(usbRoot);
   if (!usb) return std::nullopt;
-  return fromBluetooth(*bt) + fromUsb(*usb);
+  return fromBluetooth(bluetooth) + fromUsb(*usb);
 }
 }  // namespace Devices

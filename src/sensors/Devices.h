@@ -34,4 +34,6 @@ std::optional<QString> batteryText(std::optional<int> percent);
 // One scan: Bluetooth first, then USB. Nothing when either reader failed, so a failed read never
 // looks like every device gone. Blocking.
 std::optional<QList<Device>> scan(BluetoothSource& bluetooth, const QString& usbRoot);
+// The same with the Bluetooth devices already known.
+std::optional<QList<Device>> scan(const QList<BluetoothDevice>& bluetooth, const QString& usbRoot);
 }  // namespace Devices

@@ -60,26 +60,53 @@ void DeviceStore::setDevices(const QList<Device>& devices) {
   Q_EMIT devicesChanged();
 }
 
+namespace {
+// Scans (one each 5 s) between two asks of a Bluetooth service that signalled nothing.
+constexpr int kBluetoothEvery = 12;
+}  // namespace
+
 void DeviceStore::scanDevices() {
   if (!settings_.on(ModuleID::devices)) {
     if (!devices_.isEmpty()) setDevices({});
     scanned_ = false;
+    bluetoothSeen_.reset();
     return;
   }
   if (reader_.busy() || !bluetooth_) return;
+  const bool ask = bluetoothStale_ || !bluetoothSeen_ || ++scansSinceBluetooth_ >= kBluetoothEvery;
+  if (ask) {
+    // A change signalled while this scan runs asks again.
+    bluetoothStale_ = false;
+    scansSinceBluetooth_ = 0;
+  }
+  const std::optional<QList<BluetoothDevice>> known = ask ? std::nullopt : bluetoothSeen_;
   auto bluetooth = bluetooth_;
   const QString usbRoot = usbRoot_;
   reader_.start(
-      this, [bluetooth, usbRoot] { return Devices::scan(*bluetooth, usbRoot); },
-      [this](std::optional<QList<Device>> scan) { devicesFound(scan); });
+      this,
+      [bluetooth, usbRoot, known] {
+        Scan s;
+        s.bluetooth = known ? known : bluetooth->connected();
+        if (s.bluetooth) s.devices = Devices::scan(*s.bluetooth, usbRoot);
+        return s;
+      },
+      [this, ask](const Scan& s) {
+        if (ask) {
+          bluetoothSeen_ = s.bluetooth;
+          if (!s.bluetooth) bluetoothStale_ = true;
+        }
+        devicesFound(s.devices);
+      });
 }
 
 void DeviceStore::rescanSoon() {
+  bluetoothStale_ = true;
   scanDevices();
   // A burst of changes leaves one follow-up, two seconds after the last of them.
   Scheduler::instance().cancel(followUp_);
   followUp_ = Scheduler::instance().after(2.0, this, [this] {
     followUp_ = 0;
+    bluetoothStale_ = true;
     scanDevices();
   });
 }

@@ -38,7 +38,9 @@ class DeviceStore : public QObject {
   DeviceStore(std::shared_ptr<BluetoothSource> bluetooth, QString usbRoot, AppSettings& settings,
               Announce announce, QObject* parent = nullptr);
 
-  // Starts a scan unless one runs; with the devices module off, empties the list instead.
+  // Starts a scan unless one runs; with the devices module off, empties the list instead. The
+  // Bluetooth service is asked after it signalled a change (or after a failed answer), and once a
+  // minute of scans regardless; the USB devices, which signal nothing, are read by every scan.
   void scanDevices();
   // A scan now and another 2 s later: the output device or the Bluetooth devices changed.
   void rescanSoon();
@@ -65,6 +67,13 @@ class DeviceStore : public QObject {
   DeviceListModel model_;
   bool scanned_ = false;
   QSet<QString> lowDevices_;
-  BackgroundReader<std::optional<QList<Device>>> reader_;
-  quint64 followUp_ = 0;  // the pending scan two seconds after a change
+  struct Scan {
+    std::optional<QList<BluetoothDevice>> bluetooth;
+    std::optional<QList<Device>> devices;
+  };
+  BackgroundReader<Scan> reader_;
+  quint64 followUp_ = 0;                                 // the pending scan two seconds after a change
+  std::optional<QList<BluetoothDevice>> bluetoothSeen_;  // the service's last answer
+  bool bluetoothStale_ = true;
+  int scansSinceBluetooth_ = 0;
 };

@@ -85,6 +85,10 @@ QVariant SystemStore::batteryValue() const {
 
 // ---- Network, VPN, downloads, disk --------------------------------------------------------------
 
+namespace {
+constexpr int kDownloadsSafetyTicks = 60;
+}  // namespace
+
 bool SystemStore::vpnNow() {
   return sources_.probes && sources_.probes->vpnUp();
 }
@@ -94,9 +98,11 @@ void SystemStore::watchSystem() {
   if (systemTicks_ % 2 == 1) return;
   if (settings_.on(ModuleID::network) && vpnOn_ && *vpnOn_ != vpnNow())
     networkChanged(netOnline_.value_or(true), true);
+  // A watched folder is read when it signals a change; the slow read is there in case one got lost.
   if (!settings_.on(ModuleID::downloads))
     downloadNames_.reset();
-  else
+  else if (!downloadNames_ || !sources_.downloads || !sources_.downloads->watched() ||
+           systemTicks_ % kDownloadsSafetyTicks == 0)
     scanDownloads();
   if (settings_.on(ModuleID::health) && systemTicks_ % 600 == 2) checkDisk();
 }

@@ -66,7 +66,10 @@ Reader::Reader(Windows windows, Entries entries, TableSource table)
     : windowsSource_(windows ? std::move(windows) : Windows([list = std::make_shared<DesktopWindowList>()] {
         return list->read();
       })),
-      entriesSource_(entries ? std::move(entries) : Entries([] { return DesktopEntries::all(); })),
+      entriesSource_(entries ? std::move(entries)
+                             : Entries([installed = std::make_shared<DesktopEntries::Installed>()] {
+                                 return installed->read();
+                               })),
       tableSource_(std::move(table)) {}
 
 namespace {

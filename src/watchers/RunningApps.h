@@ -22,7 +22,8 @@ using Window = DesktopWindow;
 QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& procs,
                         const QList<DesktopEntries::Entry>& entries);
 
-// Keeps the installed entries (read again every minute) and the window list (asked every two
+// Keeps the installed entries (looked at every minute, read again when their folders changed) and
+// the window list (asked every two
 // seconds; by default over one kept X connection that fetches it only after it changed),
 // so that the one-second tick pays only for the matching, and for that only when the table, the
 // windows or the entries changed. Main thread.

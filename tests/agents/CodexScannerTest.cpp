@@ -238,6 +238,53 @@ TEST_F(CodexLogs, MissingFoldersAndSpecialFilesGiveNoRows) {
   EXPECT_TRUE(scanner.cache().isEmpty());
 }
 
+// A folder that is not there yet is waited for: its logs are seen at the first ask after it is made.
+TEST_F(CodexLogs, ALogsFolderMadeLaterIsSeen) {
+  CodexScanner scanner(root());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(scanner.jobs(kT.addSecs(30)).isEmpty());
+  log("rollout-a.jsonl", header() + event("task_started", 5));
+  EXPECT_EQ(scanner.jobs(kT.addSecs(30)).size(), 1);
+}
+
+// Asked every second, the tree is walked once; a log written to is looked at again on its own, and
+// a new log (a name that came) has the tree walked again. Either is seen at the next ask.
+TEST_F(CodexLogs, TheTreeIsWalkedOnlyWhenNamesChange) {
+  log("rollout-a.jsonl", header() + event("task_started", 5));
+  CodexScanner scanner(root());
+  ASSERT_TRUE(scanner.jobs(kT.addSecs(30)).value(0).working);
+  for (int i = 0; i < 5; ++i) scanner.jobs(kT.addSecs(30 + i));
+  EXPECT_EQ(scanner.walks(), 1);
+
+  log("rollout-a.jsonl", event("task_complete", 40), true, 40);
+  const QList<Job> done = scanner.jobs(kT.addSecs(45));
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_FALSE(done[0].working);
+  EXPECT_EQ(scanner.walks(), 1);
+
+  QDir().mkpath(root() + "/2026/11/03");
+  QFile later(root() + "/2026/11/03/rollout-b.jsonl");
+  ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+  later.write(header() + event("task_started", 44));
+  later.close();
+  touch(later.fileName(), 44);
+  QStringList ids;
+  for (const Job& row : scanner.jobs(kT.addSecs(46))) ids << row.id;
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{"rollout-a.jsonl", "rollout-b.jsonl"}));
+  EXPECT_EQ(scanner.walks(), 2);
+  // A log in the folder made since is watched too.
+  log("rollout-a.jsonl", event("task_started", 50), true, 50);
+  QFile more(later.fileName());
+  ASSERT_TRUE(more.open(QIODevice::Append));
+  more.write(event("task_complete", 50));
+  more.close();
+  touch(later.fileName(), 50);
+  int working = 0;
+  for (const Job& row : scanner.jobs(kT.addSecs(55))) working += row.working ? 1 : 0;
+  EXPECT_EQ(working, 1);
+  EXPECT_EQ(scanner.walks(), 2);
+}
+
 // ---- Questions -------------------------------------------------------------------------------
 
 namespace {

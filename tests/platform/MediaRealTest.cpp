@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 #include <QDataStream>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -110,6 +113,105 @@ TEST(MprisPlayer, BusThatCannotBeAskedIsAFailedRead) {
   ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
   EXPECT_TRUE(got->failed);
   QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+namespace {
+// A player served from this process on a connection of its own: its state is set by the test,
+// it signals what the test says, and it counts how often it was asked for its position.
+class CountedPlayer final : public QDBusVirtualObject {
+ public:
+  static constexpr const char* kName = "org.mpris.MediaPlayer2.counted";
+  static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+  static constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
+
+  CountedPlayer()
+      : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("counted"))) {}
+  ~CountedPlayer() override {
+    bus_.unregisterObject(QString::fromLatin1(kPath));
+    bus_.unregisterService(QString::fromLatin1(kName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("counted"));
+  }
+  bool publish() {
+    return bus_.registerVirtualObject(QString::fromLatin1(kPath), this) &&
+           bus_.registerService(QString::fromLatin1(kName));
+  }
+  // Seconds; the new state is announced as players do.
+  void set(const QString& status, double position) {
+    {
+      const QMutexLocker lock(&mutex_);
+      status_ = status;
+    }
+    positionUs_ = qlonglong(position * 1e6);
+    QDBusMessage changed = QDBusMessage::createSignal(QString::fromLatin1(kPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"));
+    changed << QString::fromLatin1(kPlayer) << QVariantMap{{QStringLiteral("PlaybackStatus"), status}}
+            << QStringList();
+    bus_.send(changed);
+  }
+  void seeked(double position) {
+    positionUs_ = qlonglong(position * 1e6);
+    QDBusMessage s = QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kPlayer),
+                                                QStringLiteral("Seeked"));
+    s << qlonglong(positionUs_);
+    bus_.send(s);
+  }
+  int positionAsks() const { return asks_; }
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+    const QString interface = m.arguments().value(0).toString();
+    if (m.member() == QLatin1String("GetAll") && interface == QLatin1String(kPlayer)) {
+      const QMutexLocker lock(&mutex_);
+      connection.send(m.createReply(QVariant::fromValue(QVariantMap{
+          {QStringLiteral("PlaybackStatus"), QString(status_)}, {QStringLiteral("CanSeek"), true}})));
+    } else if (m.member() == QLatin1String("Get") && m.arguments().value(1) == QStringLiteral("Position")) {
+      ++asks_;
+      connection.send(m.createReply(QVariant::fromValue(QDBusVariant(qlonglong(positionUs_)))));
+    } else {
+      connection.send(m.createErrorReply(QDBusError::UnknownInterface, interface));
+    }
+    return true;
+  }
+
+ private:
+  QDBusConnection bus_;
+  std::atomic<int> asks_{0};
+  std::atomic<qlonglong> positionUs_{0};
+  QMutex mutex_;  // the bus answers on a thread of its own
+  QString status_ = QStringLiteral("Paused");
+};
+
+std::optional<double> readPosition(MediaSessions& sessions) {
+  const auto s = readSession(sessions, QStringLiteral("counted"));
+  return s ? s->position : std::nullopt;
+}
+}  // namespace
+
+// The position is asked on every read while the player plays; while it is paused only once, and
+// again after it says it moved (a seek, a new state).
+TEST(MprisPlayer, APausedPlayerIsAskedItsPositionOnlyAfterAChange) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  CountedPlayer player;
+  player.set(QStringLiteral("Paused"), 10);
+  ASSERT_TRUE(player.publish());
+  MprisSessions sessions;
+  ASSERT_TRUE(spinUntil([&] { return readPosition(sessions) == 10.0; }, 10000));
+  const int asked = player.positionAsks();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(readPosition(sessions), 10.0);
+  EXPECT_EQ(player.positionAsks(), asked);
+
+  player.seeked(20);
+  EXPECT_TRUE(spinUntil([&] { return readPosition(sessions) == 20.0; }, 10000));
+
+  player.set(QStringLiteral("Playing"), 30);
+  ASSERT_TRUE(spinUntil([&] {
+    const auto s = readSession(sessions, QStringLiteral("counted"));
+    return s && s->status == QStringLiteral("Playing") && s->position == 30.0;
+  }));
+  const int playing = player.positionAsks();
+  for (int i = 0; i < 3; ++i) readPosition(sessions);
+  EXPECT_EQ(player.positionAsks(), playing + 3);
 }
 
 // A player that owns its name but never answers holds nothing up: every call has a time-out.

@@ -35,6 +35,11 @@ class DeviceStoreTest : public ::testing::Test {
   }
   void TearDown() override { store.reset(); }
 
+  // The service's devices change, and it says so (as BlueZ signals connections and batteries).
+  void change(std::optional<QList<BluetoothDevice>> devices) {
+    source->set(std::move(devices));
+    source->fire();
+  }
   // One scan, waited for.
   void scan() {
     store->scanDevices();
@@ -53,14 +58,14 @@ class DeviceStoreTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DeviceStoreTest, FirstScanSeedsThenConnectionsAndDisconnectionsAreAnnounced) {
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse"), bt("K", "Keyboard", std::nullopt, "input-keyboard")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse"), bt("K", "Keyboard", std::nullopt, "input-keyboard")});
   scan();
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(store->count(), 2);
   EXPECT_EQ(store->deviceModel()->rowCount(), 2);
 
-  source->set(QList<BluetoothDevice>{bt("K", "Keyboard", std::nullopt, "input-keyboard"),
-                                     bt("H", "Headset", 80, "audio-headset")});
+  change(QList<BluetoothDevice>{bt("K", "Keyboard", std::nullopt, "input-keyboard"),
+                                bt("H", "Headset", 80, "audio-headset")});
   scan();
   ASSERT_EQ(titles(), (QStringList{"Headset đã kết nối", "Mouse đã ngắt kết nối"}));
   const Toast& on = toasts[0].first;
@@ -77,8 +82,8 @@ TEST_F(DeviceStoreTest, FirstScanSeedsThenConnectionsAndDisconnectionsAreAnnounc
   // A device without battery connects: "Sẵn sàng"; the module colour tints it.
   AppSettings::shared().setModuleColors({{"devices", "#112233"}});
   toasts.clear();
-  source->set(QList<BluetoothDevice>{bt("K", "Keyboard", std::nullopt, "input-keyboard"),
-                                     bt("H", "Headset", 80, "audio-headset"), bt("P", "Pen")});
+  change(QList<BluetoothDevice>{bt("K", "Keyboard", std::nullopt, "input-keyboard"),
+                                bt("H", "Headset", 80, "audio-headset"), bt("P", "Pen")});
   scan();
   ASSERT_EQ(toasts.size(), 1);
   EXPECT_EQ(toasts[0].first.subtitle, "Sẵn sàng");
@@ -86,26 +91,26 @@ TEST_F(DeviceStoreTest, FirstScanSeedsThenConnectionsAndDisconnectionsAreAnnounc
 }
 
 TEST_F(DeviceStoreTest, FailedScanChangesNothingAndAnnouncesNothing) {
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse"), bt("K", "Keyboard")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse"), bt("K", "Keyboard")});
   scan();
-  source->set(std::nullopt);  // time-out or error answer
+  change(std::nullopt);  // time-out or error answer
   scan();
   EXPECT_TRUE(toasts.isEmpty()) << "a failed read is no disconnection";
   EXPECT_EQ(store->count(), 2);
   EXPECT_TRUE(store->scanned());
 
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse")});
   scan();
   EXPECT_EQ(titles(), QStringList{"Keyboard đã ngắt kết nối"});
 }
 
 TEST_F(DeviceStoreTest, ModuleOffEmptiesAndDropsAScanInFlight) {
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse")});
   scan();
   ASSERT_EQ(store->count(), 1);
 
   // Switched off while a scan runs: its result is not applied.
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse"), bt("N", "New")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse"), bt("N", "New")});
   store->scanDevices();
   AppSettings::shared().set(ModuleID::devices, false);
   ASSERT_TRUE(waitFor([&] { return !store->busy(); }));
@@ -131,7 +136,7 @@ TEST_F(DeviceStoreTest, LowBatteryWarnsOncePerDischarge) {
                         {31, false}, {15, true},  {16, false}};
   for (const Step& s : steps) {
     toasts.clear();
-    source->set(QList<BluetoothDevice>{bt("H", "Headset", s.percent, "audio-headset")});
+    change(QList<BluetoothDevice>{bt("H", "Headset", s.percent, "audio-headset")});
     scan();
     ASSERT_EQ(toasts.size(), s.warns ? 1 : 0) << s.percent;
     if (s.warns) {
@@ -144,9 +149,9 @@ TEST_F(DeviceStoreTest, LowBatteryWarnsOncePerDischarge) {
 }
 
 TEST_F(DeviceStoreTest, SameIdNewNameUpdatesWithoutToast) {
-  source->set(QList<BluetoothDevice>{bt("M", "Mouse")});
+  change(QList<BluetoothDevice>{bt("M", "Mouse")});
   scan();
-  source->set(QList<BluetoothDevice>{bt("M", "Renamed")});
+  change(QList<BluetoothDevice>{bt("M", "Renamed")});
   scan();
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(store->devices().first().name, "Renamed");
@@ -163,6 +168,29 @@ TEST_F(DeviceStoreTest, AChangeScansAtOnceAndAgainTwoSecondsLater) {
   scheduler.advance(2.0);
   ASSERT_TRUE(waitFor([&] { return !store->busy(); }));
   EXPECT_EQ(source->reads, before + 2);
+}
+
+// Scans without a signal read the USB devices but ask the Bluetooth service only once a minute
+// (every twelfth scan); a signal, or a failed answer, has the next scan ask.
+TEST_F(DeviceStoreTest, TheBluetoothServiceIsAskedAfterItSignalsOrOnceAMinute) {
+  source->set(QList<BluetoothDevice>{bt("M", "Mouse")});
+  scan();
+  const int asked = source->reads;
+  source->set(QList<BluetoothDevice>{bt("M", "Mouse"), bt("K", "Keyboard")});
+  for (int i = 0; i < 11; ++i) scan();
+  EXPECT_EQ(source->reads, asked);
+  EXPECT_EQ(store->count(), 1);
+  scan();
+  EXPECT_EQ(source->reads, asked + 1);
+  EXPECT_EQ(store->count(), 2);
+
+  change(std::nullopt);
+  scan();
+  const int failed = source->reads;
+  source->set(QList<BluetoothDevice>{bt("M", "Mouse")});
+  scan();
+  EXPECT_EQ(source->reads, failed + 1) << "a failed answer is asked again at the next scan";
+  EXPECT_EQ(store->count(), 1);
 }
 
 // The whole road on a bus: BlueZ (dbusmock) connects and disconnects a device.

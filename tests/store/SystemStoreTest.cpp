@@ -8,6 +8,7 @@
 #include "support/FakeSystemSources.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,8 +47,9 @@ class SystemStoreTest : public ::testing::Test {
     f.flush();
     if (modified) f.setFileTime(*modified, QFileDevice::FileModificationTime);
   }
-  // Two calls of the system checks: the second acts.
+  // The folder's change signals delivered, then two calls of the system checks: the second acts.
   void pass() {
+    QCoreApplication::processEvents();
     store->watchSystem();
     store->watchSystem();
   }
@@ -226,6 +228,40 @@ TEST_F(SystemStoreTest, DownloadFolderChangeIsSeenBeforeThePoll) {
   pass();
   touch("fast.pdf");
   EXPECT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
+}
+
+// A watched folder is not listed by the poll; one that could not be watched (made after the start)
+// is, and is watched from then on.
+TEST_F(SystemStoreTest, DownloadsArePolledOnlyWhileTheFolderIsNotWatched) {
+  pass();  // seeds
+  EXPECT_TRUE(downloads->watched());
+  touch("unsignalled.pdf");  // its signal is not delivered: no events are processed below
+  store->watchSystem();
+  store->watchSystem();
+  EXPECT_TRUE(toasts.isEmpty()) << "a watched folder is read on its signal";
+  for (int i = 0; i < 60; ++i) store->watchSystem();
+  EXPECT_EQ(titles(), QStringList{"Đã tải xong"}) << "the slow read still finds it";
+
+  toasts.clear();
+  QTemporaryDir elsewhere;
+  const QString later = elsewhere.path() + "/Downloads";
+  DownloadsFolder unwatched(later);
+  SystemStore::Sources s;
+  s.downloads = &unwatched;
+  SystemStore polled(s, AppSettings::shared(),
+                     [this](const Toast& t, bool notify) { toasts << qMakePair(t, notify); });
+  polled.watchSystem();
+  polled.watchSystem();
+  EXPECT_FALSE(unwatched.watched());
+  ASSERT_TRUE(QDir().mkpath(later));
+  polled.watchSystem();
+  polled.watchSystem();  // seeds, and watches from now on
+  EXPECT_TRUE(unwatched.watched());
+  QFile f(later + "/late.pdf");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  EXPECT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
+  EXPECT_EQ(toasts.value(0).first.subtitle, "late.pdf");
 }
 
 // ---- Disk ----

@@ -55,12 +55,19 @@ TEST_F(SystemStoresTest, ACountdownStartedEndsWithItsToastThroughTheTick) {
   EXPECT_EQ(announced.count("Hết giờ"), 1) << "the countdown ends once";
 }
 
+// Every fifth tick scans; the Bluetooth service, which signals its changes, is asked by every
+// twelfth scan even when it said nothing.
 TEST_F(SystemStoresTest, DevicesAreScannedEveryFifthTick) {
   auto bt = std::make_shared<FakeBluetooth>();
   plug(bt);
   ASSERT_TRUE(waitFor([&] { return stores->devices().scanned(); }));
   bt->set(QList<BluetoothDevice>{{"AA", "Mouse", "input-mouse", std::nullopt, std::nullopt, std::nullopt}});
-  for (int i = 0; i < 5; ++i) scheduler.advance(1);
+  const int asked = bt->reads;
+  for (int scans = 1; scans <= 12; ++scans) {
+    for (int i = 0; i < 5; ++i) scheduler.advance(1);
+    ASSERT_TRUE(waitFor([&] { return !stores->devices().busy(); }));
+    EXPECT_EQ(bt->reads, asked + (scans == 12 ? 1 : 0)) << scans;
+  }
   ASSERT_TRUE(waitFor([&] { return stores->devices().count() == 1; }));
   EXPECT_EQ(announced, QStringList{"Mouse đã kết nối"});
 }

@@ -1,7 +1,12 @@
 #include "platform/DesktopEntries.h"
+#include "support/EnvVar.h"
+#include "support/TempHome.h"
 #include "watchers/RunningApps.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 TEST(DesktopEntryFiles, TheProgramOfExecLines) {
   const struct {
@@ -77,4 +82,45 @@ TEST(RunningApps, ReaderRefreshesEntriesAndWindowsOnItsOwnCadence) {
   for (int s = 0; s < 61; ++s) reader.read({}, t0.addSecs(s));
   EXPECT_EQ(entryReads, 2);    // at 0 and 60
   EXPECT_EQ(windowReads, 31);  // every other second
+}
+
+// Asked every minute, the installed entries are read once, and again when a folder changes (an
+// entry added or edited, a folder made) or the language does, and every tenth time regardless.
+TEST(DesktopEntryFiles, InstalledEntriesAreReadAgainOnlyAfterAChange) {
+  TempHome home;
+  const EnvVar dirs("XDG_DATA_DIRS", QFile::encodeName(home.path() + "/system"));
+  const EnvVar lang("LC_ALL", "C");
+  auto write = [&](const QString& file, const QString& name) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + name.toUtf8() + "\n");
+  };
+  const QString user = home.path() + "/.local/share/applications";
+  write(user + "/one.desktop", "one");
+  DesktopEntries::Installed installed;
+  auto names = [&] {
+    QStringList out;
+    for (const DesktopEntries::Entry& e : installed.read()) out << e.name;
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(names(), QStringList{"one"});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(names(), QStringList{"one"});
+  EXPECT_EQ(installed.readings(), 1);
+
+  write(user + "/one.desktop", "uno");
+  EXPECT_EQ(names(), QStringList{"uno"});
+  write(home.path() + "/system/applications/two.desktop", "two");  // a folder that was not there
+  EXPECT_EQ(names(), (QStringList{"two", "uno"}));
+  EXPECT_EQ(installed.readings(), 3);
+  {
+    const EnvVar other("LC_ALL", "de_DE.UTF-8");
+    names();
+    EXPECT_EQ(installed.readings(), 4);
+  }
+  names();  // the language back
+  const int before = installed.readings();
+  for (int i = 0; i < 10; ++i) names();
+  EXPECT_EQ(installed.readings(), before + 1);
 }

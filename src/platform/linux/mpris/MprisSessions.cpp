@@ -35,6 +35,10 @@ std::optional<double> microseconds(const QVariant& v) {
   return double(us) / 1e6;
 }
 
+// Reads between two asks for the position of a player that is not playing, should it have moved
+// without a word (a seek some players do not signal).
+constexpr int kIdlePositionReads = 30;
+
 // "org.mpris.MediaPlayer2.vlc.instance1234" names the player "vlc".
 QString playerPart(const QString& service) {
   QString rest = service.mid(kPrefix.size());
@@ -49,7 +53,27 @@ struct MprisSessions::Player {
   std::unique_ptr<DBusPropertyGroup> player;
   std::unique_ptr<MprisPlayerProxy> playerProxy;
   std::unique_ptr<MprisRootProxy> rootProxy;
+  // The position last asked, with the state and track it was asked in: it moves by itself only
+  // while playing, otherwise with a seek (signalled) or another state or track.
+  std::optional<double> position;
+  bool positionKnown = false;
+  QString askedStatus, askedTrack;
+  std::optional<QString> askedTitle;
+  int readsSincePosition = 0;
   bool loaded() const { return root->loaded() && player->loaded(); }
+  // Whether this read asks for the position (counting the reads that did not).
+  bool asksPosition(const MediaSession& s) {
+    const bool still = positionKnown && s.status != QLatin1String("Playing") && s.status == askedStatus &&
+                       s.trackId == askedTrack && s.title == askedTitle;
+    if (still && ++readsSincePosition < kIdlePositionReads) return false;
+    readsSincePosition = 0;
+    // Known from now on: a seek signalled while the answer is on its way makes it unknown again.
+    positionKnown = true;
+    askedStatus = s.status;
+    askedTrack = s.trackId;
+    askedTitle = s.title;
+    return true;
+  }
 };
 
 MprisSessions::MprisSessions(const QDBusConnection& bus, int timeoutMs, QObject* parent)
@@ -93,6 +117,9 @@ void MprisSessions::add(const QString& service) {
   p->rootProxy->setTimeout(timeoutMs_);
   connect(p->root.get(), &DBusPropertyGroup::changed, this, &MediaSessions::changed);
   connect(p->player.get(), &DBusPropertyGroup::changed, this, &MediaSessions::changed);
+  // After a seek the position is asked again.
+  Player* raw = p.get();
+  connect(p->playerProxy.get(), &MprisPlayerProxy::Seeked, this, [raw] { raw->positionKnown = false; });
   players_.insert(service, p);
   Q_EMIT changed();
 }
@@ -171,7 +198,8 @@ void MprisSessions::read(QObject* context, std::function<void(MediaSessionsRead)
     }
     self->whenLoaded([self, ctx, done]() {
       if (!self) return;
-      // Positions are not signalled: ask each player once per read.
+      // Positions are not signalled: ask each player that plays once per read; the others keep
+      // the last answer until their state, track or place changes.
       auto result = std::make_shared<MediaSessionsRead>();
       auto join = std::make_shared<Join>();
       join->count = 1;
@@ -185,17 +213,27 @@ void MprisSessions::read(QObject* context, std::function<void(MediaSessionsRead)
         if (p->root->failed() && p->player->failed()) continue;
         result->sessions.append(session(p->service, p->root->values(), p->player->values()));
         const qsizetype index = result->sessions.size() - 1;
+        if (!p->asksPosition(result->sessions.last())) {
+          result->sessions.last().position = p->position;
+          continue;
+        }
         QDBusMessage msg = QDBusMessage::createMethodCall(
             p->service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         msg << kPlayerInterface << QStringLiteral("Position");
         ++join->count;
         auto* watcher = new QDBusPendingCallWatcher(self->bus_.asyncCall(msg, self->timeoutMs_), self);
+        std::weak_ptr<Player> weak = p;
         connect(watcher, &QDBusPendingCallWatcher::finished, self,
-                [result, join, index](QDBusPendingCallWatcher* w) {
+                [result, join, index, weak](QDBusPendingCallWatcher* w) {
                   w->deleteLater();
                   QDBusPendingReply<QDBusVariant> reply = *w;
-                  if (!reply.isError())
-                    result->sessions[index].position = microseconds(reply.value().variant());
+                  std::optional<double> position;
+                  if (!reply.isError()) position = microseconds(reply.value().variant());
+                  result->sessions[index].position = position;
+                  if (const auto player = weak.lock()) {
+                    player->position = position;
+                    if (reply.isError()) player->positionKnown = false;
+                  }
                   join->arrive();
                 });
       }
