@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "support/FakePermissionSystem.h"
+#include "support/TempHome.h"
 #include "support/XSession.h"
 #include "ui/settings/SettingsViews.h"
 
@@ -69,17 +70,47 @@ TEST(BadgeWindows, OnTheirOwnXServer) {
 
 TEST(BadgeWindowsOnX, ItemEditorShowsTheItemsOwnIcon) {
   if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
   AppSettings& s = AppSettings::shared();
   s.setOnboardingDone(true);
+  // A red picture, and an application whose desktop entry names it as its icon.
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString png = home.path() + "/red.png";
+  ASSERT_TRUE(picture.save(png));
+  home.write(".local/share/applications/red-tool.desktop",
+             "[Desktop Entry]\nType=Application\nName=Red Tool\nExec=red-tool\nIcon=" + png.toUtf8() + "\n");
+
+  struct Case {
+    const char* what;
+    WatchItem item;
+  };
+  auto item = [](WatchItem::Kind kind) {
+    WatchItem w;
+    w.name = "Editor";
+    w.kind = kind;
+    w.process = "editor";
+    return w;
+  };
+  Case cases[] = {{"symbol badge", item(WatchItem::Kind::process)},
+                  {"text badge", item(WatchItem::Kind::process)},
+                  {"picture badge", item(WatchItem::Kind::process)},
+                  {"application icon", item(WatchItem::Kind::app)}};
+  cases[0].item.icon = redBadge();
+  Badge text;
+  text.text = "AB";
+  text.color = "#FF0000";
+  cases[1].item.icon = text;
+  Badge pictured;
+  pictured.image = png;
+  cases[2].item.icon = pictured;
+  cases[3].item.bundleID = "red-tool";
+  cases[3].item.symbolName = "terminal.fill";
+
   FakePermissionSystem system;
   Permissions permissions{system};
   AgentHooks agents;
   Model model;
-  WatchItem item;
-  item.name = "Editor";
-  item.process = "editor";
-  item.icon = redBadge();
-  model.setItems({item});
   StoreLink link(&model);
   SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
   QQmlEngine engine;
@@ -93,18 +124,27 @@ TEST(BadgeWindowsOnX, ItemEditorShowsTheItemsOwnIcon) {
   window->show();
   for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
   ASSERT_TRUE(window->isExposed());
-
-  // The item editor's header and icon button show the item's own badge, from the store.
   views.root()->setPane("agents");
-  ASSERT_FALSE(model.items().isEmpty());
-  views.watchList()->edit(model.items().first().id.toString(QUuid::WithoutBraces).toUpper());
-  const QRect header = onScreen(*window, "headerIcon");
-  ASSERT_FALSE(header.isEmpty());
-  pause(1500);
-  const QRect frame(window->position(), window->size());
-  grab().copy(frame).save(artefacts() + "/item-editor-icon.png");
-  const QRect red = redBox(grab().copy(header.adjusted(-2, -2, 2, 2)));
-  EXPECT_GE(red.width(), 30) << "the header shows the item's red badge at 36";
-  views.watchList()->editor()->cancel();
+
+  // The item editor's header and icon button show the item's own picture, from the store.
+  int n = 0;
+  for (const Case& c : cases) {
+    model.setItems({c.item});
+    ASSERT_FALSE(model.items().isEmpty());
+    views.watchList()->edit(model.items().first().id.toString(QUuid::WithoutBraces).toUpper());
+    ASSERT_FALSE(onScreen(*window, "headerIcon").isEmpty()) << c.what;
+    pause(1000);  // the sheet's opening settles; then where it stands
+    const QRect header = onScreen(*window, "headerIcon");
+    const QRect button = onScreen(*window, "itemIcon");
+    const QImage screen = grab();
+    screen.copy(QRect(window->position(), window->size()))
+        .save(artefacts() + QString("/item-editor-icon-%1.png").arg(++n));
+    EXPECT_GE(redBox(screen.copy(header.adjusted(-2, -2, 2, 2))).width(), 30)
+        << c.what << ": the header at 36";
+    EXPECT_GE(redBox(screen.copy(button.adjusted(-2, -2, 2, 2))).width(), 24)
+        << c.what << ": the button at 28";
+    views.watchList()->editor()->cancel();
+    for (QDeadlineTimer t(20000); !t.hasExpired() && views.watchList()->editor();) pause(100);
+  }
   window.reset();
 }
