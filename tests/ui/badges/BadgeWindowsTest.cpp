@@ -7,10 +7,13 @@
 #include "support/FakePermissionSystem.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
+#include "ui/badges/BadgeBoarding.h"
 #include "ui/settings/SettingsViews.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -146,5 +149,96 @@ TEST(BadgeWindowsOnX, ItemEditorShowsTheItemsOwnIcon) {
     views.watchList()->editor()->cancel();
     for (QDeadlineTimer t(20000); !t.hasExpired() && views.watchList()->editor();) pause(100);
   }
+  window.reset();
+}
+
+TEST(BadgeWindows, TheBoardOnItsOwnXServer) {
+  QM_EXPECT_CHILD_ON_X("BadgeBoardOnX.*");
+}
+
+// A badge dragged across the board by a real pointer: what follows the pointer is the badge alone
+// at 26 (not the 34 tile), the tile keeps its place, and the drop on the other side's tile swaps the
+// two badges in the store.
+TEST(BadgeBoardOnX, TheDragCarriesTheBadgeAt26AndTheDropSwaps) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
+  AppSettings& s = AppSettings::shared();
+  s.setOnboardingDone(true);
+  const Badge red = redBadge(false);
+  Badge blue;
+  blue.symbol = "bolt.fill";
+  blue.color = "#0000FF";
+  blue.right = true;
+  s.setBadges({red, blue});
+  FakePermissionSystem system;
+  Permissions permissions{system};
+  AgentHooks agents;
+  Model model;
+  StoreLink link(&model);
+  SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  ASSERT_NE(window, nullptr);
+  window->setPosition(40, 40);
+  window->show();
+  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
+  ASSERT_TRUE(window->isExposed());
+  views.root()->setPane("badges");
+  const QString redKey = red.id.toString(QUuid::WithoutBraces).toUpper();
+  const QString blueKey = blue.id.toString(QUuid::WithoutBraces).toUpper();
+  ASSERT_FALSE(onScreen(*window, "tile-" + redKey).isEmpty());
+  pause(1000);  // the pane settles; then where the tiles stand
+  const QRect from = onScreen(*window, "tile-" + redKey);
+  const QRect to = onScreen(*window, "tile-" + blueKey);
+
+  // While the pointer hovers the blue tile: the window that follows it, and the screen.
+  BadgeBoarding* board = views.badges()->home();
+  QSize carried;
+  QImage during;
+  QObject::connect(board, &BadgeBoarding::dropTargetChanged, board, [&] {
+    if (board->dropTarget() != blueKey || !during.isNull()) return;
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w != window.get() && w->isVisible() && QByteArray(w->metaObject()->className()).contains("Pixmap"))
+        carried = w->size();
+    during = grab();
+  });
+  // The hand, in a process of its own: the drag runs the application's event loop until the drop.
+  QString script = QString("xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.3; ")
+                       .arg(from.center().x())
+                       .arg(from.center().y());
+  for (int i = 1; i <= 16; ++i) {
+    const QPoint p = from.center() + (to.center() - from.center()) * i / 16;
+    script += QString("xdotool mousemove %1 %2; sleep 0.05; ").arg(p.x()).arg(p.y());
+  }
+  script += "sleep 0.8; xdotool mouseup 1";
+  QProcess hand;
+  hand.start("sh", {"-c", script});
+  for (QDeadlineTimer t(30000); !t.hasExpired() && hand.state() != QProcess::NotRunning;) pause(100);
+  for (QDeadlineTimer t(10000); !t.hasExpired() && s.badges().first().id != blue.id;) pause(100);
+
+  ASSERT_FALSE(during.isNull()) << "the drag never reached the blue tile";
+  during.save(artefacts() + "/badge-drag.png");
+  EXPECT_EQ(carried, QSize(26, 26)) << "the pointer carries the badge drawn at 26";
+  // Under the pointer, over the blue tile, the red badge at 26 (measured across the motion: a
+  // moving window may leave a trail behind it); the red tile still at its place.
+  const QRect carriedRed = redBox(during.copy(to.adjusted(-20, -20, 20, 20)));
+  EXPECT_GE(carriedRed.height(), 24);
+  EXPECT_LE(carriedRed.height(), 28);
+  const QRect tileRed = redBox(during.copy(from));
+  EXPECT_GE(tileRed.width(), 18) << "the tile stays in its row while its badge is carried";
+  EXPECT_LE(tileRed.width(), 23);
+
+  const QList<Badge> after = s.badges();
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[0].id, blue.id);
+  EXPECT_FALSE(after[0].right);
+  EXPECT_EQ(after[1].id, red.id);
+  EXPECT_TRUE(after[1].right);
+  pause(500);
+  grab().copy(QRect(window->position(), window->size())).save(artefacts() + "/badge-drag-dropped.png");
   window.reset();
 }
