@@ -2,8 +2,11 @@
 // header shows the watched item's own picture. Screenshots go to <build>/artifacts/; skipped without
 // Xvfb or xdotool.
 #include "app/QmlModule.h"
+#include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
+#include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -18,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 namespace {
 using XSession::grab;
@@ -240,5 +244,112 @@ TEST(BadgeBoardOnX, TheDragCarriesTheBadgeAt26AndTheDropSwaps) {
   EXPECT_TRUE(after[1].right);
   pause(500);
   grab().copy(QRect(window->position(), window->size())).save(artefacts() + "/badge-drag-dropped.png");
+  window.reset();
+}
+
+TEST(BadgeWindows, ThePreviewsOnTheirOwnXServer) {
+  QM_EXPECT_CHILD_ON_X("BadgePreviewsOnX.*");
+}
+
+namespace {
+QStringList kinds(const QVariantList& extras) {
+  QStringList out;
+  for (const QVariant& v : extras) out << v.value<ExtraView>().kind;
+  return out;
+}
+}  // namespace
+
+// The badges pane's previews are the island itself, fed by the store: the desktop's shows the chip
+// of a working agent and the badges on their sides; the lock screen's shows the padlock on the side
+// chosen, and the clock below the notch.
+TEST(BadgePreviewsOnX, ThePreviewsAreTheIslandFromTheStore) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
+  FakeClock time;
+  FakeScheduler scheduler{&time};  // the store ticks only when told: no scan of this machine
+  AppSettings& s = AppSettings::shared();
+  s.setOnboardingDone(true);
+  s.setBadges({redBadge(false)});
+  s.setLockScreen(true);
+  s.setLockShows({LockContent::lock, LockContent::activity});
+  s.setLockIconRight(true);
+  FakePermissionSystem system;
+  Permissions permissions{system};
+  AgentHooks agents;
+  Model model;
+  WatchItem agent;
+  agent.name = "Claude";
+  agent.kind = WatchItem::Kind::claude;
+  agent.process = "claude";
+  Job job;
+  job.id = "101";
+  job.title = "shop";
+  job.working = true;
+  model.watchStore()->publish({ItemState{agent, {job}}}, QDateTime::currentDateTimeUtc());
+  StoreLink link(&model);
+  SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
+  BadgesPane& pane = *views.badges();
+  ASSERT_NE(pane.homeIsland(), nullptr);
+  ASSERT_NE(pane.lockIsland(), nullptr);
+  pane.homeIsland()->refresh();
+  pane.lockIsland()->refresh();
+  // What the two copies of the island publish, from the store and the settings.
+  EXPECT_FALSE(pane.homeIsland()->chips().isEmpty()) << "the working agent's chip";
+  EXPECT_EQ(kinds(pane.homeIsland()->leftExtras()), QStringList{"badge"});
+  EXPECT_TRUE(pane.homeIsland()->rightExtras().isEmpty());
+  EXPECT_TRUE(kinds(pane.lockIsland()->leftExtras()).isEmpty());
+  EXPECT_EQ(kinds(pane.lockIsland()->rightExtras()), QStringList{"lock"});
+
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  ASSERT_NE(window, nullptr);
+  window->setPosition(40, 40);
+  window->show();
+  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
+  ASSERT_TRUE(window->isExposed());
+  views.root()->setPane("badges");
+  ASSERT_FALSE(onScreen(*window, "lockPreview").isEmpty());
+  pause(1500);
+  const QRect homeRect = onScreen(*window, "homePreview");
+  const QRect lockRect = onScreen(*window, "lockPreview");
+  const QImage screen = grab();
+  screen.copy(QRect(window->position(), window->size())).save(artefacts() + "/badge-previews.png");
+
+  // The red badge sits left of the island's middle in the desktop preview, not in the lock preview
+  // (which shows the desktop's badges only when told to).
+  const QRect red = redBox(screen.copy(homeRect));
+  ASSERT_FALSE(red.isEmpty()) << "the badge in the desktop preview";
+  EXPECT_LT(red.right(), homeRect.width() / 2);
+  EXPECT_TRUE(redBox(screen.copy(lockRect)).isEmpty());
+  // The padlock: light pixels right of the middle in the lock preview's island, none left of it.
+  auto lightRight = [&](bool right) {
+    const QImage top = screen.copy(lockRect.x(), lockRect.y(), lockRect.width(), 36);
+    int n = 0;
+    for (int y = 0; y < top.height(); ++y)
+      for (int x = right ? top.width() / 2 + 20 : 0; x < (right ? top.width() : top.width() / 2 - 20); ++x)
+        if (qGray(top.pixel(x, y)) > 200) ++n;
+    return n;
+  };
+  EXPECT_GT(lightRight(true), 10) << "the padlock on the right";
+  // The clock below the notch, 12 further down.
+  QQuickItem* clock = nullptr;
+  for (QDeadlineTimer t(20000); !clock && !t.hasExpired(); pause(100))
+    clock = named(window->contentItem(), "lockClock");
+  ASSERT_NE(clock, nullptr);
+  EXPECT_DOUBLE_EQ(clock->y(), link.notchHeight() + 12);
+  EXPECT_FALSE(clock->property("text").toString().contains(QRegularExpression("\\d:\\d\\d:\\d\\d")))
+      << "the short time has no seconds";
+
+  // A click on the preview's island opens nothing.
+  const QPoint middle = homeRect.center();
+  XSession::xdotool({"mousemove", QString::number(middle.x()), QString::number(homeRect.y() + 15)});
+  XSession::xdotool({"click", "1"});
+  pause(500);
+  EXPECT_FALSE(model.notchState()->expanded());
+  EXPECT_FALSE(pane.homeIsland()->expanded());
   window.reset();
 }
