@@ -3,11 +3,14 @@
 // Xvfb or xdotool.
 #include "app/QmlModule.h"
 #include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "store/NotchState.h"
+#include "store/SystemStore.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
+#include "support/FakeSystemSources.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 #include "ui/badges/BadgeBoarding.h"
@@ -299,6 +302,23 @@ TEST(BadgePreviewsOnX, ThePreviewsAreTheIslandFromTheStore) {
   EXPECT_TRUE(pane.homeIsland()->rightExtras().isEmpty());
   EXPECT_TRUE(kinds(pane.lockIsland()->leftExtras()).isEmpty());
   EXPECT_EQ(kinds(pane.lockIsland()->rightExtras()), QStringList{"lock"});
+  // With the machine's battery handed to the lock preview's feed, as the shell hands it to the lock
+  // screen's island: the battery on the side chosen.
+  FakePower power;
+  power.set(75, false);
+  SystemStore machine({&power}, s, [](const Toast&, bool) {});
+  machine.updateBattery();
+  pane.lockFeed()->setPower(&machine);
+  s.setLockShows({LockContent::lock, LockContent::battery, LockContent::activity});
+  for (const bool left : {true, false}) {
+    s.setLockBatteryLeft(left);
+    pane.lockIsland()->refresh();
+    EXPECT_EQ(kinds(pane.lockIsland()->leftExtras()), left ? QStringList{"battery"} : QStringList{});
+    EXPECT_EQ(kinds(pane.lockIsland()->rightExtras()).contains("battery"), !left);
+    EXPECT_TRUE(kinds(pane.lockIsland()->rightExtras()).contains("lock"));
+  }
+  pane.lockFeed()->setPower(nullptr);
+  s.setLockShows({LockContent::lock, LockContent::activity});
 
   QQmlEngine engine;
   QmlModule::prepare(engine);
