@@ -235,9 +235,11 @@ TEST(BadgeBoardOnX, TheDragCarriesTheBadgeAt26AndTheDropSwaps) {
   const QRect carriedRed = redBox(during.copy(to.adjusted(-20, -20, 20, 20)));
   EXPECT_GE(carriedRed.height(), 24);
   EXPECT_LE(carriedRed.height(), 28);
-  const QRect tileRed = redBox(during.copy(from));
+  const QRect tileRed = redBox(during.copy(from.adjusted(-20, -20, 20, 20)));
   EXPECT_GE(tileRed.width(), 18) << "the tile stays in its row while its badge is carried";
   EXPECT_LE(tileRed.width(), 23);
+  EXPECT_LE((tileRed.center() - QRect(20, 20, from.width(), from.height()).center()).manhattanLength(), 2)
+      << "the tile did not move with the pointer";
 
   const QList<Badge> after = s.badges();
   ASSERT_EQ(after.size(), 2);
