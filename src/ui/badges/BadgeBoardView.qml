@@ -75,14 +75,18 @@ Column {
             border.width: tile.m.dropTarget === tile.modelData.key ? 2 : 0
             border.color: Design.accent
         }
+        Drag.hotSpot: Qt.point(13, 13)
         MouseArea {
             id: dragArea
             anchors.fill: parent
-            drag.target: tile
+            // The tile keeps its place in the row; only the picture travels with the pointer.
+            drag.target: carrier
             onClicked: tile.m.open(tile.modelData.key)
             // What the pointer carries: the badge itself at 26 pt, without the tile.
             onPressed: dragFace.grabToImage(r => tile.Drag.imageSource = r.url)
+            onReleased: { carrier.x = 0; carrier.y = 0 }
         }
+        Item { id: carrier }
         BadgeItem {
             id: dragFace
             objectName: "dragFace"

@@ -2,13 +2,15 @@
 
 #include "badges/BadgeRules.h"
 #include "l10n/L10n.h"
-#include "notch/BadgeFace.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "platform/Clock.h"
 #include "settings/AppSettings.h"
 #include "ui/badges/BadgeBoarding.h"
 #include "ui/settings/StoreLink.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -23,6 +25,34 @@ const Option kOptions[] = {{LockContent::lock, "lock.fill", "side"},
                            {LockContent::activity, "waveform", ""},
                            {LockContent::badge, "star.square.on.square", "own"}};
 
+// The previews' buttons: a preview takes no clicks, and whatever reaches it changes nothing.
+class QuietActions final : public NotchActions {
+ public:
+  void setExpanded(bool) override {}
+  void reply(const AgentAsk&, const AskReply&) override {}
+  void showNextToast() override {}
+  void showSettings(const QString&) override {}
+  void dismissAlert(const JobAlert&) override {}
+  void openItem(const WatchItem&) override {}
+  void startTimer(int) override {}
+  void extendTimer(int) override {}
+  void stopTimer() override {}
+  void setMirrorOn(bool) override {}
+  void pickShelfFiles(bool) override {}
+  void quit() override {}
+  void openLink(const QUrl&) override {}
+  void reveal(const QUrl&) override {}
+  void openEvent(const CalEvent&) override {}
+  void dismissEvent(const QString&) override {}
+  void receiveDrop(const QList<QUrl>&) override {}
+  void setShelf(const QList<QUrl>&) override {}
+};
+
+QuietActions& quiet() {
+  static QuietActions actions;
+  return actions;
+}
+
 QList<Badge> itemIcons(StoreLink& store) {
   QList<Badge> out;
   for (const WatchItem& w : store.items())
@@ -31,8 +61,19 @@ QList<Badge> itemIcons(StoreLink& store) {
 }
 }  // namespace
 
-BadgesPane::BadgesPane(StoreLink& store, QObject* parent) : QObject(parent), minute_(new QTimer(this)) {
+BadgesPane::BadgesPane(StoreLink& store, QObject* parent)
+    : QObject(parent), minute_(new QTimer(this)), store_(store) {
   AppSettings& s = AppSettings::shared();
+  if (Model* model = store.model()) {
+    homeFeed_ = new StoreFeed(*model, this);
+    homeIsland_ = new NotchView(s, quiet(), {}, this);
+    homeFeed_->attach(*homeIsland_);
+    lockFeed_ = new StoreFeed(*model, this);
+    lockIsland_ = new NotchView(s, quiet(), {}, this);
+    lockIsland_->setLockScreen(true);
+    lockFeed_->attach(*lockIsland_);
+  }
+  connect(&store, &StoreLink::notchChanged, this, &BadgesPane::clockChanged);
   auto alsoUsed = [&store] { return itemIcons(store); };
   home_ =
       new BadgeBoarding([] { return AppSettings::shared().badges(); },
@@ -121,16 +162,6 @@ void BadgesPane::choose(const QString& option, bool value) {
   if (option == rawValue(LockContent::badge)) s.setLockOwnBadges(value);
 }
 
-QVariantList BadgesPane::previewSide(bool lockScreen, bool right) const {
-  const AppSettings& s = AppSettings::shared();
-  if (lockScreen && !s.lockShows().contains(LockContent::badge)) return {};
-  const QList<Badge>& list = lockScreen && s.lockOwnBadges() ? s.lockBadges() : s.badges();
-  QVariantList out;
-  for (const Badge& b : list)
-    if (b.right == right) out.append(badgeView(BadgeRules::tileKey(b.id), b, s.accentColor(), s.iconSize()));
-  return out;
-}
-
 void BadgesPane::debug(const QString& object) {
   home_->debug(object);
   // The lock screen's board is on screen only while the lock screen has badges of its own.
@@ -151,5 +182,12 @@ QString BadgesPane::lockNoteFor(const QString& desktop) {
 }
 
 QString BadgesPane::clock() const {
-  return QLocale().toString(Clock::instance().now().time(), QLocale::ShortFormat);
+  // The short time without its seconds, which some locales' short format carries.
+  QString format = QLocale().timeFormat(QLocale::ShortFormat);
+  format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+  return QLocale().toString(Clock::instance().now().time(), format.trimmed());
+}
+
+double BadgesPane::clockTop() const {
+  return store_.notchHeight() + 12;
 }

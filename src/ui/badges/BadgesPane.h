@@ -4,6 +4,8 @@
 #include <QVariant>
 
 #include "ui/badges/BadgeBoarding.h"
+class NotchView;
+class StoreFeed;
 class StoreLink;
 class QTimer;
 
@@ -19,11 +21,13 @@ class BadgesPane : public QObject {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(bool lockAuth READ lockAuth WRITE setLockAuth NOTIFY changed)
   Q_PROPERTY(bool showLockBoard READ showLockBoard NOTIFY changed)
-  Q_PROPERTY(QVariantList homeLeft READ homeLeft NOTIFY changed)
-  Q_PROPERTY(QVariantList homeRight READ homeRight NOTIFY changed)
-  Q_PROPERTY(QVariantList lockLeft READ lockLeft NOTIFY changed)
-  Q_PROPERTY(QVariantList lockRight READ lockRight NOTIFY changed)
   Q_PROPERTY(QString clock READ clock NOTIFY clockChanged)
+  // The island itself, as a preview on the desktop and on the lock screen: fed by the store like the
+  // real one, its buttons do nothing (null without a store).
+  Q_PROPERTY(NotchView* homeIsland READ homeIsland CONSTANT)
+  Q_PROPERTY(NotchView* lockIsland READ lockIsland CONSTANT)
+  // Where the lock preview's clock starts: below the notch, 12 further down.
+  Q_PROPERTY(double clockTop READ clockTop NOTIFY clockChanged)
   // Beside the lock-screen switch where the desktop's own locker covers every other window.
   Q_PROPERTY(QString lockNote READ lockNote CONSTANT)
  public:
@@ -37,11 +41,13 @@ class BadgesPane : public QObject {
   bool lockAuth() const;
   void setLockAuth(bool v);
   bool showLockBoard() const;
-  QVariantList homeLeft() const { return previewSide(false, false); }
-  QVariantList homeRight() const { return previewSide(false, true); }
-  QVariantList lockLeft() const { return previewSide(true, false); }
-  QVariantList lockRight() const { return previewSide(true, true); }
   QString clock() const;
+  NotchView* homeIsland() const { return homeIsland_; }
+  NotchView* lockIsland() const { return lockIsland_; }
+  double clockTop() const;
+  // What feeds the lock preview, for the shell to add the battery and the machine's other sources
+  // as it does for the lock screen's island (null without a store).
+  StoreFeed* lockFeed() const { return lockFeed_; }
   QString lockNote() const { return lockNoteFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")); }
   // GNOME's and KDE's lockers hide every other window; `desktop` as XDG_CURRENT_DESKTOP has it
   // ("ubuntu:GNOME").
@@ -60,8 +66,12 @@ class BadgesPane : public QObject {
   void clockChanged();
 
  private:
-  QVariantList previewSide(bool lockScreen, bool right) const;
   BadgeBoarding* home_;
   BadgeBoarding* lock_;
   QTimer* minute_;
+  StoreLink& store_;
+  StoreFeed* homeFeed_ = nullptr;
+  StoreFeed* lockFeed_ = nullptr;
+  NotchView* homeIsland_ = nullptr;
+  NotchView* lockIsland_ = nullptr;
 };

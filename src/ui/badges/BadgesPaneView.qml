@@ -11,11 +11,13 @@ Column {
     signal openPane(string pane)
     spacing: 20
 
-    // A collapsed notch on a sample screen with the badges beside it; the lock screen shows the clock.
+    // A sample screen with the island itself on it, as it looks now: on the desktop with its chips and
+    // badges, on the lock screen with what the lock screen shows and the clock below it.
     component ScreenPreview: Rectangle {
         id: preview
         property bool lockScreen: false
         required property BadgesPane p
+        objectName: lockScreen ? "lockPreview" : "homePreview"
         width: parent.width
         height: lockScreen ? 100 : 56
         radius: 10
@@ -24,34 +26,27 @@ Column {
             GradientStop { position: 0; color: preview.lockScreen ? Qt.rgba(0.16, 0.2, 0.42, 1) : Qt.rgba(0.85, 0.85, 0.85, 1) }
             GradientStop { position: 1; color: preview.lockScreen ? Qt.rgba(0.45, 0.25, 0.5, 1) : Qt.rgba(0.7, 0.7, 0.7, 1) }
         }
-        // The island: a black pill floating just below the top edge.
-        Rectangle {
-            objectName: "previewIsland"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 6
-            height: 28
-            width: row.implicitWidth + 28
-            radius: height / 2
-            color: "black"
-            Row {
-                id: row
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
-                Repeater { model: preview.lockScreen ? preview.p.lockLeft : preview.p.homeLeft; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
-                Item { width: 90; height: 16 }
-                Repeater { model: preview.lockScreen ? preview.p.lockRight : preview.p.homeRight; delegate: BadgeItem { required property var modelData; badge: modelData; size: 16 } }
-            }
-        }
         Text {
+            objectName: "lockClock"
             visible: preview.lockScreen
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 6 + 28 + 10
+            y: preview.p.clockTop
             text: preview.p.clock
             color: Qt.rgba(1, 1, 1, 0.9)
             font.pixelSize: 30
             font.weight: Font.DemiBold
             textFormat: Text.PlainText
+        }
+        // A preview never opens and takes no clicks or hovers.
+        Item {
+            anchors.fill: parent
+            enabled: false
+            NotchPlaceholder {
+                objectName: "previewIsland"
+                anchors.fill: parent
+                state: null
+                view: preview.lockScreen ? preview.p.lockIsland : preview.p.homeIsland
+            }
         }
     }
 

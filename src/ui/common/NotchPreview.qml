@@ -29,6 +29,7 @@ Item {
         island: true
         islandRadius: 15
         Row {
+            objectName: "previewRunning"
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -43,13 +44,14 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.1)
                 SymbolIcon { anchors.centerIn: parent; name: "sparkle"; size: preview.iconSize * 0.7; color: preview.accent }
             }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
+            Text { objectName: "previewCount"; anchors.verticalCenter: parent.verticalCenter; text: preview.running; color: preview.accent; font.pixelSize: 11; font.bold: true; textFormat: Text.PlainText }
             Bars { objectName: "previewBars"; anchors.verticalCenter: parent.verticalCenter; color: preview.bars }
         }
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "previewBuildMark"
             spacing: 4
             visible: preview.buildMark
             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: "hammer.fill"; size: preview.iconSize * 0.6; color: preview.accent }

@@ -53,6 +53,7 @@ FocusScope {
             width: parent.width
             spacing: 20
             NotchPreview {
+                objectName: "welcomePreview"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 360
                 accent: wizard.guide.previewAccent

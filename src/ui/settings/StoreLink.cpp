@@ -8,6 +8,12 @@ StoreLink::StoreLink(Model* model, QObject* parent) : QObject(parent), model_(mo
   connect(model_, &Model::statesChanged, this, &StoreLink::countersChanged);
   connect(model_, &Model::alertsChanged, this, &StoreLink::countersChanged);
   connect(model_->notchState(), &NotchState::hasNotchChanged, this, &StoreLink::hasNotchChanged);
+  connect(model_->notchState(), &NotchState::notchChanged, this, &StoreLink::notchChanged);
+}
+
+double StoreLink::notchHeight() const {
+  const double h = model_ ? model_->notchState()->notch().height() : 0;
+  return h > 0 ? h : 32;
 }
 
 QList<WatchItem> StoreLink::items() const {

@@ -22,11 +22,15 @@ class StoreLink : public QObject {
   bool hasNotch() const;
   QList<RunningApp> runningApps() const;
   void announce(const Toast& toast);  // shown, never posted as a system notification
+  // The store itself, for the settings' copies of the island (null in tests without one).
+  Model* model() const { return model_; }
+  double notchHeight() const;  // the screen's notch, or the island's height where there is none
 
  Q_SIGNALS:
   void itemsChanged();
   void countersChanged();
   void hasNotchChanged();
+  void notchChanged();
 
  private:
   Model* model_;

@@ -2,18 +2,29 @@
 // header shows the watched item's own picture. Screenshots go to <build>/artifacts/; skipped without
 // Xvfb or xdotool.
 #include "app/QmlModule.h"
+#include "notch/NotchView.h"
+#include "notch/StoreFeed.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "store/NotchState.h"
+#include "store/SystemStore.h"
+#include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
+#include "support/FakeSystemSources.h"
+#include "support/TempHome.h"
 #include "support/XSession.h"
+#include "ui/badges/BadgeBoarding.h"
 #include "ui/settings/SettingsViews.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 namespace {
 using XSession::grab;
@@ -69,17 +80,47 @@ TEST(BadgeWindows, OnTheirOwnXServer) {
 
 TEST(BadgeWindowsOnX, ItemEditorShowsTheItemsOwnIcon) {
   if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
   AppSettings& s = AppSettings::shared();
   s.setOnboardingDone(true);
+  // A red picture, and an application whose desktop entry names it as its icon.
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString png = home.path() + "/red.png";
+  ASSERT_TRUE(picture.save(png));
+  home.write(".local/share/applications/red-tool.desktop",
+             "[Desktop Entry]\nType=Application\nName=Red Tool\nExec=red-tool\nIcon=" + png.toUtf8() + "\n");
+
+  struct Case {
+    const char* what;
+    WatchItem item;
+  };
+  auto item = [](WatchItem::Kind kind) {
+    WatchItem w;
+    w.name = "Editor";
+    w.kind = kind;
+    w.process = "editor";
+    return w;
+  };
+  Case cases[] = {{"symbol badge", item(WatchItem::Kind::process)},
+                  {"text badge", item(WatchItem::Kind::process)},
+                  {"picture badge", item(WatchItem::Kind::process)},
+                  {"application icon", item(WatchItem::Kind::app)}};
+  cases[0].item.icon = redBadge();
+  Badge text;
+  text.text = "AB";
+  text.color = "#FF0000";
+  cases[1].item.icon = text;
+  Badge pictured;
+  pictured.image = png;
+  cases[2].item.icon = pictured;
+  cases[3].item.bundleID = "red-tool";
+  cases[3].item.symbolName = "terminal.fill";
+
   FakePermissionSystem system;
   Permissions permissions{system};
   AgentHooks agents;
   Model model;
-  WatchItem item;
-  item.name = "Editor";
-  item.process = "editor";
-  item.icon = redBadge();
-  model.setItems({item});
   StoreLink link(&model);
   SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
   QQmlEngine engine;
@@ -93,18 +134,244 @@ TEST(BadgeWindowsOnX, ItemEditorShowsTheItemsOwnIcon) {
   window->show();
   for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
   ASSERT_TRUE(window->isExposed());
-
-  // The item editor's header and icon button show the item's own badge, from the store.
   views.root()->setPane("agents");
-  ASSERT_FALSE(model.items().isEmpty());
-  views.watchList()->edit(model.items().first().id.toString(QUuid::WithoutBraces).toUpper());
-  const QRect header = onScreen(*window, "headerIcon");
-  ASSERT_FALSE(header.isEmpty());
+
+  // The item editor's header and icon button show the item's own picture, from the store.
+  int n = 0;
+  for (const Case& c : cases) {
+    model.setItems({c.item});
+    ASSERT_FALSE(model.items().isEmpty());
+    views.watchList()->edit(model.items().first().id.toString(QUuid::WithoutBraces).toUpper());
+    ASSERT_FALSE(onScreen(*window, "headerIcon").isEmpty()) << c.what;
+    pause(1000);  // the sheet's opening settles; then where it stands
+    const QRect header = onScreen(*window, "headerIcon");
+    const QRect button = onScreen(*window, "itemIcon");
+    const QImage screen = grab();
+    screen.copy(QRect(window->position(), window->size()))
+        .save(artefacts() + QString("/item-editor-icon-%1.png").arg(++n));
+    EXPECT_GE(redBox(screen.copy(header.adjusted(-2, -2, 2, 2))).width(), 30)
+        << c.what << ": the header at 36";
+    EXPECT_GE(redBox(screen.copy(button.adjusted(-2, -2, 2, 2))).width(), 24)
+        << c.what << ": the button at 28";
+    views.watchList()->editor()->cancel();
+    for (QDeadlineTimer t(20000); !t.hasExpired() && views.watchList()->editor();) pause(100);
+  }
+  window.reset();
+}
+
+TEST(BadgeWindows, TheBoardOnItsOwnXServer) {
+  QM_EXPECT_CHILD_ON_X("BadgeBoardOnX.*");
+}
+
+// A badge dragged across the board by a real pointer: what follows the pointer is the badge alone
+// at 26 (not the 34 tile), the tile keeps its place, and the drop on the other side's tile swaps the
+// two badges in the store.
+TEST(BadgeBoardOnX, TheDragCarriesTheBadgeAt26AndTheDropSwaps) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
+  AppSettings& s = AppSettings::shared();
+  s.setOnboardingDone(true);
+  const Badge red = redBadge(false);
+  Badge blue;
+  blue.symbol = "bolt.fill";
+  blue.color = "#0000FF";
+  blue.right = true;
+  s.setBadges({red, blue});
+  FakePermissionSystem system;
+  Permissions permissions{system};
+  AgentHooks agents;
+  Model model;
+  StoreLink link(&model);
+  SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  ASSERT_NE(window, nullptr);
+  window->setPosition(40, 40);
+  window->show();
+  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
+  ASSERT_TRUE(window->isExposed());
+  views.root()->setPane("badges");
+  const QString redKey = red.id.toString(QUuid::WithoutBraces).toUpper();
+  const QString blueKey = blue.id.toString(QUuid::WithoutBraces).toUpper();
+  ASSERT_FALSE(onScreen(*window, "tile-" + redKey).isEmpty());
+  pause(1000);  // the pane settles; then where the tiles stand
+  const QRect from = onScreen(*window, "tile-" + redKey);
+  const QRect to = onScreen(*window, "tile-" + blueKey);
+
+  // While the pointer hovers the blue tile: the window that follows it, and the screen.
+  BadgeBoarding* board = views.badges()->home();
+  QSize carried;
+  QImage during;
+  QObject::connect(board, &BadgeBoarding::dropTargetChanged, board, [&] {
+    if (board->dropTarget() != blueKey || !during.isNull()) return;
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w != window.get() && w->isVisible() && QByteArray(w->metaObject()->className()).contains("Pixmap"))
+        carried = w->size();
+    during = grab();
+  });
+  // The hand, in a process of its own: the drag runs the application's event loop until the drop.
+  QString script = QString("xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.3; ")
+                       .arg(from.center().x())
+                       .arg(from.center().y());
+  for (int i = 1; i <= 16; ++i) {
+    const QPoint p = from.center() + (to.center() - from.center()) * i / 16;
+    script += QString("xdotool mousemove %1 %2; sleep 0.05; ").arg(p.x()).arg(p.y());
+  }
+  script += "sleep 0.8; xdotool mouseup 1";
+  QProcess hand;
+  hand.start("sh", {"-c", script});
+  for (QDeadlineTimer t(30000); !t.hasExpired() && hand.state() != QProcess::NotRunning;) pause(100);
+  for (QDeadlineTimer t(10000); !t.hasExpired() && s.badges().first().id != blue.id;) pause(100);
+
+  ASSERT_FALSE(during.isNull()) << "the drag never reached the blue tile";
+  during.save(artefacts() + "/badge-drag.png");
+  EXPECT_EQ(carried, QSize(26, 26)) << "the pointer carries the badge drawn at 26";
+  // Under the pointer, over the blue tile, the red badge at 26 (measured across the motion: a
+  // moving window may leave a trail behind it); the red tile still at its place.
+  const QRect carriedRed = redBox(during.copy(to.adjusted(-20, -20, 20, 20)));
+  EXPECT_GE(carriedRed.height(), 24);
+  EXPECT_LE(carriedRed.height(), 28);
+  const QRect tileRed = redBox(during.copy(from.adjusted(-20, -20, 20, 20)));
+  EXPECT_GE(tileRed.width(), 18) << "the tile stays in its row while its badge is carried";
+  EXPECT_LE(tileRed.width(), 23);
+  EXPECT_LE((tileRed.center() - QRect(20, 20, from.width(), from.height()).center()).manhattanLength(), 2)
+      << "the tile did not move with the pointer";
+
+  const QList<Badge> after = s.badges();
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[0].id, blue.id);
+  EXPECT_FALSE(after[0].right);
+  EXPECT_EQ(after[1].id, red.id);
+  EXPECT_TRUE(after[1].right);
+  pause(500);
+  grab().copy(QRect(window->position(), window->size())).save(artefacts() + "/badge-drag-dropped.png");
+  window.reset();
+}
+
+TEST(BadgeWindows, ThePreviewsOnTheirOwnXServer) {
+  QM_EXPECT_CHILD_ON_X("BadgePreviewsOnX.*");
+}
+
+namespace {
+QStringList kinds(const QVariantList& extras) {
+  QStringList out;
+  for (const QVariant& v : extras) out << v.value<ExtraView>().kind;
+  return out;
+}
+}  // namespace
+
+// The badges pane's previews are the island itself, fed by the store: the desktop's shows the chip
+// of a working agent and the badges on their sides; the lock screen's shows the padlock on the side
+// chosen, and the clock below the notch.
+TEST(BadgePreviewsOnX, ThePreviewsAreTheIslandFromTheStore) {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "run by BadgeWindows on its X server";
+  TempHome home;
+  FakeClock time;
+  FakeScheduler scheduler{&time};  // the store ticks only when told: no scan of this machine
+  AppSettings& s = AppSettings::shared();
+  s.setOnboardingDone(true);
+  s.setBadges({redBadge(false)});
+  s.setLockScreen(true);
+  s.setLockShows({LockContent::lock, LockContent::activity});
+  s.setLockIconRight(true);
+  FakePermissionSystem system;
+  Permissions permissions{system};
+  AgentHooks agents;
+  Model model;
+  WatchItem agent;
+  agent.name = "Claude";
+  agent.kind = WatchItem::Kind::claude;
+  agent.process = "claude";
+  Job job;
+  job.id = "101";
+  job.title = "shop";
+  job.working = true;
+  model.watchStore()->publish({ItemState{agent, {job}}}, QDateTime::currentDateTimeUtc());
+  StoreLink link(&model);
+  SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
+  BadgesPane& pane = *views.badges();
+  ASSERT_NE(pane.homeIsland(), nullptr);
+  ASSERT_NE(pane.lockIsland(), nullptr);
+  pane.homeIsland()->refresh();
+  pane.lockIsland()->refresh();
+  // What the two copies of the island publish, from the store and the settings.
+  EXPECT_FALSE(pane.homeIsland()->chips().isEmpty()) << "the working agent's chip";
+  EXPECT_EQ(kinds(pane.homeIsland()->leftExtras()), QStringList{"badge"});
+  EXPECT_TRUE(pane.homeIsland()->rightExtras().isEmpty());
+  EXPECT_TRUE(kinds(pane.lockIsland()->leftExtras()).isEmpty());
+  EXPECT_EQ(kinds(pane.lockIsland()->rightExtras()), QStringList{"lock"});
+  // With the machine's battery handed to the lock preview's feed, as the shell hands it to the lock
+  // screen's island: the battery on the side chosen.
+  FakePower power;
+  power.set(75, false);
+  SystemStore machine({&power}, s, [](const Toast&, bool) {});
+  machine.updateBattery();
+  pane.lockFeed()->setPower(&machine);
+  s.setLockShows({LockContent::lock, LockContent::battery, LockContent::activity});
+  for (const bool left : {true, false}) {
+    s.setLockBatteryLeft(left);
+    pane.lockIsland()->refresh();
+    EXPECT_EQ(kinds(pane.lockIsland()->leftExtras()), left ? QStringList{"battery"} : QStringList{});
+    EXPECT_EQ(kinds(pane.lockIsland()->rightExtras()).contains("battery"), !left);
+    EXPECT_TRUE(kinds(pane.lockIsland()->rightExtras()).contains("lock"));
+  }
+  pane.lockFeed()->setPower(nullptr);
+  s.setLockShows({LockContent::lock, LockContent::activity});
+
+  QQmlEngine engine;
+  QmlModule::prepare(engine);
+  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  ASSERT_NE(window, nullptr);
+  window->setPosition(40, 40);
+  window->show();
+  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
+  ASSERT_TRUE(window->isExposed());
+  views.root()->setPane("badges");
+  ASSERT_FALSE(onScreen(*window, "lockPreview").isEmpty());
   pause(1500);
-  const QRect frame(window->position(), window->size());
-  grab().copy(frame).save(artefacts() + "/item-editor-icon.png");
-  const QRect red = redBox(grab().copy(header.adjusted(-2, -2, 2, 2)));
-  EXPECT_GE(red.width(), 30) << "the header shows the item's red badge at 36";
-  views.watchList()->editor()->cancel();
+  const QRect homeRect = onScreen(*window, "homePreview");
+  const QRect lockRect = onScreen(*window, "lockPreview");
+  const QImage screen = grab();
+  screen.copy(QRect(window->position(), window->size())).save(artefacts() + "/badge-previews.png");
+
+  // The red badge sits left of the island's middle in the desktop preview, not in the lock preview
+  // (which shows the desktop's badges only when told to).
+  const QRect red = redBox(screen.copy(homeRect));
+  ASSERT_FALSE(red.isEmpty()) << "the badge in the desktop preview";
+  EXPECT_LT(red.right(), homeRect.width() / 2);
+  EXPECT_TRUE(redBox(screen.copy(lockRect)).isEmpty());
+  // The padlock: light pixels right of the middle in the lock preview's island, none left of it.
+  auto lightRight = [&](bool right) {
+    const QImage top = screen.copy(lockRect.x(), lockRect.y(), lockRect.width(), 36);
+    int n = 0;
+    for (int y = 0; y < top.height(); ++y)
+      for (int x = right ? top.width() / 2 + 20 : 0; x < (right ? top.width() : top.width() / 2 - 20); ++x)
+        if (qGray(top.pixel(x, y)) > 200) ++n;
+    return n;
+  };
+  EXPECT_GT(lightRight(true), 10) << "the padlock on the right";
+  // The clock below the notch, 12 further down.
+  QQuickItem* clock = nullptr;
+  for (QDeadlineTimer t(20000); !clock && !t.hasExpired(); pause(100))
+    clock = named(window->contentItem(), "lockClock");
+  ASSERT_NE(clock, nullptr);
+  EXPECT_DOUBLE_EQ(clock->y(), link.notchHeight() + 12);
+  EXPECT_FALSE(clock->property("text").toString().contains(QRegularExpression("\\d:\\d\\d:\\d\\d")))
+      << "the short time has no seconds";
+
+  // A click on the preview's island opens nothing.
+  const QPoint middle = homeRect.center();
+  XSession::xdotool({"mousemove", QString::number(middle.x()), QString::number(homeRect.y() + 15)});
+  XSession::xdotool({"click", "1"});
+  pause(500);
+  EXPECT_FALSE(model.notchState()->expanded());
+  EXPECT_FALSE(pane.homeIsland()->expanded());
   window.reset();
 }

@@ -169,8 +169,7 @@ QRect frameOf(QQuickItem* item) {
 }
 // A black pill: dark at its middle, rounded at its ends (the corners of its frame show what lies
 // behind), with room above it.
-void expectPill(const QImage& shot, QQuickItem* item) {
-  const QRect f = frameOf(item);
+void expectPill(const QImage& shot, const QRect& f) {
   ASSERT_TRUE(shot.rect().contains(f)) << "off the picture";
   EXPECT_TRUE(dark(shot.pixel(f.center()))) << "not black inside";
   for (const QPoint corner : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
@@ -189,15 +188,20 @@ TEST(SettingsOnX, PreviewsDrawTheIsland) {
     SCOPED_TRACE(language.toStdString());
     SettingsOnX s;
     ASSERT_TRUE(s.open(language, "badges"));
-    QQuickItem* island = s.item("previewIsland");
-    ASSERT_NE(island, nullptr);
-    EXPECT_GT(island->y(), 0) << "the island hangs from the top edge";
-    expectPill(s.shot("settings-badges-preview-" + language), island);
+    // The preview is the island itself: its outline drawn as a pill below the preview's top edge.
+    QQuickItem* preview = s.item("previewIsland");
+    ASSERT_NE(preview, nullptr);
+    auto* outline = preview->findChild<QQuickItem*>("notchOutline");
+    ASSERT_NE(outline, nullptr);
+    const double margin = outline->property("margin").toDouble();
+    const QRect pill = outline->mapRectToScene(QRectF(margin, 0, outline->width() - 2 * margin, 30)).toAlignedRect();
+    EXPECT_GT(pill.top(), frameOf(preview).top()) << "the island hangs from the top edge";
+    expectPill(s.shot("settings-badges-preview-" + language), pill);
 
     s.views.debug("edit-badge");
     QQuickItem* onIsland = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (onIsland = s.item("onNotch")) && onIsland->isVisible(); }));
-    expectPill(s.shot("settings-badge-editor-preview-" + language), onIsland);
+    expectPill(s.shot("settings-badge-editor-preview-" + language), frameOf(onIsland));
   }
 }
 

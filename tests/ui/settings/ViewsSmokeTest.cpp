@@ -5,6 +5,7 @@
 #include "fans/FanStore.h"
 #include "settings/AppSettings.h"
 #include "settings/Requirement.h"
+#include "store/Model.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/QmlWarnings.h"
@@ -206,5 +207,99 @@ TEST_F(Smoke, TheDetailShowsThePanesTitleAndTheFanRequirement) {
   EXPECT_FALSE(views.root()->fanRequirement().isEmpty());
   window.reset();
   Requirement::setFanBackendProbe({});
+  EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
+}
+
+// The welcome page's preview counts what the store says: the working jobs of every watched item
+// added up, and the hammer only while failed CI jobs wait; without a store, its fixed sample.
+TEST_F(Smoke, TheWelcomePreviewShowsTheStoresRunningJobsAndFailedBuilds) {
+  Model model;
+  StoreLink link(&model);
+  auto itemState = [](const QString& name, int working, int idle) {
+    WatchItem w;
+    w.name = name;
+    w.process = name.toLower();
+    ItemState s{w, {}};
+    for (int i = 0; i < working + idle; ++i) {
+      Job j;
+      j.id = name + QString::number(i);
+      j.title = j.id;
+      j.working = i < working;
+      s.jobs << j;
+    }
+    return s;
+  };
+  GHRun failed;
+  failed.id = 7;
+  failed.repo = "acme/app";
+  failed.workflow = "CI";
+  failed.status = "completed";
+  failed.conclusion = "failure";
+  failed.url = QUrl("https://github.com/acme/app/actions/runs/7");
+
+  struct Shown {
+    bool left;
+    QString count;
+    bool mark;
+  };
+  auto shown = [&](OnboardingView* guide) {
+    auto window = open("OnboardingWindow.qml", {{"guide", QVariant::fromValue(guide)}});
+    EXPECT_NE(window, nullptr);
+    auto* quick = qobject_cast<QQuickWindow*>(window.get());
+    QQuickItem* preview = quick ? named(quick->contentItem(), "welcomePreview") : nullptr;
+    EXPECT_NE(preview, nullptr);
+    return std::make_pair(std::move(window), preview);
+  };
+  auto read = [](QQuickItem* preview) {
+    return Shown{named(preview, "previewRunning")->isVisible(),
+                 named(preview, "previewCount")->property("text").toString(),
+                 named(preview, "previewBuildMark")->isVisible()};
+  };
+
+  OnboardingView sample(permissions, agents);
+  {
+    auto [window, preview] = shown(&sample);
+    ASSERT_NE(preview, nullptr);
+    const Shown s = read(preview);
+    EXPECT_TRUE(s.left);
+    EXPECT_EQ(s.count, "2");
+    EXPECT_TRUE(s.mark);
+  }
+
+  OnboardingView guide(permissions, agents, &link);
+  auto [window, preview] = shown(&guide);
+  ASSERT_NE(preview, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    Shown expected;
+  };
+  const Case cases[] = {
+      {"an empty store", [] {}, {false, "0", false}},
+      {"one working job",
+       [&] { model.watchStore()->publish({itemState("A", 1, 1)}, QDateTime::currentDateTimeUtc()); },
+       {true, "1", false}},
+      {"every item's working jobs add up",
+       [&] {
+         model.watchStore()->publish({itemState("A", 1, 1), itemState("B", 2, 0)},
+                                     QDateTime::currentDateTimeUtc());
+       },
+       {true, "3", false}},
+      {"a failed CI run waits", [&] { model.githubFinished({failed}); }, {true, "3", true}},
+      {"nothing works any more",
+       [&] { model.watchStore()->publish({itemState("A", 0, 2)}, QDateTime::currentDateTimeUtc()); },
+       {false, "0", true}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    settle();
+    const Shown s = read(preview);
+    EXPECT_EQ(s.left, c.expected.left) << c.what;
+    if (c.expected.left) {
+      EXPECT_EQ(s.count, c.expected.count) << c.what;
+    }
+    EXPECT_EQ(s.mark, c.expected.mark) << c.what;
+  }
+  window.reset();
   EXPECT_TRUE(QmlWarnings::list().isEmpty()) << QmlWarnings::list().join("\n").toStdString();
 }
