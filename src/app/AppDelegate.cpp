@@ -49,6 +49,7 @@
 #include "store/MediaStore.h"
 #include "store/Model.h"
 #include "store/RealSources.h"
+#include "ui/badges/BadgesPane.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsViews.h"
 #include "ui/settings/UpdaterLink.h"
@@ -468,6 +469,16 @@ void AppDelegate::createSettingsViews() {
   settingsViews_ = new SettingsViews(*permissions_, *agentHooks_, *storeLink_, updaterLink_,
                                      Updater::shortVersion(), this);
   settingsViews_->setFans(fans_);
+  // The lock screen's preview shows what the lock screen's island would: the machine's sources too.
+  if (StoreFeed* lock = settingsViews_->badges()->lockFeed()) {
+    lock->setPower(&systemStores_->system());
+    lock->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
+    lock->setCalendar(&systemStores_->calendar());
+    if (media_) {
+      lock->setMedia(&media_->media());
+      lock->setAudio(&media_->audio());
+    }
+  }
   if (sync_) settingsViews_->root()->setSyncHub(&sync_->hub());
   windows_->settingsViews.insert(QStringLiteral("views"), QVariant::fromValue(settingsViews_));
   windows_->makeGuide = [this]() -> QObject* {

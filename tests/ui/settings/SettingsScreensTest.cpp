@@ -167,11 +167,15 @@ bool dark(QRgb p) {
 QRect frameOf(QQuickItem* item) {
   return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
 }
-// A black pill: dark at its middle, rounded at its ends (the corners of its frame show what lies
+// A black pill: mostly dark inside, rounded at its ends (the corners of its frame show what lies
 // behind), with room above it.
 void expectPill(const QImage& shot, const QRect& f) {
   ASSERT_TRUE(shot.rect().contains(f)) << "off the picture";
-  EXPECT_TRUE(dark(shot.pixel(f.center()))) << "not black inside";
+  // Mostly black: a badge may sit in its middle.
+  int darkPixels = 0;
+  for (int y = f.top(); y <= f.bottom(); ++y)
+    for (int x = f.left(); x <= f.right(); ++x) darkPixels += dark(shot.pixel(x, y)) ? 1 : 0;
+  EXPECT_GT(darkPixels, f.width() * f.height() / 2) << "not black inside";
   for (const QPoint corner : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
     EXPECT_FALSE(dark(shot.pixel(corner))) << "a square corner at " << corner.x() << "," << corner.y();
 }
@@ -194,7 +198,8 @@ TEST(SettingsOnX, PreviewsDrawTheIsland) {
     auto* outline = preview->findChild<QQuickItem*>("notchOutline");
     ASSERT_NE(outline, nullptr);
     const double margin = outline->property("margin").toDouble();
-    const QRect pill = outline->mapRectToScene(QRectF(margin, 0, outline->width() - 2 * margin, 30)).toAlignedRect();
+    const QRect pill =
+        outline->mapRectToScene(QRectF(margin, 0, outline->width() - 2 * margin, 30)).toAlignedRect();
     EXPECT_GT(pill.top(), frameOf(preview).top()) << "the island hangs from the top edge";
     expectPill(s.shot("settings-badges-preview-" + language), pill);
 
