@@ -13,6 +13,7 @@
 #include "store/Model.h"
 #include "store/NotchState.h"
 #include "support/BlueDesktop.h"
+#include "support/PanelTesting.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -56,27 +57,7 @@ struct HostedIsland {
 };
 const char* const kChildFlag = "QM_PANEL_X11_CHILD";
 
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
-
-// Asks once per round and keeps that answer: a condition that looks at the screen may not hold
-// again when asked twice.
-bool waitFor(const std::function<bool()>& cond, int ms) {
-  QDeadlineTimer deadline(ms);
-  for (;;) {
-    if (cond()) return true;
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-}
-
-void pause(int ms) {
-  waitFor([] { return false; }, ms);
-}
+using namespace panel_testing;
 
 QImage grab() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage();

@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "store/Model.h"
 #include "support/BlueDesktop.h"
+#include "support/PanelTesting.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -32,25 +33,7 @@ namespace {
 const char* const kChildFlag = "QM_PANEL_XWAYLAND_CHILD";
 const char* const kTestUser = "quillmaren-test";
 
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
-
-bool waitFor(const std::function<bool()>& cond, int ms) {
-  QDeadlineTimer deadline(ms);
-  for (;;) {
-    if (cond()) return true;
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-}
-
-void pause(int ms) {
-  waitFor([] { return false; }, ms);
-}
+using namespace panel_testing;
 
 bool xdotool(const QStringList& args) {
   return QProcess::execute("xdotool", args) == 0;
