@@ -267,6 +267,21 @@ TEST(PanelX11Child, BelowATopPanel) {
   const QColor bar = shot.pixelColor(640, top / 2);
   EXPECT_NE(bar, QColor(Qt::black)) << "the island covers the top panel";
   EXPECT_NE(bar, BlueDesktop::kBlue) << "the top panel is not drawn";
+
+  // Under a window manager: in no task list, and a click that opens it takes no focus.
+  const quint64 id = island.panel.winId();
+  EXPECT_FALSE(listedByWindowManager(id));
+  island.panel.onLocalMouse = [&](HoverController::Mouse m) { island.shell->localMouse(m); };
+  island.shell->watchPointer(0.03);
+  const quint64 before = focusedWindow();
+  ASSERT_TRUE(xdotool({"mousemove", "640", QString::number(top + 19)}));
+  ASSERT_TRUE(waitFor([&] { return !island.panel.passThrough(); }, 15000));
+  ASSERT_TRUE(xdotool({"click", "1"}));
+  ASSERT_TRUE(waitFor([&] { return island.state.expanded(); }, 15000)) << "the click did not open it";
+  pause(500);
+  EXPECT_NE(focusedWindow(), id) << "the island took the keyboard focus";
+  EXPECT_EQ(focusedWindow(), before);
+  EXPECT_FALSE(listedByWindowManager(id));
 }
 
 // The application's own panel, launched without the system services, once it is on screen.

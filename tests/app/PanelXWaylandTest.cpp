@@ -62,10 +62,10 @@ bool clickReaches(BlueDesktop& desktop, QPoint p) {
 struct Compositor {
   QProcess process;
   QTemporaryDir runtime{QDir::tempPath() + "/qm-sway-XXXXXX"};
-  QString display, wayland, skipped;
+  QString display, wayland, ipc, skipped;
 
   bool start() {
-    for (const char* tool : {"sway", "grim", "Xwayland", "xdotool"})
+    for (const char* tool : {"sway", "swaymsg", "grim", "Xwayland", "xdotool"})
       if (QStandardPaths::findExecutable(tool).isEmpty()) {
         skipped = QStringLiteral("%1 is not installed").arg(tool);
         return false;
@@ -132,6 +132,8 @@ struct Compositor {
     const QDir dir(runtime.path());
     for (const QString& name : dir.entryList({"wayland-*"}, QDir::System))
       if (!name.endsWith(".lock")) wayland = dir.filePath(name);
+    const QStringList ipcs = dir.entryList({"sway-ipc.*.sock"}, QDir::System);
+    if (!ipcs.isEmpty()) ipc = dir.filePath(ipcs.first());
     return !display.isEmpty() && !wayland.isEmpty();
   }
   ~Compositor() {
@@ -155,6 +157,7 @@ TEST(PanelXWayland, IslandOnSway) {
   env.insert("DISPLAY", sway.display);
   env.insert("WAYLAND_DISPLAY", sway.wayland);
   env.insert("XDG_SESSION_TYPE", "wayland");
+  env.insert("QM_SWAY_IPC", sway.ipc);
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert(kChildFlag, "1");
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
@@ -222,6 +225,18 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
   EXPECT_GT(drawnOpen.height(), 60);
   EXPECT_TRUE(clickReaches(desktop, QPoint(drawnOpen.right() + 40, 40)));
   ASSERT_TRUE(pointerTo(QPoint(640, 15)));
+
+  // Open, clicked on and hovered, it took no keyboard focus and sits in no task list.
+  ASSERT_TRUE(clickAt(QPoint(640, 60)));
+  pause(500);
+  ASSERT_TRUE(delegate.model().expanded());
+  const quint64 id = panel->winId();
+  EXPECT_NE(focusedWindow(), id) << "the island took the keyboard focus";
+  // sway lists its windows in its own tree (its X window manager lists every X window to X clients).
+  const QByteArray tree =
+      xTool("swaymsg", {"-s", qEnvironmentVariable("QM_SWAY_IPC"), "-t", "get_tree", "-r"});
+  EXPECT_FALSE(tree.isEmpty()) << "no answer from sway";
+  EXPECT_FALSE(tree.contains("\"Quillmaren\"")) << "sway manages the island as a window of its own";
 
   // A jump away (no motion in between): closed after the collapse delay, the window back to the
   // pill, and the screen around it as it was before opening.
