@@ -5,6 +5,7 @@
 #include "badges/BadgeFiles.h"
 #include "settings/AppSettings.h"
 #include "settings/ModuleID.h"
+#include "support/Artefacts.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
 
@@ -26,12 +27,6 @@ using XSession::xdotool;
 
 QString binary() {
   return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
-}
-
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
 }
 
 void scenario(const QString& name) {

@@ -5,6 +5,7 @@
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
 #include "settings/AppSettings.h"
+#include "support/Artefacts.h"
 #include "support/MpvPlayer.h"
 #include "support/TempHome.h"
 #include "support/XSession.h"
@@ -28,12 +29,6 @@
 namespace {
 QString binary() {
   return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
-}
-
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
 }
 
 using XSession::grab;

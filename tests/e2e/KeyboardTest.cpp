@@ -4,6 +4,7 @@
 // keyboard (a switch that is on too); Escape closes the badge editor at once. Pictures go to
 // <build>/artifacts/keyboard-*.png. Skipped, with the reason printed, without Xvfb, xdotool or openbox.
 #include "settings/AppSettings.h"
+#include "support/Artefacts.h"
 #include "support/XDesktop.h"
 #include "support/XSession.h"
 
@@ -18,12 +19,6 @@
 #include <QStandardPaths>
 
 namespace {
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
-
 void scenario(const QString& name) {
   QDBusMessage m = QDBusMessage::createSignal("/local/quillmaren", "local.quillmaren.debug", "expand");
   m << name;

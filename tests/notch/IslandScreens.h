@@ -6,6 +6,7 @@
 #include "notch/NotchView.h"
 #include "settings/AppSettings.h"
 #include "store/NotchState.h"
+#include "support/Artefacts.h"
 #include "support/FramePanel.h"
 #include "support/QmlWarnings.h"
 #include "support/TempHome.h"
@@ -23,12 +24,6 @@
 using namespace island;
 
 namespace island {
-inline QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
-
 // Long enough for the slowest opening spring and the entrance fades to end.
 inline void settle(int ms = 1600) {
   QElapsedTimer t;

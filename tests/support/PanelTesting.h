@@ -1,6 +1,8 @@
 #pragma once
-// Shared by the tests that show the island's panel on a real X server: where screenshots go, and
-// waiting on a condition while the event loop runs.
+// Shared by the tests that show the island's panel on a real X server: waiting on a condition while
+// the event loop runs, and what the window manager makes of a window.
+#include "support/Artefacts.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,12 +13,6 @@
 #include <functional>
 
 namespace panel_testing {
-
-inline QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
 
 // Asks once per round and keeps that answer: a condition that looks at the screen may not hold
 // again when asked twice.

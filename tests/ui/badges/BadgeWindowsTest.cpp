@@ -8,6 +8,7 @@
 #include "store/Model.h"
 #include "store/NotchState.h"
 #include "store/SystemStore.h"
+#include "support/Artefacts.h"
 #include "support/FakeClock.h"
 #include "support/FakePermissionSystem.h"
 #include "support/FakeSystemSources.h"
@@ -29,12 +30,6 @@
 namespace {
 using XSession::grab;
 using XSession::pause;
-
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
 
 QQuickItem* named(QQuickItem* item, const QString& name) {
   if (!item) return nullptr;

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/Prefs.h"
 #include "platform/ServiceAdvertiser.h"
+#include "support/Artefacts.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 #include "sync/FakeHosted.h"
@@ -28,12 +29,6 @@ class FakeAdvertiser : public ServiceAdvertiser {
   void advertise(const QString& n, const QString&, quint16) override { name = n; }
   void withdraw() override { name.clear(); }
 };
-
-QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
 
 // The phone pane's QML in a window of its own, with the pane's view-model on the given hub.
 struct PaneWindow {

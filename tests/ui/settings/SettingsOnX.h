@@ -6,6 +6,7 @@
 #include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
+#include "support/Artefacts.h"
 #include "support/FakePermissionSystem.h"
 #include "support/XSession.h"
 #include "ui/settings/ColorScheme.h"
@@ -24,12 +25,6 @@
 #include <memory>
 
 namespace onx {
-inline QString artefacts() {
-  const QString dir = qEnvironmentVariable("QM_BINARY_DIR", QDir::currentPath()) + "/artifacts";
-  QDir().mkpath(dir);
-  return dir;
-}
-
 inline bool onX() {
   return qEnvironmentVariable("QT_QPA_PLATFORM") == "xcb";
 }

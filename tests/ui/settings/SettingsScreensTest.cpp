@@ -242,7 +242,7 @@ TEST(SettingsOnX, FanPane) {
     ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }, XSession::kStartMs));
     XSession::pause(800);
     const QImage shot = XSession::grab().copy(QRect(window.position(), window.size()));
-    shot.save(onx::artefacts() + "/settings-fans-" + language + ".png");
+    shot.save(artefacts() + "/settings-fans-" + language + ".png");
     // Every button shown leaves room round its text.
     int buttons = 0;
     std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
