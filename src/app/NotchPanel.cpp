@@ -60,6 +60,8 @@ void NotchPanel::placePanel(const QRectF& frame, QSizeF content, double islandTo
     area_ = QRect();  // a new screen or frame: placed afresh, nothing kept from the old one
     if (content_) content_->setSize(frame_.size());
   }
+  // Asked of the X server here, on every layout, not on each frame of a rounding animation.
+  composited_ = compositing();
   updateShape();
 }
 
@@ -100,8 +102,7 @@ void NotchPanel::setIslandMaskHeight(double h) {
 }
 
 void NotchPanel::updateShape() {
-  const bool composited = compositing();
-  composited_ = composited;
+  const bool composited = composited_;
   const double panelWidth = frame_.width() > 0 ? frame_.width() : PanelGeometry::kPanelWidth;
   QRectF r = PanelGeometry::contentRect(panelWidth, contentSize_, islandTop_, composited ? kShadowRoom : 0);
   // Without a compositor the empty gap above the island would show black.

@@ -97,7 +97,7 @@ class NotchPanel : public QQuickWindow, public PanelSurface {
   QRect wanted_;
   std::optional<quint64> shrink_;  // the scheduled shrink
   void scheduleShrink();
-  bool composited_ = false;
+  bool composited_ = false;  // a compositing manager ran at the last layout
   bool exposedOnce_ = false;
   QSizeF contentSize_;
   double islandTop_ = 4;
