@@ -84,8 +84,14 @@ FocusScope {
             contentHeight: modulesColumn.height
             clip: true
             // What lies below the fold (the fans row on a small window) is announced by a bar that stays.
+            // It stands in the page's margin, beside the tiles rather than over their edge.
             ScrollBar.vertical: ScrollBar {
                 objectName: "modulesScrollBar"
+                parent: modulesScroll.parent
+                anchors.top: modulesScroll.top
+                anchors.bottom: modulesScroll.bottom
+                anchors.left: modulesScroll.right
+                anchors.leftMargin: 6
                 policy: modulesScroll.contentHeight > modulesScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
             Column {
