@@ -48,13 +48,22 @@ bool waitFor(F condition, int ms = 20000) {
 class Client {
  public:
   ~Client() { close(); }
+  // The socket's file appears when the helper binds it, a moment before it listens: a refused
+  // connection is tried again for a while (any other failure is final; errno says which).
   bool connectTo(const QString& path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const QByteArray p = QFile::encodeName(path);
     std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-    return ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    for (QDeadlineTimer deadline(10000);;) {
+      fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+      const int why = errno;
+      close();
+      errno = why;
+      if (why != ECONNREFUSED || deadline.hasExpired()) return false;
+      QThread::msleep(20);
+    }
   }
   void close() {
     if (fd_ >= 0) ::close(fd_);
