@@ -1,6 +1,7 @@
-// The installed command. `--hook` runs here with QtCore only, because it starts for every tool call
-// of every agent; every other mode is handed to the desktop program installed beside it.
-#include "agents/HookProcess.h"
+// The installed command. It links no Qt: `--hook` starts for every tool call of every agent, and
+// with no application to ask its answer is known at once (see HookGate). Every other mode, and a
+// hook with an application to ask, is handed to a program installed beside it.
+#include "agents/HookGate.h"
 
 #include <unistd.h>
 #include <climits>
@@ -30,8 +31,11 @@ std::string desktopProgram(const std::string& self) {
 int main(int argc, char** argv) {
   // A mode word counts only when an argument equals it exactly, the executable path included.
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--hook") == 0)
-      return runHook(i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString());
+    if (std::strcmp(argv[i], "--hook") == 0) {
+      const std::string self = selfPath();
+      return HookGate::run(i + 1 < argc ? argv[i + 1] : "",
+                           self.empty() ? self : HookGate::hookProgram(self));
+    }
   }
   const std::string self = selfPath();
   const std::string app = self.empty() ? std::string() : desktopProgram(self);

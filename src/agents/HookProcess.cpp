@@ -14,7 +14,6 @@
 
 #include <poll.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +27,7 @@
 namespace {
 constexpr qint64 kSettingsLimit = 4 * 1024 * 1024;
 constexpr qint64 kReplyLimit = 1 << 20;
-constexpr qint64 kInputLimit = 64 * 1024 * 1024;  // an agent payload far beyond this is not a prompt
+constexpr qint64 kInputLimit = qint64(HookGate::kInputLimit);
 
 // The payload, read within the hook's deadline: nothing when stdin is still open past it.
 std::optional<QByteArray> readAllStdin(const QElapsedTimer& clock, qint64 deadlineMs) {
@@ -81,27 +80,6 @@ QString readLink(const QString& path) {
   return QFile::decodeName(buf.left(n));
 }
 
-// Tests shorten the wait; an installed hook always waits the whole deadline, whatever it inherits.
-double deadlineFromEnvironment() {
-#ifdef QM_TEST_SEAMS
-  bool ok = false;
-  const double v = qEnvironmentVariable(AgentAsks::kDeadlineVariable).toDouble(&ok);
-  return ok && v >= 0 ? v : AgentAsks::kHookDeadlineSeconds;
-#else
-  return AgentAsks::kHookDeadlineSeconds;
-#endif
-}
-
-// The bus client needs an application object; a plain core one (no display) when there is none,
-// with Qt's own event loop rather than GLib's, which the hook has no use for.
-void ensureCoreApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-  static int argc = 1;
-  static char name[] = "quillmaren";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives until exit
-}
 }  // namespace
 
 namespace AgentAsks {
@@ -234,8 +212,6 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   }
 
   if (!appIsRunning()) return answerLine(std::nullopt, input, kind);
-  // Only an ask needs the bus, and so an application object: made here, not for every tool call.
-  ensureCoreApplication();
 
   const qint32 parentAtStart = qint32(::getppid());
   const QString session = sessionName(kind, input, parentAtStart, options.services);
@@ -315,7 +291,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
 }
 }  // namespace AgentAsks
 
-int runHook(const QString& agent) {
+int runHook(const QString& agent, qint64 startedMs) {
   // Nothing may reach standard error, whatever Qt has to say.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   ::signal(SIGPIPE, SIG_IGN);  // an agent that stopped reading must not turn the exit status
@@ -325,7 +301,9 @@ int runHook(const QString& agent) {
   QElapsedTimer clock;
   clock.start();
   AgentAsks::HookOptions options;
-  const double deadline = deadlineFromEnvironment();
+  double deadline = HookGate::deadlineSeconds();
+  if (startedMs >= 0) deadline -= double(std::max<qint64>(0, HookGate::monotonicMs() - startedMs)) / 1000.0;
+  deadline = std::max(0.0, deadline);
   const std::optional<QByteArray> input = readAllStdin(clock, qint64(deadline * 1000.0));
   options.deadlineSeconds = std::max(0.0, deadline - double(clock.elapsed()) / 1000.0);
   writeAllStdout(AgentAsks::hookRun(agent, input.value_or(QByteArray()), options));

@@ -1,4 +1,5 @@
 #pragma once
+#include "agents/HookGate.h"
 #include "model/AgentAsk.h"
 
 #include <QByteArray>
@@ -11,13 +12,15 @@
 
 // The `--hook <agent>` process: reads the agent's hook JSON on standard input, leaves an ask in the
 // ask store, waits for the reply the application writes, prints the agent's answer and returns 0 on
-// every path. QtCore only: no display, no QML, and the session bus only when there is one.
-int runHook(const QString& agent);
+// every path. QtCore only: no display, no QML, no event loop, and the session bus only when there is
+// one. `startedMs` (the monotonic clock's milliseconds) is when the hook began, when an earlier
+// process read part of its time away; the deadline counts from there.
+int runHook(const QString& agent, qint64 startedMs = -1);
 
 namespace AgentAsks {
-inline constexpr double kHookDeadlineSeconds = 590;
+inline constexpr double kHookDeadlineSeconds = HookGate::kDeadlineSeconds;
 // Overrides the deadline (seconds) for tests and benchmarks.
-inline constexpr const char* kDeadlineVariable = "QUILLMAREN_HOOK_DEADLINE";
+inline constexpr const char* kDeadlineVariable = HookGate::kDeadlineVariable;
 
 // What the hook reads of other parts (agent transcripts, Claude's session records). Each may be
 // left empty: an empty reader finds nothing.

@@ -22,8 +22,10 @@
 
 namespace {
 
+// The installed command: it answers alone with no application, and otherwise hands the payload to
+// the hook program beside it, so these children run both.
 QString runnerPath() {
-  return qEnvironmentVariable("QM_BINARY_DIR") + "/tests/agents/qm_hook_runner";
+  return qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
 }
 
 QStringList askFiles() {

@@ -17,9 +17,10 @@ TEST(Install, PrefixHoldsTheCommandItsProgramAndTheDesktopFiles) {
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
   const QString p = prefix.path();
-  for (const char* file : {"/bin/quillmaren", "/lib/quillmaren/quillmaren", "/lib/quillmaren/quillmaren-app",
-                           "/share/applications/quillmaren.desktop", "/share/mime/packages/quillmaren.xml",
-                           "/share/icons/hicolor/scalable/apps/quillmaren.svg"})
+  for (const char* file :
+       {"/bin/quillmaren", "/lib/quillmaren/quillmaren", "/lib/quillmaren/quillmaren-hook",
+        "/lib/quillmaren/quillmaren-app", "/share/applications/quillmaren.desktop",
+        "/share/mime/packages/quillmaren.xml", "/share/icons/hicolor/scalable/apps/quillmaren.svg"})
     EXPECT_TRUE(QFile::exists(p + QString::fromLatin1(file))) << file;
 
   EXPECT_EQ(QFile::symLinkTarget(p + "/bin/quillmaren"), p + "/lib/quillmaren/quillmaren");
