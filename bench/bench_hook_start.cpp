@@ -1,5 +1,6 @@
-// A whole `quillmaren --hook claude` run with no application running (the hook steps aside at
-// once), side by side with /bin/true in the same run: wall time of the child and its peak RSS.
+// A whole `quillmaren --hook claude` run with no application running (the command answers by itself,
+// without loading Qt), side by side with /bin/true in the same run: wall time of the child and its
+// peak RSS. The QtCore hook program the command hands asks to is timed on the same payload too.
 #include <benchmark/benchmark.h>
 #include <QByteArray>
 #include <QDir>
@@ -22,12 +23,12 @@ const std::string kPayload =
     R"({"session_id":"S","transcript_path":"/nonexistent/t.jsonl","cwd":"/home/dev/shop",)"
     R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"make test"}})";
 
-std::string command() {
+std::string command(const char* name = "quillmaren") {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string self(buf, n > 0 ? size_t(n) : 0);
   // bench/bench_hook_start beside src/quillmaren in the build tree.
-  return self.substr(0, self.rfind("/bench/")) + "/src/quillmaren";
+  return self.substr(0, self.rfind("/bench/")) + "/src/" + name;
 }
 
 // Runs the command with the payload on standard input; its wall time and its peak RSS in KiB. The
@@ -93,11 +94,15 @@ void measure(benchmark::State& state, const std::vector<std::string>& args) {
 void BM_HookNoApplication(benchmark::State& state) {
   measure(state, {command(), "--hook", "claude"});
 }
+void BM_HookProgramNoApplication(benchmark::State& state) {
+  measure(state, {command("quillmaren-hook"), "--hook", "claude"});
+}
 void BM_BinTrue(benchmark::State& state) {
   measure(state, {"/bin/true"});
 }
 }  // namespace
 
 BENCHMARK(BM_HookNoApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HookProgramNoApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_BinTrue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_MAIN();
