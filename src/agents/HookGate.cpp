@@ -145,25 +145,32 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// `fd` becomes standard input, kept across exec. It may already be 0 when the agent gave none.
+bool moveToStdin(int fd) {
+  if (fd == STDIN_FILENO) return ::fcntl(fd, F_SETFD, 0) == 0;
+  const bool ok = ::dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+  ::close(fd);
+  return ok;
+}
+
 // Standard input replaced by a file holding `input` from its start.
 bool inputAsStdin(const std::string& input) {
   const int fd = ::memfd_create("quillmaren-hook-input", MFD_CLOEXEC);
   if (fd >= 0) {
-    const bool ok =
-        writeAll(fd, input) && ::lseek(fd, 0, SEEK_SET) == 0 && ::dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+    if (writeAll(fd, input) && ::lseek(fd, 0, SEEK_SET) == 0) return moveToStdin(fd);
     ::close(fd);
-    return ok;
+    return false;
   }
   // No memfd (a sandbox may refuse it): a pipe holds a payload that fits its buffer.
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return false;
   if (input.size() > 65536) (void)::fcntl(p[1], F_SETPIPE_SZ, int(std::min<size_t>(input.size(), 1 << 20)));
   const int flags = ::fcntl(p[1], F_GETFL);
-  const bool ok = flags >= 0 && ::fcntl(p[1], F_SETFL, flags | O_NONBLOCK) == 0 && writeAll(p[1], input) &&
-                  ::dup2(p[0], STDIN_FILENO) == STDIN_FILENO;
-  ::close(p[0]);
+  const bool written = flags >= 0 && ::fcntl(p[1], F_SETFL, flags | O_NONBLOCK) == 0 && writeAll(p[1], input);
   ::close(p[1]);
-  return ok;
+  if (written) return moveToStdin(p[0]);
+  ::close(p[0]);
+  return false;
 }
 }  // namespace
 
