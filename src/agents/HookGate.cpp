@@ -116,25 +116,6 @@ bool antigravityMayApprove() {
                      [&](std::string_view m) { return bytes->find(m) != std::string::npos; });
 }
 
-// The payload, read within the deadline: false when stdin is still open past it.
-bool readAllStdin(std::string& out, long long startMs, long long deadlineMs) {
-  char buf[65536];
-  for (;;) {
-    const long long left = deadlineMs - (HookGate::monotonicMs() - startMs);
-    if (left <= 0) return false;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(std::min<long long>(left, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    // Keeps draining past the limit so that the agent never blocks on its write.
-    if (out.size() < HookGate::kInputLimit) out.append(buf, size_t(n));
-  }
-  return true;
-}
-
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -259,24 +240,47 @@ std::string hookProgram(const std::string& self) {
   return {};
 }
 
+std::optional<std::string> readPayload(long long startMs, long long deadlineMs) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const long long left = deadlineMs - (monotonicMs() - startMs);
+    if (left <= 0) return std::nullopt;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(std::min<long long>(left, 60000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    // Keeps draining past the limit so that the agent never blocks on its write.
+    if (out.size() < kInputLimit) out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+void print(std::string_view bytes) {
+  writeAll(STDOUT_FILENO, bytes);
+}
+
 int run(std::string_view agent, const std::string& program) {
   ::signal(SIGPIPE, SIG_IGN);  // an agent that stopped reading must not turn the exit status
   // Reading the payload counts against the deadline: an agent that never closes stdin gets the
   // answer of any other failure.
   const long long started = monotonicMs();
-  std::string input;
-  if (!readAllStdin(input, started, (long long)(deadlineSeconds() * 1000.0))) {
-    writeAll(STDOUT_FILENO, passAnswer(agent));
+  const std::optional<std::string> input = readPayload(started, (long long)(deadlineSeconds() * 1000.0));
+  if (!input) {
+    print(passAnswer(agent));
     return 0;
   }
   if (!appIsRunning()) {
     if (const auto out = answerWithoutApplication(agent)) {
-      writeAll(STDOUT_FILENO, *out);
+      print(*out);
       return 0;
     }
   }
   // The hook program reads the same payload and counts its deadline from this process's start.
-  if (!program.empty() && inputAsStdin(input)) {
+  if (!program.empty() && inputAsStdin(*input)) {
     const std::string agentArg(agent);
     const std::string startedArg = std::to_string(started);
     const char* argv[] = {program.c_str(), "--hook",           agentArg.c_str(),
@@ -284,7 +288,7 @@ int run(std::string_view agent, const std::string& program) {
     ::execv(program.c_str(), const_cast<char* const*>(argv));
   }
   // Nobody can be asked: the agent asks in its own window.
-  writeAll(STDOUT_FILENO, passAnswer(agent));
+  print(passAnswer(agent));
   return 0;
 }
 }  // namespace HookGate

@@ -35,6 +35,12 @@ std::string_view passAnswer(std::string_view agent);
 // the agent (Antigravity set to approve by itself: the payload's tool decides).
 std::optional<std::string> answerWithoutApplication(std::string_view agent);
 
+// The payload on standard input, read until `deadlineMs` past `startMs` (monotonic): nothing when
+// stdin is still open then. Past kInputLimit the rest is drained and dropped.
+std::optional<std::string> readPayload(long long startMs, long long deadlineMs);
+// All of `bytes` on standard output; an agent that stopped reading is no fault.
+void print(std::string_view bytes);
+
 // The hook program installed beside the executable at `self`, or "" when there is none.
 std::string hookProgram(const std::string& self);
 // The whole hook: reads the payload within the deadline, prints the answer when there is no

@@ -12,7 +12,6 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,38 +26,6 @@
 namespace {
 constexpr qint64 kSettingsLimit = 4 * 1024 * 1024;
 constexpr qint64 kReplyLimit = 1 << 20;
-constexpr qint64 kInputLimit = qint64(HookGate::kInputLimit);
-
-// The payload, read within the hook's deadline: nothing when stdin is still open past it.
-std::optional<QByteArray> readAllStdin(const QElapsedTimer& clock, qint64 deadlineMs) {
-  QByteArray out;
-  char buf[65536];
-  for (;;) {
-    const qint64 left = deadlineMs - clock.elapsed();
-    if (left <= 0) return std::nullopt;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 60000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    if (out.size() < kInputLimit) out.append(buf, qsizetype(n));  // keep draining so the agent never blocks
-  }
-  return out;
-}
-
-void writeAllStdout(const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the agent went away: nothing to tell anyone
-    p += n;
-    left -= n;
-  }
-}
 
 QString lastComponent(const QString& path) {
   QString p = path;
@@ -284,7 +251,7 @@ QByteArray hookRun(const QString& agent, const QByteArray& inputBytes, const Hoo
   const QByteArray out = answerLine(reply, input, kind);
   // A bus that never answered must not keep the answer from the agent.
   if (!notice.finish(1000)) {
-    writeAllStdout(out);
+    HookGate::print(std::string_view(out.constData(), size_t(out.size())));
     ::_exit(0);
   }
   return out;
@@ -296,16 +263,16 @@ int runHook(const QString& agent, qint64 startedMs) {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   ::signal(SIGPIPE, SIG_IGN);  // an agent that stopped reading must not turn the exit status
 
-  // Reading the payload counts against the deadline: an agent that never closes stdin gets the
-  // answer of any other failure.
-  QElapsedTimer clock;
-  clock.start();
+  // Reading the payload counts against the deadline, counted from the command's start when it read
+  // part of the time away: an agent that never closes stdin gets the answer of any other failure.
+  const long long now = HookGate::monotonicMs();
+  const long long started = startedMs >= 0 ? std::min<long long>(startedMs, now) : now;
+  const double deadline = HookGate::deadlineSeconds();
+  const std::optional<std::string> input = HookGate::readPayload(started, (long long)(deadline * 1000.0));
   AgentAsks::HookOptions options;
-  double deadline = HookGate::deadlineSeconds();
-  if (startedMs >= 0) deadline -= double(std::max<qint64>(0, HookGate::monotonicMs() - startedMs)) / 1000.0;
-  deadline = std::max(0.0, deadline);
-  const std::optional<QByteArray> input = readAllStdin(clock, qint64(deadline * 1000.0));
-  options.deadlineSeconds = std::max(0.0, deadline - double(clock.elapsed()) / 1000.0);
-  writeAllStdout(AgentAsks::hookRun(agent, input.value_or(QByteArray()), options));
+  options.deadlineSeconds = std::max(0.0, deadline - double(HookGate::monotonicMs() - started) / 1000.0);
+  const QByteArray out =
+      AgentAsks::hookRun(agent, input ? QByteArray::fromStdString(*input) : QByteArray(), options);
+  HookGate::print(std::string_view(out.constData(), size_t(out.size())));
   return 0;
 }
