@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -109,9 +108,8 @@ std::optional<std::string> readRegular(const std::string& path, off_t limit) {
 bool antigravityMayApprove() {
   const auto bytes = readRegular(home() + "/.gemini/config/config.json", kSettingsLimit);
   if (!bytes) return false;
-  static constexpr std::array<std::string_view, 4> modes{"auto_review", "bypassPermissions", "dontAsk",
-                                                         "AGENT_PERMISSION_PRESET_TURBO"};
   if (bytes->find('\\') != std::string::npos) return true;
+  const auto& modes = HookGate::kAutoApprovalModes;
   return std::any_of(modes.begin(), modes.end(),
                      [&](std::string_view m) { return bytes->find(m) != std::string::npos; });
 }

@@ -3,6 +3,7 @@
 // with no application to ask, and the answer to them is known without parsing anything. Only when
 // there is an application (or the agent's own auto-approval might answer) is the hook program beside
 // the command started, which links QtCore and does the whole run.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr const char* kDeadlineVariable = "QUILLMAREN_HOOK_DEADLINE";
 // An agent payload far beyond this is not a prompt: the rest is drained and dropped.
 inline constexpr std::size_t kInputLimit = 64 * 1024 * 1024;
 inline constexpr const char* kHookProgram = "quillmaren-hook";
+// The agents' modes in which they approve tool calls by themselves (questions excepted).
+inline constexpr std::array<std::string_view, 4> kAutoApprovalModes{
+    "auto_review", "bypassPermissions", "dontAsk", "AGENT_PERMISSION_PRESET_TURBO"};
 
 // The hook's deadline in seconds (the test builds' override, else the fixed one).
 double deadlineSeconds();

@@ -93,9 +93,10 @@ QStringList expectedEvents(AgentKind kind) {
 }
 
 bool isAutoApproval(const QString& mode) {
-  static const QStringList modes{"auto_review", "bypassPermissions", "dontAsk",
-                                 "AGENT_PERMISSION_PRESET_TURBO"};
-  return modes.contains(mode);
+  const QByteArray utf8 = mode.toUtf8();
+  const std::string_view text(utf8.constData(), size_t(utf8.size()));
+  return std::find(HookGate::kAutoApprovalModes.begin(), HookGate::kAutoApprovalModes.end(), text) !=
+         HookGate::kAutoApprovalModes.end();
 }
 
 bool selfApproved(const QString& mode, const QString& tool) {
