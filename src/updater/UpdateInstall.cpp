@@ -182,8 +182,10 @@ std::variant<QString, UpdateError> stage(const QString& archive, const QByteArra
     return UpdateError::of(K::mount);
   const QString top = unpack.path() + QStringLiteral("/quillmaren");
   const QFileInfo topInfo(top);
+  // Without the hook program every agent's ask would pass by the island unasked.
   if (!topInfo.isDir() || topInfo.isSymLink() || !regularExecutable(top + QStringLiteral("/quillmaren")) ||
-      !regularExecutable(top + QStringLiteral("/quillmaren-app")))
+      !regularExecutable(top + QStringLiteral("/quillmaren-app")) ||
+      !regularExecutable(top + QStringLiteral("/quillmaren-hook")))
     return UpdateError::of(K::image);
 
   const auto line = runTool(top + QStringLiteral("/quillmaren"), {QStringLiteral("--version")}, kVersionMs);

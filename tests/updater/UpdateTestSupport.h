@@ -60,6 +60,8 @@ inline void fakeInstallation(const QString& folder, qint64 build, bool starts = 
             true);
   QFile::remove(folder + "/quillmaren-app");
   QFile::copy(QFileInfo("/bin/sleep").canonicalFilePath(), folder + "/quillmaren-app");
+  QFile::remove(folder + "/quillmaren-hook");
+  QFile::copy(QFileInfo("/bin/true").canonicalFilePath(), folder + "/quillmaren-hook");
   writeFile(folder + "/BUILD", QByteArray::number(build));
 }
 

@@ -155,6 +155,9 @@ TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
   const QByteArray sameBuild = archive(work.path() + "/same", "quillmaren");
   fakeInstallation(work.path() + "/other/elsewhere", 5);
   const QByteArray otherTop = archive(work.path() + "/other", "elsewhere");
+  fakeInstallation(work.path() + "/nohook/quillmaren", 5);
+  QFile::remove(work.path() + "/nohook/quillmaren/quillmaren-hook");
+  const QByteArray noHook = archive(work.path() + "/nohook", "quillmaren");
   writeFile(work.path() + "/good.bin", good);
   const QByteArray goodSignature = key.sign(work.path() + "/good.bin");
   Key stranger;
@@ -179,6 +182,7 @@ TEST_F(UpdaterTest, RefusedReleasesLeaveTheDiskAsItWas) {
       {"unsigned", good, sha256(good), QByteArray("bm90IGEgc2lnbmF0dXJl"), K::signature},
       {"not newer", sameBuild, sha256(sameBuild), signedBy(sameBuild), K::oldBuild},
       {"other top folder", otherTop, sha256(otherTop), signedBy(otherTop), K::image},
+      {"no hook program", noHook, sha256(noHook), signedBy(noHook), K::image},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
