@@ -68,7 +68,9 @@ void ProcessPass::begin(const QDateTime& now) {
   const std::vector<PInfo>& table = scanner_.read();
   const bool same = built_ && rawFromScanner_ && rawGeneration_ == scanner_.generation();
   if (!same) {
+    prevRaw_ = std::move(raw_);
     raw_ = table;
+    ++rawVersion_;
     rawFromScanner_ = true;
     rawGeneration_ = scanner_.generation();
   }
@@ -85,7 +87,9 @@ bool sameTable(const std::vector<PInfo>& a, const std::vector<PInfo>& b) {
 void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateTime& now) {
   const bool same = built_ && !rawFromScanner_ && sameTable(procs, raw_);
   if (!same) {
+    prevRaw_ = std::move(raw_);
     raw_ = std::move(procs);
+    ++rawVersion_;
     rawFromScanner_ = false;
   }
   open(uptimeNs, now, !same);
@@ -125,12 +129,26 @@ void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged
 void ProcessPass::build() {
   std::vector<PInfo> before = std::move(procs_);
   procs_ = raw_;
-  alive_.clear();
   uncachedCut_.clear();
-  alive_.reserve(qsizetype(procs_.size()));
-  for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
+  // The pid map follows the table by what changed in it, like the groupings below.
+  const bool aliveCurrent = aliveVersion_ == rawVersion_ && carryOver_;
+  if (aliveCurrent) {
+    // Made again for a cut name completed since: the same table, the same map.
+  } else if (carryOver_ && aliveVersion_ + 1 == rawVersion_ && ascendingPids(prevRaw_) &&
+             ascendingPids(raw_)) {
+    const TableChange change = changeBetween(prevRaw_, raw_);
+    for (const PInfo* p : change.gone) alive_.remove(p->pid);
+    for (const PInfo* p : change.came)
+      alive_.insert(p->pid, Alive{p->name, p->start.toMSecsSinceEpoch(), {}});
+  } else {
+    alive_.clear();
+    alive_.reserve(qsizetype(procs_.size()));
+    for (const PInfo& p : procs_) {
+      if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
+    }
   }
+  aliveVersion_ = rawVersion_;
+  prevRaw_ = {};
   completeCutNames();
   // Tables in strict pid order (what the scanner reads) are carried over by what changed in them;
   // any other table (handed in by tests) is grouped anew.

@@ -187,6 +187,8 @@ class ProcessPass : public QObject {
 
   // The table and what was built from it, kept while it does not change.
   std::vector<PInfo> raw_;
+  std::vector<PInfo> prevRaw_;  // the table before raw_, until the pid map followed it
+  quint64 rawVersion_ = 0, aliveVersion_ = 0;
   bool rawFromScanner_ = false;
   quint64 rawGeneration_ = 0;
   bool built_ = false;
