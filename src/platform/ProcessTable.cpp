@@ -409,6 +409,11 @@ bool ProcScanner::listFromEvents(const std::pair<int64_t, int64_t>& last) {
     probed_.push_back(int32_t(pid));
   }
   std::sort(probed_.begin(), probed_.end());
+  if (probed_.empty() && ended_.empty() && listed_.size() == table_.size()) {
+    // The same processes as the table (the usual quiet second): the listing is the table's.
+    for (size_t j = 0; j < table_.size(); ++j) listed_[j] = {table_[j].pid, meta_[j].ino, false};
+    return true;
+  }
   listed_.clear();
   size_t e = 0, c = 0;
   for (size_t j = 0; j < table_.size(); ++j) {

@@ -80,7 +80,7 @@ class ProcessPass : public QObject {
   const QHash<qint32, std::vector<PInfo>>& kids() const { return kids_; }
   const QHash<QString, std::vector<PInfo>>& byName() const { return byName_; }
   std::optional<QString> nameOf(qint32 pid) const;
-  bool isAlive(qint32 pid) const { return alive_.contains(pid); }
+  bool isAlive(qint32 pid) const { return aliveOf(pid).has_value(); }
   bool sampled() const { return sample_; }
   QSet<qint32> pidsNamed(const QString& name) const;
 
@@ -131,8 +131,14 @@ class ProcessPass : public QObject {
   struct Alive {
     QString name;  // as the table read it: what cache entries are checked against
     qint64 start = 0;
-    QString shown;  // the completed name, when a cut one was completed from the arguments
   };
+  // A process of the table as read: its name there and its start.
+  struct AliveRef {
+    const QString* name;
+    qint64 start;
+  };
+  std::optional<AliveRef> aliveOf(qint32 pid) const;
+  Alive aliveValue(qint32 pid) const;
   struct ArgvEntry {
     QString name;
     qint64 start = 0;
@@ -187,8 +193,7 @@ class ProcessPass : public QObject {
 
   // The table and what was built from it, kept while it does not change.
   std::vector<PInfo> raw_;
-  std::vector<PInfo> prevRaw_;  // the table before raw_, until the pid map followed it
-  quint64 rawVersion_ = 0, aliveVersion_ = 0;
+  bool rawSorted_ = false;
   bool rawFromScanner_ = false;
   quint64 rawGeneration_ = 0;
   bool built_ = false;
@@ -213,7 +218,8 @@ class ProcessPass : public QObject {
   std::vector<PInfo> procs_;
   QHash<qint32, std::vector<PInfo>> kids_;
   QHash<QString, std::vector<PInfo>> byName_;
-  QHash<qint32, Alive> alive_;
+  QHash<qint32, Alive> alive_;    // only for a table not in pid order (tests hand those in)
+  QHash<qint32, QString> shown_;  // cut names completed from the arguments
   QHash<qint32, double> nextCPU_, nextPct_;
   QHash<QString, QDateTime> nextBusy_;
   QHash<qint32, Alive> wantArgs_, wantEnv_;
