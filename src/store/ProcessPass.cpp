@@ -68,7 +68,9 @@ void ProcessPass::begin(const QDateTime& now) {
   const std::vector<PInfo>& table = scanner_.read();
   const bool same = built_ && rawFromScanner_ && rawGeneration_ == scanner_.generation();
   if (!same) {
-    raw_ = table;
+    // The scanner's own table, kept by it until the next read: no copy of thousands of processes.
+    raw_ = {};
+    rawp_ = &table;
     rawFromScanner_ = true;
     rawGeneration_ = scanner_.generation();
   }
@@ -86,6 +88,7 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
   const bool same = built_ && !rawFromScanner_ && sameTable(procs, raw_);
   if (!same) {
     raw_ = std::move(procs);
+    rawp_ = &raw_;
     rawFromScanner_ = false;
   }
   open(uptimeNs, now, !same);
@@ -124,15 +127,16 @@ void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged
 
 void ProcessPass::build() {
   std::vector<PInfo> before = std::move(procs_);
-  procs_ = raw_;
+  const std::vector<PInfo>& raw = *rawp_;
+  procs_ = raw;
   uncachedCut_.clear();
   shown_.clear();
   // A table in pid order is searched for a process; any other gets a map (first entry wins).
-  rawSorted_ = ascendingPids(raw_);
+  rawSorted_ = ascendingPids(raw);
   alive_.clear();
   if (!rawSorted_) {
-    alive_.reserve(qsizetype(raw_.size()));
-    for (const PInfo& p : raw_) {
+    alive_.reserve(qsizetype(raw.size()));
+    for (const PInfo& p : raw) {
       if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch()});
     }
   }
@@ -262,8 +266,8 @@ std::optional<ProcessPass::AliveRef> ProcessPass::aliveOf(qint32 pid) const {
     return AliveRef{&a->name, a->start};
   }
   auto it =
-      std::lower_bound(raw_.begin(), raw_.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
-  if (it == raw_.end() || it->pid != pid) return std::nullopt;
+      std::lower_bound(rawp_->begin(), rawp_->end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+  if (it == rawp_->end() || it->pid != pid) return std::nullopt;
   return AliveRef{&it->name, it->start.toMSecsSinceEpoch()};
 }
 

@@ -70,7 +70,7 @@ class ProcessPass : public QObject {
   void end();
 
   // The table as read, before cut names were completed (kept between passes).
-  const std::vector<PInfo>& table() const { return raw_; }
+  const std::vector<PInfo>& table() const { return *rawp_; }
   // Changes whenever procs(), kids() and byName() were made anew; the same number means the same
   // table, so readers of it may keep what they worked out from it.
   quint64 generation() const { return generation_; }
@@ -192,7 +192,8 @@ class ProcessPass : public QObject {
   bool carryOver_ = true;
 
   // The table and what was built from it, kept while it does not change.
-  std::vector<PInfo> raw_;
+  std::vector<PInfo> raw_;                  // a table handed in
+  const std::vector<PInfo>* rawp_ = &raw_;  // that, or the scanner's table
   bool rawSorted_ = false;
   bool rawFromScanner_ = false;
   quint64 rawGeneration_ = 0;
