@@ -410,8 +410,9 @@ bool ProcScanner::listFromEvents(const std::pair<int64_t, int64_t>& last) {
   }
   std::sort(probed_.begin(), probed_.end());
   if (probed_.empty() && ended_.empty() && listed_.size() == table_.size()) {
-    // The same processes as the table (the usual quiet second): the listing is the table's.
-    for (size_t j = 0; j < table_.size(); ++j) listed_[j] = {table_[j].pid, meta_[j].ino, false};
+    // The same processes as the table (the usual quiet second): the listing is the table's, made
+    // only if the quick read below finds a change.
+    sameProcesses_ = true;
     return true;
   }
   listed_.clear();
@@ -434,7 +435,13 @@ const std::vector<PInfo>& ProcScanner::read() {
   statReads_ = 0;
   // The last pid before anything else, so that what is made meanwhile shows next time.
   const auto last = events_ ? events_->lastPid() : std::nullopt;
+  sameProcesses_ = false;
   const bool evented = last && listFromEvents(*last);
+  const uint64_t youngFrom = youngSince();
+  if (evented && sameProcesses_) {
+    if (readSameProcesses(youngFrom)) return table_;
+    for (size_t j = 0; j < table_.size(); ++j) listed_[j] = {table_[j].pid, meta_[j].ino, false};
+  }
   // A new process takes a new pid, and one that ends lowers the thread count: with both as they
   // were at the last listing, the listing still holds (read first, so that what happens while
   // listing shows next time).
@@ -509,15 +516,6 @@ const std::vector<PInfo>& ProcScanner::read() {
 
   // Known processes read again: the young, those whose parent left or was replaced, and a slice of
   // the slow round.
-  const long hz = clockTicks();
-  uint64_t youngFrom = 0;
-  timespec up{};
-  if (::clock_gettime(CLOCK_BOOTTIME, &up) == 0) {
-    const uint64_t nowTicks =
-        uint64_t(up.tv_sec) * uint64_t(hz) + uint64_t(up.tv_nsec) * uint64_t(hz) / 1'000'000'000u;
-    const uint64_t young = uint64_t(kYoungSeconds) * uint64_t(hz);
-    youngFrom = nowTicks > young ? nowTicks - young : 0;
-  }
   auto listedAt = [this](int32_t pid) -> std::optional<size_t> {
     auto it = std::lower_bound(listed_.begin(), listed_.end(), Listed{pid, 0},
                                [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
@@ -610,7 +608,65 @@ const std::vector<PInfo>& ProcScanner::read() {
   table_ = std::move(table);
   meta_ = std::move(meta);
   ++generation_;
+  noteYoung(youngFrom);
   return table_;
+}
+
+uint64_t ProcScanner::youngSince() const {
+  const long hz = clockTicks();
+  timespec up{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &up) != 0) return 0;
+  const uint64_t nowTicks =
+      uint64_t(up.tv_sec) * uint64_t(hz) + uint64_t(up.tv_nsec) * uint64_t(hz) / 1'000'000'000u;
+  const uint64_t young = uint64_t(kYoungSeconds) * uint64_t(hz);
+  return nowTicks > young ? nowTicks - young : 0;
+}
+
+void ProcScanner::noteYoung(uint64_t youngFrom) {
+  young_.clear();
+  for (size_t j = 0; j < table_.size(); ++j)
+    if (meta_[j].startTicks >= youngFrom) young_.push_back(table_[j].pid);
+}
+
+bool ProcScanner::readSameProcesses(uint64_t youngFrom) {
+  // The young and the round's share, by their places in the table; the rest of it is not touched.
+  auto at = [this](int32_t pid) {
+    return size_t(std::lower_bound(table_.begin(), table_.end(), pid,
+                                   [](const PInfo& p, int32_t v) { return p.pid < v; }) -
+                  table_.begin());
+  };
+  quick_.clear();
+  std::erase_if(young_, [&](int32_t pid) {
+    const size_t j = at(pid);
+    if (j >= table_.size() || table_[j].pid != pid || meta_[j].startTicks < youngFrom) return true;
+    quick_.push_back(j);
+    return false;
+  });
+  const size_t n = table_.size();
+  size_t j = std::upper_bound(table_.begin(), table_.end(), roundPid_,
+                              [](int32_t v, const PInfo& p) { return v < p.pid; }) -
+             table_.begin();
+  int32_t roundPid = roundPid_;
+  for (size_t k = 0, slice = n / kRoundReads + 1; k < slice && k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    quick_.push_back(j);
+    roundPid = table_[j].pid;
+  }
+  const int rootFd = ::dirfd(dir_);
+  int reads = 0;
+  for (size_t q : quick_) {
+    uint64_t startTicks = 0;
+    ++reads;
+    const std::optional<PInfo> info =
+        readProcess(rootFd, root_, table_[q].pid, boot_ ? *boot_ : std::nullopt, false, &startTicks, &names_);
+    if (!info || startTicks != meta_[q].startTicks || !(*info == table_[q]) ||
+        info->nameCut != table_[q].nameCut)
+      return false;  // read again, and the table made anew, the long way
+  }
+  statReads_ = reads;
+  listedNow_ = false;
+  roundPid_ = roundPid;
+  return true;
 }
 
 std::optional<QString> Proc::cwd(int32_t pid, const QString& root) {

@@ -185,6 +185,14 @@ class ProcScanner {
 
   // The listing from the last table and the events; false when the folder must be listed.
   bool listFromEvents(const std::pair<int64_t, int64_t>& last);
+  // With the same processes as the table: reads the young and the round's share again, and
+  // false when any of them changed.
+  bool readSameProcesses(uint64_t youngFrom);
+  uint64_t youngSince() const;  // the start, in clock ticks, from which a process is young
+  void noteYoung(uint64_t youngFrom);
+  bool sameProcesses_ = false;
+  std::vector<int32_t> young_;  // pids of the table's young processes
+  std::vector<size_t> quick_;
   std::unique_ptr<ProcEvents> events_;
   std::optional<int64_t> lastPid_;
 };

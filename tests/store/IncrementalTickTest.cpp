@@ -9,9 +9,12 @@
 #include "watchers/DevScanner.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -281,6 +284,10 @@ TEST(IncrementalTick, ScannerWithEventsReadsOnlyNewPidsAndEndedProcesses) {
   ev.last = 300;
   ProcScanner scanner(root, std::move(owned));
   const int round = 300 / ProcScanner::kRoundReads + 1;
+  // A start time within the last seconds, in the kernel's clock ticks since boot.
+  timespec up{};
+  ::clock_gettime(CLOCK_BOOTTIME, &up);
+  const quint64 nowTicks = quint64(up.tv_sec) * quint64(::sysconf(_SC_CLK_TCK));
 
   struct Step {
     const char* what;
@@ -308,12 +315,15 @@ TEST(IncrementalTick, ScannerWithEventsReadsOnlyNewPidsAndEndedProcesses) {
          ev.last = 300;  // 303..399, then 1..300
        },
        false, 1},
+      {"a young process", [&] { putProcess(root, 301, 1, "sh", 0, nowTicks), ev.last = 301; }, false, 1},
+      {"the young process runs another program: its pid, a new name",
+       [&] { burn(root, 301, 1, "cc1", 0, nowTicks); }, false, 1},
       {"more pids than are probed one by one",
        [&] {
          ev.pidMax = 100000;
-         ev.last = 300 + ProcScanner::kProbeMost + 1;
+         ev.last = 301 + ProcScanner::kProbeMost + 1;
        },
-       true, 1},  // the pid reused above is read once more, for its folder's inode
+       true, 2},  // the two pids first seen by their events are read once more, for their inodes
   };
   for (const Step& s : steps) {
     s.change();
