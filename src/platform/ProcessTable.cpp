@@ -297,7 +297,10 @@ std::unique_ptr<ProcEvents> ProcEvents::live(const QString& root) {
   ::close(mine);
   const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll < 0) return nullptr;
-  return std::make_unique<LiveProcEvents>(epoll, root + QStringLiteral("/sys/kernel/ns_last_pid"), max);
+  auto events =
+      std::make_unique<LiveProcEvents>(epoll, root + QStringLiteral("/sys/kernel/ns_last_pid"), max);
+  if (!events->lastPid()) return nullptr;
+  return events;
 }
 
 QDateTime PInfo::distantPast() {
@@ -435,6 +438,10 @@ const std::vector<PInfo>& ProcScanner::read() {
   statReads_ = 0;
   // The last pid before anything else, so that what is made meanwhile shows next time.
   const auto last = events_ ? events_->lastPid() : std::nullopt;
+  if (events_ && !last) {
+    events_.reset();  // without the last pid, new processes show only in listings
+    lastPid_.reset();
+  }
   sameProcesses_ = false;
   const bool evented = last && listFromEvents(*last);
   const uint64_t youngFrom = youngSince();

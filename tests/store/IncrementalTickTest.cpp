@@ -254,9 +254,15 @@ struct FakeEvents : ProcEvents {
   QString root;
   int64_t last = 0, pidMax = 400;
   std::set<int32_t> threads, watched, endedPids;
-  bool full = false;  // no more processes can be watched
-  std::optional<std::pair<int64_t, int64_t>> lastPid() override { return std::make_pair(last, pidMax); }
+  bool full = false;                                        // no more processes can be watched
+  bool known = true;                                        // the last pid can be read
+  std::shared_ptr<int> watches = std::make_shared<int>(0);  // outlives the events
+  std::optional<std::pair<int64_t, int64_t>> lastPid() override {
+    if (!known) return std::nullopt;
+    return std::make_pair(last, pidMax);
+  }
   Watch watch(int32_t pid) override {
+    ++*watches;
     if (full) return Watch::failed;
     if (threads.count(pid)) return Watch::notProcess;
     if (!QDir(root + "/" + QString::number(pid)).exists()) return Watch::gone;
@@ -356,4 +362,22 @@ TEST(IncrementalTick, ScannerWithEventsReadsOnlyNewPidsAndEndedProcesses) {
   QDir(root + "/7").removeRecursively();
   EXPECT_EQ(scanner.read(), Proc::all(root));
   EXPECT_TRUE(scanner.listed());
+}
+
+TEST(IncrementalTick, ScannerWithoutTheLastPidHoldsNoEventsAndListsByTheCounters) {
+  QTemporaryDir dir;
+  FakeProcTree tree;
+  tree.processes = 20;
+  tree.names = {"bash"};
+  const QString root = writeFakeProc(dir.path(), tree);
+  writeFakeProcFile(root + "/loadavg", "0.10 0.20 0.30 1/300 4000\n");
+  auto owned = std::make_unique<FakeEvents>();
+  owned->root = root;
+  owned->known = false;
+  const std::shared_ptr<int> watches = owned->watches;
+  ProcScanner scanner(root, std::move(owned));
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_FALSE(scanner.listed());  // the counters did not move
+  EXPECT_EQ(*watches, 0);
 }
