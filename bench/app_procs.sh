@@ -35,8 +35,20 @@ run() {
   # Settled: the first passes over the new table are behind it.
   sleep 10
   t0=$(qm_cpu_ns "$pid")
-  sleep "$span"
+  # QM_PERF=FOLDER: a call-graph profile of the application over the span, one file per rate.
+  if [ -n "${QM_PERF:-}" ] && command -v perf >/dev/null; then
+    mkdir -p "$QM_PERF"
+    perf record -q -g -p "$pid" -o "$QM_PERF/app_procs.$rate.data" -- sleep "$span" >/dev/null 2>&1
+  else
+    sleep "$span"
+  fi
   t1=$(qm_cpu_ns "$pid")
+  # QM_SMAPS=FOLDER: the application's memory rollup and mappings, for where the memory goes.
+  if [ -n "${QM_SMAPS:-}" ]; then
+    mkdir -p "$QM_SMAPS"
+    cat "/proc/$pid/smaps_rollup" >"$QM_SMAPS/app_procs.$rate.rollup" 2>/dev/null
+    cat "/proc/$pid/smaps" >"$QM_SMAPS/app_procs.$rate.smaps" 2>/dev/null
+  fi
   ps_ms=$(awk '{printf "%.0f", ($1 + $2) * 1000}' "$h/ps")
   cpu_ms=$(awk -v a="$t1" -v b="$t0" -v s="$span" 'BEGIN {printf "%.2f", (a - b) / 1e6 / s}')
   rss=$(qm_rss_kb "$pid")

@@ -53,6 +53,26 @@ void BM_ProcScanFixtureIncremental(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcScanFixtureIncremental)->Unit(benchmark::kMillisecond);
 
+// This machine's own table read again, listing the folder each time (arg 0) or following the
+// events (arg 1: the last pid and process descriptors), as the application does where it may.
+void BM_ProcScanLive(benchmark::State& state) {
+  auto events = state.range(0) ? ProcEvents::live("/proc") : nullptr;
+  if (state.range(0) && !events) {
+    state.SkipWithError("no process descriptors here");
+    return;
+  }
+  ProcScanner scanner("/proc", std::move(events));
+  scanner.read();
+  size_t n = 0, listed = 0;
+  for (auto _ : state) {
+    n = scanner.read().size();
+    listed += scanner.listed();
+  }
+  state.counters["processes"] = double(n);
+  state.counters["listed"] = benchmark::Counter(double(listed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ProcScanLive)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // One tick's pass: the table, a few watched process items with their rows (each walking its
 // subtree for CPU), the busiest-tree walk from the top, and the bookkeeping at the end.
 void BM_ProcessPass(benchmark::State& state) {

@@ -4,8 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -140,7 +144,8 @@ std::optional<int32_t> pidOf(const char* n) {
 // the arguments of names still cut after that). Nothing when it is gone or its record is not one.
 std::optional<PInfo> readProcess(int rootFd, const QString& root, int32_t pid,
                                  const std::optional<int64_t>& boot, bool readArgv0,
-                                 uint64_t* startTicks = nullptr) {
+                                 uint64_t* startTicks = nullptr,
+                                 QHash<QByteArray, QString>* names = nullptr) {
   const QByteArray dirName = QByteArray::number(pid);
   auto text = readSmall(dirName + "/stat", rootFd);
   if (!text) return std::nullopt;
@@ -169,10 +174,134 @@ std::optional<PInfo> readProcess(int rootFd, const QString& root, int32_t pid,
     }
     info.nameCut = !longer && !readArgv0;
   }
-  info.name = longer ? *longer : QString::fromUtf8(st->comm);
+  if (longer) {
+    info.name = *longer;
+  } else if (names) {
+    // Thousands of processes share a few names: one copy of each.
+    auto it = names->constFind(st->comm);
+    if (it == names->cend()) {
+      if (names->size() >= 4096) names->clear();
+      it = names->insert(st->comm, QString::fromUtf8(st->comm));
+    }
+    info.name = *it;
+  } else {
+    info.name = QString::fromUtf8(st->comm);
+  }
   return info;
 }
+
+int openPidFd(int32_t pid) {
+  return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Process file descriptors in one epoll set; each event carries its pid and descriptor.
+class LiveProcEvents final : public ProcEvents {
+ public:
+  LiveProcEvents(int epoll, QString lastPidPath, int64_t pidMax)
+      : epoll_(epoll), lastPid_(std::move(lastPidPath), 64), pidMax_(pidMax) {}
+  ~LiveProcEvents() override {
+    for (int fd : std::as_const(fds_)) ::close(fd);
+    ::close(epoll_);
+  }
+
+  std::optional<std::pair<int64_t, int64_t>> lastPid() override {
+    const std::optional<QByteArrayView> text = lastPid_.read();
+    if (!text) return std::nullopt;
+    const char* p = text->data();
+    int64_t v = 0;
+    if (!parseI64(p, p + text->size(), v) || v < 0 || v >= pidMax_) return std::nullopt;
+    return std::make_pair(v, pidMax_);
+  }
+
+  Watch watch(int32_t pid) override {
+    if (fds_.contains(pid)) return Watch::watching;
+    int fd = openPidFd(pid);
+    if (fd < 0) {
+      if (errno == EINVAL) return Watch::notProcess;  // a thread's id
+      if (errno == ESRCH || errno == ENOENT) return Watch::gone;
+      return Watch::failed;
+    }
+    // Above the descriptors that select() can name, so that no library using it meets ours.
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kFloor);
+    ::close(fd);
+    if (high < 0) return Watch::failed;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = (uint64_t(uint32_t(pid)) << 32) | uint32_t(high);
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, high, &ev) != 0) {
+      ::close(high);
+      return Watch::failed;
+    }
+    fds_.insert(pid, high);
+    return Watch::watching;
+  }
+
+  void forget(int32_t pid) override {
+    auto it = fds_.find(pid);
+    if (it == fds_.end()) return;
+    ::close(*it);  // closing leaves the epoll set too
+    fds_.erase(it);
+  }
+
+  void ended(std::vector<int32_t>& out) override {
+    epoll_event evs[256];
+    for (;;) {
+      const int n = ::epoll_wait(epoll_, evs, 256, 0);
+      if (n <= 0) return;
+      for (int i = 0; i < n; ++i) {
+        const int32_t pid = int32_t(evs[i].data.u64 >> 32);
+        const int fd = int(uint32_t(evs[i].data.u64));
+        auto it = fds_.find(pid);
+        if (it == fds_.end() || *it != fd) continue;
+        ::close(fd);
+        fds_.erase(it);
+        out.push_back(pid);
+      }
+      if (n < 256) return;
+    }
+  }
+
+  static constexpr int kFloor = 1024;
+
+ private:
+  int epoll_;
+  KeptFile lastPid_;
+  int64_t pidMax_;
+  QHash<int32_t, int> fds_;
+};
 }  // namespace
+
+std::unique_ptr<ProcEvents> ProcEvents::live(const QString& root) {
+  // Only this process's own proc folder: pids there are the pids the kernel calls take.
+  const QByteArray self = QFile::encodeName(root) + "/self";
+  char buf[32];
+  const ssize_t n = ::readlink(self.constData(), buf, sizeof buf - 1);
+  if (n <= 0 || QByteArray(buf, n) != QByteArray::number(::getpid())) return nullptr;
+  const auto pidMax = readSmall(QFile::encodeName(root) + "/sys/kernel/pid_max");
+  int64_t max = 0;
+  const char* p = pidMax ? pidMax->constData() : nullptr;
+  if (!p || !parseI64(p, p + pidMax->size(), max) || max < 2) return nullptr;
+  // One descriptor per process: the soft limit goes up to the hard one (descriptors above the
+  // select() range are ours alone).
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return nullptr;
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+  }
+  if (lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < rlim_t(LiveProcEvents::kFloor) * 4) return nullptr;
+  // The kernel must have process descriptors that poll: this process's own tells.
+  const int mine = openPidFd(::getpid());
+  if (mine < 0) return nullptr;
+  ::close(mine);
+  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) return nullptr;
+  auto events =
+      std::make_unique<LiveProcEvents>(epoll, root + QStringLiteral("/sys/kernel/ns_last_pid"), max);
+  if (!events->lastPid()) return nullptr;
+  return events;
+}
 
 QDateTime PInfo::distantPast() {
   static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
@@ -247,26 +376,90 @@ std::vector<PInfo> Proc::all(const QString& root, bool readArgv0) {
   return out;
 }
 
-ProcScanner::ProcScanner(QString root)
+ProcScanner::ProcScanner(QString root) : ProcScanner(root, ProcEvents::live(root)) {}
+
+ProcScanner::ProcScanner(QString root, std::unique_ptr<ProcEvents> events)
     : root_(std::move(root)),
       rootBytes_(QFile::encodeName(root_)),
-      load_(root_ + QStringLiteral("/loadavg"), 4096) {}
+      load_(root_ + QStringLiteral("/loadavg"), 4096),
+      events_(std::move(events)) {}
 
 ProcScanner::~ProcScanner() {
   if (dir_) ::closedir(dir_);
 }
 
+bool ProcScanner::listFromEvents(const std::pair<int64_t, int64_t>& last) {
+  if (!lastPid_ || table_.empty() || !dir_ || readsSinceListing_ + 1 >= kEventsListEvery) return false;
+  const auto [lastPid, pidMax] = last;
+  if (*lastPid_ < 0 || *lastPid_ >= pidMax) return false;
+  // Pids handed out since the last read, in the order the namespace hands them (wrapping round).
+  const int64_t count = lastPid >= *lastPid_ ? lastPid - *lastPid_ : pidMax - 1 - *lastPid_ + lastPid;
+  if (count > kProbeMost) return false;
+  ++readsSinceListing_;
+  ended_.clear();
+  events_->ended(ended_);
+  std::sort(ended_.begin(), ended_.end());
+  auto inTable = [this](int32_t pid) {
+    auto it = std::lower_bound(table_.begin(), table_.end(), pid,
+                               [](const PInfo& p, int32_t v) { return p.pid < v; });
+    return it != table_.end() && it->pid == pid;
+  };
+  probed_.clear();
+  for (int64_t k = 0, pid = *lastPid_; k < count; ++k) {
+    pid = pid + 1 >= pidMax ? 1 : pid + 1;
+    // A pid still in the table whose process did not end was listed already.
+    if (inTable(int32_t(pid)) && !std::binary_search(ended_.begin(), ended_.end(), int32_t(pid))) continue;
+    probed_.push_back(int32_t(pid));
+  }
+  std::sort(probed_.begin(), probed_.end());
+  if (probed_.empty() && ended_.empty() && listed_.size() == table_.size()) {
+    // The same processes as the table (the usual quiet second): the listing is the table's, made
+    // only if the quick read below finds a change.
+    sameProcesses_ = true;
+    return true;
+  }
+  listed_.clear();
+  size_t e = 0, c = 0;
+  for (size_t j = 0; j < table_.size(); ++j) {
+    const int32_t pid = table_[j].pid;
+    while (c < probed_.size() && probed_[c] < pid) listed_.push_back({probed_[c++], 0, true});
+    while (e < ended_.size() && ended_[e] < pid) ++e;
+    if (c < probed_.size() && probed_[c] == pid) {
+      listed_.push_back({probed_[c++], 0, true});
+    } else if (e == ended_.size() || ended_[e] != pid) {
+      listed_.push_back({pid, meta_[j].ino, false});
+    }
+  }
+  while (c < probed_.size()) listed_.push_back({probed_[c++], 0, true});
+  return true;
+}
+
 const std::vector<PInfo>& ProcScanner::read() {
   statReads_ = 0;
+  // The last pid before anything else, so that what is made meanwhile shows next time.
+  const auto last = events_ ? events_->lastPid() : std::nullopt;
+  if (events_ && !last) {
+    events_.reset();  // without the last pid, new processes show only in listings
+    lastPid_.reset();
+  }
+  sameProcesses_ = false;
+  const bool evented = last && listFromEvents(*last);
+  const uint64_t youngFrom = youngSince();
+  if (evented && sameProcesses_) {
+    if (readSameProcesses(youngFrom)) return table_;
+    for (size_t j = 0; j < table_.size(); ++j) listed_[j] = {table_[j].pid, meta_[j].ino, false};
+  }
   // A new process takes a new pid, and one that ends lowers the thread count: with both as they
   // were at the last listing, the listing still holds (read first, so that what happens while
   // listing shows next time).
-  const auto counters = kernelCounters(load_);
-  listedNow_ = !counters || counters != counters_ || ++readsSinceListing_ >= kListEvery || table_.empty();
+  const auto counters = evented ? std::nullopt : kernelCounters(load_);
+  listedNow_ = !evented && (!counters || counters != counters_ || ++readsSinceListing_ >= kListEvery ||
+                            table_.empty() || events_);
   if (!dir_) {
     dir_ = ::opendir(rootBytes_.constData());
     listedNow_ = true;
   }
+  if (events_) lastPid_ = last ? std::optional<int64_t>(last->first) : std::nullopt;
   DIR* dir = dir_;
   const int rootFd = dir ? ::dirfd(dir) : -1;
   if (listedNow_) {
@@ -274,6 +467,11 @@ const std::vector<PInfo>& ProcScanner::read() {
     counters_ = counters;
     readsSinceListing_ = 0;
     if (dir) ::rewinddir(dir);
+    if (events_) {
+      ended_.clear();
+      events_->ended(ended_);
+      std::sort(ended_.begin(), ended_.end());
+    }
   }
   while (dir && listedNow_) {
     dirent* e = ::readdir(dir);
@@ -284,6 +482,11 @@ const std::vector<PInfo>& ProcScanner::read() {
   auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
   if (!std::is_sorted(listed_.begin(), listed_.end(), byPid))
     std::sort(listed_.begin(), listed_.end(), byPid);
+  // A process that ended may still be listed until its parent reaps it, and its pid may already be
+  // another's: either way it is read and watched again.
+  if (listedNow_ && events_ && !ended_.empty()) {
+    for (Listed& l : listed_) l.made = std::binary_search(ended_.begin(), ended_.end(), l.pid);
+  }
   // Without a boot time, start times stay in the distant past (read once: new processes and old
   // ones then agree on it).
   if (dir && !boot_) boot_ = Proc::bootTime(root_);
@@ -295,33 +498,31 @@ const std::vector<PInfo>& ProcScanner::read() {
   renewed_.assign(n, 0);
   reread_.assign(n, 0);
   bool changed = false;
+  bool leftOrRenewed = false;
   size_t j = 0;
   for (size_t i = 0; i < n; ++i) {
     while (j < table_.size() && table_[j].pid < listed_[i].pid) {
       changed = true;  // gone
+      if (events_) events_->forget(table_[j].pid);
       ++j;
     }
     if (j < table_.size() && table_[j].pid == listed_[i].pid) {
       old_[i] = int(j);
-      renewed_[i] = meta_[j].ino != listed_[i].ino;
+      renewed_[i] = listed_[i].made || meta_[j].ino != listed_[i].ino;
       ++j;
     } else {
       renewed_[i] = 1;
     }
+    leftOrRenewed = leftOrRenewed || renewed_[i];
   }
-  if (j < table_.size()) changed = true;
+  for (; j < table_.size(); ++j) {
+    changed = true;
+    if (events_) events_->forget(table_[j].pid);
+  }
+  leftOrRenewed = leftOrRenewed || changed;
 
   // Known processes read again: the young, those whose parent left or was replaced, and a slice of
   // the slow round.
-  const long hz = clockTicks();
-  uint64_t youngFrom = 0;
-  timespec up{};
-  if (::clock_gettime(CLOCK_BOOTTIME, &up) == 0) {
-    const uint64_t nowTicks =
-        uint64_t(up.tv_sec) * uint64_t(hz) + uint64_t(up.tv_nsec) * uint64_t(hz) / 1'000'000'000u;
-    const uint64_t young = uint64_t(kYoungSeconds) * uint64_t(hz);
-    youngFrom = nowTicks > young ? nowTicks - young : 0;
-  }
   auto listedAt = [this](int32_t pid) -> std::optional<size_t> {
     auto it = std::lower_bound(listed_.begin(), listed_.end(), Listed{pid, 0},
                                [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
@@ -336,7 +537,7 @@ const std::vector<PInfo>& ProcScanner::read() {
     const PInfo& was = table_[size_t(old_[i])];
     if (meta_[size_t(old_[i])].startTicks >= youngFrom) {
       reread_[i] = 1;
-    } else if (was.ppid > 0) {
+    } else if (was.ppid > 0 && leftOrRenewed) {
       const auto parent = listedAt(was.ppid);
       reread_[i] = !parent || renewed_[*parent];
     }
@@ -355,8 +556,23 @@ const std::vector<PInfo>& ProcScanner::read() {
   for (size_t i = 0; i < n; ++i) {
     if (!reread_[i]) continue;
     Fresh f{i, std::nullopt, 0};
-    ++statReads_;
-    f.info = readProcess(rootFd, root_, listed_[i].pid, boot_ ? *boot_ : std::nullopt, false, &f.startTicks);
+    // A process made anew is watched before its stat is read, so that its end cannot slip by.
+    bool alive = true;
+    if (events_ && renewed_[i]) {
+      if (old_[i] >= 0) events_->forget(listed_[i].pid);
+      const ProcEvents::Watch w = events_->watch(listed_[i].pid);
+      alive = w == ProcEvents::Watch::watching || w == ProcEvents::Watch::failed;
+      if (w == ProcEvents::Watch::failed) {
+        events_.reset();  // too many to watch: listings from now on
+        lastPid_.reset();
+      }
+    }
+    if (alive) {
+      ++statReads_;
+      f.info = readProcess(rootFd, root_, listed_[i].pid, boot_ ? *boot_ : std::nullopt, false, &f.startTicks,
+                           &names_);
+    }
+    if (!f.info && events_) events_->forget(listed_[i].pid);
     if (old_[i] < 0) {
       changed = changed || f.info.has_value();
     } else {
@@ -375,7 +591,8 @@ const std::vector<PInfo>& ProcScanner::read() {
   if (!changed) {
     // The same processes: only folder entries made anew are remembered.
     for (const Fresh& f : fresh_)
-      if (old_[f.listed] >= 0) meta_[size_t(old_[f.listed])].ino = listed_[f.listed].ino;
+      if (old_[f.listed] >= 0 && !listed_[f.listed].made)
+        meta_[size_t(old_[f.listed])].ino = listed_[f.listed].ino;
     return table_;
   }
   std::vector<PInfo> table;
@@ -398,7 +615,65 @@ const std::vector<PInfo>& ProcScanner::read() {
   table_ = std::move(table);
   meta_ = std::move(meta);
   ++generation_;
+  noteYoung(youngFrom);
   return table_;
+}
+
+uint64_t ProcScanner::youngSince() const {
+  const long hz = clockTicks();
+  timespec up{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &up) != 0) return 0;
+  const uint64_t nowTicks =
+      uint64_t(up.tv_sec) * uint64_t(hz) + uint64_t(up.tv_nsec) * uint64_t(hz) / 1'000'000'000u;
+  const uint64_t young = uint64_t(kYoungSeconds) * uint64_t(hz);
+  return nowTicks > young ? nowTicks - young : 0;
+}
+
+void ProcScanner::noteYoung(uint64_t youngFrom) {
+  young_.clear();
+  for (size_t j = 0; j < table_.size(); ++j)
+    if (meta_[j].startTicks >= youngFrom) young_.push_back(table_[j].pid);
+}
+
+bool ProcScanner::readSameProcesses(uint64_t youngFrom) {
+  // The young and the round's share, by their places in the table; the rest of it is not touched.
+  auto at = [this](int32_t pid) {
+    return size_t(std::lower_bound(table_.begin(), table_.end(), pid,
+                                   [](const PInfo& p, int32_t v) { return p.pid < v; }) -
+                  table_.begin());
+  };
+  quick_.clear();
+  std::erase_if(young_, [&](int32_t pid) {
+    const size_t j = at(pid);
+    if (j >= table_.size() || table_[j].pid != pid || meta_[j].startTicks < youngFrom) return true;
+    quick_.push_back(j);
+    return false;
+  });
+  const size_t n = table_.size();
+  size_t j = std::upper_bound(table_.begin(), table_.end(), roundPid_,
+                              [](int32_t v, const PInfo& p) { return v < p.pid; }) -
+             table_.begin();
+  int32_t roundPid = roundPid_;
+  for (size_t k = 0, slice = n / kRoundReads + 1; k < slice && k < n; ++k, ++j) {
+    if (j >= n) j = 0;
+    quick_.push_back(j);
+    roundPid = table_[j].pid;
+  }
+  const int rootFd = ::dirfd(dir_);
+  int reads = 0;
+  for (size_t q : quick_) {
+    uint64_t startTicks = 0;
+    ++reads;
+    const std::optional<PInfo> info =
+        readProcess(rootFd, root_, table_[q].pid, boot_ ? *boot_ : std::nullopt, false, &startTicks, &names_);
+    if (!info || startTicks != meta_[q].startTicks || !(*info == table_[q]) ||
+        info->nameCut != table_[q].nameCut)
+      return false;  // read again, and the table made anew, the long way
+  }
+  statReads_ = reads;
+  listedNow_ = false;
+  roundPid_ = roundPid;
+  return true;
 }
 
 std::optional<QString> Proc::cwd(int32_t pid, const QString& root) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 #include "platform/Files.h"
@@ -22,7 +23,9 @@ struct PInfo {
 
   static QDateTime distantPast();
   bool operator==(const PInfo& o) const {
-    return pid == o.pid && ppid == o.ppid && name == o.name && start == o.start;
+    // Names last: most tables share them, and a shared name is equal without comparing text.
+    return pid == o.pid && ppid == o.ppid && start == o.start &&
+           (name.constData() == o.name.constData() ? name.size() == o.name.size() : name == o.name);
   }
 };
 
@@ -80,16 +83,42 @@ struct Proc {
   static std::optional<int64_t> bootTime(const QString& root = Proc::root());
 };
 
+// How a table learns of processes made and ended without listing the proc folder: the last pid the
+// namespace handed out (new processes take the pids after it) and a handle per process that tells
+// when it ends. Each listing costs a kernel walk of every process, which is most of a quiet
+// machine's read once thousands of processes run.
+class ProcEvents {
+ public:
+  enum class Watch { watching, notProcess, gone, failed };
+  virtual ~ProcEvents() = default;
+  // The last pid handed out and the first pid too large to be one; nothing when unknown.
+  virtual std::optional<std::pair<int64_t, int64_t>> lastPid() = 0;
+  // Tells of this process's end from now on; notProcess for a thread's id, failed when no more
+  // processes can be watched (the table then lists its folder again).
+  virtual Watch watch(int32_t pid) = 0;
+  virtual void forget(int32_t pid) = 0;
+  // Appends the watched processes that ended since the last call, and forgets them.
+  virtual void ended(std::vector<int32_t>& out) = 0;
+
+  // Process file descriptors over the namespace's last pid, where `root` is this process's own
+  // proc folder and the kernel has them; nullptr otherwise.
+  static std::unique_ptr<ProcEvents> live(const QString& root);
+};
+
 // The process table read again and again at the cost of what changed. Each read lists the folder
 // once (unless the kernel's counters say no process was made or ended since the last listing); a
 // process's stat file (and executable link) is read when its pid is new or its folder entry was
 // made anew (a reused pid), and again while it is young (it may still exec), when its parent left
 // (it was handed to another), and in a slow round over the whole table (a late exec or a renamed
 // process). Processes are told apart by pid and start time. The table equals Proc::all's but for
-// names changed after a process's first seconds, which the round catches up with. One thread.
+// names changed after a process's first seconds, which the round catches up with. With events
+// (the live ones by default where the root is this process's own /proc) the folder is listed only
+// now and then: new pids are looked at one by one, and processes leave when their handle says so.
+// One thread.
 class ProcScanner {
  public:
   explicit ProcScanner(QString root = Proc::root());
+  ProcScanner(QString root, std::unique_ptr<ProcEvents> events);
   ~ProcScanner();
   ProcScanner(const ProcScanner&) = delete;
   ProcScanner& operator=(const ProcScanner&) = delete;
@@ -109,11 +138,16 @@ class ProcScanner {
   static constexpr int kRoundReads = 300;
   // The folder is listed at least every this many reads, whatever the counters say.
   static constexpr int kListEvery = 10;
+  // With events: listed at least this often, and whenever more pids than kProbeMost were handed
+  // out since the last read.
+  static constexpr int kEventsListEvery = 600;
+  static constexpr int kProbeMost = 2048;
 
  private:
   struct Listed {
     int32_t pid;
     uint64_t ino;
+    bool made = false;  // known to be a new process (from the events), whatever the inode
   };
   struct Meta {
     uint64_t ino = 0;
@@ -146,4 +180,19 @@ class ProcScanner {
   std::vector<int> old_;  // index into table_, or -1
   std::vector<char> renewed_, reread_;
   std::vector<Fresh> fresh_;
+  std::vector<int32_t> ended_, probed_;
+  QHash<QByteArray, QString> names_;  // one shared text per process name
+
+  // The listing from the last table and the events; false when the folder must be listed.
+  bool listFromEvents(const std::pair<int64_t, int64_t>& last);
+  // With the same processes as the table: reads the young and the round's share again, and
+  // false when any of them changed.
+  bool readSameProcesses(uint64_t youngFrom);
+  uint64_t youngSince() const;  // the start, in clock ticks, from which a process is young
+  void noteYoung(uint64_t youngFrom);
+  bool sameProcesses_ = false;
+  std::vector<int32_t> young_;  // pids of the table's young processes
+  std::vector<size_t> quick_;
+  std::unique_ptr<ProcEvents> events_;
+  std::optional<int64_t> lastPid_;
 };

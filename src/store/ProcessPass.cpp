@@ -68,7 +68,9 @@ void ProcessPass::begin(const QDateTime& now) {
   const std::vector<PInfo>& table = scanner_.read();
   const bool same = built_ && rawFromScanner_ && rawGeneration_ == scanner_.generation();
   if (!same) {
-    raw_ = table;
+    // The scanner's own table, kept by it until the next read: no copy of thousands of processes.
+    raw_ = {};
+    rawp_ = &table;
     rawFromScanner_ = true;
     rawGeneration_ = scanner_.generation();
   }
@@ -86,6 +88,7 @@ void ProcessPass::begin(std::vector<PInfo> procs, quint64 uptimeNs, const QDateT
   const bool same = built_ && !rawFromScanner_ && sameTable(procs, raw_);
   if (!same) {
     raw_ = std::move(procs);
+    rawp_ = &raw_;
     rawFromScanner_ = false;
   }
   open(uptimeNs, now, !same);
@@ -117,19 +120,25 @@ void ProcessPass::open(quint64 uptimeNs, const QDateTime& now, bool tableChanged
   if (rebuild) {
     build();
   } else {
-    for (qint32 pid : uncachedCut_) wantArgs_.insert(pid, alive_.value(pid));
+    for (qint32 pid : uncachedCut_) wantArgs_.insert(pid, aliveValue(pid));
   }
   open_ = true;
 }
 
 void ProcessPass::build() {
   std::vector<PInfo> before = std::move(procs_);
-  procs_ = raw_;
-  alive_.clear();
+  const std::vector<PInfo>& raw = *rawp_;
+  procs_ = raw;
   uncachedCut_.clear();
-  alive_.reserve(qsizetype(procs_.size()));
-  for (const PInfo& p : procs_) {
-    if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch(), {}});
+  shown_.clear();
+  // A table in pid order is searched for a process; any other gets a map (first entry wins).
+  rawSorted_ = ascendingPids(raw);
+  alive_.clear();
+  if (!rawSorted_) {
+    alive_.reserve(qsizetype(raw.size()));
+    for (const PInfo& p : raw) {
+      if (!alive_.contains(p.pid)) alive_.insert(p.pid, Alive{p.name, p.start.toMSecsSinceEpoch()});
+    }
   }
   completeCutNames();
   // Tables in strict pid order (what the scanner reads) are carried over by what changed in them;
@@ -169,7 +178,7 @@ void ProcessPass::completeCutNames() {
     } else if (synchronous_) {
       args = argv(p.pid);
     } else {
-      wantArgs_.insert(p.pid, alive_.value(p.pid));
+      wantArgs_.insert(p.pid, aliveValue(p.pid));
       uncachedCut_.push_back(p.pid);
       continue;
     }
@@ -178,8 +187,8 @@ void ProcessPass::completeCutNames() {
       const QByteArray candidate = baseName(args[i]);
       if (candidate.size() > comm.size() && candidate.startsWith(comm)) {
         p.name = QString::fromUtf8(candidate);
-        if (auto a = alive_.find(p.pid); a != alive_.end() && a->start == p.start.toMSecsSinceEpoch())
-          a->shown = p.name;
+        if (auto a = aliveOf(p.pid); a && a->start == p.start.toMSecsSinceEpoch())
+          shown_.insert(p.pid, p.name);
         break;
       }
     }
@@ -203,8 +212,8 @@ void ProcessPass::end() {
 void ProcessPass::pruneCaches() {
   cachesDirty_ = false;
   for (auto it = argvCache_.begin(); it != argvCache_.end();) {
-    auto a = alive_.constFind(it.key());
-    if (a == alive_.cend() || a->start != it->start) {
+    auto a = aliveOf(it.key());
+    if (!a || a->start != it->start) {
       it = argvCache_.erase(it);
       ++argvGeneration_;
     } else {
@@ -212,8 +221,8 @@ void ProcessPass::pruneCaches() {
     }
   }
   for (auto it = envCache_.begin(); it != envCache_.end();) {
-    auto a = alive_.constFind(it.key());
-    if (a == alive_.cend() || a->start != it->start) {
+    auto a = aliveOf(it.key());
+    if (!a || a->start != it->start) {
       it = envCache_.erase(it);
     } else {
       ++it;
@@ -250,10 +259,28 @@ void ProcessPass::startReads() {
       });
 }
 
+std::optional<ProcessPass::AliveRef> ProcessPass::aliveOf(qint32 pid) const {
+  if (!rawSorted_) {
+    auto a = alive_.constFind(pid);
+    if (a == alive_.cend()) return std::nullopt;
+    return AliveRef{&a->name, a->start};
+  }
+  auto it =
+      std::lower_bound(rawp_->begin(), rawp_->end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+  if (it == rawp_->end() || it->pid != pid) return std::nullopt;
+  return AliveRef{&it->name, it->start.toMSecsSinceEpoch()};
+}
+
+ProcessPass::Alive ProcessPass::aliveValue(qint32 pid) const {
+  auto a = aliveOf(pid);
+  return a ? Alive{*a->name, a->start} : Alive{};
+}
+
 std::optional<QString> ProcessPass::nameOf(qint32 pid) const {
-  auto it = alive_.constFind(pid);
-  if (it == alive_.cend()) return std::nullopt;
-  return it->shown.isEmpty() ? it->name : it->shown;
+  auto it = aliveOf(pid);
+  if (!it) return std::nullopt;
+  auto shown = shown_.constFind(pid);
+  return shown != shown_.cend() ? *shown : *it->name;
 }
 
 std::optional<QString> ProcessPass::folderOf(qint32 pid) const {
@@ -343,17 +370,18 @@ Job ProcessPass::job(qint32 pid, const QString& title, double threshold, const Q
 }
 
 const ProcessPass::ArgvEntry* ProcessPass::cachedArgs(qint32 pid) const {
-  auto a = alive_.constFind(pid);
   auto c = argvCache_.constFind(pid);
-  if (a == alive_.cend() || c == argvCache_.cend()) return nullptr;
-  if (c->start != a->start || c->name != a->name) return nullptr;
+  if (c == argvCache_.cend()) return nullptr;
+  auto a = aliveOf(pid);
+  if (!a || c->start != a->start || c->name != *a->name) return nullptr;
   return &*c;
 }
 
 const ProcessPass::EnvEntry* ProcessPass::cachedEnv(qint32 pid) const {
-  auto a = alive_.constFind(pid);
   auto c = envCache_.constFind(pid);
-  if (a == alive_.cend() || c == envCache_.cend() || c->start != a->start) return nullptr;
+  if (c == envCache_.cend()) return nullptr;
+  auto a = aliveOf(pid);
+  if (!a || c->start != a->start) return nullptr;
   return &*c;
 }
 
@@ -364,23 +392,23 @@ QStringList ProcessPass::readArgv(qint32 pid) const {
 
 QStringList ProcessPass::argv(qint32 pid) {
   if (const ArgvEntry* e = cachedArgs(pid)) return e->argv;
-  auto a = alive_.constFind(pid);
-  if (a == alive_.cend()) return {};  // not in this table: nothing of ours to read
+  auto a = aliveOf(pid);
+  if (!a) return {};  // not in this table: nothing of ours to read
   if (!synchronous_) {
-    wantArgs_.insert(pid, *a);
+    wantArgs_.insert(pid, Alive{*a->name, a->start});
     return {};
   }
   QStringList v = readArgv(pid);
-  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{*a->name, a->start, v});
   return v;
 }
 
 QStringList ProcessPass::argvNow(qint32 pid) {
   if (const ArgvEntry* e = cachedArgs(pid)) return e->argv;
-  auto a = alive_.constFind(pid);
-  if (a == alive_.cend()) return {};
+  auto a = aliveOf(pid);
+  if (!a) return {};
   QStringList v = readArgv(pid);
-  cacheArgs(pid, ArgvEntry{a->name, a->start, v});
+  cacheArgs(pid, ArgvEntry{*a->name, a->start, v});
   return v;
 }
 
@@ -405,12 +433,12 @@ QHash<QString, QString> ProcessPass::ciEnv(qint32 under) {
     QHash<QString, QString> env;
     if (const EnvEntry* e = cachedEnv(p)) {
       env = e->env;
-    } else if (auto a = alive_.constFind(p); a != alive_.cend()) {
+    } else if (auto a = aliveOf(p)) {
       if (synchronous_) {
         env = readers_.ciEnv(p);
         envCache_.insert(p, EnvEntry{a->start, env});
       } else {
-        wantEnv_.insert(p, *a);
+        wantEnv_.insert(p, Alive{*a->name, a->start});
       }
     }
     if (env.contains(project)) return env;

@@ -70,7 +70,7 @@ class ProcessPass : public QObject {
   void end();
 
   // The table as read, before cut names were completed (kept between passes).
-  const std::vector<PInfo>& table() const { return raw_; }
+  const std::vector<PInfo>& table() const { return *rawp_; }
   // Changes whenever procs(), kids() and byName() were made anew; the same number means the same
   // table, so readers of it may keep what they worked out from it.
   quint64 generation() const { return generation_; }
@@ -80,7 +80,7 @@ class ProcessPass : public QObject {
   const QHash<qint32, std::vector<PInfo>>& kids() const { return kids_; }
   const QHash<QString, std::vector<PInfo>>& byName() const { return byName_; }
   std::optional<QString> nameOf(qint32 pid) const;
-  bool isAlive(qint32 pid) const { return alive_.contains(pid); }
+  bool isAlive(qint32 pid) const { return aliveOf(pid).has_value(); }
   bool sampled() const { return sample_; }
   QSet<qint32> pidsNamed(const QString& name) const;
 
@@ -131,8 +131,14 @@ class ProcessPass : public QObject {
   struct Alive {
     QString name;  // as the table read it: what cache entries are checked against
     qint64 start = 0;
-    QString shown;  // the completed name, when a cut one was completed from the arguments
   };
+  // A process of the table as read: its name there and its start.
+  struct AliveRef {
+    const QString* name;
+    qint64 start;
+  };
+  std::optional<AliveRef> aliveOf(qint32 pid) const;
+  Alive aliveValue(qint32 pid) const;
   struct ArgvEntry {
     QString name;
     qint64 start = 0;
@@ -186,7 +192,9 @@ class ProcessPass : public QObject {
   bool carryOver_ = true;
 
   // The table and what was built from it, kept while it does not change.
-  std::vector<PInfo> raw_;
+  std::vector<PInfo> raw_;                  // a table handed in
+  const std::vector<PInfo>* rawp_ = &raw_;  // that, or the scanner's table
+  bool rawSorted_ = false;
   bool rawFromScanner_ = false;
   quint64 rawGeneration_ = 0;
   bool built_ = false;
@@ -211,7 +219,8 @@ class ProcessPass : public QObject {
   std::vector<PInfo> procs_;
   QHash<qint32, std::vector<PInfo>> kids_;
   QHash<QString, std::vector<PInfo>> byName_;
-  QHash<qint32, Alive> alive_;
+  QHash<qint32, Alive> alive_;    // only for a table not in pid order (tests hand those in)
+  QHash<qint32, QString> shown_;  // cut names completed from the arguments
   QHash<qint32, double> nextCPU_, nextPct_;
   QHash<QString, QDateTime> nextBusy_;
   QHash<qint32, Alive> wantArgs_, wantEnv_;

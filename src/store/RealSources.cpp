@@ -90,7 +90,8 @@ class BuildSources final : public BuildSource {
   QList<Job> buildTools(const QDateTime& now) override {
     ProcessPass* pass = pass_;
     return dev_->scan(
-        pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now, pass->generation());
+        pass->procs(), pass->kids(), [pass](qint32 pid) { return pass->cpu(pid); }, now, pass->generation(),
+        &pass->byName());
   }
   QList<Job> transfers(bool on) override {
     if (!on) {

@@ -55,8 +55,16 @@ struct DevScanner::Scan {
   const Kids& kids;
   const Cpu& cpu;
   QDateTime now;
-  QHash<qint32, const PInfo*> byPid;
+  bool sorted = false;
+  const QHash<qint32, const PInfo*>* byPid = nullptr;
   QMap<QString, Running> next;
+
+  const PInfo* find(qint32 pid) const {
+    if (!sorted) return byPid->value(pid);
+    auto it =
+        std::lower_bound(procs.begin(), procs.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+    return it != procs.end() && it->pid == pid ? &*it : nullptr;
+  }
 };
 
 DevScanner::DevScanner(Sources sources, Prefs* prefs) : sources_(std::move(sources)), history_(prefs) {}
@@ -96,22 +104,31 @@ std::optional<QString> DevScanner::derivedDataProject(const QStringList& args) {
 }
 
 DevScanner::Lookup DevScanner::match(const PInfo& p) {
+  // A name no rule takes is never read nor remembered.
+  if (!DevRules::admits(p.name)) return {true, std::nullopt};
   if (auto it = argvCache_.constFind(p.pid); it != argvCache_.cend()) return {true, it->match};
-  std::optional<DevMatch> m;
-  if (DevRules::admits(p.name)) {
-    std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
-    // Not read yet: ask again next scan rather than remember "no match" for the process's life.
-    if (!argv) return {false, std::nullopt};
-    m = DevRules::classify(p.name, *argv);
-  }
+  std::optional<QStringList> argv = sources_.args ? sources_.args(p) : QStringList();
+  // Not read yet: ask again next scan rather than remember "no match" for the process's life.
+  if (!argv) return {false, std::nullopt};
+  std::optional<DevMatch> m = DevRules::classify(p.name, *argv);
   argvCache_.insert(p.pid, Cached{p.name, p.start, m});
   return {true, m};
 }
 
+bool DevScanner::nameTaken(const QString& name) {
+  auto it = nameTaken_.constFind(name);
+  if (it != nameTaken_.cend()) return *it;
+  const bool taken = name == QLatin1String("git") || name == QLatin1String("SWBBuildService") ||
+                     name == QLatin1String("XCBBuildService") || DevRules::admits(name);
+  if (nameTaken_.size() > 4096) nameTaken_.clear();  // names of processes long gone
+  nameTaken_.insert(name, taken);
+  return taken;
+}
+
 DevScanner::Ancestry DevScanner::ancestry(const Scan& s, const PInfo& p) {
   Ancestry result = Ancestry::free;
-  const PInfo* a = s.byPid.value(p.ppid);
-  for (int n = 0; a && a->pid >= 2 && n < kMaxAncestors; ++n, a = s.byPid.value(a->ppid)) {
+  const PInfo* a = s.find(p.ppid);
+  for (int n = 0; a && a->pid >= 2 && n < kMaxAncestors; ++n, a = s.find(a->ppid)) {
     if (isRunner(a->name)) return Ancestry::blocked;
     const Lookup lk = match(*a);
     if (lk.match) return Ancestry::blocked;
@@ -251,25 +268,32 @@ void DevScanner::busyApps(Scan& s) {
 }
 
 QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu,
-                            const QDateTime& now, std::optional<quint64> generation) {
-  Scan s{procs, kids, cpu, now, {}, {}};
+                            const QDateTime& now, std::optional<quint64> generation, const ByName* byName) {
+  Scan s{procs, kids, cpu, now, false, &byPid_, {}};
   const bool sameTable = generation && generation_ == generation;
-  if (sameTable) {
-    s.byPid = byPid_;
-  } else {
-    // 1. The pid map (first entry wins); forget what belonged to processes gone or replaced.
-    s.byPid.reserve(qsizetype(procs.size()));
-    for (const PInfo& p : procs)
-      if (!s.byPid.contains(p.pid)) s.byPid.insert(p.pid, &p);
+  if (!sameTable) {
+    // 1. The pid lookup (first entry wins); forget what belonged to processes gone or replaced.
+    sorted_ = std::adjacent_find(procs.begin(), procs.end(), [](const PInfo& a, const PInfo& b) {
+                return a.pid >= b.pid;
+              }) == procs.end();
+    byPid_.clear();
+    if (!sorted_) {
+      byPid_.reserve(qsizetype(procs.size()));
+      for (const PInfo& p : procs)
+        if (!byPid_.contains(p.pid)) byPid_.insert(p.pid, &p);
+    }
+  }
+  s.sorted = sorted_;
+  if (!sameTable) {
     for (auto it = argvCache_.begin(); it != argvCache_.end();) {
-      const PInfo* p = s.byPid.value(it.key());
+      const PInfo* p = s.find(it.key());
       if (p && p->name == it->name && p->start == it->start)
         ++it;
       else
         it = argvCache_.erase(it);
     }
     for (auto it = seenGit_.begin(); it != seenGit_.end();) {
-      if (s.byPid.contains(*it))
+      if (s.find(*it))
         ++it;
       else
         it = seenGit_.erase(it);
@@ -279,8 +303,7 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
   // 2. Pushes, build services and tool runs. With the same table, a process that was passed over
   // (no run of its own, arguments known, not a git still to look at) is passed over again.
   std::vector<size_t> watched;
-  auto visit = [&](size_t i) {
-    const PInfo& p = procs[i];
+  auto visit = [&](const PInfo& p, size_t i) {
     if (p.name == QLatin1String("git") && !seenGit_.contains(p.pid)) {
       const std::optional<QStringList> argv = sources_.argsNow ? sources_.argsNow(p)
                                               : sources_.args  ? sources_.args(p)
@@ -311,15 +334,24 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
     }
     toolRun(s, p, *lk.match);
   };
-  if (sameTable) {
-    for (size_t i : watched_) visit(i);
+  if (byName && s.sorted) {
+    // Only the names a rule can take, in pid order as the table has them.
+    std::vector<const PInfo*> taken;
+    for (auto it = byName->cbegin(); it != byName->cend(); ++it) {
+      if (!nameTaken(it.key())) continue;
+      for (const PInfo& p : *it) taken.push_back(s.find(p.pid));
+    }
+    taken.erase(std::remove(taken.begin(), taken.end(), nullptr), taken.end());
+    std::sort(taken.begin(), taken.end(), [](const PInfo* a, const PInfo* b) { return a->pid < b->pid; });
+    for (const PInfo* p : taken) visit(*p, size_t(p - procs.data()));
+  } else if (sameTable) {
+    for (size_t i : watched_) visit(procs[i], i);
   } else {
-    for (size_t i = 0; i < procs.size(); ++i) visit(i);
+    for (size_t i = 0; i < procs.size(); ++i) visit(procs[i], i);
   }
   watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
   watched_ = std::move(watched);
   generation_ = generation;
-  if (!sameTable) byPid_ = s.byPid;
 
   // 3. A Gradle command hides the busy Gradle daemons it drives.
   bool gradleCommand = false;

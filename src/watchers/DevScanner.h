@@ -50,8 +50,11 @@ class DevScanner {
   // The jobs of the runs in progress, sorted by id. A caller that hands the same table again (the
   // same `procs` and `kids`, unchanged) may say so with the same `generation`: the scan then looks
   // only at the processes that can make or keep a run, instead of the whole table.
+  // With `byName` (the same table grouped by name) only the processes whose names a rule can take
+  // are looked at, so the rest of the table costs nothing.
+  using ByName = QHash<QString, std::vector<PInfo>>;
   QList<Job> scan(const std::vector<PInfo>& procs, const Kids& kids, const Cpu& cpu, const QDateTime& now,
-                  std::optional<quint64> generation = std::nullopt);
+                  std::optional<quint64> generation = std::nullopt, const ByName* byName = nullptr);
 
   // Told of every new "git push" with the folder it runs in.
   std::function<void(const QString&)> onPush = [](const QString&) {};
@@ -78,6 +81,7 @@ class DevScanner {
 
   struct Scan;
   Lookup match(const PInfo& p);
+  bool nameTaken(const QString& name);
   Ancestry ancestry(const Scan& s, const PInfo& p);
   void xcode(Scan& s, const PInfo& p);
   void toolRun(Scan& s, const PInfo& p, const DevMatch& m);
@@ -85,10 +89,13 @@ class DevScanner {
   double treeCPU(const Scan& s, qint32 pid) const;
 
   Sources sources_;
-  // Kept from the last scan of a table told by its generation.
+  // Kept from the last scan of a table told by its generation. A table in pid order is searched;
+  // any other gets a pid map.
   std::optional<quint64> generation_;
+  bool sorted_ = false;
   QHash<qint32, const PInfo*> byPid_;
-  std::vector<size_t> watched_;  // positions of processes the last scan could not pass over
+  QHash<QString, bool> nameTaken_;  // whether a name can make a run, by name
+  std::vector<size_t> watched_;     // positions of processes the last scan could not pass over
   QHash<qint32, Cached> argvCache_;
   QMap<QString, Running> running_;
   TaskHistory history_;

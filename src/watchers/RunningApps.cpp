@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace RunningApps {
 namespace {
@@ -30,8 +31,20 @@ const QSet<QString>& launchers() {
 QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& procs,
                         const QList<DesktopEntries::Entry>& entries) {
   QHash<QString, RunningApp> found;
+  // The table in pid order (as the scanner reads it) is searched; any other gets a map, and only
+  // when there are windows to look up.
+  const bool sorted = std::adjacent_find(procs.begin(), procs.end(), [](const PInfo& a, const PInfo& b) {
+                        return a.pid >= b.pid;
+                      }) == procs.end();
   QHash<qint32, const PInfo*> byPid;
-  for (const PInfo& p : procs) byPid.insert(p.pid, &p);
+  if (!sorted && !windows.isEmpty())
+    for (const PInfo& p : procs) byPid.insert(p.pid, &p);
+  auto find = [&](qint32 pid) -> const PInfo* {
+    if (!sorted) return byPid.value(pid);
+    auto it =
+        std::lower_bound(procs.begin(), procs.end(), pid, [](const PInfo& p, qint32 v) { return p.pid < v; });
+    return it != procs.end() && it->pid == pid ? &*it : nullptr;
+  };
   auto note = [&found](const DesktopEntries::Entry& e, qint32 pid, const QString& process) {
     auto it = found.find(e.id);
     if (it != found.end() && it->pid <= pid) return;
@@ -41,7 +54,7 @@ QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& 
     if (w.pid <= 0) continue;
     for (const DesktopEntries::Entry& e : entries) {
       if (!windowMatches(w, e)) continue;
-      const PInfo* p = byPid.value(w.pid);
+      const PInfo* p = find(w.pid);
       note(e, w.pid, p ? p->name : w.instance);
       break;
     }
@@ -55,7 +68,11 @@ QList<RunningApp> match(const QList<Window>& windows, const std::vector<PInfo>& 
     }
   }
   for (const PInfo& p : procs) {
-    if (const DesktopEntries::Entry* e = byProgram.value(p.name.left(15))) note(*e, p.pid, p.name);
+    if (byProgram.isEmpty()) break;
+    // Most names are short: looked up as they are, without a cut copy.
+    const DesktopEntries::Entry* e =
+        p.name.size() <= 15 ? byProgram.value(p.name) : byProgram.value(p.name.left(15));
+    if (e) note(*e, p.pid, p.name);
   }
   QList<RunningApp> out = found.values();
   std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });

@@ -5,11 +5,16 @@
 #include "watchers/SystemLoad.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString kBasic = fixturePath("proc/basic");
@@ -173,6 +178,40 @@ TEST(ProcessTable, LiveTableHasThisProcessAndCompletesLongNames) {
   EXPECT_GT(*Proc::cpuTime(self->pid, "/proc"), 0);
   child.kill();
   child.waitForFinished();
+}
+
+// The live events: a child made after the first read shows without a listing when the namespace is
+// quiet enough to probe, and leaves once it ended, either way.
+TEST(ProcessTable, LiveScannerFollowsAChildComingAndGoing) {
+  auto events = ProcEvents::live("/proc");
+  if (!events) GTEST_SKIP() << "no process descriptors or last-pid file here";
+  ProcScanner scanner("/proc", std::move(events));
+  auto has = [](const std::vector<PInfo>& t, pid_t pid) {
+    return std::any_of(t.begin(), t.end(), [pid](const PInfo& p) { return p.pid == pid; });
+  };
+  EXPECT_TRUE(has(scanner.read(), ::getpid()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::vector<PInfo> with = scanner.read();
+  EXPECT_TRUE(has(with, child));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(has(scanner.read(), child));
+  // A thread of this process is never a row of its own.
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> stop{false};
+  std::thread t([&] {
+    tid = ::gettid();
+    while (!stop) std::this_thread::yield();
+  });
+  while (tid == 0) std::this_thread::yield();
+  EXPECT_FALSE(has(scanner.read(), tid));
+  stop = true;
+  t.join();
 }
 
 TEST(SystemLoad, CpuFraction) {

@@ -9,10 +9,15 @@
 #include "watchers/DevScanner.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace {
 QByteArray statLine(int pid, int ppid, const QByteArray& comm, quint64 utime, quint64 startTicks) {
@@ -84,8 +89,10 @@ QStringList passOutcome(ProcessPass& pass, DevScanner& dev, std::optional<quint6
   }
   for (const ProcessPass::Runner& r : pass.gitlabRunners())
     out << QStringLiteral("runner %1 %2").arg(r.process.pid).arg(r.children.size());
+  // The carried pass hands its name groups too, as the application does.
   for (const Job& j : dev.scan(
-           pass.procs(), pass.kids(), [&pass](qint32 pid) { return pass.cpu(pid); }, now, generation))
+           pass.procs(), pass.kids(), [&pass](qint32 pid) { return pass.cpu(pid); }, now, generation,
+           generation ? &pass.byName() : nullptr))
     out << QStringLiteral("build %1 %2 %3").arg(j.id, j.title, j.detail);
   const ProcessPass::Tree top = pass.tree(1);
   out << QStringLiteral("tree %1 %2").arg(top.total).arg(top.top.value_or("-"));
@@ -238,4 +245,139 @@ TEST(IncrementalTick, ScannerListsAgainWhenTheKernelCountersMove) {
   EXPECT_TRUE(scanner.listed());
   scanner.read();
   EXPECT_TRUE(scanner.listed());
+}
+
+namespace {
+// Events as a test tells them: the last pid handed out, thread ids, and processes ended. A watch
+// of a pid whose folder is missing says it is gone, as the kernel does.
+struct FakeEvents : ProcEvents {
+  QString root;
+  int64_t last = 0, pidMax = 400;
+  std::set<int32_t> threads, watched, endedPids;
+  bool full = false;                                        // no more processes can be watched
+  bool known = true;                                        // the last pid can be read
+  std::shared_ptr<int> watches = std::make_shared<int>(0);  // outlives the events
+  std::optional<std::pair<int64_t, int64_t>> lastPid() override {
+    if (!known) return std::nullopt;
+    return std::make_pair(last, pidMax);
+  }
+  Watch watch(int32_t pid) override {
+    ++*watches;
+    if (full) return Watch::failed;
+    if (threads.count(pid)) return Watch::notProcess;
+    if (!QDir(root + "/" + QString::number(pid)).exists()) return Watch::gone;
+    watched.insert(pid);
+    return Watch::watching;
+  }
+  void forget(int32_t pid) override { watched.erase(pid); }
+  void ended(std::vector<int32_t>& out) override {
+    for (int32_t pid : endedPids)
+      if (watched.erase(pid)) out.push_back(pid);
+    endedPids.clear();
+  }
+};
+}  // namespace
+
+TEST(IncrementalTick, ScannerWithEventsReadsOnlyNewPidsAndEndedProcesses) {
+  QTemporaryDir dir;
+  FakeProcTree tree;
+  tree.processes = 300;
+  tree.names = {"bash", "node"};
+  const QString root = writeFakeProc(dir.path(), tree);
+  auto owned = std::make_unique<FakeEvents>();
+  FakeEvents& ev = *owned;
+  ev.root = root;
+  ev.last = 300;
+  ProcScanner scanner(root, std::move(owned));
+  const int round = 300 / ProcScanner::kRoundReads + 1;
+  // A start time within the last seconds, in the kernel's clock ticks since boot.
+  timespec up{};
+  ::clock_gettime(CLOCK_BOOTTIME, &up);
+  const quint64 nowTicks = quint64(up.tv_sec) * quint64(::sysconf(_SC_CLK_TCK));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool listed;
+    int reads;  // stat files read beyond the round's share
+  };
+  const Step steps[] = {
+      {"first read lists and watches every process", [] {}, true, 300 - round},
+      {"nothing changed", [] {}, false, 0},
+      {"a new process", [&] { putProcess(root, 301, 1, "node", 0, 5000), ev.last = 301; }, false, 1},
+      {"a thread's id is not a process",
+       [&] {
+         QDir().mkpath(root + "/302");  // as the kernel answers for a thread id
+         ev.threads.insert(302);
+         ev.last = 302;
+       },
+       false, 0},
+      {"a process ends", [&] { QDir(root + "/301").removeRecursively(), ev.endedPids.insert(301); }, false,
+       0},
+      {"a pid reused after the pids wrapped round",
+       [&] {
+         ev.endedPids.insert(300);
+         putProcess(root, 300, 1, "make", 0, 6000);
+         ev.last = 300;  // 303..399, then 1..300
+       },
+       false, 1},
+      {"a young process", [&] { putProcess(root, 301, 1, "sh", 0, nowTicks), ev.last = 301; }, false, 1},
+      {"the young process runs another program: its pid, a new name",
+       [&] { burn(root, 301, 1, "cc1", 0, nowTicks); }, false, 1},
+      {"more pids than are probed one by one",
+       [&] {
+         ev.pidMax = 100000;
+         ev.last = 301 + ProcScanner::kProbeMost + 1;
+       },
+       true, 2},  // the two pids first seen by their events are read once more, for their inodes
+  };
+  for (const Step& s : steps) {
+    s.change();
+    std::vector<PInfo> want = Proc::all(root);
+    std::erase_if(want, [&](const PInfo& p) { return ev.threads.count(p.pid) > 0; });
+    EXPECT_EQ(scanner.read(), want) << s.what;
+    EXPECT_EQ(scanner.listed(), s.listed) << s.what;
+    EXPECT_LE(scanner.statReads(), s.reads + round) << s.what;
+    EXPECT_GE(scanner.statReads(), s.reads) << s.what;
+    // Every process of the table, and only those, is watched.
+    std::set<int32_t> inTable;
+    for (const PInfo& p : scanner.read()) inTable.insert(p.pid);
+    EXPECT_EQ(ev.watched, inTable) << s.what;
+  }
+
+  // Listed again after a while whatever the events say (the last step's second read was one).
+  for (int i = 2; i < ProcScanner::kEventsListEvery; ++i) {
+    scanner.read();
+    ASSERT_FALSE(scanner.listed()) << i;
+  }
+  scanner.read();
+  EXPECT_TRUE(scanner.listed());
+  // A process that cannot be watched is still read; from then on the folder is listed every time,
+  // so what ends without an event still leaves.
+  ev.full = true;
+  const int unwatched = int(++ev.last);
+  putProcess(root, unwatched, 1, "node", 0, 7000);
+  EXPECT_EQ(scanner.read(), Proc::all(root));  // the scanner lets go of its events here
+  QDir(root + "/" + QString::number(unwatched)).removeRecursively();
+  QDir(root + "/7").removeRecursively();
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_TRUE(scanner.listed());
+}
+
+TEST(IncrementalTick, ScannerWithoutTheLastPidHoldsNoEventsAndListsByTheCounters) {
+  QTemporaryDir dir;
+  FakeProcTree tree;
+  tree.processes = 20;
+  tree.names = {"bash"};
+  const QString root = writeFakeProc(dir.path(), tree);
+  writeFakeProcFile(root + "/loadavg", "0.10 0.20 0.30 1/300 4000\n");
+  auto owned = std::make_unique<FakeEvents>();
+  owned->root = root;
+  owned->known = false;
+  const std::shared_ptr<int> watches = owned->watches;
+  ProcScanner scanner(root, std::move(owned));
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_EQ(scanner.read(), Proc::all(root));
+  EXPECT_FALSE(scanner.listed());  // the counters did not move
+  EXPECT_EQ(*watches, 0);
 }

@@ -2,6 +2,8 @@
 #include "watchers/DevScanner.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 const QDateTime kT0 = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
@@ -56,12 +58,28 @@ struct Rig {
     std::erase_if(table, [pid](const PInfo& p) { return p.pid == pid; });
   }
 
+  // With `grouped`, the scan gets the table in pid order with its name groups, as the application
+  // hands it, and a new generation whenever the table changed.
+  bool grouped = false;
+  std::vector<PInfo> sorted;
+  quint64 generation = 0;
+
   QList<Job> scanAt(double secondsSinceT0) {
     now = kT0.addMSecs(qint64(secondsSinceT0 * 1000));
     DevScanner::Kids kids;
     for (const PInfo& p : table) kids[p.ppid].push_back(p);
+    if (!grouped) {
+      return scanner.scan(
+          table, kids, [this](qint32 pid) { return cpu.value(pid); }, now);
+    }
+    std::vector<PInfo> next = table;
+    std::sort(next.begin(), next.end(), [](const PInfo& a, const PInfo& b) { return a.pid < b.pid; });
+    if (next != sorted || generation == 0) ++generation;
+    sorted = std::move(next);
+    DevScanner::ByName byName;
+    for (const PInfo& p : sorted) byName[p.name].push_back(p);
     return scanner.scan(
-        table, kids, [this](qint32 pid) { return cpu.value(pid); }, now);
+        sorted, kids, [this](qint32 pid) { return cpu.value(pid); }, now, generation, &byName);
   }
 };
 
@@ -247,4 +265,46 @@ TEST(DevScanner, DerivedDataProject) {
   };
   for (const auto& [args, want] : cases)
     EXPECT_EQ(DevScanner::derivedDataProject(args), want) << args.join(' ').toStdString();
+}
+
+// Handed the name groups, the scanner looks only at names a rule can take: the same jobs and
+// pushes, no argument read for any other process, one read per process, and a reused pid read anew.
+TEST(DevScanner, NameGroupsLeaveProcessesNoRuleTakesUnread) {
+  Rig plain, grouped;
+  grouped.grouped = true;
+  for (Rig* r : {&plain, &grouped}) {
+    for (qint32 pid = 1000; pid < 1400; ++pid) r->add(proc(pid, 1, "sleep"), "sleep 60");
+    r->add(proc(10, 1, "bash"), "bash");
+    r->add(proc(20, 10, "cargo"), "cargo build");
+    r->add(proc(30, 10, "node"));  // arguments not read yet
+    r->cwds.insert(20, "/w/shop");
+    r->cwds.insert(40, "/w/site");
+  }
+  auto step = [&](double at, const std::function<void(Rig&)>& change) {
+    QStringList got[2];
+    int i = 0;
+    for (Rig* r : {&plain, &grouped}) {
+      change(*r);
+      for (const Job& j : r->scanAt(at)) got[i] << j.id + ' ' + j.title + ' ' + j.detail;
+      ++i;
+    }
+    EXPECT_EQ(got[1], got[0]) << at;
+    EXPECT_EQ(grouped.pushes, plain.pushes) << at;
+  };
+  step(1, [](Rig&) {});
+  step(5, [](Rig& r) { r.args.insert(30, {"node", "/w/site/node_modules/vite/bin/vite.js", "build"}); });
+  step(6, [](Rig& r) { r.add(proc(40, 10, "git"), "git push origin main"); });
+  step(9, [](Rig& r) { r.drop(1005); });
+  // The same pid with a later start is another process.
+  step(10, [](Rig& r) {
+    r.drop(20);
+    r.add(proc(20, 10, "cargo", kT0.addSecs(9)), "cargo test");
+  });
+  step(14, [](Rig&) {});
+
+  for (auto it = grouped.argReads.cbegin(); it != grouped.argReads.cend(); ++it)
+    EXPECT_TRUE(it.key() == 20 || it.key() == 30 || it.key() == 40) << "read " << it.key();
+  EXPECT_EQ(grouped.argReads.value(20), 2);  // once for each cargo under that pid
+  for (qint32 pid : {30, 40}) EXPECT_EQ(grouped.argReads.value(pid), plain.argReads.value(pid)) << pid;
+  EXPECT_EQ(grouped.pushes, QStringList{"/w/site"});
 }
