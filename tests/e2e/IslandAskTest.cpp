@@ -4,6 +4,7 @@
 // two more prompts. The hook's standard output is the agent's answer.
 // Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
+#include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "support/Artefacts.h"
 #include "support/MpvPlayer.h"
@@ -327,42 +328,51 @@ TEST(IslandCardsOnX, CalendarMediaTimerAndBothAgents) {
   MpvPlayer mpv;
   ASSERT_TRUE(mpv.start(wav, QStringLiteral("Quiet Tone")));
 
-  const QString dump = home.path() + "/geometry";
-  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
-  QProcess app;
-  app.setProcessChannelMode(QProcess::MergedChannels);
-  app.start(binary(), {});
-  ASSERT_TRUE(app.waitForStarted(10000));
+  // In English, then in German (chosen in the preferences the application reads): the second
+  // language's pictures are named with its code.
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(language.toStdString());
+    L10n::setChoice(language);
+    const QString suffix = language == "en" ? QString() : "-" + language;
+    const QString dump = home.path() + "/geometry-" + language;
+    qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(binary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
 
-  // Closed: the meeting's chip.
-  const bool chip = waitForControls(dump, "chip-standup-1", 1);
-  pause(800);
-  grab().save(artefacts() + "/e2e-island-calendar-chip.png");
-  ASSERT_TRUE(chip) << controlsStartingWith(dump, "").join(' ').toStdString()
-                    << "; app said: " << app.readAll().toStdString();
+    // Closed: the meeting's chip.
+    const bool chip = waitForControls(dump, "chip-standup-1", 1);
+    pause(800);
+    grab().save(artefacts() + "/e2e-island-calendar-chip" + suffix + ".png");
+    ASSERT_TRUE(chip) << controlsStartingWith(dump, "").join(' ').toStdString()
+                      << "; app said: " << app.readAll().toStdString();
 
-  // Open the island with a click, start a five-minute countdown from the quick bar.
-  const auto island = waitForControl(dump, "notchOutline");
-  ASSERT_TRUE(island);
-  ASSERT_TRUE(clickAt(dump, island->center()));
-  const auto five = waitForControl(dump, "preset-5");
-  ASSERT_TRUE(five) << "the quick bar has no five-minute preset";
-  ASSERT_TRUE(clickAt(dump, five->center()));
-  ASSERT_TRUE(waitForControl(dump, "card-timer")) << "no timer card after the preset's click";
+    // Open the island with a click, start a five-minute countdown from the quick bar.
+    const auto island = waitForControl(dump, "notchOutline");
+    ASSERT_TRUE(island);
+    ASSERT_TRUE(clickAt(dump, island->center()));
+    const auto five = waitForControl(dump, "preset-5");
+    ASSERT_TRUE(five) << "the quick bar has no five-minute preset";
+    ASSERT_TRUE(clickAt(dump, five->center()));
+    ASSERT_TRUE(waitForControl(dump, "card-timer")) << "no timer card after the preset's click";
 
-  // Two agents ask while the island is open.
-  Hook claude;
-  claude.start(fixture("agents/hooks/claude-permission-bash.json"));
-  QProcess codex;
-  codex.start(binary(), {"--hook", "codex"});
-  ASSERT_TRUE(codex.waitForStarted(10000));
-  codex.write(fixture("agents/hooks/codex-permission-request.json"));
-  codex.closeWriteChannel();
-  ASSERT_TRUE(waitForControls(dump, "askCard-", 2)) << controlsStartingWith(dump, "").join(' ').toStdString();
-  for (const char* card : {"card-events", "card-nowPlaying", "mediaPlayerIcon"})
-    EXPECT_TRUE(waitForControl(dump, card)) << card << " is not shown";
-  pause(1500);
-  grab().save(artefacts() + "/e2e-island-cards.png");
-  XSession::stop(codex);
-  XSession::stop(app);
+    // Two agents ask while the island is open.
+    Hook claude;
+    claude.start(fixture("agents/hooks/claude-permission-bash.json"));
+    QProcess codex;
+    codex.start(binary(), {"--hook", "codex"});
+    ASSERT_TRUE(codex.waitForStarted(10000));
+    codex.write(fixture("agents/hooks/codex-permission-request.json"));
+    codex.closeWriteChannel();
+    ASSERT_TRUE(waitForControls(dump, "askCard-", 2))
+        << controlsStartingWith(dump, "").join(' ').toStdString();
+    for (const char* card : {"card-events", "card-nowPlaying", "mediaPlayerIcon"})
+      EXPECT_TRUE(waitForControl(dump, card)) << card << " is not shown";
+    pause(1500);
+    grab().save(artefacts() + "/e2e-island-cards" + suffix + ".png");
+    XSession::stop(codex);
+    XSession::stop(app);
+  }
+  L10n::setChoice("");
 }
