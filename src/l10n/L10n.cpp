@@ -168,7 +168,9 @@ QHash<QString, QString> table(const QString& language) {
 }
 
 QString text(const QString& source, const QString& language) {
-  if (language == "vi") return source;
+  const qsizetype cut = source.indexOf(QChar(0x04));
+  const QString shown = cut < 0 ? source : source.mid(cut + 1);
+  if (language == "vi") return shown;
   const QString key = source.normalized(QString::NormalizationForm_C);
   const QHash<QString, QString> own = table(language);
   auto it = own.find(key);
@@ -178,7 +180,7 @@ QString text(const QString& source, const QString& language) {
     auto e = en.find(key);
     if (e != en.end()) return e.value();
   }
-  return source;
+  return shown;
 }
 
 QString fill(const QString& text, const QStringList& args) {

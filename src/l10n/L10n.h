@@ -17,6 +17,8 @@ struct Language {
 extern bool testing;  // true: the current language is always "vi"
 const std::vector<Language>& languages();
 QString current();
+// A source may start with a context and U+0004 ("âm thanh\u0004Sự kiện"), as gettext does, so that
+// one Vietnamese text used with two meanings gets two table entries; the context is never shown.
 QString text(const QString& source, const QString& language);
 QHash<QString, QString> table(const QString& language);
 QString match(const QStringList& identifiers);

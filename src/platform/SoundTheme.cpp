@@ -3,9 +3,11 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
+#include <QXmlStreamReader>
 #include <functional>
 
 namespace SoundTheme {
@@ -45,17 +47,81 @@ QString iniValue(const QString& file, const QString& group, const QString& key) 
   QSettings ini(file, QSettings::IniFormat);
   return ini.value(group + QLatin1Char('/') + key).toString().trimmed();
 }
-}  // namespace
 
-QString current(const QString& configHome) {
+// Xfce keeps its settings channels as XML: <property name="Net"><property name="SoundThemeName"
+// type="string" value="…"/>.
+QString xfceTheme(const QString& configHome) {
+  const QString file = configHome + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml");
+  QFile f(file);
+  if (!QFileInfo(file).isFile() || QFileInfo(file).size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+    return {};
+  QXmlStreamReader xml(&f);
+  QStringList path;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QLatin1String("property")) {
+      path << xml.attributes().value(QLatin1String("name")).toString();
+      if (path == QStringList{QStringLiteral("Net"), QStringLiteral("SoundThemeName")})
+        return xml.attributes().value(QLatin1String("value")).toString().trimmed();
+    } else if (xml.isEndElement() && xml.name() == QLatin1String("property") && !path.isEmpty()) {
+      path.removeLast();
+    }
+  }
+  return {};
+}
+
+QString kdeTheme(const QString& configHome) {
+  return iniValue(configHome + QStringLiteral("/kdeglobals"), QStringLiteral("Sounds"),
+                  QStringLiteral("Theme"));
+}
+
+QString gtkTheme(const QString& configHome) {
   for (const char* gtk : {"/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini"}) {
     const QString name = iniValue(configHome + QLatin1String(gtk), QStringLiteral("Settings"),
                                   QStringLiteral("gtk-sound-theme-name"));
     if (plainName(name)) return name;
   }
-  const QString kde =
-      iniValue(configHome + QStringLiteral("/kdeglobals"), QStringLiteral("Sounds"), QStringLiteral("Theme"));
+  return {};
+}
+
+// The GSettings schema each GTK-based desktop keeps its sound theme in.
+struct GSettingsDesktop {
+  const char* desktop;
+  const char* schema;
+};
+constexpr GSettingsDesktop kGSettingsDesktops[] = {
+    {"GNOME", "org.gnome.desktop.sound"},
+    {"Unity", "org.gnome.desktop.sound"},
+    {"Budgie", "org.gnome.desktop.sound"},
+    {"Pantheon", "org.gnome.desktop.sound"},
+    {"MATE", "org.mate.sound"},
+    {"X-Cinnamon", "org.cinnamon.desktop.sound"},
+    {"Cinnamon", "org.cinnamon.desktop.sound"},
+};
+}  // namespace
+
+QString current(const QString& configHome, const QString& desktops, const GSettingsRead& gsettings) {
+  for (const QString& desktop : desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    QString name;
+    if (desktop.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0) {
+      name = kdeTheme(configHome);
+    } else if (desktop.compare(QLatin1String("XFCE"), Qt::CaseInsensitive) == 0) {
+      name = xfceTheme(configHome);
+    } else {
+      for (const GSettingsDesktop& d : kGSettingsDesktops)
+        if (gsettings && desktop.compare(QLatin1String(d.desktop), Qt::CaseInsensitive) == 0)
+          name = gsettings(QString::fromLatin1(d.schema), QStringLiteral("theme-name")).trimmed();
+    }
+    if (plainName(name)) return name;
+  }
+  const QString gtk = gtkTheme(configHome);
+  if (!gtk.isEmpty()) return gtk;
+  const QString kde = kdeTheme(configHome);
   return plainName(kde) ? kde : QString();
+}
+
+QString current(const QString& configHome) {
+  return current(configHome, qEnvironmentVariable("XDG_CURRENT_DESKTOP"), gsettingsText);
 }
 
 QStringList dataDirs() {

@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The desktop's event sounds: the XDG sound theme the desktop is set to, the themes it inherits, and
 // "freedesktop", which every theme falls back on, looked up in the XDG data folders.
@@ -9,9 +10,20 @@ namespace SoundTheme {
 
 inline constexpr char kFallback[] = "freedesktop";
 
-// The theme the desktop is set to (GTK's settings, then KDE's), read below `configHome`; empty when
-// none is named.
+// Reads one text key of a GSettings schema; empty when the schema or key is not installed.
+using GSettingsRead = std::function<QString(const QString& schema, const QString& key)>;
+
+// The theme the desktop is set to, asked where `desktops` (XDG_CURRENT_DESKTOP, colon-separated)
+// keeps it: GNOME, MATE and Cinnamon in GSettings, KDE in kdeglobals, Xfce in its xsettings channel
+// below `configHome`; then GTK's settings and KDE's file whatever the desktop. Empty when none is
+// named.
+QString current(const QString& configHome, const QString& desktops, const GSettingsRead& gsettings);
+
+// This session's: $XDG_CURRENT_DESKTOP and the desktop's own GSettings.
 QString current(const QString& configHome);
+
+// The GSettings value through GIO (the desktop's dconf, or the backend GSETTINGS_BACKEND names).
+QString gsettingsText(const QString& schema, const QString& key);
 
 // The data folders a theme is looked up in: $XDG_DATA_HOME, then $XDG_DATA_DIRS (or its default).
 QStringList dataDirs();

@@ -1,8 +1,10 @@
 // The real application on a virtual X server with four badges beside the island (a symbol, a text,
 // a picture and an animated sprite): the island is shot twice to see the sprite move; then the
 // settings window shows the badge board, the editor on each of its pages and the icon store.
-// Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
+// Screenshots go to <build>/artifacts/, in English and German. Skipped, with the reason printed, without Xvfb
+// or xdotool.
 #include "badges/BadgeFiles.h"
+#include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "settings/ModuleID.h"
 #include "support/Artefacts.h"
@@ -99,87 +101,95 @@ TEST(BadgesOnX, ShowsEveryKindOfBadge) {
   s.setBadges({symbol, text, pic, sprite});
 
   qputenv("QUILLMAREN_DEMO", "1");
-  const QImage blank = grab().copy(QRect(340, 0, 600, 60));
-  QProcess app, second;
-  app.setProcessChannelMode(QProcess::MergedChannels);
-  app.start(binary(), {});
-  ASSERT_TRUE(app.waitForStarted(10000));
-  QDeadlineTimer up(XSession::kStartMs);
-  while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
-  // The island with its four badges, twice: the sprite moves between the two (looked at until it
-  // does: a loaded machine may take a while to draw and start it).
-  const QRect top(340, 0, 600, 60);
-  QImage a, b;
-  bool appeared = false;
-  for (QDeadlineTimer moving(30000); !moving.hasExpired();) {
-    a = grab().copy(top);
-    if (a == blank) {
-      pause(200);
-      continue;
+  // In English, then in German (chosen in the preferences the application reads): the second
+  // language's pictures are named with its code.
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(language.toStdString());
+    L10n::setChoice(language);
+    const QString suffix = language == "en" ? QString() : "-" + language;
+    const QImage blank = grab().copy(QRect(340, 0, 600, 60));
+    QProcess app, second;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(binary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QDeadlineTimer up(XSession::kStartMs);
+    while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
+    // The island with its four badges, twice: the sprite moves between the two (looked at until it
+    // does: a loaded machine may take a while to draw and start it).
+    const QRect top(340, 0, 600, 60);
+    QImage a, b;
+    bool appeared = false;
+    for (QDeadlineTimer moving(30000); !moving.hasExpired();) {
+      a = grab().copy(top);
+      if (a == blank) {
+        pause(200);
+        continue;
+      }
+      if (!appeared) {
+        appeared = true;
+        pause(2000);  // the island's entrance fades in: the pictures are of the island at rest
+        continue;
+      }
+      pause(350);
+      b = grab().copy(top);
+      if (a != b) break;
     }
-    if (!appeared) {
-      appeared = true;
-      pause(2000);  // the island's entrance fades in: the pictures are of the island at rest
-      continue;
-    }
-    pause(350);
-    b = grab().copy(top);
-    if (a != b) break;
-  }
-  a.scaled(a.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
-      .save(artefacts() + "/badges-island.png");
-  b.scaled(b.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
-      .save(artefacts() + "/badges-island-later.png");
-  EXPECT_NE(a, b) << "the sprite did not move";
+    a.scaled(a.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+        .save(artefacts() + "/badges-island" + suffix + ".png");
+    b.scaled(b.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+        .save(artefacts() + "/badges-island-later" + suffix + ".png");
+    EXPECT_NE(a, b) << "the sprite did not move";
 
-  // The settings window on the badges pane.
-  second.start(binary(), {});
-  ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
-  QRect w;
-  QDeadlineTimer shown(XSession::kStartMs);
-  while ((w = settingsWindow()).isEmpty() && !shown.hasExpired()) pause(200);
-  ASSERT_FALSE(w.isEmpty()) << app.readAll().toStdString();
-  scenario("pane-badges");
-  pause(2000);
-  grab().copy(w).save(artefacts() + "/badges-board.png");
+    // The settings window on the badges pane.
+    second.start(binary(), {});
+    ASSERT_TRUE(second.waitForFinished(XSession::kStartMs));
+    QRect w;
+    QDeadlineTimer shown(XSession::kStartMs);
+    while ((w = settingsWindow()).isEmpty() && !shown.hasExpired()) pause(200);
+    ASSERT_FALSE(w.isEmpty()) << app.readAll().toStdString();
+    scenario("pane-badges");
+    pause(2000);
+    grab().copy(w).save(artefacts() + "/badges-board" + suffix + ".png");
 
-  // The editor's sidebar (where the board behind shows nothing that moves), once it has changed and
-  // come to rest; then the whole window (a loaded machine draws slowly).
-  const QPoint sheet = w.topLeft() + QPoint((860 - 680) / 2, (620 - 560) / 2);
-  const QRect sidebar(sheet + QPoint(0, 100), QSize(170, 230));
-  auto changed = [&](const QImage& before) {
-    QImage now = grab().copy(sidebar);
-    for (QDeadlineTimer t(20000); !t.hasExpired();) {
-      pause(300);
-      const QImage next = grab().copy(sidebar);
-      if (next == now && now != before) break;
-      now = next;
-    }
-    return now;
-  };
-  // The editor on the first badge, then each page from its sidebar (the middles of its rows, whose
-  // second lines wrap differently).
-  QImage side = grab().copy(sidebar);
-  scenario("edit-badge");
-  side = changed(side);
-  grab().copy(w).save(artefacts() + "/badges-editor-symbol.png");
-  const QList<std::pair<QString, int>> pages{{"text", 186}, {"image", 244}, {"motion", 305}};
-  for (const auto& [page, y] : pages) {
-    clickAt(sheet + QPoint(90, y));
+    // The editor's sidebar (where the board behind shows nothing that moves), once it has changed and
+    // come to rest; then the whole window (a loaded machine draws slowly).
+    const QPoint sheet = w.topLeft() + QPoint((860 - 680) / 2, (620 - 560) / 2);
+    const QRect sidebar(sheet + QPoint(0, 100), QSize(170, 230));
+    auto changed = [&](const QImage& before) {
+      QImage now = grab().copy(sidebar);
+      for (QDeadlineTimer t(20000); !t.hasExpired();) {
+        pause(300);
+        const QImage next = grab().copy(sidebar);
+        if (next == now && now != before) break;
+        now = next;
+      }
+      return now;
+    };
+    // The editor on the first badge, then each page from its sidebar (the middles of its rows, whose
+    // second lines wrap differently).
+    QImage side = grab().copy(sidebar);
+    scenario("edit-badge");
     side = changed(side);
-    grab().copy(w).save(artefacts() + "/badges-editor-" + page + ".png");
-  }
-  // The motion page's "Kho" ends the editing and shows the icon store.
-  scenario("pane-store");
-  pause(2000);
-  grab().copy(w).save(artefacts() + "/badges-store.png");
+    grab().copy(w).save(artefacts() + "/badges-editor-symbol" + suffix + ".png");
+    const QList<std::pair<QString, int>> pages{{"text", 186}, {"image", 244}, {"motion", 305}};
+    for (const auto& [page, y] : pages) {
+      clickAt(sheet + QPoint(90, y));
+      side = changed(side);
+      grab().copy(w).save(artefacts() + "/badges-editor-" + page + suffix + ".png");
+    }
+    // The motion page's "Kho" ends the editing and shows the icon store.
+    scenario("pane-store");
+    pause(2000);
+    grab().copy(w).save(artefacts() + "/badges-store" + suffix + ".png");
 
-  // The bug-report sheet, as the overview's "report" button opens it.
-  const QImage store = grab().copy(w);
-  scenario("report");
-  for (QDeadlineTimer t(20000); !t.hasExpired() && grab().copy(w) == store;) pause(300);
-  pause(1500);
-  grab().copy(w).save(artefacts() + "/settings-report-sheet.png");
-  EXPECT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
-  XSession::stop(app);
+    // The bug-report sheet, as the overview's "report" button opens it.
+    const QImage store = grab().copy(w);
+    scenario("report");
+    for (QDeadlineTimer t(20000); !t.hasExpired() && grab().copy(w) == store;) pause(300);
+    pause(1500);
+    grab().copy(w).save(artefacts() + "/settings-report-sheet" + suffix + ".png");
+    EXPECT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
+    XSession::stop(app);
+  }
+  L10n::setChoice("");
 }

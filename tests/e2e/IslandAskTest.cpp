@@ -2,8 +2,10 @@
 // prompt shows as a toast and its allow button is clicked; a second prompt's deny button is
 // clicked; then the island is opened by a click and the ask card's allow and deny buttons answer
 // two more prompts. The hook's standard output is the agent's answer.
-// Screenshots go to <build>/artifacts/. Skipped, with the reason printed, without Xvfb or xdotool.
+// Screenshots go to <build>/artifacts/, in English and German. Skipped, with the reason printed,
+// without Xvfb or xdotool.
 #include "agents/HookAnswers.h"
+#include "l10n/L10n.h"
 #include "settings/AppSettings.h"
 #include "support/Artefacts.h"
 #include "support/MpvPlayer.h"
@@ -209,64 +211,72 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     if (m != ModuleID::agents) others.insert(m);
   AppSettings::shared().setDisabled(others);
 
-  QTemporaryDir reports;
-  ASSERT_TRUE(reports.isValid());
-  const QString dump = reports.filePath("geometry");
-  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
-  QProcess app;
-  app.setProcessChannelMode(QProcess::MergedChannels);
-  app.start(binary(), {});
-  ASSERT_TRUE(app.waitForStarted(10000));
-  // The idle island is up once its window shows.
-  QDeadlineTimer up(XSession::kStartMs);
-  while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
-  pause(1500);
-  grab().save(artefacts() + "/e2e-idle.png");
+  // In English, then in German (chosen in the preferences the application reads): the second
+  // language's pictures are named with its code.
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(language.toStdString());
+    L10n::setChoice(language);
+    const QString suffix = language == "en" ? QString() : "-" + language;
+    QTemporaryDir reports;
+    ASSERT_TRUE(reports.isValid());
+    const QString dump = reports.filePath("geometry");
+    qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(binary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    // The idle island is up once its window shows.
+    QDeadlineTimer up(XSession::kStartMs);
+    while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
+    pause(1500);
+    grab().save(artefacts() + "/e2e-idle" + suffix + ".png");
 
-  const QByteArray payload = fixture("agents/hooks/claude-permission-bash.json");
-  {
-    Hook hook;
-    hook.start(payload);
-    const auto allow = waitForButton("e2e-toast.png");
-    ASSERT_TRUE(allow) << "no ask toast with its allow button; app said: " << app.readAll().toStdString();
-    ASSERT_LT(allow->top(), 120) << "the allow button is not on the toast";
-    ASSERT_TRUE(clickAt(dump, allow->center()));  // once the panel takes clicks under the pointer
-    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
-    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("allow"));
-    EXPECT_EQ(hook.process.exitCode(), 0);
-  }
-  ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
-  pause(1500);
-  {
-    Hook hook;
-    hook.start(payload);
-    const auto allow = waitForButton("e2e-toast-again.png");
-    ASSERT_TRUE(allow) << "no second ask toast";
-    const auto deny = buttonLeftOf(grab(), *allow);
-    ASSERT_TRUE(deny) << "no deny button left of allow";
-    ASSERT_TRUE(clickAt(dump, *deny));
-    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
-    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
-  }
+    const QByteArray payload = fixture("agents/hooks/claude-permission-bash.json");
+    {
+      Hook hook;
+      hook.start(payload);
+      const auto allow = waitForButton("e2e-toast" + suffix + ".png");
+      ASSERT_TRUE(allow) << "no ask toast with its allow button; app said: " << app.readAll().toStdString();
+      ASSERT_LT(allow->top(), 120) << "the allow button is not on the toast";
+      ASSERT_TRUE(clickAt(dump, allow->center()));  // once the panel takes clicks under the pointer
+      ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+      EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("allow"));
+      EXPECT_EQ(hook.process.exitCode(), 0);
+    }
+    ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
+    pause(1500);
+    {
+      Hook hook;
+      hook.start(payload);
+      const auto allow = waitForButton("e2e-toast-again" + suffix + ".png");
+      ASSERT_TRUE(allow) << "no second ask toast";
+      const auto deny = buttonLeftOf(grab(), *allow);
+      ASSERT_TRUE(deny) << "no deny button left of allow";
+      ASSERT_TRUE(clickAt(dump, *deny));
+      ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+      EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput("deny"));
+    }
 
-  // The ask card of the open island: allow, then deny a prompt that arrives while it is open.
-  ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
-  for (const QString& answer : {QStringLiteral("allow"), QStringLiteral("deny")}) {
-    SCOPED_TRACE(answer.toStdString());
-    Hook hook;
-    hook.start(payload);
-    const QString name = answer == "allow" ? "askAllow" : "askDeny";
-    const auto button = askCardButton(dump, name);
-    grab().save(artefacts() + "/e2e-ask-card-" + answer + ".png");
-    ASSERT_TRUE(button) << "no ask card with its " << answer.toStdString()
-                        << " button; app said: " << app.readAll().toStdString();
-    ASSERT_TRUE(clickAt(dump, button->center()));
-    ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
-    EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput(answer));
-    EXPECT_EQ(hook.process.exitCode(), 0);
-    EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
+    // The ask card of the open island: allow, then deny a prompt that arrives while it is open.
+    ASSERT_TRUE(xdotool({"mousemove", "640", "700"}));
+    for (const QString& answer : {QStringLiteral("allow"), QStringLiteral("deny")}) {
+      SCOPED_TRACE(answer.toStdString());
+      Hook hook;
+      hook.start(payload);
+      const QString name = answer == "allow" ? "askAllow" : "askDeny";
+      const auto button = askCardButton(dump, name);
+      grab().save(artefacts() + "/e2e-ask-card-" + answer + suffix + ".png");
+      ASSERT_TRUE(button) << "no ask card with its " << answer.toStdString()
+                          << " button; app said: " << app.readAll().toStdString();
+      ASSERT_TRUE(clickAt(dump, button->center()));
+      ASSERT_TRUE(hook.process.waitForFinished(30000)) << "the hook kept waiting after the click";
+      EXPECT_EQ(QString::fromUtf8(hook.process.readAllStandardOutput()), permissionOutput(answer));
+      EXPECT_EQ(hook.process.exitCode(), 0);
+      EXPECT_TRUE(waitUntilGone(dump, name)) << "the answered ask card stayed";
+    }
+    XSession::stop(app);
   }
-  XSession::stop(app);
+  L10n::setChoice("");
 }
 
 namespace {
@@ -327,42 +337,51 @@ TEST(IslandCardsOnX, CalendarMediaTimerAndBothAgents) {
   MpvPlayer mpv;
   ASSERT_TRUE(mpv.start(wav, QStringLiteral("Quiet Tone")));
 
-  const QString dump = home.path() + "/geometry";
-  qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
-  QProcess app;
-  app.setProcessChannelMode(QProcess::MergedChannels);
-  app.start(binary(), {});
-  ASSERT_TRUE(app.waitForStarted(10000));
+  // In English, then in German (chosen in the preferences the application reads): the second
+  // language's pictures are named with its code.
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(language.toStdString());
+    L10n::setChoice(language);
+    const QString suffix = language == "en" ? QString() : "-" + language;
+    const QString dump = home.path() + "/geometry-" + language;
+    qputenv("QUILLMAREN_TEST_GEOMETRY", dump.toLocal8Bit());
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(binary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
 
-  // Closed: the meeting's chip.
-  const bool chip = waitForControls(dump, "chip-standup-1", 1);
-  pause(800);
-  grab().save(artefacts() + "/e2e-island-calendar-chip.png");
-  ASSERT_TRUE(chip) << controlsStartingWith(dump, "").join(' ').toStdString()
-                    << "; app said: " << app.readAll().toStdString();
+    // Closed: the meeting's chip.
+    const bool chip = waitForControls(dump, "chip-standup-1", 1);
+    pause(800);
+    grab().save(artefacts() + "/e2e-island-calendar-chip" + suffix + ".png");
+    ASSERT_TRUE(chip) << controlsStartingWith(dump, "").join(' ').toStdString()
+                      << "; app said: " << app.readAll().toStdString();
 
-  // Open the island with a click, start a five-minute countdown from the quick bar.
-  const auto island = waitForControl(dump, "notchOutline");
-  ASSERT_TRUE(island);
-  ASSERT_TRUE(clickAt(dump, island->center()));
-  const auto five = waitForControl(dump, "preset-5");
-  ASSERT_TRUE(five) << "the quick bar has no five-minute preset";
-  ASSERT_TRUE(clickAt(dump, five->center()));
-  ASSERT_TRUE(waitForControl(dump, "card-timer")) << "no timer card after the preset's click";
+    // Open the island with a click, start a five-minute countdown from the quick bar.
+    const auto island = waitForControl(dump, "notchOutline");
+    ASSERT_TRUE(island);
+    ASSERT_TRUE(clickAt(dump, island->center()));
+    const auto five = waitForControl(dump, "preset-5");
+    ASSERT_TRUE(five) << "the quick bar has no five-minute preset";
+    ASSERT_TRUE(clickAt(dump, five->center()));
+    ASSERT_TRUE(waitForControl(dump, "card-timer")) << "no timer card after the preset's click";
 
-  // Two agents ask while the island is open.
-  Hook claude;
-  claude.start(fixture("agents/hooks/claude-permission-bash.json"));
-  QProcess codex;
-  codex.start(binary(), {"--hook", "codex"});
-  ASSERT_TRUE(codex.waitForStarted(10000));
-  codex.write(fixture("agents/hooks/codex-permission-request.json"));
-  codex.closeWriteChannel();
-  ASSERT_TRUE(waitForControls(dump, "askCard-", 2)) << controlsStartingWith(dump, "").join(' ').toStdString();
-  for (const char* card : {"card-events", "card-nowPlaying", "mediaPlayerIcon"})
-    EXPECT_TRUE(waitForControl(dump, card)) << card << " is not shown";
-  pause(1500);
-  grab().save(artefacts() + "/e2e-island-cards.png");
-  XSession::stop(codex);
-  XSession::stop(app);
+    // Two agents ask while the island is open.
+    Hook claude;
+    claude.start(fixture("agents/hooks/claude-permission-bash.json"));
+    QProcess codex;
+    codex.start(binary(), {"--hook", "codex"});
+    ASSERT_TRUE(codex.waitForStarted(10000));
+    codex.write(fixture("agents/hooks/codex-permission-request.json"));
+    codex.closeWriteChannel();
+    ASSERT_TRUE(waitForControls(dump, "askCard-", 2))
+        << controlsStartingWith(dump, "").join(' ').toStdString();
+    for (const char* card : {"card-events", "card-nowPlaying", "mediaPlayerIcon"})
+      EXPECT_TRUE(waitForControl(dump, card)) << card << " is not shown";
+    pause(1500);
+    grab().save(artefacts() + "/e2e-island-cards" + suffix + ".png");
+    XSession::stop(codex);
+    XSession::stop(app);
+  }
+  L10n::setChoice("");
 }

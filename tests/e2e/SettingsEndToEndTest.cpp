@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,7 +23,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 QJsonObject readJson(const QString& path) {
@@ -28,29 +34,84 @@ QJsonObject readJson(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(f.readAll()).object();
 }
-}  // namespace
 
-TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
-  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import", "xprop"}) {
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-      std::printf("SKIPPED: %s is not installed\n", tool);
-      GTEST_SKIP() << tool << " is not installed";
+// The columns the footer's main button fills with the accent colour, along the footer's middle
+// line, right of the progress dots.
+std::pair<int, int> accentSpan(const QImage& shot) {
+  const int y = shot.height() - 32;
+  int lo = -1, hi = -1;
+  for (int x = shot.width() / 2; x < shot.width(); ++x) {
+    const QColor c(shot.pixel(x, y));
+    if (c.hsvSaturation() > 150 && c.value() > 120 && c.blue() > c.red()) {
+      if (lo < 0) lo = x;
+      hi = x;
     }
   }
+  return {lo, hi};
+}
+
+// The leftmost column of the footer's right half, up to `end`, where anything is drawn.
+int leftmostInk(const QImage& shot, int end) {
+  const QColor ground(shot.pixel(shot.width() - 4, shot.height() - 32));
+  for (int x = shot.width() / 2; x < end; ++x)
+    for (int y = shot.height() - 48; y < shot.height() - 16; ++y) {
+      const QColor c(shot.pixel(x, y));
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+              std::abs(c.blue() - ground.blue()) >
+          60)
+        return x;
+    }
+  return end;
+}
+
+// The desktop's colour scheme as its settings portal announces it: a python-dbusmock object on the
+// session bus of `env`, answering Read("org.freedesktop.appearance", "color-scheme") with 1 (dark).
+bool startDarkPortal(QProcess& mock, const QProcessEnvironment& env) {
+  const QString service = "org.freedesktop.portal.Desktop", path = "/org/freedesktop/portal/desktop";
+  mock.setProcessEnvironment(env);
+  mock.start("/usr/bin/python3", {"-m", "dbusmock", service, path, "org.freedesktop.portal.Settings"});
+  if (!mock.waitForStarted(5000)) return false;
+  QDBusConnection bus = QDBusConnection::connectToBus(env.value("DBUS_SESSION_BUS_ADDRESS"), "e2e-portal");
+  if (!waitFor([&] { return bus.interface()->isServiceRegistered(service).value(); })) return false;
+  const QDBusMessage reply =
+      bus.call(QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Mock", "AddMethod")
+               << "org.freedesktop.portal.Settings"
+               << "Read"
+               << "ss"
+               << "v"
+               << "ret = dbus.UInt32(1)");
+  QDBusConnection::disconnectFromBus("e2e-portal");
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// One walk of the wizard and the settings window, in a language and colour scheme: the first
+// case (English, light) runs without a window manager, where the windows' places are the
+// application's own; the others under openbox. Pictures are named <what><suffix>.png.
+struct Walk {
+  QString language;
+  bool dark;
+  QString suffix() const {
+    return language == "en" && !dark ? QString() : "-" + language + (dark ? "-dark" : "");
+  }
+  bool first() const { return suffix().isEmpty(); }
+};
+
+void walkWizardAndSettings(const Walk& c) {
   const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren";
   ASSERT_TRUE(QFile::exists(app)) << app.toStdString();
   const QString artifacts = qEnvironmentVariable("QM_BINARY_DIR") + "/artifacts";
   QDir().mkpath(artifacts);
+  auto png = [&](const QString& name) -> QString { return artifacts + "/" + name + c.suffix() + ".png"; };
 
   TempHome home;
-  QProcess server, bus, first;
+  QProcess server, bus, portal, wm, first;
   // Whatever happens, the children end with the test.
   struct Stop {
     QList<QProcess*> list;
     ~Stop() {
       for (QProcess* p : list) XSession::stop(*p);
     }
-  } stopAll{{&first, &bus, &server}};
+  } stopAll{{&first, &wm, &portal, &bus, &server}};
   const QByteArray display =
       XSession::startAndReadLine(server, QStandardPaths::findExecutable("Xvfb"),
                                  {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
@@ -64,7 +125,18 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   desk.env.insert("DISPLAY", ":" + QString::fromLatin1(display));
   desk.env.insert("QT_QPA_PLATFORM", "xcb");
   desk.env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
-  desk.env.insert("LANGUAGE", "en");
+  desk.env.insert("LANGUAGE", c.language);
+  if (c.dark) {
+    ASSERT_TRUE(startDarkPortal(portal, desk.env));
+  }
+  if (!c.first()) {
+    wm.setProcessEnvironment(desk.env);
+    wm.start("openbox", {"--sm-disable"});
+    ASSERT_TRUE(wm.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] {
+      return desk.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    })) << "openbox did not come up";
+  }
   // The renderer of machines without a GPU: every control must draw under it.
   desk.env.insert("QUILLMAREN_RENDERER", "software");
   desk.env.remove("WAYLAND_DISPLAY");
@@ -82,17 +154,25 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   qulonglong wizard = 0;
   ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; }, XSession::kStartMs)) << output();
   // Its own title and picture, and, with no window manager to place it, the middle of the screen.
-  EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");
-  EXPECT_TRUE(desk.hasIcon(wizard));
-  EXPECT_EQ(desk.position(wizard), QPoint((1280 - 740) / 2, (800 - 640) / 2));
+  if (c.first()) {
+    EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");
+    EXPECT_TRUE(desk.hasIcon(wizard));
+    EXPECT_EQ(desk.position(wizard), QPoint((1280 - 740) / 2, (800 - 640) / 2));
+  }
   const QStringList pages{"welcome", "modules", "agents", "permissions", "phone", "ready"};
   QByteArray last;
-  ASSERT_TRUE(desk.painted(wizard, artifacts + "/onboarding-1-welcome.png"));
-  last = desk.settled(wizard, artifacts + "/onboarding-1-welcome.png");
+  ASSERT_TRUE(desk.painted(wizard, png("onboarding-1-welcome")));
+  last = desk.settled(wizard, png("onboarding-1-welcome"));
+  // The footer's buttons hold their places on every page (the main button's fill is where it was
+  // on the first), and Skip, left of Back, is not offered on the last: there the footer's right
+  // half starts further right.
+  const std::pair<int, int> mainButton = accentSpan(QImage(png("onboarding-1-welcome")));
+  ASSERT_GT(mainButton.first, 0) << "no main button in the footer";
+  int inkBeforeLast = -1;
   const QString claudeSettings = home.path() + "/.claude/settings.json";
   for (int page = 1; page < pages.size(); ++page) {
     desk.key(wizard, "Return");
-    const QString file = artifacts + QString("/onboarding-%1-%2.png").arg(page + 1).arg(pages[page]);
+    const QString file = png(QString("onboarding-%1-%2").arg(page + 1).arg(pages[page]));
     ASSERT_TRUE(desk.shotChanged(wizard, file, last)) << "page " << page << " did not come";
     last = desk.settled(wizard, file);
     if (page == 2) {
@@ -101,6 +181,12 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
       ASSERT_TRUE(waitFor([&] { return QFile::exists(claudeSettings); })) << output();
       ASSERT_TRUE(desk.shotChanged(wizard, file, last));
       last = desk.settled(wizard, file);
+    }
+    const QImage shot(file);
+    EXPECT_EQ(accentSpan(shot), mainButton) << "the main button moved on page " << page + 1;
+    if (page == pages.size() - 2) inkBeforeLast = leftmostInk(shot, mainButton.first);
+    if (page == pages.size() - 1) {
+      EXPECT_GT(leftmostInk(shot, mainButton.first), inkBeforeLast + 20) << "Skip shows on the last page";
     }
   }
   const QJsonObject claude = readJson(claudeSettings);
@@ -123,23 +209,27 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   qulonglong settings = 0;
   ASSERT_TRUE(waitFor([&] { return (settings = desk.window(860, 620)) != 0; }, XSession::kStartMs))
       << output();
-  EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
-  EXPECT_TRUE(desk.hasIcon(settings));
-  EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
+  if (c.first()) {
+    EXPECT_EQ(desk.title(settings), "Settings – Quillmaren");
+    EXPECT_TRUE(desk.hasIcon(settings));
+    EXPECT_EQ(desk.position(settings), QPoint((1280 - 860) / 2, (800 - 620) / 2));
+  }
 
   // Every pane by its sidebar row (30 points each, 8 from the top).
   QStringList panes{"overview",   "modules", "permissions", "agents", "phone",   "fans",
                     "appearance", "badges",  "store",       "sounds", "behavior"};
   if (!Requirement::current().appleSilicon) panes.removeAll("fans");
-  ASSERT_TRUE(desk.painted(settings, artifacts + "/settings-overview.png"));
-  last = desk.settled(settings, artifacts + "/settings-overview.png");
+  ASSERT_TRUE(desk.painted(settings, png("settings-overview")));
+  last = desk.settled(settings, png("settings-overview"));
   ASSERT_FALSE(last.isEmpty());
   for (int i = panes.size() - 1; i >= 1; --i) {
     desk.click(settings, 90, 8 + 30 * i + 15);
-    const QString file = artifacts + "/settings-" + panes[i] + ".png";
+    const QString file = png("settings-" + panes[i]);
     ASSERT_TRUE(desk.shotChanged(settings, file, last)) << panes[i].toStdString();
     last = desk.settled(settings, file);
   }
+  // The clicks below aim at English places: once is enough.
+  if (!c.first()) return;
 
   // The modules pane is shown last: its first row's switch turns the agents module off. The row
   // sits below the pane's title and the column headings.
@@ -192,6 +282,26 @@ TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleO
   last = desk.settled(settings, artifacts + "/settings-item-editor.png");
   // The island is still up.
   EXPECT_NE(desk.island(), 0u);
+}
+}  // namespace
+
+TEST(SettingsEndToEnd, WizardInstallsTheHookAndTheSettingsWindowSwitchesAModuleOff) {
+  for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "import", "xprop"}) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+      std::printf("SKIPPED: %s is not installed\n", tool);
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  std::vector<Walk> walks{{"en", false}};
+  if (QStandardPaths::findExecutable("openbox").isEmpty() || !QFile::exists("/usr/bin/python3"))
+    std::printf("only English, light: openbox or python3 (python3-dbusmock) is not installed\n");
+  else
+    walks.insert(walks.end(), {{"en", true}, {"de", false}, {"de", true}});
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.language.toStdString() + (w.dark ? " dark" : " light"));
+    walkWizardAndSettings(w);
+    if (HasFatalFailure()) return;
+  }
 }
 
 // With only LANG set, as a desktop session in that language sets it, and no language chosen: the

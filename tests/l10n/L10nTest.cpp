@@ -54,6 +54,31 @@ TEST(L10n, ChoiceAndFallbacks) {
   L10n::testing = false;
 }
 
+// One Vietnamese text with two meanings: a context before U+0004 gives the second its own entry in
+// every table, and is never shown.
+TEST(L10n, AContextTellsTwoMeaningsOfOneTextApart) {
+  TempHome home;
+  const QString event = QString::fromUtf8("Sự kiện");
+  const QString heading = QString::fromUtf8("âm thanh") + QChar(0x04) + event;
+  struct Case {
+    const char* language;
+    const char* event;
+    const char* heading;
+  } cases[] = {{"vi", "Sự kiện", "Sự kiện"},
+               {"en", "Event", "Events"},
+               {"de", "Termin", "Ereignisse"},
+               {"ja", "予定", "イベント"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(L10n::text(event, c.language), QString::fromUtf8(c.event)) << c.language;
+    EXPECT_EQ(L10n::text(heading, c.language), QString::fromUtf8(c.heading)) << c.language;
+  }
+  // A context no table knows: the text after it, never the context.
+  const QString unknown =
+      QString::fromUtf8("ngữ cảnh") + QChar(0x04) + QString::fromUtf8("Không có bản dịch");
+  EXPECT_EQ(L10n::text(unknown, "de"), QString::fromUtf8("Không có bản dịch"));
+  EXPECT_EQ(L10n::text(unknown, "vi"), QString::fromUtf8("Không có bản dịch"));
+}
+
 // Each of the fifteen tables is built into the resources and loads; the picker's title reads as
 // each language writes it.
 TEST(L10n, EveryLanguageHasItsTableInTheResources) {

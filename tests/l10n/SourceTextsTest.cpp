@@ -21,7 +21,10 @@ QString unescape(const QString& literal) {
     const QChar next = literal.at(++i);
     if (next == u'n')
       out.append(u'\n');
-    else if (next == u't')
+    else if (next == u'u' && i + 4 < literal.size()) {  // \u0004, the context mark
+      out.append(QChar(literal.mid(i + 1, 4).toUShort(nullptr, 16)));
+      i += 4;
+    } else if (next == u't')
       out.append(u'\t');
     else
       out.append(next);

@@ -72,12 +72,14 @@ MODULES = '''
 constexpr Row kRows[] = {
     {"agents", "AI agent", false, "sparkles", "Agent đang làm việc", nullptr, false},
     {"media", "Đang phát", true, "music.note", "Bài đang phát", "Điều khiển", true},
+    {"ci", "Build & CI", true, "hammer", "Build đang chạy", nullptr, false},
 };
 '''
 
 SOURCES = {"Một", "Hai {0}", "Ba bốn", " đang hỏi", " cần duyệt", 'Bật "Hiện tất cả"', "Lúc ", "Độ trễ {0} ms",
            "Sáu", "Bảy", "Tám", "Xong việc", "Thu gọn", "Agent đang làm việc", "Đang phát", "Bài đang phát",
-           "Điều khiển", 'Chín "thô"', "Gợi ý, một", 'Gợi ý "hai"', "Mười", "Một ngả", "Ngả kia"}
+           "Điều khiển", 'Chín "thô"', "Gợi ý, một", 'Gợi ý "hai"', "Mười", "Một ngả", "Ngả kia",
+           "Build & CI", "Build đang chạy"}
 
 
 class L10nMissing(unittest.TestCase):
@@ -129,6 +131,30 @@ class L10nMissing(unittest.TestCase):
                 self.assertIn(report, out.stdout)
                 self.assertEqual(self.run_tool("--check", "--complete").returncode, strict)
                 self.assertEqual(self.run_tool("--check", env={"QM_L10N_COMPLETE": "1"}).returncode, strict)
+
+    def test_check_fails_on_macos_words_and_untranslated_module_names(self):
+        complete = {s: s.upper() for s in SOURCES}
+        cases = [
+            # (table, entries, exit, text expected in the report)
+            ("de", dict(complete, **{"Tám": "Symbol in der Menüleiste"}), 1, 'macOS word  "Tám"'),
+            ("fr", dict(complete, **{"Sáu": "Ouvrir le Panneau de configuration"}), 1, 'macOS word  "Sáu"'),
+            ("ja", dict(complete, **{"Bảy": "メニューバーのアイコン"}), 1, 'macOS word  "Bảy"'),
+            ("ko", dict(complete, **{"Sáu": "제어판"}), 1, 'macOS word  "Sáu"'),
+            ("de", dict(complete, **{"Build & CI": "Build & CI"}), 1, 'untranslated  "Build & CI"'),
+            # English keeps the module name; desktop words pass in every language.
+            ("en", dict(complete, **{"Build & CI": "Build & CI"}), 0, ""),
+            ("de", dict(complete, **{"Tám": "Symbol im Benachrichtigungsfeld öffnet die Einstellungen"}), 0, ""),
+            ("ja", dict(complete, **{"Tám": "システムトレイのアイコンから設定を開く"}), 0, ""),
+        ]
+        for code, entries, code_exit, report in cases:
+            with self.subTest(code=code, report=report):
+                self.write_tables(complete)
+                with open(os.path.join(self.root, "resources", "l10n", f"l10n-{code}.json"), "w",
+                          encoding="utf-8") as f:
+                    json.dump(entries, f, ensure_ascii=False)
+                out = self.run_tool("--check", "--complete")
+                self.assertEqual(out.returncode, code_exit, out.stdout)
+                self.assertIn(report, out.stdout)
 
     def test_a_missing_table_lists_all_its_texts(self):
         self.write_tables({s: s for s in SOURCES})

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -141,13 +143,88 @@ TEST(SoundsCatalogue, ThemeLookupFollowsParentsAndFallsBackOnFreedesktop) {
   EXPECT_TRUE(SoundTheme::sounds({root.filePath("nowhere")}, "ocean").isEmpty());
 
   const QString config = root.filePath("config");
-  EXPECT_EQ(SoundTheme::current(config), "");
+  EXPECT_EQ(SoundTheme::current(config, "", {}), "");
   put(config + "/kdeglobals", "[Sounds]\nTheme=ocean\n");
-  EXPECT_EQ(SoundTheme::current(config), "ocean");
+  EXPECT_EQ(SoundTheme::current(config, "", {}), "ocean");
   put(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-sound-theme-name=wave\n");
-  EXPECT_EQ(SoundTheme::current(config), "wave");
+  EXPECT_EQ(SoundTheme::current(config, "", {}), "wave");
   put(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-sound-theme-name=../../etc\n");
-  EXPECT_EQ(SoundTheme::current(config), "ocean");
+  EXPECT_EQ(SoundTheme::current(config, "", {}), "ocean");
+}
+
+// Each desktop keeps its sound theme in its own place: GNOME and its relatives in GSettings, KDE in
+// kdeglobals, Xfce in its xsettings channel. The session's desktop wins over GTK's file; a desktop
+// that names nothing (or a name that climbs out of the sounds folder) falls through to GTK's file.
+TEST(SoundsCatalogue, TheDesktopsOwnThemeComesFirst) {
+  QTemporaryDir root;
+  const QString config = root.filePath("config");
+  auto put = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    writeFile(path, bytes);
+  };
+  put(config + "/kdeglobals", "[General]\nColorScheme=BreezeDark\n\n[Sounds]\nTheme=ocean\n");
+  put(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-sound-theme-name=wave\n");
+  put(config + "/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<channel name=\"xsettings\" version=\"1.0\">\n"
+      "  <property name=\"Gtk\" type=\"empty\">\n"
+      "    <property name=\"SoundThemeName\" type=\"string\" value=\"not-this\"/>\n"
+      "  </property>\n"
+      "  <property name=\"Net\" type=\"empty\">\n"
+      "    <property name=\"ThemeName\" type=\"string\" value=\"Greybird\"/>\n"
+      "    <property name=\"SoundThemeName\" type=\"string\" value=\"smooth\"/>\n"
+      "  </property>\n"
+      "</channel>\n");
+  QMap<QString, QString> dconf{{"org.gnome.desktop.sound", "Yaru"}, {"org.mate.sound", "mate"}};
+  const SoundTheme::GSettingsRead gsettings = [&](const QString& schema, const QString& key) {
+    return key == "theme-name" ? dconf.value(schema) : QString();
+  };
+  const struct {
+    const char* desktops;
+    const char* theme;
+  } cases[] = {
+      {"GNOME", "Yaru"},  {"ubuntu:GNOME", "Yaru"}, {"Budgie:GNOME", "Yaru"}, {"KDE", "ocean"},
+      {"XFCE", "smooth"}, {"MATE", "mate"},         {"X-Cinnamon", "wave"},  // its schema holds nothing here
+      {"", "wave"},       {"sway", "wave"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SoundTheme::current(config, c.desktops, gsettings), c.theme) << c.desktops;
+  dconf["org.gnome.desktop.sound"] = "../../etc";
+  EXPECT_EQ(SoundTheme::current(config, "GNOME", gsettings), "wave");
+  put(config + "/xfce4/xfconf/xfce-perchannel-xml/xsettings.xml", "<channel><property name=\"Net\"");
+  EXPECT_EQ(SoundTheme::current(config, "XFCE", gsettings), "wave");
+}
+
+// The real GSettings read, through GIO's keyfile backend and a schema compiled here. GIO keeps its
+// schema list and backend for the life of a process, so the read runs in a fresh one.
+TEST(SoundsCatalogue, GSettingsIsReadThroughGio) {
+  const QString compiler = QStandardPaths::findExecutable("glib-compile-schemas");
+  if (compiler.isEmpty()) GTEST_SKIP() << "glib-compile-schemas is not installed (libglib2.0-bin)";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir root;
+  const QString schemas = root.filePath("schemas"), config = root.filePath("config");
+  QDir().mkpath(schemas);
+  QDir().mkpath(config + "/glib-2.0/settings");
+  writeFile(schemas + "/org.gnome.desktop.sound.gschema.xml",
+            "<schemalist><schema id=\"org.gnome.desktop.sound\" path=\"/org/gnome/desktop/sound/\">"
+            "<key name=\"theme-name\" type=\"s\"><default>'freedesktop'</default></key>"
+            "<key name=\"event-sounds\" type=\"b\"><default>true</default></key>"
+            "</schema></schemalist>");
+  ASSERT_EQ(QProcess::execute(compiler, {schemas}), 0);
+  writeFile(config + "/glib-2.0/settings/keyfile", "[org/gnome/desktop/sound]\ntheme-name='Yaru'\n");
+  EXPECT_EXIT(
+      {
+        qputenv("GSETTINGS_SCHEMA_DIR", schemas.toUtf8());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        const bool ok = SoundTheme::gsettingsText("org.gnome.desktop.sound", "theme-name") == "Yaru" &&
+                        SoundTheme::gsettingsText("org.gnome.desktop.sound", "event-sounds").isEmpty() &&
+                        SoundTheme::gsettingsText("org.gnome.desktop.sound", "no-such-key").isEmpty() &&
+                        SoundTheme::gsettingsText("org.example.missing", "theme-name").isEmpty() &&
+                        SoundTheme::current(config, "GNOME", SoundTheme::gsettingsText) == "Yaru";
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SoundsCatalogue, DisplayNames) {

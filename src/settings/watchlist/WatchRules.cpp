@@ -1,5 +1,7 @@
 #include "settings/watchlist/WatchRules.h"
 
+#include "l10n/L10n.h"
+
 #include <QCollator>
 #include <cmath>
 
@@ -13,7 +15,9 @@ bool added(const WatchItem& c, const QList<WatchItem>& items) {
 }
 
 QString subtitlePrefix(const WatchItem& item) {
-  return item.inBuild() ? QStringLiteral("Build & CI · ") : QStringLiteral("AI agent · ");
+  // The two group names read in the user's language, like the rest of the row.
+  return (item.inBuild() ? L(QStringLiteral("Build & CI")) : L(QStringLiteral("AI agent"))) +
+         QStringLiteral(" · ");
 }
 
 QString trimSpaces(const QString& text) {

@@ -10,7 +10,7 @@
 namespace WatchRules {
 // Same kind, process, command-line text and desktop id (absent equals only absent).
 bool added(const WatchItem& candidate, const QList<WatchItem>& items);
-// "Build & CI · " or "AI agent · ".
+// "Build & CI · " or "AI agent · ", the group name in the current language.
 QString subtitlePrefix(const WatchItem& item);
 // A name (spaces and tabs trimmed) is needed; a process entry also needs a process or a filter.
 bool valid(const WatchItem& item);

@@ -21,13 +21,21 @@ QColor defaultTint(ModuleID m) {
   };
   return tints.value(m.rawValue(), QColor(0x8E, 0x8E, 0x93));
 }
+
+// The two names the model keeps in English whatever the language; the tiles show them in the
+// reader's language like every other module name.
+QString shownTitle(ModuleID m) {
+  if (m == ModuleID::agents) return L(QStringLiteral("AI agent"));
+  if (m == ModuleID::ci) return L(QStringLiteral("Build & CI"));
+  return m.title();
+}
 }  // namespace
 
 ModuleTile tile(ModuleID m) {
   const AppSettings& s = AppSettings::shared();
   ModuleTile t;
   t.id = m.rawValue();
-  t.title = m.title();
+  t.title = shownTitle(m);
   t.symbol = m.symbol();
   t.blurb = m.blurb();
   if (const auto needs = m.needs()) t.needs = L(QStringLiteral("Cần quyền {0}"), *needs);

@@ -8,18 +8,44 @@ Column {
     required property SettingsRoot root
     spacing: 10
 
+    // The hint and the column headings above the list: a heading wraps at its words over its
+    // column, and the row grows to the tallest of them.
     Item {
         width: pane.width
-        height: 30
-        PaneText { x: 16; anchors.verticalCenter: parent.verticalCenter; secondary: true; text: Tr.L("Kéo để đổi thứ tự trên notch.") }
-        Row {
-            anchors.right: parent.right
-            anchors.rightMargin: 16
+        height: Math.max(30, hint.implicitHeight + 4, headings.implicitHeight + 4)
+        PaneText {
+            id: hint
+            x: 16
+            width: headings.x - x - 10
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 12
-            PaneText { width: 112; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Vị trí khi thu gọn"); horizontalAlignment: Text.AlignHCenter; maximumLineCount: 2; elide: Text.ElideRight; lineHeight: 0.9 }
-            PaneText { width: 44; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Màu"); horizontalAlignment: Text.AlignHCenter }
-            PaneText { width: 40; anchors.verticalCenter: parent.verticalCenter; secondary: true; font.pixelSize: Design.smallFontSize; text: Tr.L("Bật"); horizontalAlignment: Text.AlignHCenter }
+            secondary: true
+            wrapMode: Text.WordWrap
+            text: Tr.L("Kéo để đổi thứ tự trên notch.")
+        }
+        // Each heading is centred over its control and takes the gap beside it too (the controls'
+        // widths plus their 12-point spacing).
+        Row {
+            id: headings
+            anchors.right: parent.right
+            anchors.rightMargin: 16 - 6
+            anchors.bottom: parent.bottom
+            spacing: 0
+            Repeater {
+                model: [{ text: Tr.L("Vị trí khi thu gọn"), width: 112 + 12 }, { text: Tr.L("Màu"), width: 44 + 12 },
+                        { text: Tr.L("Bật"), width: 40 + 12 }]
+                PaneText {
+                    required property var modelData
+                    objectName: "columnHeading"
+                    anchors.bottom: parent.bottom
+                    width: modelData.width
+                    secondary: true
+                    font.pixelSize: Design.smallFontSize
+                    text: modelData.text
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 0.9
+                }
+            }
         }
     }
 

@@ -60,7 +60,8 @@ Column {
         function onMessageChanged() { if (pane.model.message !== "") alert.open(); else alert.close() }
     }
 
-    PaneText { text: Tr.L("Sự kiện"); font.pixelSize: Design.headlineSize; font.bold: true }
+    // The heading of the event list, apart from a calendar event's fallback title.
+    PaneText { text: Tr.L("âm thanh\u0004Sự kiện"); font.pixelSize: Design.headlineSize; font.bold: true }
     Card {
         width: pane.width
         enabled: pane.model.sounds

@@ -102,7 +102,7 @@ QString ItemEditor::title() const {
   return item_.name.isEmpty() ? L(QStringLiteral("Mục theo dõi")) : item_.name;
 }
 QString ItemEditor::subtitle() const {
-  return item_.inBuild() ? QStringLiteral("Build & CI") : QStringLiteral("AI agent");
+  return item_.inBuild() ? L(QStringLiteral("Build & CI")) : L(QStringLiteral("AI agent"));
 }
 QString ItemEditor::confirm() const {
   return isNew_ ? L(QStringLiteral("Thêm")) : L(QStringLiteral("Lưu"));
@@ -232,7 +232,8 @@ QVariantList WatchListPane::menu() const {
   const auto all = sections();
   const auto& groups = presetGroups();
   for (int s = 0; s < all.size(); ++s) {
-    MenuSection section{s < groups.size() ? shownName(groups.at(s).title) : QStringLiteral("Build & CI"), {}};
+    MenuSection section{s < groups.size() ? shownName(groups.at(s).title) : L(QStringLiteral("Build & CI")),
+                        {}};
     for (const WatchItem& p : all.at(s)) {
       const bool added = WatchRules::added(p, items);
       QString title = (p.isInstalled() ? QStringLiteral("✓ ") : QString()) + p.name;

@@ -1,4 +1,6 @@
+#include "l10n/L10n.h"
 #include "settings/watchlist/WatchRules.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,12 @@ TEST(WatchRules, DefaultIconsAndSubtitles) {
   built.build = true;
   EXPECT_EQ(WatchRules::subtitlePrefix(built), "Build & CI · ");
   EXPECT_EQ(WatchRules::subtitlePrefix(proc("a", "b")), "AI agent · ");
+  // In another language the group names read in it.
+  TempHome home;
+  L10n::setChoice("de");
+  EXPECT_EQ(WatchRules::subtitlePrefix(dev), QString::fromUtf8("Build und CI · "));
+  EXPECT_EQ(WatchRules::subtitlePrefix(proc("a", "b")), QString::fromUtf8("KI-Agent · "));
+  L10n::setChoice("");
 }
 
 TEST(WatchRules, MoveIsTheUsualListMove) {

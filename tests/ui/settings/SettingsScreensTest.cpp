@@ -11,6 +11,7 @@
 #include "settings/Sounds.h"
 #include "smc/SimulatedSmc.h"
 
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -24,6 +25,13 @@ QQuickItem* menuItem(QObject* menu, int index) {
   QQuickItem* item = nullptr;
   QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
   return item;
+}
+// Every item of that name under `item`.
+QList<QQuickItem*> allNamed(QQuickItem* item, const QString& name) {
+  QList<QQuickItem*> out;
+  if (item->objectName() == name) out << item;
+  for (QQuickItem* child : item->childItems()) out << allNamed(child, name);
+  return out;
 }
 bool shown(QObject* popup) {
   return popup && popup->property("visible").toBool();
@@ -262,13 +270,15 @@ TEST(SettingsOnX, FanPane) {
 }
 
 // The modules pane: each colour well shows the module's own colour until another is chosen, so
-// the wells tell the modules apart; a chosen colour shows as chosen.
+// the wells tell the modules apart; a chosen colour shows as chosen. The column headings show whole
+// in every script: they wrap only between words, and no word is wider than its column.
 TEST(SettingsOnX, ModuleColourWells) {
   if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
   AppSettings::shared().setModuleColors({{"media", "#123456"}});
   for (const auto& [language, dark] :
        {std::pair{QStringLiteral("en"), false}, std::pair{QStringLiteral("de"), false},
-        std::pair{QStringLiteral("en"), true}}) {
+        std::pair{QStringLiteral("ja"), false}, std::pair{QStringLiteral("en"), true},
+        std::pair{QStringLiteral("de"), true}}) {
     SCOPED_TRACE(language.toStdString() + (dark ? " dark" : " light"));
     SettingsOnX s;
     ASSERT_TRUE(s.open(language, "modules", dark));
@@ -280,6 +290,15 @@ TEST(SettingsOnX, ModuleColourWells) {
     }
     EXPECT_GE(colours.size(), 8) << "the wells look alike";
     EXPECT_EQ(s.item("colourWell-media")->property("color").value<QColor>(), QColor("#123456"));
+    const QList<QQuickItem*> headings = allNamed(s.window->contentItem(), "columnHeading");
+    EXPECT_EQ(headings.size(), 3);
+    for (QQuickItem* h : headings) {
+      const QString text = h->property("text").toString();
+      const QFontMetricsF metrics(h->property("font").value<QFont>());
+      EXPECT_FALSE(h->property("truncated").toBool()) << text.toStdString();
+      for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        EXPECT_LE(metrics.horizontalAdvance(word), h->width()) << word.toStdString() << " is cut";
+    }
     s.shot("settings-modules-" + language + (dark ? "-dark" : ""));
   }
   AppSettings::shared().setModuleColors({});
