@@ -323,10 +323,7 @@ std::pair<bool, QRect> AppDelegate::showLockPanel(bool shown) {
 // The hidden copy goes with its view-model and feed; the next lock makes them again.
 void AppDelegate::releaseLockPanel() {
   if (!lockWindow_) return;
-  connect(lockWindow_, &QObject::destroyed, this, [this] {
-    if (engine_) engine_->trimComponentCache();
-    MemoryTrim::now();
-  });
+  connect(lockWindow_, &QObject::destroyed, this, [this] { MemoryTrim::afterRelease(engine_); });
   if (QObject* content = lockContent_.release()) content->deleteLater();
   lockWindow_->deleteLater();
   lockView_->deleteLater();
@@ -560,8 +557,7 @@ void AppDelegate::releaseSettingsViews() {
   delete permissions_;
   permissions_ = nullptr;
   permissionSystem_.reset();
-  if (engine_) engine_->trimComponentCache();
-  MemoryTrim::now();
+  MemoryTrim::afterRelease(engine_);
 }
 
 void AppDelegate::reopen() {

@@ -101,10 +101,7 @@ void MediaWiring::showGuide(const QString& bid, const QString& name, bool report
 
 void MediaWiring::releaseGuide() {
   QQuickWindow* window = guideWindow_.release();
-  connect(window, &QObject::destroyed, this, [this] {
-    engine_.trimComponentCache();
-    MemoryTrim::now();
-  });
+  connect(window, &QObject::destroyed, this, [this] { MemoryTrim::afterRelease(&engine_); });
   window->deleteLater();
   if (guide_) guide_->deleteLater();
   guide_ = nullptr;

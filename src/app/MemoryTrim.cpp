@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QQmlEngine>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,13 +11,25 @@
 
 namespace MemoryTrim {
 
-void now() {
+void afterRelease(QQmlEngine* engine) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  // Each step one turn later, once the deletions the step before posted have run.
+  QMetaObject::invokeMethod(
+      app,
+      [app, e = QPointer<QQmlEngine>(engine)] {
+        if (e) e->collectGarbage();
+        QMetaObject::invokeMethod(
+            app,
+            [e] {
+              if (e) e->trimComponentCache();
 #if defined(__GLIBC__)
-  // Once the deferred deletions of this turn have run.
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(
-        app, [] { malloc_trim(0); }, Qt::QueuedConnection);
+              malloc_trim(0);
 #endif
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace MemoryTrim

@@ -1,7 +1,10 @@
 #pragma once
 
-// Hands the heap's free pages back to the system after something large was released (a window and
-// its QML), so that the memory a closed view used does not stay resident.
+class QQmlEngine;
+
+// After a view was released (a window and its QML): the engine's garbage (objects the view's scripts
+// owned) is collected, the compiled views nothing uses any more are dropped, and the heap's free
+// pages go back to the system, so that what a closed view used does not stay resident.
 namespace MemoryTrim {
-void now();
+void afterRelease(QQmlEngine* engine);
 }  // namespace MemoryTrim

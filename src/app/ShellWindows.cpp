@@ -41,9 +41,8 @@ void ShellWindows::releaseWhenHidden(QPointer<QWindow>& slot) {
 }
 
 void ShellWindows::releasedWindow() {
-  engine_.trimComponentCache();
   if (released) released();
-  MemoryTrim::now();
+  MemoryTrim::afterRelease(&engine_);
 }
 
 QWindow* ShellWindows::create(const QString& file, const QVariantMap& properties) {
