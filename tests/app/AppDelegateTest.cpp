@@ -297,3 +297,22 @@ TEST(AppDelegate, TheLockCopyLivesOnlyWhileTheLockScreenShowsIt) {
     EXPECT_TRUE(settle([&] { return !window && !view; })) << round;
   }
 }
+
+// The composed application draws the island before the store's first tick: the store is made
+// without ticking, and its first tick (with the installed agents' look-up and the process scan)
+// runs once the panel reports its first frame; no timer fires here.
+TEST(AppDelegate, TheStoreTicksFirstOnceTheIslandIsDrawn) {
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  EXPECT_EQ(delegate.model().ticks(), 0);
+  EXPECT_TRUE(delegate.model().startPending());
+  delegate.launch();
+  EXPECT_EQ(delegate.model().ticks(), 0) << "ticked before the first frame";
+  EXPECT_TRUE(settle([&] { return delegate.model().ticks() > 0; }));
+  EXPECT_FALSE(delegate.model().startPending());
+}
