@@ -420,7 +420,10 @@ void AppDelegate::launch() {
   connect(panel_, &QQuickWindow::frameSwapped, this, &AppDelegate::firstFrameDrawn, Qt::SingleShotConnection);
   // Without a frame (no expose ever comes) they start a second later all the same.
   Scheduler::instance().after(1.0, this, [this] { firstFrameDrawn(); });
-  afterFirstFrame([this] { model_->readStoredLater(); });
+  afterFirstFrame([this] {
+    model_->readStoredLater();
+    if (sync_) sync_->hub().readStored();
+  });
   panel_->show();
 
   if (!options_.executable.isEmpty()) {
