@@ -16,6 +16,29 @@ done
 source "$(dirname "$0")/support/desktop_common.sh"
 qm_start_x || { echo "app_idle: Xvfb did not start"; exit 0; }
 
+# Where a process's resident memory lies, from its smaps, in MiB: the program's own file, Qt's
+# libraries and plugins, other shared libraries, the heap with anonymous memory (malloc arenas,
+# thread stacks, render buffers), the QML engine's JavaScript heap, and the rest.
+qm_rss_parts() {
+  awk '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      path = $6
+      if (path ~ /quillmaren-app$|quick_window_yardstick$/) k = "program"
+      else if (path ~ /libQt6|\/qt6\//) k = "Qt"
+      else if (path ~ /\.so/) k = "libraries"
+      else if (path ~ /JSGCHeap|JITCode|JSVMStack/) k = "QML JS"
+      else if (path == "" || path == "[heap]" || path ~ /^\[stack/) k = "heap+anon"
+      else k = "other"
+      next
+    }
+    /^Rss:/ { kb[k] += $2 }
+    END {
+      printf "program %.1f, Qt %.1f, other libraries %.1f, heap+anonymous %.1f, QML JS %.1f, other %.1f MiB",
+        kb["program"] / 1024, kb["Qt"] / 1024, kb["libraries"] / 1024, kb["heap+anon"] / 1024,
+        kb["QML JS"] / 1024, kb["other"] / 1024
+    }' "/proc/$1/smaps" 2>/dev/null
+}
+
 names=("quillmaren (renderer chosen)" "quillmaren (QUILLMAREN_RENDERER=gl)" "minimal Qt Quick window (software)"
   "minimal Qt Quick window (GL)")
 pids=()
@@ -43,9 +66,9 @@ for i in 0 1 2 3; do
 done
 sleep 5
 
-declare -A cpu rss medians
+declare -A cpu rss parts medians
 span=$(awk -v a="$idle" -v b="$windows" 'BEGIN {printf "%.3f", a / b}')
-for i in 0 1 2 3; do rss[$i]="$(qm_rss_kb "${pids[$i]}")"; done
+for i in 0 1 2 3; do rss[$i]="$(qm_rss_kb "${pids[$i]}")" parts[$i]="$(qm_rss_parts "${pids[$i]}")"; done
 for _ in $(seq "$windows"); do
   before=()
   for i in 0 1 2 3; do before[$i]=$(qm_cpu_ns "${pids[$i]}"); done
@@ -65,6 +88,7 @@ for i in 0 1 2 3; do
     "${names[$i]}" "$(awk -v r="${rss[$i]}" 'BEGIN {print r / 1024}')" "$(awk -v r="$end_rss" 'BEGIN {print r / 1024}')" \
     "$med" "${cpu[$i]% }"
 done
+for i in 0 2; do printf "app_idle: %-40s resident after start: %s\n" "${names[$i]}" "${parts[$i]}"; done
 # The rows of the summary: the chosen renderer beside the minimal window under the software one.
 printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%; goal ≤ 0.02 %%)\n" "$idle" "${medians[0]}" "${medians[2]}"
 printf "row: resident memory after start: %.1f MiB = %.2f × minimal window's %.1f MiB (goal ≤ 1.3×)\n" \

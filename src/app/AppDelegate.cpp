@@ -18,6 +18,7 @@
 #include "app/GeometryDump.h"
 #include "app/LinuxPermissions.h"
 #include "app/MediaWiring.h"
+#include "app/MemoryTrim.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/PanelPointer.h"
@@ -40,6 +41,7 @@
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
 #include "platform/Renderer.h"
+#include "platform/Scheduler.h"
 #include "platform/Screens.h"
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/SessionLock.h"
@@ -124,13 +126,15 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       sync_(SyncStore::forApp()),
-      model_(std::make_unique<Model>([this] {
-        auto desktop = std::make_shared<AppDesktop>();
-        StoreSources sources = realSources({}, desktop);
-        desktop->followTable(sources.processes);
-        sources.sync = sync_->port();
-        return sources;
-      }())),
+      model_(std::make_unique<Model>(
+          [this] {
+            auto desktop = std::make_shared<AppDesktop>();
+            StoreSources sources = realSources({}, desktop);
+            desktop->followTable(sources.processes);
+            sources.sync = sync_->port();
+            return sources;
+          }(),
+          nullptr, Model::FirstTick::afterFirstFrame)),
       systemStores_(std::make_unique<SystemStores>(
           *model_, options_.systemSources ? options_.systemSources() : liveSystemSources())),
       settings_(AppSettings::shared()) {
@@ -271,7 +275,7 @@ void AppDelegate::wireStore() {
 }
 
 // The lock-screen copy of the island in a window of its own, fed like the island, with the attempt
-// flashes. Made at the first lock with the setting on; never closed.
+// flashes. Made when the lock screen shows it; released when it hides (at the unlock).
 void AppDelegate::makeLockPanel() {
   if (lockWindow_ || !engine_ || !options_.lockWindow) return;
   lockFeed_ = new StoreFeed(*model_, this);
@@ -302,15 +306,31 @@ void AppDelegate::makeLockPanel() {
 // Shown with the notch panel's frame while locked; hidden otherwise. X11 has no layer above a
 // screen locker: where the locker covers the screen the window is behind it.
 std::pair<bool, QRect> AppDelegate::showLockPanel(bool shown) {
+  if (shown && !lockWindow_) makeLockPanel();
   if (!lockWindow_) return {false, QRect()};
   if (shown && panel_) {
     lockWindow_->placePanel(panel_->panelFrame(), panel_->contentSize(), panel_->islandTop());
     lockWindow_->show();
     lockWindow_->raise();
-  } else {
-    lockWindow_->hide();
+    return {lockWindow_->isVisible(), lockWindow_->geometry()};
   }
-  return {lockWindow_->isVisible(), lockWindow_->geometry()};
+  lockWindow_->hide();
+  const QRect frame = lockWindow_->geometry();
+  releaseLockPanel();
+  return {false, frame};
+}
+
+// The hidden copy goes with its view-model and feed; the next lock makes them again.
+void AppDelegate::releaseLockPanel() {
+  if (!lockWindow_) return;
+  connect(lockWindow_, &QObject::destroyed, this, [this] { MemoryTrim::afterRelease(engine_); });
+  if (QObject* content = lockContent_.release()) content->deleteLater();
+  lockWindow_->deleteLater();
+  lockView_->deleteLater();
+  lockFeed_->deleteLater();
+  lockWindow_ = nullptr;
+  lockView_ = nullptr;
+  lockFeed_ = nullptr;
 }
 
 void AppDelegate::layout() {
@@ -384,7 +404,6 @@ void AppDelegate::launch() {
   feed_->openPane = [w = QPointer<ShellWindows>(windows_)](const QString& pane) {
     if (w) Q_EMIT w->openPane(pane);
   };
-  createSettingsViews();
 
   layout();
   // For measuring the start: one line on standard output once the island is first drawn.
@@ -396,9 +415,15 @@ void AppDelegate::launch() {
       std::fflush(stdout);
     });
   }
-  // Large stored files are read once the island is on screen.
-  connect(panel_, &QQuickWindow::frameSwapped, model_.get(), &Model::readStoredLater,
-          Qt::SingleShotConnection);
+  // What the island's first frame does not need waits for it: the store's first tick (the installed
+  // agents, the process scan) and its large stored files, and the desktop services below.
+  connect(panel_, &QQuickWindow::frameSwapped, this, &AppDelegate::firstFrameDrawn, Qt::SingleShotConnection);
+  // Without a frame (no expose ever comes) they start a second later all the same.
+  Scheduler::instance().after(1.0, this, [this] { firstFrameDrawn(); });
+  afterFirstFrame([this] {
+    model_->readStoredLater();
+    if (sync_) sync_->hub().readStored();
+  });
   panel_->show();
 
   if (!options_.executable.isEmpty()) {
@@ -413,7 +438,29 @@ void AppDelegate::launch() {
   connect(notch_, &NotchState::expandedChanged, shell_,
           [s = shell_](bool v) { s->hover().expandedChanged(v); });
 
-  if (options_.systemServices) {
+  if (options_.systemServices) afterFirstFrame([this] { startSystemServices(); });
+
+  demo_ = new DemoChannel(options_.demo, this);
+  demo_->onScenario = [this](const std::optional<QString>& name) { runScenario(name); };
+  if (demo_->start()) appLog(QStringLiteral("app.log"), QStringLiteral("demonstration channel listening"));
+
+  lock_->setUp();
+  if (!settings_.onboardingDone()) showOnboarding();
+}
+
+void AppDelegate::afterFirstFrame(std::function<void()> work) {
+  if (framed_) return work();
+  afterFrame_.push_back(std::move(work));
+}
+
+void AppDelegate::firstFrameDrawn() {
+  if (std::exchange(framed_, true)) return;
+  for (auto& work : std::exchange(afterFrame_, {})) work();
+}
+
+// The tray, the session lock and the ask notice.
+void AppDelegate::startSystemServices() {
+  {
     StatusMenu::Actions actions;
     actions.showSettings = [this] { showSettings(); };
     actions.showOnboarding = [this] { showOnboarding(); };
@@ -441,16 +488,12 @@ void AppDelegate::launch() {
     connect(askNotice_, &AskNotice::askPosted, this, [this] { model_->refreshAsks(); });
     askNotice_->start();
   }
-
-  demo_ = new DemoChannel(options_.demo, this);
-  demo_->onScenario = [this](const std::optional<QString>& name) { runScenario(name); };
-  if (demo_->start()) appLog(QStringLiteral("app.log"), QStringLiteral("demonstration channel listening"));
-
-  lock_->setUp();
-  if (!settings_.onboardingDone()) showOnboarding();
 }
 
+// The settings window's and the wizard's view-models (with the badge pane's two island previews)
+// are made when one of those windows is first asked for, not at start.
 void AppDelegate::createSettingsViews() {
+  if (settingsViews_ || !windows_) return;
   permissionSystem_ = std::make_unique<LinuxPermissions>(
       options_.executable.isEmpty() ? AgentAsks::executablePath() : options_.executable);
   permissions_ = new Permissions(*permissionSystem_, this);
@@ -487,6 +530,37 @@ void AppDelegate::createSettingsViews() {
     return guide;
   };
   connect(settingsViews_->root(), &SettingsRoot::showOnboarding, this, &AppDelegate::showOnboarding);
+  if (!settingsPane_.isEmpty()) settingsViews_->root()->setPane(settingsPane_);
+  // Once no window and no wizard uses them, they go; the next window makes them again.
+  windows_->released = [self = QPointer<AppDelegate>(this)] {
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+          if (self && self->windows_ && self->windows_->idle()) self->releaseSettingsViews();
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void AppDelegate::releaseSettingsViews() {
+  if (!settingsViews_) return;
+  // The window made again opens on the pane it was left on.
+  settingsPane_ = settingsViews_->root()->pane();
+  windows_->settingsViews.clear();
+  windows_->makeGuide = {};
+  windows_->released = {};
+  delete settingsViews_;
+  settingsViews_ = nullptr;
+  delete updaterLink_;
+  updaterLink_ = nullptr;
+  delete agentHooks_;
+  agentHooks_ = nullptr;
+  delete storeLink_;
+  storeLink_ = nullptr;
+  delete permissions_;
+  permissions_ = nullptr;
+  permissionSystem_.reset();
+  MemoryTrim::afterRelease(engine_);
 }
 
 void AppDelegate::reopen() {
@@ -497,10 +571,12 @@ void AppDelegate::showSettings() {
   // A quiet check when the last attempt is at least a minute old.
   if (updater_->lastAttempt().secsTo(QDateTime::currentDateTimeUtc()) >= 60) updater_->check(false);
   Q_EMIT settingsOpening();
+  createSettingsViews();
   if (windows_) windows_->showSettings();
 }
 
 void AppDelegate::showOnboarding() {
+  createSettingsViews();
   if (windows_) windows_->showOnboarding();
 }
 
@@ -514,6 +590,7 @@ void AppDelegate::settingsTall() {
 
 void AppDelegate::runScenario(const std::optional<QString>& name) {
   // The settings window, the wizard and the watch list read the same channel for their own texts.
+  if (name) createSettingsViews();
   if (name && settingsViews_) {
     settingsViews_->debug(*name);
     if (QWindow* wizard = windows_ ? windows_->onboardingWindow() : nullptr)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "model/Toast.h"
 #include "store/SyncStore.h"
@@ -119,6 +120,7 @@ class AppDelegate : public QObject {
   void settingsTall();
   void makeLockPanel();
   std::pair<bool, QRect> showLockPanel(bool shown);
+  void releaseLockPanel();
 
   Options options_;
   std::unique_ptr<SyncStore> sync_;  // before the store, which starts it
@@ -151,13 +153,22 @@ class AppDelegate : public QObject {
   AskNotice* askNotice_ = nullptr;
   DemoChannel* demo_ = nullptr;
   std::unique_ptr<DemoDriver> driver_;
-  // The settings window's and the wizard's services, made with the windows' host.
+  // The settings window's and the wizard's services, made with the first of those windows.
   std::unique_ptr<LinuxPermissions> permissionSystem_;
   Permissions* permissions_ = nullptr;
   AgentHooks* agentHooks_ = nullptr;
   StoreLink* storeLink_ = nullptr;
   SettingsViews* settingsViews_ = nullptr;
   void createSettingsViews();
+  // The view-models go once no window uses them; the pane shown last is kept for the next window.
+  void releaseSettingsViews();
+  QString settingsPane_;
+  // Work put off until the island's first frame is drawn (at once when it has been).
+  void afterFirstFrame(std::function<void()> work);
+  void firstFrameDrawn();
+  void startSystemServices();
+  bool framed_ = false;
+  std::vector<std::function<void()>> afterFrame_;
 };
 
 namespace AppDelegateRun {

@@ -1,4 +1,5 @@
 #include "app/MediaWiring.h"
+#include "app/MemoryTrim.h"
 
 #include "app/ShellWindows.h"
 
@@ -87,11 +88,23 @@ void MediaWiring::showGuide(const QString& bid, const QString& name, bool report
       component.createWithInitialProperties({{QStringLiteral("guide"), QVariant::fromValue(guide_)}}));
   if (!window) return;
   guideWindow_.reset(window);
+  // Closed (by the guide or by the person), it goes with its guide.
+  connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+    if (!visible && guideWindow_.get() == window) releaseGuide();
+  });
   ShellWindows::dress(window, window->screen());
   window->show();
   window->raise();
   window->requestActivate();
   guide_->start();
+}
+
+void MediaWiring::releaseGuide() {
+  QQuickWindow* window = guideWindow_.release();
+  connect(window, &QObject::destroyed, this, [this] { MemoryTrim::afterRelease(&engine_); });
+  window->deleteLater();
+  if (guide_) guide_->deleteLater();
+  guide_ = nullptr;
 }
 
 bool MediaWiring::demo(Scenario s) {

@@ -38,6 +38,7 @@ class MediaWiring final : public QObject {
   void open(const QString& id);
   // `report`: success tells the media store (an empty completion for demonstrations).
   void showGuide(const QString& bid, const QString& name, bool report = true);
+  void releaseGuide();
 
   QPointer<Model> model_;
   QQmlEngine& engine_;
@@ -45,6 +46,6 @@ class MediaWiring final : public QObject {
   AudioSystem* sound_ = nullptr;
   MediaStore* media_ = nullptr;
   AudioStore* audio_ = nullptr;
-  std::unique_ptr<QQuickWindow> guideWindow_;
+  std::unique_ptr<QQuickWindow> guideWindow_;  // only while shown
   BrowserGuide* guide_ = nullptr;
 };

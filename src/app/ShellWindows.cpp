@@ -1,5 +1,6 @@
 #include "app/ShellWindows.h"
 
+#include "app/MemoryTrim.h"
 #include "app/QmlModule.h"
 #include "platform/AppLog.h"
 #include "platform/Scheduler.h"
@@ -32,11 +33,16 @@ void ShellWindows::releaseWhenHidden(QPointer<QWindow>& slot) {
     *pending = Scheduler::instance().after(kReleaseAfter, w, [this, w, &slot] {
       if (slot != w || w->isVisible()) return;
       slot = nullptr;
-      w->deleteLater();
       // The compiled views nothing uses any more go as well.
-      connect(w, &QObject::destroyed, this, [this] { engine_.trimComponentCache(); });
+      connect(w, &QObject::destroyed, this, [this] { releasedWindow(); });
+      w->deleteLater();
     });
   });
+}
+
+void ShellWindows::releasedWindow() {
+  if (released) released();
+  MemoryTrim::afterRelease(&engine_);
 }
 
 QWindow* ShellWindows::create(const QString& file, const QVariantMap& properties) {
@@ -115,6 +121,7 @@ void ShellWindows::finishOnboarding(const QString& exit) {
     onboarding_ = nullptr;
   }
   if (guide_) {
+    connect(guide_, &QObject::destroyed, this, [this] { releasedWindow(); });
     guide_->deleteLater();
     guide_ = nullptr;
   }

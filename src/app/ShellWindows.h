@@ -39,6 +39,10 @@ class ShellWindows : public QObject {
   std::function<QObject*()> makeGuide;
   // The screen that shows the island: new windows open in its middle.
   std::function<QScreen*()> islandScreen;
+  // Runs after a window was released (its QML is gone).
+  std::function<void()> released;
+  // No window and no wizard view-model exists: what only they use may go too.
+  bool idle() const { return !settings_ && !onboarding_ && !guide_; }
 
   // Gives a new window of ours the application's picture and centres it on `screen`, so that it
   // opens there even when no window manager places it.
@@ -58,6 +62,7 @@ class ShellWindows : public QObject {
   static void bringForward(QWindow* w);
   // Releases `w` once it has stayed hidden for kReleaseAfter seconds.
   void releaseWhenHidden(QPointer<QWindow>& slot);
+  void releasedWindow();
 
   QQmlEngine& engine_;
   NotchState& store_;

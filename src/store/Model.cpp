@@ -14,8 +14,9 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
-Model::Model(StoreSources sources, QObject* parent)
+Model::Model(StoreSources sources, QObject* parent, FirstTick first)
     : QObject(parent),
       settings_(&AppSettings::shared()),
       sources_(std::move(sources)),
@@ -41,12 +42,13 @@ Model::Model(StoreSources sources, QObject* parent)
     if (open) track(QStringLiteral("notch_open"));
   });
   loadStored();
-  if (!watch_->loadPending()) {
+  startPending_ = first == FirstTick::afterFirstFrame;
+  if (!watch_->loadPending() && !startPending_) {
     watch_->addInstalledAgents();
     watch_->addInstalledLocalModels();
   }
   sources_.sync->start(*this);
-  tick();
+  if (!startPending_) tick();
   // The one-second main timer. The sensor sample and the system checks join it when they land.
   timer_ = Scheduler::instance().repeat(1.0, this, [this] { tick(); });
 }
@@ -108,8 +110,9 @@ void Model::loadStored() {
 }
 
 void Model::readStoredLater() {
-  if (!watch_->loadPending()) return;
-  watch_->finishLoad();
+  const bool start = std::exchange(startPending_, false);
+  if (!watch_->loadPending() && !start) return;
+  if (watch_->loadPending()) watch_->finishLoad();
   watch_->addInstalledAgents();
   watch_->addInstalledLocalModels();
   tick();

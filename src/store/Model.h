@@ -56,10 +56,13 @@ class Model final : public QObject {
   Q_PROPERTY(QList<JobAlert> alerts READ alerts NOTIFY alertsChanged)
 
  public:
+  // When the first tick runs: in the constructor, or once the island's first frame is drawn (the
+  // application: the installed agents' look-up and the process scan wait until then).
+  enum class FirstTick { now, afterFirstFrame };
   // Builds the store: loads what is stored, makes the one-time additions, runs one tick and starts
   // its timers (from Scheduler, so tests drive them).
   // The sources handed in here are in place before the first tick.
-  explicit Model(StoreSources sources = {}, QObject* parent = nullptr);
+  explicit Model(StoreSources sources = {}, QObject* parent = nullptr, FirstTick first = FirstTick::now);
   ~Model() override;
 
   const StoreSources& sources() const { return sources_; }
@@ -77,9 +80,12 @@ class Model final : public QObject {
   int ticks() const { return ticks_; }
   void tick();
   // Reads what was stored too large to read before the island's first frame (the watch list),
-  // then adds the installed agents and model runners to it. The application calls this once the
-  // first frame is drawn; failing that, the second tick does. Nothing when nothing waits.
+  // then adds the installed agents and model runners to it, and runs a first tick that waits for
+  // the frame. The application calls this once the first frame is drawn; failing that, the next
+  // timer tick does. Nothing when nothing waits.
   void readStoredLater();
+  // A start put off until the first frame is still to run.
+  bool startPending() const { return startPending_; }
   // CPU and memory load for the open notch's header meter.
   LoadStore* loadStore() const { return load_; }
   const std::optional<SystemLoad>& load() const { return load_->load(); }
@@ -234,6 +240,7 @@ class Model final : public QObject {
   StoreSources sources_;
 
   int ticks_ = 0;
+  bool startPending_ = false;
 
   bool updatePending_ = false;
 

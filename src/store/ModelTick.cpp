@@ -95,7 +95,7 @@ QList<Job> Model::claudeRows(const QDateTime& now) {
 // before this tick; the process table is read once for every row in between begin and end.
 void Model::tick() {
   // The first frame was not reported in time: a second is enough to have drawn it.
-  if (ticks_ > 0 && watch_->loadPending()) return readStoredLater();
+  if (startPending_ || (ticks_ > 0 && watch_->loadPending())) return readStoredLater();
   const Clock::Pin pin;
   const QDateTime now = Clock::instance().now();
   const bool ciOn = settings_->on(ModuleID::ci);

@@ -27,6 +27,7 @@ std::unique_ptr<SyncStore> SyncStore::forApp() {
   SyncHub::Deps deps;
   deps.advertiser = advertiser.get();
   deps.secrets = SecretStore::system();
+  deps.readLater = true;  // the keyring is asked once the island is drawn
   deps.presence = &Presence::system();
   deps.knownSprite = [](const QString& id) { return SpriteLibrary::entry(id).has_value(); };
   auto store = std::make_unique<SyncStore>(std::move(deps));

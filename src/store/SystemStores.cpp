@@ -75,10 +75,14 @@ std::optional<double> SystemStores::brightness() const {
 }
 
 void SystemStores::plug() {
-  // The store's first tick ran before these steps were handed in: take the first readings now.
-  system_->updateBattery();
-  devices_->scanDevices();
-  calendar_->refreshEvents();
+  // A first tick of the store that ran before these steps were handed in missed them: the first
+  // readings are taken now. A store whose first tick waits (for the island's first frame) takes
+  // them then.
+  if (model_.ticks() > 0) {
+    system_->updateBattery();
+    devices_->scanDevices();
+    calendar_->refreshEvents();
+  }
   if (auto path = sources_.network ? sources_.network->current() : std::nullopt)
     system_->networkChanged(path->online, path->wifi);
   // Made after the store, so this second's tick has run when the sample and the checks come.

@@ -31,7 +31,7 @@ QJsonObject serverTime() {
 SyncHub::SyncHub(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
   settings_ = deps_.settings ? deps_.settings : &AppSettings::shared();
   client_.setConfig(deps_.hosted.value_or(HostedConfig::load()));
-  loadGroupInBackground();
+  if (!deps_.readLater) loadGroupInBackground();
   lan_ = readSwitch(kLanKey);
   onlyAway_ = readSwitch(kOnlyAwayKey);
 }

@@ -39,6 +39,9 @@ struct SyncHubDeps {
   AppSettings* settings = nullptr;          // the shared settings when null
   SyncNotch::SpriteCheck knownSprite;       // no sprite is known when empty
   std::optional<HostedConfig> hosted;       // read from the preferences when absent
+  // The stored pairing is read when readStored() is called (the application: after the island's
+  // first frame), not while the hub is made.
+  bool readLater = false;
 };
 
 // The one object through which the application talks to the paired phones: the pairing, the phone
@@ -73,6 +76,9 @@ class SyncHub : public QObject {
   // The stored pairing is read from the Secret Service on the pool: a service that does not answer
   // must not hold up the start. True until that read has come back.
   bool loading() const { return loading_; }
+  // Starts the read of the stored pairing put off by Deps::readLater; once, and not over a pairing
+  // made or dropped meanwhile.
+  void readStored();
   const QMap<QString, QString>& phones() const { return phones_; }
   QVariantMap phonesValue() const;
   const std::optional<QString>& problem() const { return problem_; }

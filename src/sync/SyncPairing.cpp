@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 const QString SyncHub::kSiteHost = QStringLiteral("quillmaren.app");
 
@@ -59,6 +60,11 @@ std::optional<SyncGroup> SyncHub::loadGroup(const std::shared_ptr<SecretStore>& 
   auto group = decodeRecord<SyncGroup>(*loaded.value);
   if (!group) syncLog(QStringLiteral("stored pairing does not decode"));
   return group;
+}
+
+void SyncHub::readStored() {
+  if (!std::exchange(deps_.readLater, false) || groupEdits_ > 0) return;
+  loadGroupInBackground();
 }
 
 void SyncHub::loadGroupInBackground() {

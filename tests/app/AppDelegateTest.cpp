@@ -1,14 +1,21 @@
 #include "app/AppDelegate.h"
 #include "app/Autostart.h"
 #include "app/DemoChannel.h"
+#include "app/NotchPanel.h"
+#include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
 #include "fans/FanStore.h"
 #include "l10n/L10n.h"
+#include "notch/LockPanel.h"
+#include "notch/NotchView.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
 #include "settings/Requirement.h"
 #include "store/Model.h"
+#include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "ui/settings/SettingsRoot.h"
+#include "ui/settings/SettingsViews.h"
 
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
@@ -17,6 +24,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QWindow>
 
 // The resolved program path (/proc/self/exe) of each installed layout, against build folders and
 // look-alikes.
@@ -208,4 +217,102 @@ TEST(AppDelegate, DemonstrationFansAreTheFanBackend) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(delegate.fans()->fans().size(), 2);
   }
+}
+
+namespace {
+// Runs the event loop until `done` or 20 s; deferred deletions included.
+bool settle(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(20000);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return done();
+}
+}  // namespace
+
+// Nothing of the settings window is made at start. Asked for, the window comes with its view-models
+// (the badge pane's two island previews among them); left closed until it is released, they go
+// with it, and the window made again opens on the pane it was left on.
+TEST(AppDelegate, SettingsViewModelsLiveOnlyWithTheirWindow) {
+  TempHome home;
+  L10n::testing = true;
+  AppSettings::shared().setOnboardingDone(true);
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  delegate.launch();
+  EXPECT_EQ(delegate.permissions, nullptr) << "the settings' services were made at start";
+  EXPECT_EQ(delegate.windows()->settingsWindow(), nullptr);
+
+  delegate.showSettings();
+  QPointer<QWindow> window = delegate.windows()->settingsWindow();
+  ASSERT_NE(window, nullptr);
+  QPointer<SettingsViews> views = qobject_cast<SettingsViews*>(window->property("views").value<QObject*>());
+  ASSERT_NE(views, nullptr);
+  QPointer<NotchView> preview = views->badges()->lockIsland();
+  ASSERT_NE(preview, nullptr);
+  QPointer<QObject> permissions = delegate.permissions;
+  ASSERT_NE(permissions, nullptr);
+  views->root()->setPane("sounds");
+
+  window->close();
+  scheduler.advance(ShellWindows::kReleaseAfter + 1);
+  EXPECT_TRUE(settle([&] { return !window && !views && !preview && !permissions; }))
+      << "window " << !window << ", views " << !views << ", preview " << !preview << ", services "
+      << !permissions;
+
+  delegate.showSettings();
+  ASSERT_NE(delegate.windows()->settingsWindow(), nullptr);
+  auto* again =
+      qobject_cast<SettingsViews*>(delegate.windows()->settingsWindow()->property("views").value<QObject*>());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->root()->pane(), "sounds");
+  L10n::testing = false;
+}
+
+// The lock-screen copy of the island exists only while the lock screen shows it: the unlock
+// releases its window, view-model and feed, and the next lock makes them again.
+TEST(AppDelegate, TheLockCopyLivesOnlyWhileTheLockScreenShowsIt) {
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  AppSettings::shared().setLockScreen(true);
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  delegate.launch();
+  EXPECT_EQ(delegate.lockWindow(), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    delegate.lock().screenLocked(true);
+    QPointer<QWindow> window = delegate.lockWindow();
+    QPointer<NotchView> view = delegate.lockIsland();
+    ASSERT_NE(window, nullptr) << round;
+    ASSERT_NE(view, nullptr) << round;
+    EXPECT_TRUE(window->isVisible()) << round;
+    delegate.lock().screenLocked(false);
+    EXPECT_EQ(delegate.lockWindow(), nullptr) << round;
+    EXPECT_EQ(delegate.lockIsland(), nullptr) << round;
+    EXPECT_TRUE(settle([&] { return !window && !view; })) << round;
+  }
+}
+
+// The composed application draws the island before the store's first tick: the store is made
+// without ticking, and its first tick (with the installed agents' look-up and the process scan)
+// runs once the panel reports its first frame; no timer fires here.
+TEST(AppDelegate, TheStoreTicksFirstOnceTheIslandIsDrawn) {
+  TempHome home;
+  AppSettings::shared().setOnboardingDone(true);
+  FakeClock clock;
+  FakeScheduler scheduler{&clock};
+  AppDelegate::Options options;
+  options.systemServices = false;
+  AppDelegate delegate(options);
+  EXPECT_EQ(delegate.model().ticks(), 0);
+  EXPECT_TRUE(delegate.model().startPending());
+  delegate.launch();
+  EXPECT_EQ(delegate.model().ticks(), 0) << "ticked before the first frame";
+  EXPECT_TRUE(settle([&] { return delegate.model().ticks() > 0; }));
+  EXPECT_FALSE(delegate.model().startPending());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QWindow>
 
@@ -53,5 +54,13 @@ TEST(MediaWiring, ScenariosAndTickReachTheStores) {
   for (QWindow* w : QGuiApplication::topLevelWindows())
     if (w->objectName() == QStringLiteral("browserGuideWindow")) ++windows;
   EXPECT_EQ(windows, 1);
+  // Closed, the guide's window is not kept.
+  QPointer<QWindow> shown = guideWindow();
+  ASSERT_NE(shown, nullptr);
+  shown->close();
+  EXPECT_TRUE(spinUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown.isNull();
+  }));
   EXPECT_FALSE(wiring.demo(Scenario::Plug));
 }

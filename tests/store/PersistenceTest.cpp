@@ -205,3 +205,33 @@ TEST_F(Persistence, OneTimeAdditionOfInstalledAgentsRunsOnce) {
   Model& again = make();
   EXPECT_EQ(again.items().size(), count);
 }
+
+// The application's store puts its first tick and the installed agents' look-up off until the
+// island's first frame, or until its first timer tick when no frame is reported; either way they
+// run once, and the agent comes in as it would have at construction.
+TEST_F(Persistence, FirstTickAndInstalledAgentsWaitForTheFirstFrame) {
+  const QString bin = home.write(".local/bin/gemini", "#!/bin/sh\n");
+  QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const LaterRead& later : kLaterReads) {
+    Prefs::standard().remove("addedAgents");
+    Prefs::standard().remove("items");
+    model = std::make_unique<Model>(recording(), nullptr, Model::FirstTick::afterFirstFrame);
+    Model& m = *model;
+    EXPECT_EQ(m.ticks(), 0) << later.what;
+    EXPECT_TRUE(m.startPending()) << later.what;
+    auto names = [&m] {
+      QStringList n;
+      for (const WatchItem& i : m.items()) n << i.name;
+      return n;
+    };
+    EXPECT_FALSE(names().contains("Gemini CLI")) << later.what << ": looked up before the frame";
+    later.start(m);
+    EXPECT_FALSE(m.startPending()) << later.what;
+    EXPECT_GE(m.ticks(), 1) << later.what;
+    EXPECT_TRUE(names().contains("Gemini CLI")) << later.what << ": " << names().join(',').toStdString();
+    const int ticks = m.ticks();
+    m.readStoredLater();  // a frame reported after the timer's tick changes nothing
+    EXPECT_EQ(m.ticks(), ticks) << later.what;
+    model.reset();
+  }
+}

@@ -620,3 +620,40 @@ TEST(SyncHubSecrets, AServiceThatNeverAnswersHoldsNothingUp) {
   ASSERT_TRUE(waitUntil([&] { return !hub->loading(); }, 60000));
   EXPECT_FALSE(hub->paired());
 }
+
+// A hub told to read later asks the keyring nothing while it is made; readStored() reads the stored
+// pairing once. A pairing made before that read is not read over.
+TEST_F(SyncHubTest, AStoredPairingReadLaterIsReadOnceAndNotOverAnEdit) {
+  secrets.items.insert(
+      "com.quillmaren.sync/group",
+      encodeRecord(SyncGroup{"GROUPID", SyncSeal::base64url(QByteArray(32, 'k')), "mac-uid", "r+/="}));
+  SyncHub::Deps d;
+  d.secrets = sharedSecrets;
+  d.presence = &presence;
+  d.settings = settings.get();
+  d.hosted = config;
+  d.readLater = true;
+  {
+    SyncHub hub(d);
+    EXPECT_FALSE(hub.loading());
+    EXPECT_EQ(secrets.calls, 0) << "the keyring was asked while the hub was made";
+    hub.readStored();
+    ASSERT_TRUE(waitUntil([&] { return !hub.loading(); }));
+    EXPECT_TRUE(hub.paired());
+    EXPECT_EQ(secrets.calls, 1);
+    hub.readStored();
+    EXPECT_FALSE(hub.loading());
+    EXPECT_EQ(secrets.calls, 1) << "read twice";
+  }
+  SyncHub hub(d);
+  hub.start(&source);
+  hub.create();
+  ASSERT_TRUE(waitUntil([&] { return hub.paired(); }));
+  const QString made = hub.group()->g;
+  ASSERT_NE(made, "GROUPID");
+  const int calls = secrets.calls;
+  hub.readStored();
+  EXPECT_FALSE(hub.loading());
+  EXPECT_EQ(secrets.calls, calls) << "the keyring was read over the new pairing";
+  EXPECT_EQ(hub.group()->g, made);
+}
