@@ -32,8 +32,10 @@ run() {
   pid=$qm_launched
   for _ in $(seq 600); do grep -q "first island frame" "$h/out" 2>/dev/null && break; sleep 0.1; done
   if ! grep -q "first island frame" "$h/out"; then echo "app_procs: the application did not start:"; cat "$h/out"; return 1; fi
-  # Settled: the first passes over the new table are behind it.
-  sleep 10
+  # Settled: the first passes over the new table are behind it, and so is the first update check
+  # (30 s after start), which loads the network and TLS libraries once and has nothing to do with
+  # the processes.
+  sleep "${QM_CROWD_SETTLE:-35}"
   t0=$(qm_cpu_ns "$pid")
   # QM_PERF=FOLDER: a call-graph profile of the application over the span, one file per rate.
   if [ -n "${QM_PERF:-}" ] && command -v perf >/dev/null; then
