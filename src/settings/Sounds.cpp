@@ -49,10 +49,48 @@ bool known(const QString& name) {
   return system().contains(name) || legacy().contains(name);
 }
 
+namespace {
+// Readable names of the freedesktop theme's sounds, looked up in the language tables; a name of
+// another theme shows as its file name.
+const struct {
+  const char* name;
+  const char* title;
+} kThemeTitles[] = {
+    {"alarm-clock-elapsed", "Báo thức"},
+    {"audio-volume-change", "Đổi âm lượng"},
+    {"bell", "Chuông"},
+    {"camera-shutter", "Màn trập máy ảnh"},
+    {"complete", "Hoàn tất"},
+    {"device-added", "Cắm thiết bị"},
+    {"device-removed", "Rút thiết bị"},
+    {"dialog-error", "Có lỗi"},
+    {"dialog-information", "Thông tin"},
+    {"dialog-warning", "Cảnh báo"},
+    {"message-new-instant", "Tin nhắn tức thời"},
+    {"message", "Tin nhắn"},
+    {"network-connectivity-established", "Đã có mạng"},
+    {"network-connectivity-lost", "Mất mạng"},
+    {"phone-incoming-call", "Cuộc gọi đến"},
+    {"phone-outgoing-busy", "Máy bận"},
+    {"phone-outgoing-calling", "Cuộc gọi đi"},
+    {"power-plug", "Cắm sạc"},
+    {"power-unplug", "Rút sạc"},
+    {"screen-capture", "Chụp màn hình"},
+    {"service-login", "Bắt đầu phiên"},
+    {"service-logout", "Kết thúc phiên"},
+    {"suspend-error", "Lỗi ngủ máy"},
+    {"trash-empty", "Dọn thùng rác"},
+    {"window-attention", "Cần chú ý"},
+    {"window-question", "Câu hỏi"},
+};
+}  // namespace
+
 QString displayName(const QString& sound) {
   if (sound.isEmpty()) return L(QStringLiteral("Không"));
   if (!sound.startsWith(QLatin1Char('/'))) {
     QString shown = current(sound);
+    for (const auto& row : kThemeTitles)
+      if (shown == QLatin1String(row.name)) return L(QString::fromUtf8(row.title));
     shown.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
     if (!shown.isEmpty()) shown[0] = shown.at(0).toUpper();
     return shown;

@@ -1,6 +1,7 @@
 // Preferences stored by an older version name the old alert sounds: they are read as stored, shown
 // and played as their freedesktop counterparts, and stay in the file until the user picks another.
 // Alone in its program, so that the settings are first read from the fixture.
+#include "l10n/L10n.h"
 #include "model/SoundEvent.h"
 #include "platform/Prefs.h"
 #include "settings/AppSettings.h"
@@ -33,10 +34,11 @@ TEST(SoundPrefs, OlderAlertNamesAreReadShownPlayedAndKept) {
     const auto r = row.value<SoundRowView>();
     shown.insert(r.event, r.shown);
   }
-  EXPECT_EQ(shown.value("taskDone"), "Complete");
-  EXPECT_EQ(shown.value("ciFailed"), "Dialog warning");
-  EXPECT_EQ(shown.value("agentAsk"), "Alarm clock elapsed");
-  EXPECT_EQ(shown.value("meeting"), "Complete");
+  // By the freedesktop sound's readable name in the language shown.
+  EXPECT_EQ(shown.value("taskDone"), L("Hoàn tất"));
+  EXPECT_EQ(shown.value("ciFailed"), L("Cảnh báo"));
+  EXPECT_EQ(shown.value("agentAsk"), L("Báo thức"));
+  EXPECT_EQ(shown.value("meeting"), L("Hoàn tất"));
 
   FakeSoundPlayer player;
   for (SoundEvent e : {SoundEvent::ciFailed, SoundEvent::agentAsk, SoundEvent::meeting, SoundEvent::callEnd})

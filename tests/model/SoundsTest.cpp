@@ -57,29 +57,31 @@ void resetSounds(AppSettings& s) {
 }  // namespace
 
 // The older alert names stay as stored and play as the nearest freedesktop sound, which this
-// machine's theme has (the freedesktop theme is a dependency).
+// machine's theme has (the freedesktop theme is a dependency); they show by the sound's readable
+// name in the language chosen.
 TEST(SoundsCatalogue, OlderAlertNamesPlayAsFreedesktopSounds) {
+  L10n::setChoice("en");
   const struct {
     const char* stored;
     const char* plays;
     const char* shown;
   } cases[] = {
-      {"Basso", "dialog-error", "Dialog error"},
+      {"Basso", "dialog-error", "Error"},
       {"Blow", "device-removed", "Device removed"},
-      {"Bottle", "power-plug", "Power plug"},
-      {"Frog", "window-question", "Window question"},
-      {"Funk", "window-attention", "Window attention"},
+      {"Bottle", "power-plug", "Charger connected"},
+      {"Frog", "window-question", "Question"},
+      {"Funk", "window-attention", "Attention"},
       {"Glass", "complete", "Complete"},
-      {"Hero", "service-login", "Service login"},
-      {"Morse", "message-new-instant", "Message new instant"},
+      {"Hero", "service-login", "Login"},
+      {"Morse", "message-new-instant", "Instant message"},
       {"Ping", "bell", "Bell"},
-      {"Pop", "audio-volume-change", "Audio volume change"},
-      {"Purr", "dialog-information", "Dialog information"},
-      {"Sosumi", "dialog-warning", "Dialog warning"},
-      {"Submarine", "alarm-clock-elapsed", "Alarm clock elapsed"},
+      {"Pop", "audio-volume-change", "Volume change"},
+      {"Purr", "dialog-information", "Information"},
+      {"Sosumi", "dialog-warning", "Warning"},
+      {"Submarine", "alarm-clock-elapsed", "Alarm"},
       {"Tink", "message", "Message"},
       {"complete", "complete", "Complete"},  // a theme name is itself
-      {"glass", "glass", "Glass"},           // names are case-sensitive
+      {"glass", "glass", "Glass"},           // names are case-sensitive; another theme's shows as named
   };
   FakeSoundPlayer player;
   for (const auto& c : cases) {
@@ -95,6 +97,7 @@ TEST(SoundsCatalogue, OlderAlertNamesPlayAsFreedesktopSounds) {
       EXPECT_EQ(player.played, (std::vector<Played>{{true, c.plays, 0.5}})) << c.stored;
     }
   }
+  L10n::setChoice("");
   EXPECT_EQ(Sounds::legacy().size(), 14);
 
   // Every value of the built-in packs is one of them, or silence.
@@ -231,7 +234,39 @@ TEST(SoundsCatalogue, DisplayNames) {
   EXPECT_EQ(Sounds::displayName(""), L("Không"));
   EXPECT_EQ(Sounds::displayName("/a/b/ding.aiff"), QString::fromUtf8("♪ ding.aiff"));
   EXPECT_EQ(Sounds::displayName("/a/b/"), QString::fromUtf8("♪ b"));
-  EXPECT_EQ(Sounds::displayName("dialog-warning"), "Dialog warning");
+  EXPECT_EQ(Sounds::displayName("x-other-theme"), "X other theme");
+}
+
+// Every sound of the freedesktop theme shows a readable name of the language chosen, never its file
+// name, and no two share one.
+TEST(SoundsCatalogue, ThemeSoundsShowTranslatedNames) {
+  const QDir theme("/usr/share/sounds/freedesktop/stereo");
+  QStringList names;
+  for (const QString& file : theme.entryList({"*.oga"}, QDir::Files))
+    if (Sounds::system().contains(file.chopped(4))) names << file.chopped(4);
+  ASSERT_GT(names.size(), 20) << "the freedesktop sound theme is a dependency";
+  const struct {
+    const char* language;
+    const char* warning;
+  } cases[] = {{"en", "Warning"}, {"de", "Warnung"}, {"ja", "警告"}};
+  for (const auto& c : cases) {
+    L10n::setChoice(c.language);
+    QSet<QString> seen;
+    for (const QString& name : names) {
+      const QString shown = Sounds::displayName(name);
+      // (English names may read as the file's: "Bell", "Complete".)
+      if (QLatin1String(c.language) != "en") {
+        EXPECT_FALSE(shown.contains('-') || shown.compare(name, Qt::CaseInsensitive) == 0 ||
+                     shown.compare(QString(name).replace('-', ' '), Qt::CaseInsensitive) == 0)
+            << c.language << ": " << name.toStdString() << " shows as " << shown.toStdString();
+      }
+      EXPECT_FALSE(seen.contains(shown)) << c.language << ": two sounds show as " << shown.toStdString();
+      seen.insert(shown);
+    }
+    EXPECT_EQ(Sounds::displayName("dialog-warning"), QString::fromUtf8(c.warning)) << c.language;
+    EXPECT_EQ(Sounds::displayName("Sosumi"), QString::fromUtf8(c.warning)) << c.language;
+  }
+  L10n::setChoice("");
 }
 
 TEST(SoundsPlay, EventUsesTheMapThenTheDefaultPackAndHonoursTheSwitch) {
