@@ -3,14 +3,18 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QSize>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 // Child programs of the tests that run a real desktop session: a virtual X server and a bus, each
@@ -61,6 +65,16 @@ inline QImage grab() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// What the virtual desktop of a child run holds besides the X server and the bus: its screen's size,
+// a window manager (openbox), a top panel (tint2, whose strut the window manager takes off the work
+// area), and variables for the child ("NAME=value").
+struct Desk {
+  QSize screen{1280, 800};
+  bool windowManager = false;
+  bool topPanel = false;
+  QStringList env;
+};
+
 // This test program run again on a virtual X server and a private bus of its own, with only the
 // tests `filter` selects; `skipped` names what is missing instead.
 struct ChildRun {
@@ -69,7 +83,7 @@ struct ChildRun {
   QByteArray output;
   int exitCode = -1;
 };
-inline ChildRun runOnX(const QString& filter) {
+inline ChildRun runOnX(const QString& filter, const Desk& desk = {}) {
   ChildRun run;
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
@@ -77,12 +91,24 @@ inline ChildRun runOnX(const QString& filter) {
     run.skipped = QStringLiteral("Xvfb, dbus-daemon or xdotool is not installed");
     return run;
   }
-  QProcess server, bus, child;
+  const QString openbox = QStandardPaths::findExecutable("openbox");
+  const QString tint2 = QStandardPaths::findExecutable("tint2");
+  if ((desk.windowManager || desk.topPanel) && openbox.isEmpty()) {
+    run.skipped = QStringLiteral("openbox is not installed");
+    return run;
+  }
+  if (desk.topPanel && tint2.isEmpty()) {
+    run.skipped = QStringLiteral("tint2 is not installed");
+    return run;
+  }
+  QProcess server, bus, wm, bar, child;
+  const QString size = QStringLiteral("%1x%2x24").arg(desk.screen.width()).arg(desk.screen.height());
   const QByteArray display =
-      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      startAndReadLine(server, xvfb, {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp"});
   const QByteArray address =
       display.isEmpty() ? QByteArray()
                         : startAndReadLine(bus, daemon, {"--session", "--nofork", "--print-address=1"});
+  QTemporaryDir config;
   if (display.isEmpty() || address.isEmpty()) {
     run.failure = display.isEmpty() ? QStringLiteral("Xvfb did not report its display")
                                     : QStringLiteral("dbus-daemon did not report its address");
@@ -94,6 +120,31 @@ inline ChildRun runOnX(const QString& filter) {
     env.remove("WAYLAND_DISPLAY");
     env.remove("QUILLMAREN_DEMO");
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    if (desk.windowManager || desk.topPanel) {
+      wm.setProcessEnvironment(env);
+      wm.start(openbox, {"--sm-disable"});
+      // Up once it has named itself on the root window.
+      QDeadlineTimer up(30000);
+      for (bool named = false; !named && !up.hasExpired() && wm.state() == QProcess::Running;) {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        named = xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+        if (!named) QThread::msleep(100);
+      }
+    }
+    if (desk.topPanel) {
+      QFile rc(config.filePath("tint2rc"));
+      if (rc.open(QIODevice::WriteOnly))
+        rc.write(
+            "panel_items = C\npanel_position = top center horizontal\npanel_size = 100% 32\n"
+            "strut_policy = follow_size\npanel_layer = top\nbackground_color = #303030 100\n"
+            "time1_format = %H:%M\n");
+      rc.close();
+      bar.setProcessEnvironment(env);
+      bar.start(tint2, {"-c", rc.fileName()});
+    }
+    for (const QString& pair : desk.env) env.insert(pair.section('=', 0, 0), pair.section('=', 1, -1));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter, "--gtest_color=no"});
@@ -104,17 +155,20 @@ inline ChildRun runOnX(const QString& filter) {
     run.output = child.readAll();
     run.exitCode = child.exitCode();
   }
+  stop(bar);
+  stop(wm);
   stop(bus);
   stop(server);
   return run;
 }
 }  // namespace XSession
 
-// Runs the tests matching `filter` on their own X server and session bus and reports the child's
-// result as this test's (skipped without Xvfb or xdotool).
-#define QM_EXPECT_CHILD_ON_X(filter)                                                    \
+// Runs the tests matching `filter` on their own X server and session bus (on the desktop `desk`
+// describes) and reports the child's result as this test's (skipped without Xvfb or xdotool, or
+// without the window manager or panel asked for).
+#define QM_EXPECT_CHILD_ON_DESK(filter, desk)                                           \
   do {                                                                                  \
-    const XSession::ChildRun run = XSession::runOnX(filter);                            \
+    const XSession::ChildRun run = XSession::runOnX(filter, desk);                      \
     if (!run.skipped.isEmpty()) {                                                       \
       std::printf("SKIPPED: %s\n", qPrintable(run.skipped));                            \
       GTEST_SKIP() << run.skipped.toStdString();                                        \
@@ -124,3 +178,4 @@ inline ChildRun runOnX(const QString& filter) {
     EXPECT_EQ(run.exitCode, 0);                                                         \
     EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << "the child ran no test"; \
   } while (0)
+#define QM_EXPECT_CHILD_ON_X(filter) QM_EXPECT_CHILD_ON_DESK(filter, XSession::Desk{})

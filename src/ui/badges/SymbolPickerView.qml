@@ -15,29 +15,43 @@ Column {
         text: picker.model.query
         onTextEdited: picker.model.query = text
     }
-    ListView {
+    // The categories wrap onto as many lines as the language's names need: two lines show at a
+    // time, the rest scroll, with a standing bar that says so.
+    Flickable {
+        id: chipRows
+        objectName: "symbolChipRows"
         width: picker.width
-        height: 26
-        orientation: ListView.Horizontal
-        spacing: 4
+        height: Math.min(chipFlow.height, 2 * 24 + chipFlow.spacing)
+        contentWidth: width
+        contentHeight: chipFlow.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: picker.model.chips
-        delegate: AbstractButton {
-            id: chip
-            required property var modelData
-            height: 24
-            onClicked: picker.model.choose(chip.modelData.id)
-            contentItem: Row {
-                spacing: 4
-                leftPadding: 8
-                rightPadding: 8
-                SymbolIcon { name: chip.modelData.icon; size: 12; color: Design.paneText; anchors.verticalCenter: parent.verticalCenter }
-                PaneText { text: chip.modelData.title; font.pixelSize: Design.smallFontSize; anchors.verticalCenter: parent.verticalCenter }
-            }
-            background: Rectangle {
-                radius: height / 2
-                color: chip.modelData.selected ? Qt.rgba(0.04, 0.52, 1, 0.35) : Qt.rgba(0.5, 0.5, 0.5, 0.12)
+        ScrollBar.vertical: ScrollBar { policy: chipRows.contentHeight > chipRows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        Flow {
+            id: chipFlow
+            objectName: "symbolChips"
+            // Room for the bar on the right.
+            width: chipRows.width - 12
+            spacing: 4
+            Repeater {
+                model: picker.model ? picker.model.chips : []
+                delegate: AbstractButton {
+                    id: chip
+                    required property var modelData
+                    height: 24
+                    onClicked: picker.model.choose(chip.modelData.id)
+                    contentItem: Row {
+                        spacing: 4
+                        leftPadding: 8
+                        rightPadding: 8
+                        SymbolIcon { name: chip.modelData.icon; size: 12; color: Design.paneText; anchors.verticalCenter: parent.verticalCenter }
+                        PaneText { text: chip.modelData.title; wrapMode: Text.NoWrap; font.pixelSize: Design.smallFontSize; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chip.modelData.selected ? Qt.rgba(0.04, 0.52, 1, 0.35) : Qt.rgba(0.5, 0.5, 0.5, 0.12)
+                    }
+                }
             }
         }
     }

@@ -50,7 +50,7 @@ Column {
                                 anchors.centerIn: parent
                                 name: tile.modelData.d.symbol
                                 size: tile.described ? 15 : 12
-                                color: tile.described ? Design.accent : "white"
+                                color: tile.described ? Design.accentText : "white"
                             }
                         }
                         Column {

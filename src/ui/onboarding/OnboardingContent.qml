@@ -112,7 +112,7 @@ FocusScope {
                     Item {
                         width: parent.width
                         height: 28
-                        SymbolIcon { id: fanGlyph; width: 22; anchors.verticalCenter: parent.verticalCenter; name: "fan.fill"; size: 15; color: Design.accent }
+                        SymbolIcon { id: fanGlyph; width: 22; anchors.verticalCenter: parent.verticalCenter; name: "fan.fill"; size: 15; color: Design.accentText }
                         PaneText { anchors.left: fanGlyph.right; anchors.leftMargin: 8; anchors.verticalCenter: parent.verticalCenter; text: Tr.L("Quạt & nhiệt độ"); font.weight: Font.DemiBold; font.pixelSize: Design.smallFontSize }
                         Row {
                             anchors.right: parent.right
@@ -219,7 +219,7 @@ FocusScope {
                         Item {
                             width: parent.width
                             height: Math.max(36, permText.implicitHeight + 4)
-                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: permCard.modelData.d.symbol; color: Design.tint(permCard.modelData.d.tint) }
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: permCard.modelData.d.symbol; color: Design.textTint(permCard.modelData.d.tint) }
                             Column {
                                 id: permText
                                 x: 28
@@ -233,7 +233,7 @@ FocusScope {
                                 id: cardTail
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                SymbolIcon { visible: permCard.modelData.d.granted; anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; color: Design.green }
+                                SymbolIcon { visible: permCard.modelData.d.granted; anchors.verticalCenter: parent.verticalCenter; name: "checkmark.circle.fill"; color: Design.greenText }
                                 PaneText {
                                     visible: permCard.modelData.d.status !== ""
                                     anchors.verticalCenter: parent.verticalCenter
@@ -300,7 +300,7 @@ FocusScope {
                                     required property string modelData
                                     width: 32; height: 32; radius: 16
                                     color: Qt.rgba(0.04, 0.52, 1, 0.15)
-                                    SymbolIcon { anchors.centerIn: parent; name: bubble.modelData; size: 15; color: Design.accent }
+                                    SymbolIcon { anchors.centerIn: parent; name: bubble.modelData; size: 15; color: Design.accentText }
                                 }
                             }
                         }

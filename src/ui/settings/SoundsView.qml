@@ -77,7 +77,7 @@ Column {
                     readonly property SoundsPane sounds: soundRow.modelData.sounds
                     width: soundRow.modelData.width
                     height: 34
-                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: soundRow.sound.symbol; color: Design.accent }
+                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; name: soundRow.sound.symbol; color: Design.accentText }
                     PaneText { x: 24; anchors.verticalCenter: parent.verticalCenter; text: soundRow.sound.title }
                     Row {
                         anchors.right: parent.right

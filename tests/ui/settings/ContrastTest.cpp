@@ -54,16 +54,23 @@ struct Shown {
 };
 
 // Visible, enabled texts under `item`; a symbol's fallback letter is a picture, not text, and so is
-// an emoji (drawn in its own colours).
-void collect(QQuickItem* item, double opacity, QRectF clip, QList<Shown>& out) {
+// an emoji (drawn in its own colours). With `symbols`, the enabled symbols go there (non-text marks).
+void collect(QQuickItem* item, double opacity, QRectF clip, QList<Shown>& out,
+             QList<Shown>* symbols = nullptr) {
   if (!item || !item->isVisible()) return;
   // A badge's text has the colours its owner chose.
   const QString type = item->metaObject()->className();
-  if (type.startsWith("SymbolIcon") || type.startsWith("BadgeItem")) return;
+  if (type.startsWith("BadgeItem")) return;
+  const bool symbol = type.startsWith("SymbolIcon");
   opacity *= item->opacity();
   if (opacity < 0.01) return;
   const QRectF own = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   if (item->clip()) clip = clip.intersected(own);
+  if (symbol) {
+    const QRect r = own.intersected(clip).toAlignedRect();
+    if (symbols && item->isEnabled() && r.width() > 1 && r.height() > 1) symbols->append({item, r, opacity});
+    return;
+  }
   const bool text =
       item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
   static const QRegularExpression word(R"(\p{L}|\p{N})");
@@ -71,7 +78,7 @@ void collect(QQuickItem* item, double opacity, QRectF clip, QList<Shown>& out) {
     const QRect r = own.intersected(clip).toAlignedRect();
     if (r.width() > 1 && r.height() > 1) out.append({item, r, opacity});
   }
-  for (QQuickItem* child : item->childItems()) collect(child, opacity, clip, out);
+  for (QQuickItem* child : item->childItems()) collect(child, opacity, clip, out, symbols);
 }
 
 bool large(const QFont& f) {
@@ -111,17 +118,20 @@ class Contrast : public ::testing::TestWithParam<bool> {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-  // Every visible text of the window against what is drawn behind it; one line per failure.
-  void check(QQuickWindow& w, const QString& view) {
+  // Every visible text of the window against what is drawn behind it, and with `marks` its symbols
+  // too (3:1, as non-text contrast asks); one line per failure.
+  void check(QQuickWindow& w, const QString& view, bool marks = false) {
     settle();
-    QList<Shown> texts;
+    QList<Shown> texts, symbols;
     // A sheet over the window dims everything behind it: only the sheet's texts are read then.
     QQuickItem* from = w.contentItem();
     for (QQuickItem* child : w.contentItem()->childItems())
       if (child->inherits("QQuickOverlay"))
         for (QQuickItem* popup : child->childItems())
           if (popup->isVisible() && popup->inherits("QQuickPopupItem")) from = child;
-    collect(from, 1, QRectF(QPointF(), QSizeF(w.size())), texts);
+    collect(from, 1, QRectF(QPointF(), QSizeF(w.size())), texts, marks ? &symbols : nullptr);
+    const qsizetype textCount = texts.size();
+    texts += symbols;
     const QImage shown = w.grabWindow().convertToFormat(QImage::Format_RGB32);
     QHash<QQuickItem*, double> kept;
     for (const Shown& t : texts) {
@@ -138,7 +148,9 @@ class Contrast : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(shown.size(), bare.size());
     const double scale = double(shown.width()) / w.width();
 
-    for (const Shown& t : texts) {
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      const Shown& t = texts[i];
+      const bool mark = i >= textCount;
       // The background where the text draws its glyphs: the commonest colour there once it is hidden.
       QHash<QRgb, int> counts, all;
       const QRect r(QPoint(int(t.rect.left() * scale), int(t.rect.top() * scale)),
@@ -158,11 +170,13 @@ class Contrast : public ::testing::TestWithParam<bool> {
         if (c.value() > from.value(back)) back = c.key();
       const QColor colour = t.item->property("color").value<QColor>();
       const QColor drawn = over(colour, t.opacity, QColor(back));
-      const double need = large(t.item->property("font").value<QFont>()) ? 3.0 : 4.5;
+      const double need = mark || large(t.item->property("font").value<QFont>()) ? 3.0 : 4.5;
       const double got = ratio(drawn, QColor(back));
       if (got < need)
         failures << QString("%1 %2: \"%3\" %4 on %5 is %6:1 (needs %7:1) at %8,%9")
-                        .arg(scheme, view, t.item->property("text").toString().left(40),
+                        .arg(scheme, view,
+                             mark ? "symbol " + t.item->property("name").toString()
+                                  : t.item->property("text").toString().left(40),
                              colour.name(QColor::HexArgb), QColor(back).name())
                         .arg(got, 0, 'f', 2)
                         .arg(need)
@@ -245,7 +259,7 @@ TEST_P(Contrast, EveryGuidePageReadsInThisScheme) {
   guide->setParent(window.get());
   for (int page = 0; page <= OnboardingView::kLastPage; ++page) {
     guide->setPage(page);
-    check(*window, "guide-" + QString::number(page));
+    check(*window, "guide-" + QString::number(page), true);
   }
   EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
 }
