@@ -1,20 +1,26 @@
 // A real notch panel on a virtual X server: one test starts Xvfb and runs this same binary again on
 // it (Qt picks its platform once per process); the child shows the panel, drives the pointer with
-// xdotool and checks what the screen shows. Screenshots go to <build>/artifacts/.
+// xdotool and checks what the screen shows. First without a window manager, then under openbox in
+// English and German, below a top panel (tint2), and on a short 1366 × 768 screen with the software
+// renderer. Screenshots go to <build>/artifacts/.
 #include "app/AppDelegate.h"
 #include "app/NotchPanel.h"
 #include "app/NotchShell.h"
 #include "app/PanelGeometry.h"
 #include "app/QmlModule.h"
+#include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 #include "settings/AppSettings.h"
+#include "store/CiStore.h"
 #include "store/Model.h"
 #include "store/NotchState.h"
+#include "store/ToastStore.h"
 #include "support/BlueDesktop.h"
 #include "support/PanelTesting.h"
 #include "support/TempHome.h"
+#include "watchers/GitHub.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>
@@ -67,6 +73,31 @@ bool xdotool(const QStringList& args) {
   return QProcess::execute("xdotool", args) == 0;
 }
 
+// The picture file for `name` in the child's language and desktop, as the parent named them
+// (QM_PANEL_SHOTS: "-openbox", "-openbox-de", …).
+QString picture(const QString& name) {
+  return artefacts() + "/" + name + qEnvironmentVariable("QM_PANEL_SHOTS") + ".png";
+}
+// The language the parent chose for the child's texts (QM_PANEL_LANGUAGE), if any.
+void useParentsLanguage() {
+  if (qEnvironmentVariableIsSet("QM_PANEL_LANGUAGE"))
+    L10n::setChoice(qEnvironmentVariable("QM_PANEL_LANGUAGE"));
+}
+
+// Two grabs a moment apart agree within `area`: what is drawn there has come to rest.
+QImage still(const QRect& area) {
+  QImage shot;
+  waitFor(
+      [&] {
+        const QImage before = grab().copy(area);
+        pause(300);
+        shot = grab();
+        return shot.copy(area) == before;
+      },
+      20000);
+  return shot;
+}
+
 // Clicks there; true when the desktop beneath got the click.
 bool clickReaches(BlueDesktop& desktop, QPoint p) {
   const int before = desktop.clicks;
@@ -78,9 +109,11 @@ bool clickReaches(BlueDesktop& desktop, QPoint p) {
 
 namespace {
 // Runs one test of this binary as a child on the X server; true when it passed.
-bool runChild(const QString& test, const QProcessEnvironment& env) {
+bool runChild(const QString& test, const QProcessEnvironment& env, const QStringList& extra = {}) {
   QProcess child;
-  child.setProcessEnvironment(env);
+  QProcessEnvironment with = env;
+  for (const QString& pair : extra) with.insert(pair.section('=', 0, 0), pair.section('=', 1, -1));
+  child.setProcessEnvironment(with);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
   if (!child.waitForStarted(5000)) return false;
@@ -88,8 +121,64 @@ bool runChild(const QString& test, const QProcessEnvironment& env) {
   const QString out = QString::fromLocal8Bit(child.readAll());
   if (!done) child.kill();
   const bool passed = done && child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test");
-  if (!passed) std::printf("%s\n", qPrintable(out));
+  if (!passed) std::printf("%s %s\n%s\n", qPrintable(test), qPrintable(extra.join(' ')), qPrintable(out));
   return passed;
+}
+
+// Starts Xvfb with a screen of that size; the display's number, or nothing.
+QByteArray startServer(QProcess& server, const QString& xvfb, QSize screen) {
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  // -displayfd 1: the server picks a free display and writes its number to standard output.
+  server.start(xvfb,
+               {"-displayfd", "1", "-screen", "0",
+                QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), "-nolisten", "tcp"});
+  if (!server.waitForStarted(5000)) return {};
+  QByteArray number;
+  QDeadlineTimer deadline(10000);
+  while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
+    server.waitForReadyRead(200);
+    number += server.readAllStandardOutput();
+  }
+  return number.contains('\n') ? number.trimmed() : QByteArray();
+}
+
+// openbox on the display of `env`, up once it has named itself on the root window.
+bool startOpenbox(QProcess& wm, const QProcessEnvironment& env) {
+  wm.setProcessEnvironment(env);
+  wm.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
+  if (!wm.waitForStarted(5000)) return false;
+  QDeadlineTimer up(30000);
+  while (!up.hasExpired()) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(env);
+    xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    if (xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id")) return true;
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// tint2 as a 32 px panel along the top, reserving its strip.
+bool startTopPanel(QProcess& bar, const QProcessEnvironment& env, const QTemporaryDir& dir) {
+  QFile rc(dir.filePath("tint2rc"));
+  if (!rc.open(QIODevice::WriteOnly)) return false;
+  rc.write(
+      "panel_items = C\npanel_position = top center horizontal\npanel_size = 100% 32\n"
+      "strut_policy = follow_size\npanel_layer = top\nbackground_color = #303030 100\n"
+      "time1_format = %H:%M\n");
+  rc.close();
+  bar.setProcessEnvironment(env);
+  bar.start(QStandardPaths::findExecutable("tint2"), {"-c", rc.fileName()});
+  return bar.waitForStarted(5000);
+}
+
+void stopAll(std::initializer_list<QProcess*> list) {
+  for (QProcess* p : list) {
+    if (p->state() == QProcess::NotRunning) continue;
+    p->terminate();
+    if (!p->waitForFinished(3000)) p->kill();
+    p->waitForFinished(1000);
+  }
 }
 }  // namespace
 
@@ -106,23 +195,16 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
   }
 
   QProcess server;
-  server.setProcessChannelMode(QProcess::SeparateChannels);
-  // -displayfd 1: the server picks a free display and writes its number to standard output.
-  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.waitForStarted(5000));
-  QByteArray number;
-  QDeadlineTimer deadline(10000);
-  while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
-    server.waitForReadyRead(200);
-    number += server.readAllStandardOutput();
-  }
-  ASSERT_TRUE(number.contains('\n')) << "Xvfb did not report its display";
+  const QByteArray number = startServer(server, xvfb, QSize(1280, 800));
+  ASSERT_FALSE(number.isEmpty()) << "Xvfb did not report its display";
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+  env.insert("DISPLAY", ":" + QString::fromLatin1(number));
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert(kChildFlag, "1");
   env.remove("WAYLAND_DISPLAY");
+  env.remove("QM_PANEL_SHOTS");
+  env.remove("QM_PANEL_LANGUAGE");
   // The X and GL client libraries loaded by the xcb platform keep a few allocations for the life
   // of the process; they are not ours, and without symbols they cannot be suppressed by name.
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
@@ -134,37 +216,49 @@ TEST(PanelX11, ShowsTheIslandAndOpensOnHover) {
         "PanelX11Child.PointerPositionAskedOnTheMotionConnection"})
     EXPECT_TRUE(runChild(test, env));
 
-  // Then a desktop with a top panel: openbox publishes the work area that tint2's strut leaves.
+  // Then under a window manager, in English and German: the application's panel and its card toast.
   const QString openbox = QStandardPaths::findExecutable("openbox");
   const QString tint2 = QStandardPaths::findExecutable("tint2");
   if (openbox.isEmpty() || tint2.isEmpty()) {
-    std::printf("SKIPPED: the top-panel case needs openbox and tint2\n");
-  } else {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile rc(dir.filePath("tint2rc"));
-    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-    rc.write(
-        "panel_items = C\npanel_position = top center horizontal\npanel_size = 100% 32\n"
-        "strut_policy = follow_size\npanel_layer = top\nbackground_color = #303030 100\n"
-        "time1_format = %H:%M\n");
-    rc.close();
-    QProcess wm, bar;
-    for (QProcess* p : {&wm, &bar}) p->setProcessEnvironment(env);
-    wm.start(openbox, {});
-    ASSERT_TRUE(wm.waitForStarted(5000));
-    bar.start(tint2, {"-c", rc.fileName()});
-    ASSERT_TRUE(bar.waitForStarted(5000));
-    QProcessEnvironment withPanel = env;
-    withPanel.insert("QM_PANEL_X11_TOP_PANEL", "1");
-    EXPECT_TRUE(runChild("PanelX11Child.BelowATopPanel", withPanel));
-    for (QProcess* p : {&bar, &wm}) {
-      p->terminate();
-      if (!p->waitForFinished(3000)) p->kill();
-    }
+    std::printf("SKIPPED: the window-manager cases need openbox and tint2\n");
+    stopAll({&server});
+    return;
   }
-  server.terminate();
-  if (!server.waitForFinished(3000)) server.kill();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcess wm, bar;
+  ASSERT_TRUE(startOpenbox(wm, env)) << "openbox did not come up";
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    const QStringList extra{"QM_PANEL_LANGUAGE=" + language,
+                            "QM_PANEL_SHOTS=-openbox" + (language == "en" ? QString() : "-" + language)};
+    for (const char* test :
+         {"PanelX11Child.DelegatePanelWithTheStore", "PanelX11Child.CardToastWithoutACompositor"})
+      EXPECT_TRUE(runChild(test, env, extra));
+  }
+
+  // Then a desktop with a top panel: openbox publishes the work area that tint2's strut leaves.
+  ASSERT_TRUE(startTopPanel(bar, env, dir));
+  QProcessEnvironment withPanel = env;
+  withPanel.insert("QM_PANEL_X11_TOP_PANEL", "1");
+  EXPECT_TRUE(runChild("PanelX11Child.BelowATopPanel", withPanel));
+  stopAll({&bar, &wm, &server});
+
+  // A short screen (1366 × 768) below a top panel, drawn by the software renderer of machines
+  // without a GPU, in English and German.
+  QProcess shortServer, shortWm, shortBar;
+  const QByteArray shortNumber = startServer(shortServer, xvfb, QSize(1366, 768));
+  ASSERT_FALSE(shortNumber.isEmpty()) << "Xvfb did not report its display";
+  QProcessEnvironment onShort = env;
+  onShort.insert("DISPLAY", ":" + QString::fromLatin1(shortNumber));
+  onShort.insert("QM_PANEL_X11_SHORT", "1");
+  onShort.insert("QT_QUICK_BACKEND", "software");
+  ASSERT_TRUE(startOpenbox(shortWm, onShort)) << "openbox did not come up";
+  ASSERT_TRUE(startTopPanel(shortBar, onShort, dir));
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")})
+    EXPECT_TRUE(runChild("PanelX11Child.ShortScreenBelowATopPanel", onShort,
+                         {"QM_PANEL_LANGUAGE=" + language,
+                          "QM_PANEL_SHOTS=" + (language == "en" ? QString() : "-" + language)}));
+  stopAll({&shortBar, &shortWm, &shortServer});
 }
 
 TEST(PanelX11Child, IslandOnXvfb) {
@@ -300,6 +394,7 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
   TempHome home;
   AppSettings::shared().setOnboardingDone(true);
+  useParentsLanguage();
   // Nothing of this machine's own (its builds, disks, network) raises a toast, which a hover would
   // only mark instead of opening the island.
   ModuleSet all;
@@ -322,16 +417,17 @@ TEST(PanelX11Child, DelegatePanelWithTheStore) {
   EXPECT_EQ(delegate->model().islandTop(), 4);
   EXPECT_TRUE(panel->passThrough());
 
-  grab().save(artefacts() + "/delegate-idle.png");
+  grab().save(picture("delegate-idle"));
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "15"}));
   ASSERT_TRUE(waitFor([&] { return delegate->model().expanded(); }, 15000)) << "did not open on hover";
   // The open panel as the island's view measures it: header, sections, quick bar.
   EXPECT_EQ(delegate->model().openSize().width(), 480);
   EXPECT_GT(delegate->model().openSize().height(), 80);
-  pause(700);
+  // Taken once the opening has come to rest.
+  const QImage open = still(QRect(280, 0, 720, 400));
   EXPECT_FALSE(panel->passThrough());
-  grab().save(artefacts() + "/delegate-open.png");
+  open.save(picture("delegate-open"));
 
   ASSERT_TRUE(xdotool({"mousemove", "640", "600"}));
   ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 15000)) << "did not close";
@@ -348,6 +444,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
   TempHome home;
   AppSettings& settings = AppSettings::shared();
   settings.setOnboardingDone(true);
+  useParentsLanguage();
   settings.setToastStyle(ToastStyle::card);
   settings.setBackground(NotchBackground::gradient);
   settings.setGradientA("#FF0000");
@@ -384,7 +481,7 @@ TEST(PanelX11Child, CardToastWithoutACompositor) {
       },
       30000))
       << "the card never came to rest";
-  shot.save(artefacts() + "/card-toast-no-compositor.png");
+  shot.save(picture("card-toast-no-compositor"));
   EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() - 3), BlueDesktop::kBlue)
       << "the gap above the card is black";
   EXPECT_EQ(shot.pixelColor(card.left() + 4, card.top() - 10), BlueDesktop::kBlue)
@@ -466,4 +563,125 @@ TEST(PanelX11Child, PointerPositionAskedOnTheMotionConnection) {
       },
       3000));
   EXPECT_EQ(pointer.position(), QPointF(1005, 705));
+}
+
+namespace {
+QQuickItem* findNamed(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* hit = findNamed(child, name)) return hit;
+  return nullptr;
+}
+// The visible text item showing exactly `text`.
+QQuickItem* findText(QQuickItem* item, const QString& text) {
+  if (!item || !item->isVisible()) return nullptr;
+  if (item->inherits("QQuickText") && item->property("text").toString() == text) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* hit = findText(child, text)) return hit;
+  return nullptr;
+}
+}  // namespace
+
+// A short screen (1366 × 768) below a top panel, drawn by the software renderer: the open island
+// holding more cards than the work area has room for keeps to the work area, shows the bar that
+// says its cards scroll, and scrolls under the wheel; a compact toast has no camera gap between its
+// wings, so its text shows whole; the closed island's rounded corners are saved enlarged.
+TEST(PanelX11Child, ShortScreenBelowATopPanel) {
+  if (!qEnvironmentVariableIsSet(kChildFlag)) GTEST_SKIP() << "only runs inside the virtual X server";
+  if (!qEnvironmentVariableIsSet("QM_PANEL_X11_SHORT")) GTEST_SKIP() << "only runs on the short screen";
+  ASSERT_TRUE(waitFor([] { return QGuiApplication::primaryScreen()->availableGeometry().top() > 0; }, 15000))
+      << "the window manager published no work area below the top panel";
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768));
+  TempHome home;
+  AppSettings& settings = AppSettings::shared();
+  settings.setOnboardingDone(true);
+  useParentsLanguage();
+  settings.setExpandMode(ExpandMode::click);  // the failures' toasts do not keep a hover from opening
+  // Only the builds speak: nothing of this machine's own adds a card or a toast.
+  ModuleSet others;
+  for (const ModuleID m : ModuleID::allCases())
+    if (m != ModuleID::ci) others.insert(m);
+  settings.setDisabled(others);
+  BlueDesktop desktop;
+  ASSERT_TRUE(xdotool({"mousemove", "683", "600"}));
+  const auto delegate = launchedDelegate();
+  ASSERT_NE(delegate, nullptr) << "the panel did not show";
+  NotchPanel* panel = delegate->panel();
+  const int middle = work.center().x();
+  const QRect top(middle - 260, work.top(), 520, 60);
+
+  // The closed island, enlarged: its rounded lower corners against the desktop.
+  const QImage idle = still(top);
+  const QRect pill = panel->geometry();
+  idle.copy(pill.adjusted(-6, -4, 6, 6))
+      .scaled((pill.size() + QSize(12, 10)) * 6)
+      .save(picture("island-corners-software"));
+
+  // Twelve failed runs: a card each, far more than 700 px hold.
+  QList<GHRun> runs;
+  for (int i = 0; i < 12; ++i) {
+    GHRun run;
+    run.id = 100 + i;
+    run.repo = "example/shop";
+    run.workflow = QStringLiteral("tests %1").arg(i + 1);
+    run.title = "exit code 1";
+    run.status = "completed";
+    run.conclusion = "failure";
+    run.url = QUrl(QStringLiteral("https://ci.example.org/runs/%1").arg(i));
+    runs << run;
+  }
+  delegate->model().ciStore()->githubFinished(runs);
+  ASSERT_TRUE(waitFor([&] { return delegate->model().ciStore()->alerts().size() == 12; }, 15000));
+  // Opened as a click on the island opens it (a click now would land on a failure's toast, which
+  // opens the run's page).
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(middle), QString::number(work.top() + 4 + 15)}));
+  delegate->model().setExpanded(true);
+  ASSERT_TRUE(waitFor([&] { return delegate->model().expanded() && !panel->passThrough(); }, 15000));
+  const QRect frame = panel->panelFrame().toRect();
+  QImage open = still(QRect(frame.left(), work.top(), frame.width(), work.height()));
+  open.save(picture("panel-short-screen"));
+  const QRect drawn = panel->geometry();
+  EXPECT_GE(drawn.top(), work.top());
+  EXPECT_LE(drawn.bottom(), work.bottom()) << "the open panel reaches below the work area";
+  EXPECT_GT(drawn.height(), work.height() / 2) << "the open panel did not take the room it has";
+  QQuickItem* bar = findNamed(panel->contentItem(), "panelScrollBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible()) << "no sign that the cards scroll";
+  // The wheel over the cards scrolls them: the bar moves down.
+  const double barTop = bar->y();
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(middle), QString::number(drawn.center().y())}));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(xdotool({"click", "5"}));
+  EXPECT_TRUE(waitFor([&] { return bar->y() > barTop + 10; }, 15000)) << "the wheel did not scroll the cards";
+  // Resting on the header's empty middle: no card's tooltip in the picture.
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(middle), QString::number(drawn.top() + 6)}));
+  still(QRect(frame.left(), work.top(), frame.width(), work.height()))
+      .save(picture("panel-short-screen-scrolled"));
+
+  // Closed again, a compact toast: the wings meet where a camera would be, and the name shows whole.
+  ASSERT_TRUE(xdotool({"mousemove", "100", "700"}));
+  delegate->model().setExpanded(false);
+  ASSERT_TRUE(waitFor([&] { return !delegate->model().expanded(); }, 15000)) << "did not close";
+  delegate->model().ciStore()->clear();
+  // The failures' toasts are let go at once rather than waited out one by one.
+  for (int i = 0; i < 20 && delegate->model().toastStore()->hasToast(); ++i)
+    delegate->model().toastStore()->showNext();
+  settings.setToastStyle(ToastStyle::compact);
+  Toast t;
+  t.symbol = "mic.fill";
+  t.tint = QColor(255, 159, 10);
+  t.title = "Voice Memo";
+  t.sticky = true;
+  delegate->model().announce(t, false);
+  QQuickItem* name = nullptr;
+  ASSERT_TRUE(
+      waitFor([&] { return (name = findText(panel->contentItem(), "Voice Memo")) != nullptr; }, 15000))
+      << "the compact toast did not show its name";
+  const QImage toast = still(top);
+  toast.copy(top).save(picture("toast-compact-short-screen"));
+  EXPECT_FALSE(name->property("truncated").toBool()) << "the name is cut";
+  EXPECT_LE(panel->geometry().width(), 2 * 14 + 2 * 170 + 2) << "a gap stands between the wings";
+  settings.setToastStyle(ToastStyle::island);
+  L10n::setChoice("");
 }

@@ -13,6 +13,7 @@
 #include "settings/Sounds.h"
 #include "ui/settings/FileUrl.h"
 
+#include <QCollator>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -109,13 +110,28 @@ QVariantList SoundsPane::rows() const {
   return out;
 }
 
+namespace {
+// The theme's sounds with the names the pickers show, in the order of those names in the language
+// shown (file names sort apart from what they read as).
+QList<QPair<QString, QString>> titledSounds() {
+  QList<QPair<QString, QString>> out;
+  for (const QString& name : Sounds::system()) out.append({Sounds::displayName(name), name});
+  QCollator order(L10n::locale());
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const auto& a, const auto& b) { return order(a.first, b.first); });
+  return out;
+}
+}  // namespace
+
 QStringList SoundsPane::systemSounds() const {
-  return Sounds::system();
+  QStringList out;
+  for (const auto& [title, name] : titledSounds()) out << name;
+  return out;
 }
 
 QStringList SoundsPane::systemTitles() const {
   QStringList out;
-  for (const QString& name : Sounds::system()) out << Sounds::displayName(name);
+  for (const auto& [title, name] : titledSounds()) out << title;
   return out;
 }
 

@@ -42,6 +42,7 @@ class SoundsPane : public QObject {
   Q_PROPERTY(QStringList packs READ packs NOTIFY changed)
   Q_PROPERTY(int pack READ pack NOTIFY changed)
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // The theme's sounds in the order of their shown names.
   Q_PROPERTY(QStringList systemSounds READ systemSounds CONSTANT)
   // What the pickers show for each of systemSounds, in the same order.
   Q_PROPERTY(QStringList systemTitles READ systemTitles CONSTANT)

@@ -11,6 +11,7 @@
 #include "settings/Sounds.h"
 #include "smc/SimulatedSmc.h"
 
+#include <QCollator>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QPointer>
@@ -92,8 +93,9 @@ TEST(SettingsOnX, AddMenuClosesOnAChoice) {
   }
 }
 
-// The sound pickers offer the desktop's theme sounds by name; a sound stored under an older alert
-// name shows as its counterpart, and a choice is stored and closes the menu.
+// The sound pickers offer the desktop's theme sounds by their readable names in the language shown;
+// a sound stored under an older alert name shows as its counterpart, and a choice stores the
+// sound's file name and closes the menu.
 TEST(SettingsOnX, SoundPickersOfferTheThemesSounds) {
   if (!onx::onX()) GTEST_SKIP() << "run by SettingsScreens on its X server";
   for (const QString& language : kLanguages) {
@@ -107,25 +109,34 @@ TEST(SettingsOnX, SoundPickersOfferTheThemesSounds) {
     ASSERT_TRUE(s.open(language, "sounds"));
     QQuickItem* picker = s.item("soundPicker-taskDone");
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->property("text").toString(), "Dialog warning");
+    EXPECT_EQ(picker->property("text").toString(), language == "en" ? "Warning" : "Warnung");
     s.shot("settings-sounds-" + language);
     SettingsOnX::click(picker);
     QPointer<QObject> menu = s.find("soundMenu-taskDone");
     ASSERT_TRUE(waitUntil([&] { return shown(menu); }));
     s.shot("settings-sounds-picker-" + language);
-    // "None", a separator, then the theme's sounds in order.
-    const int bell = int(Sounds::system().indexOf("bell"));
+    // "None", a separator, then the theme's sounds in the order of their names.
+    const QStringList titles = s.views.sounds()->systemTitles();
+    const QCollator order(L10n::locale());
+    EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), order)) << titles.join(", ").toStdString();
+    const int bell = int(s.views.sounds()->systemSounds().indexOf("bell"));
     ASSERT_GE(bell, 0) << "the freedesktop theme is not installed";
     QQuickItem* entry = menuItem(menu, bell + 2);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->property("text").toString(), "Bell");
+    EXPECT_EQ(entry->property("text").toString(), language == "en" ? "Bell" : "Glocke");
     SettingsOnX::click(entry);
     EXPECT_TRUE(waitUntil([&] { return !shown(menu); }));
     EXPECT_EQ(settings.soundMap().value("taskDone"), "bell");
-    if (language == "en") {  // the pickers' arrows and the events' symbols in the dark scheme too
+    {  // the pickers' arrows and the events' symbols in the dark scheme too
       SettingsOnX night;
       ASSERT_TRUE(night.open(language, "sounds", true));
-      night.shot("settings-sounds-en-dark");
+      night.shot("settings-sounds-" + language + "-dark");
+      QQuickItem* dark = night.item("soundPicker-taskDone");
+      ASSERT_NE(dark, nullptr);
+      SettingsOnX::click(dark);
+      QPointer<QObject> open = night.find("soundMenu-taskDone");
+      ASSERT_TRUE(waitUntil([&] { return shown(open); }));
+      night.shot("settings-sounds-picker-" + language + "-dark");
     }
   }
 }
