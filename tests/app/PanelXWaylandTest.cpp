@@ -3,9 +3,11 @@
 // this same binary on sway's X display, shows the application's island over a blue desktop window;
 // what the screen shows is read back from the compositor with grim. A headless sway has no pointer
 // device, so the pointer is XWayland's own, moved with xdotool: the island sees it only while it is
-// over one of its windows, as under every compositor. Screenshots go to <build>/artifacts/.
+// over one of its windows, as under every compositor. The child runs in English, then in German.
+// Screenshots go to <build>/artifacts/ (the German ones named with "-de").
 #include "app/AppDelegate.h"
 #include "app/NotchPanel.h"
+#include "l10n/L10n.h"
 #include "model/Toast.h"
 #include "settings/AppSettings.h"
 #include "store/Model.h"
@@ -161,17 +163,21 @@ TEST(PanelXWayland, IslandOnSway) {
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert(kChildFlag, "1");
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelXWaylandChild.*"});
-  ASSERT_TRUE(child.waitForStarted(5000));
-  const bool done = child.waitForFinished(240000);
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  if (!done) child.kill();
-  EXPECT_TRUE(done) << out.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("de")}) {
+    SCOPED_TRACE(language.toStdString());
+    env.insert("QM_PANEL_LANGUAGE", language);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelXWaylandChild.*"});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const bool done = child.waitForFinished(240000);
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    if (!done) child.kill();
+    EXPECT_TRUE(done) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  }
 }
 
 // Closed with nothing running, open and a toast: the window no larger than what it draws, clicks
@@ -183,6 +189,11 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
   TempHome home;
   AppSettings& settings = AppSettings::shared();
   settings.setOnboardingDone(true);
+  // The language the parent chose; the pictures of any but English are named with its code.
+  const QString language = qEnvironmentVariable("QM_PANEL_LANGUAGE", "en");
+  L10n::setChoice(language);
+  const QString suffix = language == "en" ? QString() : "-" + language;
+  auto picture = [&](const QString& name) -> QString { return artefacts() + "/" + name + suffix + ".png"; };
   ModuleSet all;
   for (const ModuleID m : ModuleID::allCases()) all.insert(m);
   settings.setDisabled(all);  // the idle island: nothing of this machine's own shows
@@ -208,7 +219,7 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
   QImage closed;
   EXPECT_TRUE(waitFor([&] { return (closed = screen()).pixelColor(640, 19) == BlueDesktop::kBlue; }, 15000))
       << "the idle island is not see-through";
-  closed.save(artefacts() + "/xwayland-closed.png");
+  closed.save(picture("xwayland-closed"));
   // Inside the old fixed frame, outside what is drawn: the desktop gets the click.
   EXPECT_TRUE(clickReaches(desktop, QPoint(640, 200)));
   EXPECT_TRUE(clickReaches(desktop, QPoint(920, 500)));
@@ -220,7 +231,7 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
   EXPECT_TRUE(waitFor([&] { return screen().pixelColor(640, 60) == QColor(Qt::black); }, 15000))
       << "the open panel is not on screen";
   pause(1000);  // the spring settles
-  screen().save(artefacts() + "/xwayland-open.png");
+  screen().save(picture("xwayland-open"));
   const QRect drawnOpen = panel->geometry();
   EXPECT_GT(drawnOpen.height(), 60);
   EXPECT_TRUE(clickReaches(desktop, QPoint(drawnOpen.right() + 40, 40)));
@@ -248,7 +259,7 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
   const QRect around(280, 0, 720, 500);
   EXPECT_TRUE(waitFor([&] { return (again = screen()).copy(around) == closed.copy(around); }, 15000))
       << "the open panel left an image on screen";
-  again.save(artefacts() + "/xwayland-closed-again.png");
+  again.save(picture("xwayland-closed-again"));
 
   // A toast: drawn, the window its size, clicks beside it pass.
   Toast t;
@@ -266,7 +277,7 @@ TEST(PanelXWaylandChild, ClosedOpenAndToast) {
       [&] { return (toast = screen()).pixelColor(panel->geometry().center()) != BlueDesktop::kBlue; }, 15000))
       << "the toast is not on screen";
   pause(1000);
-  screen().save(artefacts() + "/xwayland-toast.png");
+  screen().save(picture("xwayland-toast"));
   EXPECT_TRUE(clickReaches(desktop, QPoint(panel->geometry().right() + 40, 20)));
   EXPECT_TRUE(clickReaches(desktop, QPoint(640, panel->geometry().bottom() + 60)));
 }
