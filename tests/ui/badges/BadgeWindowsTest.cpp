@@ -80,6 +80,8 @@ struct Look {
 };
 const Look kLooks[] = {{"en", false}, {"de", false}, {"de", true}};
 const Look kLanguages[] = {{"en", false}, {"de", false}};
+// The badges pane's texts name the island often: Thai joins the word to its neighbours.
+const Look kPreviewLanguages[] = {{"en", false}, {"de", false}, {"th", false}};
 
 // The settings windows are managed by a window manager, as on a desktop.
 XSession::Desk managed() {
@@ -443,7 +445,7 @@ TEST(BadgePreviewsOnX, ThePreviewsAreTheIslandFromTheStore) {
   pane.lockFeed()->setPower(nullptr);
   s.setLockShows({LockContent::lock, LockContent::activity});
 
-  for (const Look& look : kLanguages) {
+  for (const Look& look : kPreviewLanguages) {
     SCOPED_TRACE(look.language);
     QQmlEngine engine;
     QmlModule::prepare(engine);
