@@ -282,6 +282,9 @@ TEST(FilePicker, WithoutAPortalQtQuicksDialogAsksAndAnswers) {
                 ? qobject_cast<QQuickWindow*>(chooser())->contentItem()->parentItem()
                 : qobject_cast<QQuickWindow*>(chooser())->contentItem());
       ASSERT_NE(view, nullptr);
+      // The dialog fills its window, not a corner of it.
+      EXPECT_EQ(view->property("width").toInt(), chooser()->width());
+      EXPECT_EQ(view->property("height").toInt(), chooser()->height());
       view->setProperty(c.fileMode >= 0 ? "selectedFile" : "selectedFolder", c.picked.first());
       QMetaObject::invokeMethod(dialog, "accept");
     } else {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -132,6 +133,30 @@ class DialogAnswer : public QObject {
   QPointer<QQmlEngine> engine_;
 };
 
+// Qt Quick's dialog opens at half its window's size in a corner: it fills its window instead.
+void fillWindow(QQuickWindow* window) {
+  QObject* dialog = nullptr;
+  std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+    for (QObject* o : {static_cast<QObject*>(item), item->parent()})
+      if (o && (o->inherits("QQuickFileDialogImpl") || o->inherits("QQuickFolderDialogImpl"))) dialog = o;
+    for (QQuickItem* child : item->childItems()) visit(child);
+  };
+  QQuickItem* root = window->contentItem();
+  visit(root->parentItem() ? root->parentItem() : root);
+  if (!dialog) return;
+  QPointer<QObject> guard(dialog);
+  auto fit = [window, guard] {
+    if (!guard) return;
+    guard->setProperty("x", 0);
+    guard->setProperty("y", 0);
+    guard->setProperty("width", window->width());
+    guard->setProperty("height", window->height());
+  };
+  fit();
+  QObject::connect(window, &QWindow::widthChanged, dialog, fit);
+  QObject::connect(window, &QWindow::heightChanged, dialog, fit);
+}
+
 // Qt Quick's own file dialog, loaded only now: its engine and module are not resident otherwise.
 void pickWithDialog(const FilePicker::Request& r, FilePicker::Done done) {
   auto* engine = new QQmlEngine;
@@ -159,7 +184,9 @@ void pickWithDialog(const FilePicker::Request& r, FilePicker::Done done) {
   if (!asked) {
     qWarning("file picker: Qt Quick's file dialog could not open");
     answer->onFinished({});
+    return;
   }
+  fillWindow(window);
 }
 
 std::function<void(const FilePicker::Request&, FilePicker::Done)>& handler() {

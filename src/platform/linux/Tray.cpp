@@ -48,7 +48,7 @@ class DesktopTray final : public TrayHost {
 
   bool show(const QString& tooltip, const QList<TrayEntry>& entries,
             std::function<void()> activate) override {
-    if (backend_ && removing_) {
+    if (backend_) {
       removing_ = false;
       if (backend_->show(tooltip, entries, activate)) return true;
     }

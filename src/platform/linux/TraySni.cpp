@@ -14,6 +14,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QtEndian>
@@ -269,7 +270,10 @@ class DBusMenu : public QObject, protected QDBusContext {
   QString status() const { return QStringLiteral("normal"); }
   QStringList iconThemePath() const { return {}; }
 
-  void relayout() { Q_EMIT LayoutUpdated(state_.revision, 0); }
+  void relayout() {
+    pictures_.clear();
+    Q_EMIT LayoutUpdated(state_.revision, 0);
+  }
 
  public Q_SLOTS:
   uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, MenuLayout& layout) {
@@ -346,8 +350,10 @@ class DBusMenu : public QObject, protected QDBusContext {
       } else {
         // Labels are plain text: an underscore is shown, not read as a mnemonic.
         p.insert(QStringLiteral("label"), QString(e.title).replace(u'_', QStringLiteral("__")));
-        const QByteArray png = TrayParts::entryPng(e, 16);
-        if (!png.isEmpty()) p.insert(QStringLiteral("icon-data"), png);
+        // Drawn when a host first asks (not at start), then kept until the menu changes.
+        auto picture = pictures_.find(id);
+        if (picture == pictures_.end()) picture = pictures_.insert(id, TrayParts::entryPng(e, 16));
+        if (!picture->isEmpty()) p.insert(QStringLiteral("icon-data"), *picture);
       }
     }
     if (names.isEmpty()) return p;
@@ -358,6 +364,7 @@ class DBusMenu : public QObject, protected QDBusContext {
   }
 
   const SniState& state_;
+  mutable QHash<int, QByteArray> pictures_;
 };
 
 class SniHost final : public TrayHost {
