@@ -503,6 +503,25 @@ TEST(TrayXEmbedChild, OnXvfb) {
     return shot.pixelColor(1000 + 4 + 12, 4 + 6) == QColor(Qt::white);
   })) << "no island in the tray";
 
+  // The pointer resting on the icon shows the tooltip beside it; leaving hides it.
+  auto tip = [] {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (w->objectName() == "trayTip" && w->isVisible()) return w;
+    return static_cast<QWindow*>(nullptr);
+  };
+  ASSERT_TRUE(XSession::xdotool({"mousemove", "--window", icon, "12", "12"}));
+  ASSERT_TRUE(waitFor([&] { return tip() != nullptr; }));
+  EXPECT_EQ(tip()->title(), "Quillmaren");
+  QImage tipShot;
+  ASSERT_TRUE(waitFor([&] {
+    tipShot = XSession::grab();
+    return tip() && tipShot.pixelColor(tip()->geometry().topLeft() + QPoint(2, 2)) == QColor("#f7f7f7");
+  }));
+  tipShot.save(artefacts() + "/tray-xembed-tooltip.png");
+  EXPECT_LE(tip()->geometry().bottom(), 799);
+  ASSERT_TRUE(XSession::xdotool({"mousemove", "300", "500"}));
+  EXPECT_TRUE(waitFor([&] { return tip() == nullptr; }));
+
   // A left click opens the settings.
   ASSERT_TRUE(XSession::xdotool({"mousemove", "--window", icon, "12", "12", "click", "1"}));
   ASSERT_TRUE(waitFor([&] { return calls == QStringList{"settings"}; }));

@@ -4,11 +4,13 @@
 #include "platform/linux/TrayParts.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QTimer>
 #include <optional>
 
@@ -84,11 +86,46 @@ bool managerTakesAlpha(const X11& x, xcb_window_t owner) {
 }
 #endif
 
-// The icon itself: the island, a left click to activate, a right click for the menu.
+// The icon's tooltip: one line of text in a small window beside the icon.
+class TipWindow : public QRasterWindow {
+ public:
+  explicit TipWindow(const QString& text) {
+    setObjectName(QStringLiteral("trayTip"));
+    setTitle(text);
+    setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    const QFontMetrics metrics(font_);
+    resize(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r(QPoint(), size());
+    p.fillRect(r, QColor(0xf7, 0xf7, 0xf7));
+    p.setPen(QColor(0xa8, 0xa8, 0xa8));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(QColor(0x1d, 0x1d, 0x1f));
+    p.setFont(font_);
+    p.drawText(r, Qt::AlignCenter, title());
+  }
+
+ private:
+  QFont font_;
+};
+
+// The icon itself: the island, a left click to activate, a right click for the menu, the tooltip
+// after the pointer rests on it.
 class IconWindow : public QRasterWindow {
  public:
+  IconWindow() {
+    tipDelay_.setSingleShot(true);
+    tipDelay_.setInterval(600);
+    QObject::connect(&tipDelay_, &QTimer::timeout, &tipDelay_, [this] { showTip(); });
+  }
+
   std::function<void()> activate;
   std::function<void(QPoint)> menu;
+  QString tip;
   bool alpha = false;
 
  protected:
@@ -104,21 +141,50 @@ class IconWindow : public QRasterWindow {
     img.setDevicePixelRatio(dpr);
     p.drawImage(QPointF((width() - side) / 2.0, (height() - side) / 2.0), img);
   }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Enter && !tip.isEmpty()) tipDelay_.start();
+    if (e->type() == QEvent::Leave || e->type() == QEvent::MouseButtonPress) {
+      tipDelay_.stop();
+      tipWindow_.reset();
+    }
+    return QRasterWindow::event(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && activate)
       activate();
     else if (e->button() == Qt::RightButton && menu)
       menu(e->globalPosition().toPoint());
   }
+
+ private:
+  // Below the icon, or above it where a bottom panel leaves no room.
+  void showTip() {
+    tipWindow_ = std::make_unique<TipWindow>(tip);
+    const QPoint icon = mapToGlobal(QPoint(0, 0));
+    const QRect area = screen() ? screen()->geometry() : QRect();
+    const QSize size = tipWindow_->size();
+    int y = icon.y() + height() + 4;
+    if (y + size.height() > area.bottom() + 1) y = icon.y() - size.height() - 4;
+    const int x = std::clamp(icon.x() + width() / 2 - size.width() / 2, area.left(),
+                             std::max(area.left(), area.right() + 1 - size.width()));
+    tipWindow_->setPosition(x, y);
+    tipWindow_->show();
+  }
+
+  QTimer tipDelay_;
+  std::unique_ptr<TipWindow> tipWindow_;
 };
 
 class XEmbedHost final : public TrayHost, public QAbstractNativeEventFilter {
  public:
   ~XEmbedHost() override { remove(); }
 
-  bool show(const QString&, const QList<TrayEntry>& entries, std::function<void()> activate) override {
+  bool show(const QString& tooltip, const QList<TrayEntry>& entries,
+            std::function<void()> activate) override {
+    tooltip_ = tooltip;
     entries_ = entries;
     activate_ = std::move(activate);
+    if (window_) window_->tip = tooltip;
     if (shown_) return true;
 #ifdef QM_HAVE_XCB
     x_ = x11();
@@ -230,6 +296,7 @@ class XEmbedHost final : public TrayHost, public QAbstractNativeEventFilter {
     window_->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     window_->setTitle(QStringLiteral("Quillmaren"));
     window_->resize(22, 22);
+    window_->tip = tooltip_;
     window_->activate = [this] {
       if (activate_) activate_();
     };
@@ -250,6 +317,7 @@ class XEmbedHost final : public TrayHost, public QAbstractNativeEventFilter {
 #endif
   }
 
+  QString tooltip_;
   QList<TrayEntry> entries_;
   std::function<void()> activate_;
   std::unique_ptr<IconWindow> window_;
