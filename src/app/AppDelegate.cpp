@@ -58,8 +58,8 @@
 #include "updater/Updater.h"
 #include "watchers/AuthWatch.h"
 
-#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -669,10 +669,10 @@ int run(int argc, char** argv) {
   // The windows' controls draw from the palette the views set (light or dark, as the desktop says):
   // the Fusion style, named in resources/qtquickcontrols2.conf rather than through QQuickStyle, so
   // that the controls library loads with the first control shown, not at start.
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setApplicationName(QStringLiteral("Quillmaren"));
-  QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication::setApplicationName(QStringLiteral("Quillmaren"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
   // Connected before any window exists, so every rebuilt view already reads the new locale.
   L10n::applyLocale();
   QObject::connect(L10nNotifier::instance(), &L10nNotifier::changed, &app, [] { L10n::applyLocale(); });
@@ -721,7 +721,7 @@ int run(int argc, char** argv) {
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
   delegate.launch();
   delegate.openFiles(files);
-  const int status = QApplication::exec();
+  const int status = QGuiApplication::exec();
   delegate.quit();
   return status;
 }

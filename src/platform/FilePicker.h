@@ -8,7 +8,7 @@
 // A picker of files (or, with `folders`, of folders), several at once, whose confirming button says
 // `prompt`. `done` gets the chosen items on the main thread, an empty list when the person
 // cancelled. Through the desktop portal where one runs (sandboxes and every desktop's own dialog),
-// else Qt's own dialog.
+// else Qt Quick's own dialog.
 namespace FilePicker {
 using Done = std::function<void(QList<QUrl>)>;
 struct Request {

@@ -13,9 +13,9 @@ struct TrayEntry {
   QString iconPath;  // the symbol's picture, when the symbol catalogue has one
 };
 
-// The tray icon with its menu. show() answers false when the desktop has no tray (or the
-// application has no widgets), and the application simply runs without it. `activate` runs on a
-// left click on the icon (StatusNotifierItem's Activate, an XEmbed click).
+// The tray icon with its menu. show() answers false when the desktop has no tray, and the
+// application simply runs without it. `activate` runs on a left click on the icon
+// (StatusNotifierItem's Activate, an XEmbed click). Showing while shown updates the item in place.
 class TrayHost {
  public:
   virtual ~TrayHost() = default;
@@ -23,6 +23,7 @@ class TrayHost {
                     std::function<void()> activate) = 0;
   virtual void remove() = 0;
 
-  // A StatusNotifierItem through QSystemTrayIcon.
+  // A StatusNotifierItem with its menu over D-Bus where a StatusNotifierWatcher runs, else an XEmbed
+  // icon docked in the X11 system tray.
   static std::unique_ptr<TrayHost> system();
 };

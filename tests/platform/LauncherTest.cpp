@@ -18,10 +18,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 namespace {
 template <typename F>
@@ -208,6 +212,89 @@ TEST(FilePicker, ThePortalsLocalFilesReachTheCaller) {
       "Add to Shelf", [&](QList<QUrl> urls) { picked = urls; }, true);
   ASSERT_TRUE(waitFor([&] { return picked.has_value(); }));
   EXPECT_TRUE(portal.options.value("directory").toBool());
+}
+
+// Without a portal, Qt Quick's own dialog asks: what it offers follows the request, and the
+// person's choice (or cancel) reaches the caller once, after which the dialog's window goes.
+TEST(FilePicker, WithoutAPortalQtQuicksDialogAsksAndAnswers) {
+  TempHome home;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected() && bus.interface()->isServiceRegistered(FilePicker::kPortal).value())
+    GTEST_SKIP() << "a portal runs on this bus";
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/notes.txt";
+  QFile(file).open(QIODevice::WriteOnly);
+  auto chooser = [] {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (w->objectName() == "fileChooser" && w->isVisible()) return w;
+    return static_cast<QWindow*>(nullptr);
+  };
+  const struct {
+    FilePicker::Request request;
+    const char* dialog;
+    int fileMode;  // FileDialog's OpenFile 0, OpenFiles 1; -1 for folders
+    bool accept;
+    QList<QUrl> picked;
+  } cases[] = {
+      {{"Add to Shelf", {"Text (*.txt)", "JSON (*.json)"}, false, true, dir.path()},
+       "fileDialog",
+       1,
+       true,
+       {QUrl::fromLocalFile(file)}},
+      {{"Import", {}, false, false, {}}, "fileDialog", 0, true, {QUrl::fromLocalFile(file)}},
+      {{"Choose Folder", {}, true, true, dir.path()},
+       "folderDialog",
+       -1,
+       true,
+       {QUrl::fromLocalFile(dir.path())}},
+      {{"Add to Shelf", {}, false, true, {}}, "fileDialog", 1, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.prompt.toStdString() + (c.accept ? " accepted" : " cancelled"));
+    int answers = 0;
+    QList<QUrl> picked;
+    FilePicker::pick(c.request, [&](QList<QUrl> urls) {
+      ++answers;
+      picked = urls;
+    });
+    ASSERT_TRUE(waitFor([&] { return chooser() != nullptr; }));
+    QObject* dialog = chooser()->findChild<QObject*>(c.dialog);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(chooser()->title(), c.request.prompt);
+    EXPECT_EQ(dialog->property("acceptLabel").toString(), c.request.prompt);
+    if (!c.request.folder.isEmpty()) {
+      EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(c.request.folder));
+    }
+    if (c.fileMode >= 0) {
+      EXPECT_EQ(dialog->property("fileMode").toInt(), c.fileMode);
+      EXPECT_EQ(dialog->property("nameFilters").toStringList(), c.request.filters);
+    }
+    if (c.accept) {
+      // The person's choice, made where the dialog's own view keeps it.
+      QObject* view = nullptr;
+      std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        for (QObject* o : {static_cast<QObject*>(item), item->parent()})
+          if (o && (o->inherits("QQuickFileDialogImpl") || o->inherits("QQuickFolderDialogImpl"))) view = o;
+        for (QQuickItem* child : item->childItems()) visit(child);
+      };
+      visit(qobject_cast<QQuickWindow*>(chooser())->contentItem()->parentItem()
+                ? qobject_cast<QQuickWindow*>(chooser())->contentItem()->parentItem()
+                : qobject_cast<QQuickWindow*>(chooser())->contentItem());
+      ASSERT_NE(view, nullptr);
+      // The dialog fills its window, not a corner of it.
+      EXPECT_EQ(view->property("width").toInt(), chooser()->width());
+      EXPECT_EQ(view->property("height").toInt(), chooser()->height());
+      view->setProperty(c.fileMode >= 0 ? "selectedFile" : "selectedFolder", c.picked.first());
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      QMetaObject::invokeMethod(dialog, "reject");
+    }
+    ASSERT_TRUE(waitFor([&] { return answers > 0 && chooser() == nullptr; }));
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(picked, c.picked);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Which installed applications take a scheme, which system monitor is there, and which entry a path

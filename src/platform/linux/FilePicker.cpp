@@ -1,6 +1,5 @@
 #include "platform/FilePicker.h"
 
-#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,8 +9,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
-#include <QFileDialog>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -99,22 +101,92 @@ class PortalRequest : public QObject {
   FilePicker::Done done_;
 };
 
+// Hands the dialog's answer on once, then lets the window and its engine go.
+class DialogAnswer : public QObject {
+  Q_OBJECT
+ public:
+  DialogAnswer(FilePicker::Done done, QQuickWindow* window, QQmlEngine* engine)
+      : QObject(window), done_(std::move(done)), window_(window), engine_(engine) {}
+
+ public Q_SLOTS:
+  void onFinished(const QVariant& answer) {
+    QList<QUrl> urls;
+    for (const QVariant& v : answer.toList()) {
+      const QUrl url = v.toUrl();
+      if (url.isLocalFile()) urls << url;
+    }
+    if (window_) {
+      window_->hide();
+      window_->deleteLater();
+    }
+    if (engine_) engine_->deleteLater();
+    if (done_) {
+      FilePicker::Done d = std::move(done_);
+      done_ = nullptr;
+      d(urls);
+    }
+  }
+
+ private:
+  FilePicker::Done done_;
+  QPointer<QQuickWindow> window_;
+  QPointer<QQmlEngine> engine_;
+};
+
+// Qt Quick's dialog opens at half its window's size in a corner: it fills its window instead.
+void fillWindow(QQuickWindow* window) {
+  QObject* dialog = nullptr;
+  std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+    for (QObject* o : {static_cast<QObject*>(item), item->parent()})
+      if (o && (o->inherits("QQuickFileDialogImpl") || o->inherits("QQuickFolderDialogImpl"))) dialog = o;
+    for (QQuickItem* child : item->childItems()) visit(child);
+  };
+  QQuickItem* root = window->contentItem();
+  visit(root->parentItem() ? root->parentItem() : root);
+  if (!dialog) return;
+  QPointer<QObject> guard(dialog);
+  auto fit = [window, guard] {
+    if (!guard) return;
+    guard->setProperty("x", 0);
+    guard->setProperty("y", 0);
+    guard->setProperty("width", window->width());
+    guard->setProperty("height", window->height());
+  };
+  fit();
+  QObject::connect(window, &QWindow::widthChanged, dialog, fit);
+  QObject::connect(window, &QWindow::heightChanged, dialog, fit);
+}
+
+// Qt Quick's own file dialog, loaded only now: its engine and module are not resident otherwise.
 void pickWithDialog(const FilePicker::Request& r, FilePicker::Done done) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  auto* engine = new QQmlEngine;
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/platform/linux/FileChooser.qml")));
+  QObject* made = component.createWithInitialProperties(
+      {{QStringLiteral("prompt"), r.prompt},
+       {QStringLiteral("filters"), r.filters},
+       {QStringLiteral("folders"), r.folders},
+       {QStringLiteral("multiple"), r.multiple && !r.folders},
+       {QStringLiteral("folder"), r.folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(r.folder)}});
+  auto* window = qobject_cast<QQuickWindow*>(made);
+  if (!window) {
+    qWarning("file picker: the dialog did not load: %s", qPrintable(component.errorString()));
+    delete made;
+    delete engine;
     done({});
     return;
   }
-  // Posted: the picker is modal and must not run inside the caller's own event handling.
-  QTimer::singleShot(0, QCoreApplication::instance(), [r, done = std::move(done)] {
-    QFileDialog dialog(nullptr, r.prompt);
-    dialog.setFileMode(r.folders    ? QFileDialog::Directory
-                       : r.multiple ? QFileDialog::ExistingFiles
-                                    : QFileDialog::ExistingFile);
-    if (!r.filters.isEmpty()) dialog.setNameFilters(r.filters);
-    if (!r.folder.isEmpty()) dialog.setDirectory(r.folder);
-    dialog.setLabelText(QFileDialog::Accept, r.prompt);
-    done(dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{});
-  });
+  window->setObjectName(QStringLiteral("fileChooser"));
+  auto* answer = new DialogAnswer(std::move(done), window, engine);
+  QObject::connect(window, SIGNAL(finished(QVariant)), answer, SLOT(onFinished(QVariant)));
+  window->show();
+  bool asked = false;
+  QMetaObject::invokeMethod(window, "ask", Q_RETURN_ARG(bool, asked));
+  if (!asked) {
+    qWarning("file picker: Qt Quick's file dialog could not open");
+    answer->onFinished({});
+    return;
+  }
+  fillWindow(window);
 }
 
 std::function<void(const FilePicker::Request&, FilePicker::Done)>& handler() {
@@ -124,7 +196,7 @@ std::function<void(const FilePicker::Request&, FilePicker::Done)>& handler() {
 }  // namespace
 
 namespace {
-// Files (or folders) through the portal where one runs, else through Qt's own dialog.
+// Files (or folders) through the portal where one runs, else through Qt Quick's own dialog.
 void run(const FilePicker::Request& r, FilePicker::Done done) {
   using FilePicker::kPortal;
   if (handler()) {
@@ -173,7 +245,7 @@ void run(const FilePicker::Request& r, FilePicker::Done done) {
                      w->deleteLater();
                      QDBusPendingReply<QDBusObjectPath> reply = *w;
                      if (!reply.isError() || !guard) return;
-                     // The portal would not ask: Qt's dialog instead.
+                     // The portal would not ask: Qt Quick's dialog instead.
                      guard->deleteLater();
                      pickWithDialog(r, done);
                    });

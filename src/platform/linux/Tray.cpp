@@ -1,82 +1,87 @@
-#include "platform/Tray.h"
+#include "platform/linux/TrayParts.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QMenu>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
-#include <QSystemTrayIcon>
-#include <memory>
+#include <QTimer>
 
-namespace {
-// A small island at the top of a screen: the application's tray picture.
-QIcon trayIcon() {
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
-    p.setPen(QPen(Qt::white, std::max(1.0, s / 16)));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.68), s * 0.12, s * 0.12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.26), s * 0.1, s * 0.1);
-    icon.addPixmap(pm);
-  }
-  return icon;
+namespace TrayParts {
+QImage icon(int size) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = size;
+  p.setPen(QPen(Qt::white, std::max(1.0, s / 16)));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.68), s * 0.12, s * 0.12);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.26), s * 0.1, s * 0.1);
+  return img;
 }
 
-class QtTray final : public TrayHost {
+QByteArray entryPng(const TrayEntry& entry, int size) {
+  if (entry.separator || entry.iconPath.isEmpty()) return {};
+  // Drawn at the size asked for: the catalogue's pictures are SVG.
+  QImageReader reader(entry.iconPath);
+  reader.setScaledSize(QSize(size, size));
+  const QImage img = reader.read();
+  if (img.isNull()) return {};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return png;
+}
+}  // namespace TrayParts
+
+namespace {
+// Picks the way into the desktop's tray when shown. A removal waits for the next turn of the event
+// loop, so that a rebuild (remove, then show, as a language change does) updates the item in place
+// instead of making it vanish from the tray and come back elsewhere.
+class DesktopTray final : public TrayHost {
  public:
-  ~QtTray() override { remove(); }
+  ~DesktopTray() override { backend_.reset(); }
 
   bool show(const QString& tooltip, const QList<TrayEntry>& entries,
             std::function<void()> activate) override {
-    remove();
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    menu_ = std::make_unique<QMenu>();
-    for (const TrayEntry& e : entries) {
-      if (e.separator) {
-        menu_->addSeparator();
-        continue;
-      }
-      // Menu titles are plain text: an ampersand is shown, not read as a mnemonic.
-      QAction* a = menu_->addAction(QString(e.title).replace(u'&', QStringLiteral("&&")));
-      // The catalogue's picture of the symbol; a themed icon of that name where there is none.
-      const QIcon icon = e.iconPath.isEmpty() ? QIcon::fromTheme(e.symbol) : QIcon(e.iconPath);
-      if (!icon.isNull()) a->setIcon(icon);
-      auto run = e.run;
-      QObject::connect(a, &QAction::triggered, a, [run] {
-        if (run) run();
-      });
+    if (backend_) {
+      removing_ = false;
+      if (backend_->show(tooltip, entries, activate)) return true;
     }
-    icon_ = new QSystemTrayIcon(trayIcon());
-    icon_->setToolTip(tooltip);
-    icon_->setContextMenu(menu_.get());
-    QObject::connect(icon_, &QSystemTrayIcon::activated, icon_,
-                     [activate](QSystemTrayIcon::ActivationReason r) {
-                       if (r == QSystemTrayIcon::Trigger && activate) activate();
-                     });
-    icon_->show();
-    return true;
+    backend_.reset();
+    removing_ = false;
+    // The watcher's hosts list every item registered with it; plain X11 trays take a docked window.
+    if (SniTray::watcherPresent())
+      backend_ = SniTray::make();
+    else if (XEmbedTray::managerPresent())
+      backend_ = XEmbedTray::make();
+    if (backend_ && backend_->show(tooltip, entries, std::move(activate))) return true;
+    backend_.reset();
+    return false;
   }
 
   void remove() override {
-    delete icon_.data();
-    menu_.reset();
+    if (!backend_ || removing_) return;
+    removing_ = true;
+    TrayMenuPopup::close();
+    QTimer::singleShot(0, &guard_, [this] {
+      if (!removing_) return;
+      removing_ = false;
+      backend_.reset();
+    });
   }
 
  private:
-  QPointer<QSystemTrayIcon> icon_;
-  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<TrayHost> backend_;
+  bool removing_ = false;
+  QObject guard_;  // deferred removals die with the tray
 };
 }  // namespace
 
 std::unique_ptr<TrayHost> TrayHost::system() {
-  return std::make_unique<QtTray>();
+  return std::make_unique<DesktopTray>();
 }
