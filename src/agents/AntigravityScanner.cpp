@@ -2,7 +2,9 @@
 
 #include "l10n/Duration.h"
 #include "l10n/L10n.h"
+#include "platform/AppLog.h"
 #include "platform/Json.h"
+#include "platform/LazyLibrary.h"
 #include "platform/ProcessTable.h"
 
 #include <sqlite3.h>
@@ -12,8 +14,39 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <mutex>
 
 namespace {
+// SQLite is opened when an agent database is first read: most machines never have one.
+struct LibSqlite {
+#define QM_SQLITE_FUNCTIONS(X) \
+  X(sqlite3_open_v2)           \
+  X(sqlite3_close_v2)          \
+  X(sqlite3_busy_timeout)      \
+  X(sqlite3_db_config)         \
+  X(sqlite3_prepare_v2)        \
+  X(sqlite3_step)              \
+  X(sqlite3_finalize)          \
+  X(sqlite3_column_int)        \
+  X(sqlite3_column_blob)       \
+  X(sqlite3_column_bytes)      \
+  X(sqlite3_exec)
+  QM_SQLITE_FUNCTIONS(QM_LAZY_MEMBER)
+};
+
+// Null (said once in the log) when SQLite is missing: no database can then be read.
+const LibSqlite* sqlite() {
+  QString error;
+  const LibSqlite* lib = LazyLibrary::load<LibSqlite>(
+      "libsqlite3.so.0", &error, [](LibSqlite& t, LazyLibrary& lib) { QM_SQLITE_FUNCTIONS(QM_LAZY_RESOLVE) });
+  static std::once_flag said;
+  if (!lib)
+    std::call_once(said, [&] {
+      appLog(QStringLiteral("app.log"), QStringLiteral("Antigravity databases not read: %1").arg(error));
+    });
+  return lib;
+}
+
 const QString kFallbackTitle = QStringLiteral("Antigravity");
 
 std::optional<struct stat> statOf(const QString& path) {
@@ -28,12 +61,14 @@ qint64 nanos(const struct timespec& t) {
 
 // Finalizes and closes on every path.
 struct Connection {
+  const LibSqlite& sql;
   sqlite3* db = nullptr;
-  ~Connection() { sqlite3_close_v2(db); }
+  ~Connection() { sql.sqlite3_close_v2(db); }
 };
 struct Statement {
+  const LibSqlite& sql;
   sqlite3_stmt* stmt = nullptr;
-  ~Statement() { sqlite3_finalize(stmt); }
+  ~Statement() { sql.sqlite3_finalize(stmt); }
 };
 
 double secondsBetween(const QDateTime& from, const QDateTime& to) {
@@ -105,32 +140,35 @@ std::optional<AntigravityScanner::Read> AntigravityScanner::read(const QString& 
   const std::optional<struct stat> st = statOf(dbPath);
   if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
 
-  Connection c;
+  const LibSqlite* sql = sqlite();
+  if (!sql) return std::nullopt;
+  Connection c{*sql};
   const QByteArray path = QFile::encodeName(dbPath);
-  if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+  if (sql->sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK)
     return std::nullopt;
-  sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+  sql->sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
   // Closing must never checkpoint the agent's write-ahead log into its database.
-  sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sql->sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   Read out;
   {
-    Statement s;
-    if (sqlite3_prepare_v2(c.db, "select step_type, status from steps order by idx desc limit 1", -1, &s.stmt,
-                           nullptr) != SQLITE_OK)
+    Statement s{*sql};
+    if (sql->sqlite3_prepare_v2(c.db, "select step_type, status from steps order by idx desc limit 1", -1,
+                                &s.stmt, nullptr) != SQLITE_OK)
       return std::nullopt;
-    if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
-    out.active = midTurn(qint32(sqlite3_column_int(s.stmt, 0)), qint32(sqlite3_column_int(s.stmt, 1)));
+    if (sql->sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
+    out.active =
+        midTurn(qint32(sql->sqlite3_column_int(s.stmt, 0)), qint32(sql->sqlite3_column_int(s.stmt, 1)));
   }
   out.title = kFallbackTitle;
   {
-    Statement s;
-    if (sqlite3_prepare_v2(c.db, "select data from trajectory_metadata_blob limit 1", -1, &s.stmt, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(s.stmt) == SQLITE_ROW) {
-      const void* data = sqlite3_column_blob(s.stmt, 0);
-      const int size = sqlite3_column_bytes(s.stmt, 0);
+    Statement s{*sql};
+    if (sql->sqlite3_prepare_v2(c.db, "select data from trajectory_metadata_blob limit 1", -1, &s.stmt,
+                                nullptr) == SQLITE_OK &&
+        sql->sqlite3_step(s.stmt) == SQLITE_ROW) {
+      const void* data = sql->sqlite3_column_blob(s.stmt, 0);
+      const int size = sql->sqlite3_column_bytes(s.stmt, 0);
       const QByteArray blob = data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
       if (std::optional<QString> name = project(blob)) out.title = *name;
     }
@@ -183,8 +221,8 @@ QList<Job> AntigravityScanner::jobs(const QDateTime& now) {
 }
 
 namespace {
-bool exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool exec(const Connection& c, const char* sql) {
+  return c.sql.sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool check(bool ok, const char* what) {
@@ -204,14 +242,16 @@ bool AntigravityScanner::selfTest() {
 
   QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + newUuidText() + QStringLiteral("-XXXXXX"));
   if (!check(folder.isValid(), "temporary folder")) return false;
-  Connection writer;
+  const LibSqlite* sql = sqlite();
+  if (!check(sql, "SQLite")) return false;
+  Connection writer{*sql};
   const QByteArray dbPath = QFile::encodeName(folder.filePath(QStringLiteral("a.db")));
-  if (!check(sqlite3_open_v2(dbPath.constData(), &writer.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr) == SQLITE_OK,
+  if (!check(sql->sqlite3_open_v2(dbPath.constData(), &writer.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                  nullptr) == SQLITE_OK,
              "fixture database"))
     return false;
   if (!check(
-          exec(writer.db,
+          exec(writer,
                "pragma journal_mode=wal; create table steps(idx integer, step_type integer, status integer); "
                "create table trajectory_metadata_blob(data blob); insert into steps values(1,15,8);"),
           "fixture tables"))
@@ -225,7 +265,7 @@ bool AntigravityScanner::selfTest() {
     return false;
   if (!check(AntigravityScanner(folder.path()).jobs(now.addSecs(660)).isEmpty(), "old database not listed"))
     return false;
-  if (!check(exec(writer.db, "insert into steps values(2,15,3);"), "second step")) return false;
+  if (!check(exec(writer, "insert into steps values(2,15,3);"), "second step")) return false;
   if (!check(AntigravityScanner(folder.path()).jobs(now.addSecs(1)).isEmpty(), "never seen mid-turn"))
     return false;
   if (!check(first.jobs(now.addSecs(1)).size() == 1, "grace after the turn")) return false;

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "platform/AppLog.h"
 #include "platform/Clock.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Prefs.h"
 
 #include <QCryptographicHash>
@@ -42,9 +43,67 @@ struct Occurrence {
   std::optional<QString> url, location, notes;
 };
 
-void quietLibical() {
-  static std::once_flag once;
-  std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+// libical is opened by the first read that has a calendar file to parse: most machines show no
+// calendar, and a linked libical costs its relocations from the start.
+struct LibIcal {
+#define QM_ICAL_FUNCTIONS(X)           \
+  X(icalcomponent_add_component)       \
+  X(icalcomponent_free)                \
+  X(icalcomponent_get_description)     \
+  X(icalcomponent_get_dtend)           \
+  X(icalcomponent_get_dtstart)         \
+  X(icalcomponent_get_first_component) \
+  X(icalcomponent_get_first_property)  \
+  X(icalcomponent_get_location)        \
+  X(icalcomponent_get_next_component)  \
+  X(icalcomponent_get_next_property)   \
+  X(icalcomponent_get_recurrenceid)    \
+  X(icalcomponent_get_summary)         \
+  X(icalcomponent_get_uid)             \
+  X(icalcomponent_isa)                 \
+  X(icalcomponent_new)                 \
+  X(icalcomponent_new_clone)           \
+  X(icalerror_set_errors_are_fatal)    \
+  X(icalparser_parse_string)           \
+  X(icalproperty_get_exdate)           \
+  X(icalproperty_get_rdate)            \
+  X(icalproperty_get_rrule)            \
+  X(icalproperty_get_url)              \
+  X(icalrecur_iterator_free)           \
+  X(icalrecur_iterator_new)            \
+  X(icalrecur_iterator_next)           \
+  X(icalrecur_iterator_set_start)      \
+  X(icaltime_as_timet_with_zone)       \
+  X(icaltime_from_timet_with_zone)     \
+  X(icaltime_is_null_time)             \
+  X(icaltime_is_utc)                   \
+  X(icaltime_is_valid_time)            \
+  X(icaltime_null_time)                \
+  X(icaltimezone_get_utc_timezone)
+  QM_ICAL_FUNCTIONS(QM_LAZY_MEMBER)
+};
+
+const LibIcal* loadLibical(QString* error) {
+  return LazyLibrary::load<LibIcal>("libical.so.3", error,
+                                    [](LibIcal& t, LazyLibrary& lib) { QM_ICAL_FUNCTIONS(QM_LAZY_RESOLVE) });
+}
+// Only after openLibical() has succeeded.
+const LibIcal& ic() {
+  return *loadLibical(nullptr);
+}
+
+// False (said once in the calendar log) when libical is missing: no calendar file can be read.
+bool openLibical() {
+  QString error;
+  const LibIcal* lib = loadLibical(&error);
+  static std::once_flag quiet, said;
+  if (lib)
+    std::call_once(quiet, [lib] { lib->icalerror_set_errors_are_fatal(0); });
+  else
+    std::call_once(said, [&error] {
+      appLog(QStringLiteral("calendar.log"), QStringLiteral("calendar files not read: %1").arg(error));
+    });
+  return lib != nullptr;
 }
 
 std::optional<QString> text(const char* s) {
@@ -53,12 +112,12 @@ std::optional<QString> text(const char* s) {
 }
 
 QDateTime toQt(const icaltimetype& t) {
-  if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return {};
+  if (ic().icaltime_is_null_time(t) || !ic().icaltime_is_valid_time(t)) return {};
   const QDate date(t.year, t.month, t.day);
   if (t.is_date) return QDateTime(date, QTime(0, 0));
   const QTime time(t.hour, t.minute, t.second);
-  if (icaltime_is_utc(t)) return QDateTime(date, time, Qt::UTC).toLocalTime();
-  if (t.zone) return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(t, t.zone)));
+  if (ic().icaltime_is_utc(t)) return QDateTime(date, time, Qt::UTC).toLocalTime();
+  if (t.zone) return QDateTime::fromSecsSinceEpoch(qint64(ic().icaltime_as_timet_with_zone(t, t.zone)));
   return QDateTime(date, time);  // floating: the wall clock here
 }
 
@@ -66,20 +125,21 @@ QDateTime toQt(const icaltimetype& t) {
 icaltimetype fromQt(const QDateTime& when, const icaltimetype& like) {
   if (like.is_date) {
     const QDate d = when.toLocalTime().date();
-    icaltimetype t = icaltime_null_time();
+    icaltimetype t = ic().icaltime_null_time();
     t.year = d.year();
     t.month = d.month();
     t.day = d.day();
     t.is_date = 1;
     return t;
   }
-  if (icaltime_is_utc(like))
-    return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+  if (ic().icaltime_is_utc(like))
+    return ic().icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0,
+                                              ic().icaltimezone_get_utc_timezone());
   if (like.zone)
-    return icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0,
-                                         const_cast<icaltimezone*>(like.zone));
+    return ic().icaltime_from_timet_with_zone(time_t(when.toSecsSinceEpoch()), 0,
+                                              const_cast<icaltimezone*>(like.zone));
   const QDateTime local = when.toLocalTime();
-  icaltimetype t = icaltime_null_time();
+  icaltimetype t = ic().icaltime_null_time();
   t.year = local.date().year();
   t.month = local.date().month();
   t.day = local.date().day();
@@ -98,30 +158,30 @@ bool overlaps(const QDateTime& start, const QDateTime& end, const QDateTime& fro
 void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& overridden,
             const QDateTime& from, const QDateTime& to, QList<Occurrence>& out, Budget& budget) {
   if (budget.spent()) return;
-  const icaltimetype dtstart = icalcomponent_get_dtstart(ev);
+  const icaltimetype dtstart = ic().icalcomponent_get_dtstart(ev);
   const QDateTime first = toQt(dtstart);
   if (!first.isValid()) return;
   const bool allDay = dtstart.is_date;
-  const icaltimetype dtend = icalcomponent_get_dtend(ev);
+  const icaltimetype dtend = ic().icalcomponent_get_dtend(ev);
   QDateTime firstEnd = toQt(dtend);
   if (!firstEnd.isValid() || firstEnd < first) firstEnd = allDay ? first.addDays(1) : first;
   const qint64 days = first.date().daysTo(firstEnd.date());
   const qint64 seconds = first.secsTo(firstEnd);
 
   Occurrence base;
-  base.uid = text(icalcomponent_get_uid(ev)).value_or(QString());
-  base.summary = text(icalcomponent_get_summary(ev)).value_or(QString()).trimmed();
+  base.uid = text(ic().icalcomponent_get_uid(ev)).value_or(QString());
+  base.summary = text(ic().icalcomponent_get_summary(ev)).value_or(QString()).trimmed();
   base.allDay = allDay;
   base.calendar = calendar;
-  if (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_URL_PROPERTY))
-    base.url = text(icalproperty_get_url(p));
-  base.location = text(icalcomponent_get_location(ev));
-  base.notes = text(icalcomponent_get_description(ev));
+  if (icalproperty* p = ic().icalcomponent_get_first_property(ev, ICAL_URL_PROPERTY))
+    base.url = text(ic().icalproperty_get_url(p));
+  base.location = text(ic().icalcomponent_get_location(ev));
+  base.notes = text(ic().icalcomponent_get_description(ev));
 
   QSet<qint64> excluded = overridden;
-  for (icalproperty* p = single ? nullptr : icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
-       p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
-    const QDateTime ex = toQt(icalproperty_get_exdate(p));
+  for (icalproperty* p = single ? nullptr : ic().icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY);
+       p; p = ic().icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
+    const QDateTime ex = toQt(ic().icalproperty_get_exdate(p));
     if (ex.isValid()) excluded.insert(ex.toMSecsSinceEpoch());
   }
 
@@ -144,10 +204,10 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
     out.append(o);
   };
 
-  for (icalproperty* p = single ? nullptr : icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
-       p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-    const icalrecurrencetype rule = icalproperty_get_rrule(p);
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
+  for (icalproperty* p = single ? nullptr : ic().icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
+       p = ic().icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+    const icalrecurrencetype rule = ic().icalproperty_get_rrule(p);
+    icalrecur_iterator* it = ic().icalrecur_iterator_new(rule, dtstart);
     if (!it) continue;
     // Skip ahead over the years before the window when the rule allows it (COUNT rules do not).
     // A margin for shifts of the local clock; rules firing within the hour need less of it, or their
@@ -156,26 +216,26 @@ void expand(icalcomponent* ev, bool single, int calendar, const QSet<qint64>& ov
                           rule.freq == ICAL_HOURLY_RECURRENCE;
     const QDateTime lead =
         frequent ? from.addSecs(-seconds - 7200).addDays(-days) : from.addSecs(-seconds).addDays(-days - 2);
-    if (rule.count == 0 && first < lead) icalrecur_iterator_set_start(it, fromQt(lead, dtstart));
+    if (rule.count == 0 && first < lead) ic().icalrecur_iterator_set_start(it, fromQt(lead, dtstart));
     for (int i = 0; i < kMaxOccurrencesPerRule && !budget.spent(); ++i) {
       if (++budget.steps > kMaxStepsPerFile) {
         budget.cutSteps = true;
         break;
       }
-      icaltimetype next = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(next)) break;
+      icaltimetype next = ic().icalrecur_iterator_next(it);
+      if (ic().icaltime_is_null_time(next)) break;
       next.zone = dtstart.zone;
       next.is_date = dtstart.is_date;
       const QDateTime start = toQt(next);
       if (!start.isValid() || start >= to) break;
       add(start);
     }
-    icalrecur_iterator_free(it);
+    ic().icalrecur_iterator_free(it);
   }
-  for (icalproperty* p = single ? nullptr : icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
-       p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
-    const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-    icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+  for (icalproperty* p = single ? nullptr : ic().icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
+       p = ic().icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+    const icaldatetimeperiodtype rdate = ic().icalproperty_get_rdate(p);
+    icaltimetype t = ic().icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
     if (!t.zone) t.zone = dtstart.zone;
     add(toQt(t));
   }
@@ -196,76 +256,77 @@ struct Digest {
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
   ~Digest() {
-    if (holder) icalcomponent_free(holder);
+    if (const LibIcal* lib = holder ? loadLibical(nullptr) : nullptr) lib->icalcomponent_free(holder);
   }
 };
 
 bool recurs(icalcomponent* ev) {
-  return icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY) ||
-         icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
+  return ic().icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY) ||
+         ic().icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
 }
 
 std::shared_ptr<Digest> digest(const QByteArray& ics, const QDateTime& from) {
   auto d = std::make_shared<Digest>();
-  icalcomponent* root = icalparser_parse_string(ics.constData());
+  if (ics.isEmpty()) return d;
+  icalcomponent* root = ic().icalparser_parse_string(ics.constData());
   if (!root) return d;
   QList<icalcomponent*> events;
   auto gather = [&events](icalcomponent* cal) {
-    for (icalcomponent* ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
-         ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+    for (icalcomponent* ev = ic().icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
+         ev = ic().icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
       events.append(ev);
   };
-  if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+  if (ic().icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
     events.append(root);
   } else {
     gather(root);
-    for (icalcomponent* cal = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); cal;
-         cal = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+    for (icalcomponent* cal = ic().icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); cal;
+         cal = ic().icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
       gather(cal);
   }
   // Moved or edited single occurrences replace the occurrence their RECURRENCE-ID names.
   for (icalcomponent* ev : events) {
-    if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) continue;
-    const QDateTime rid = toQt(icalcomponent_get_recurrenceid(ev));
+    if (!ic().icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) continue;
+    const QDateTime rid = toQt(ic().icalcomponent_get_recurrenceid(ev));
     if (rid.isValid())
-      d->overridden[text(icalcomponent_get_uid(ev)).value_or(QString())].insert(rid.toMSecsSinceEpoch());
+      d->overridden[text(ic().icalcomponent_get_uid(ev)).value_or(QString())].insert(rid.toMSecsSinceEpoch());
   }
-  d->holder = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+  d->holder = ic().icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
   // The copies find their time zones by name in the calendar that holds them.
   auto zones = [&d](icalcomponent* cal) {
-    for (icalcomponent* tz = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); tz;
-         tz = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT))
-      icalcomponent_add_component(d->holder, icalcomponent_new_clone(tz));
+    for (icalcomponent* tz = ic().icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); tz;
+         tz = ic().icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT))
+      ic().icalcomponent_add_component(d->holder, ic().icalcomponent_new_clone(tz));
   };
-  if (icalcomponent_isa(root) != ICAL_VEVENT_COMPONENT) {
+  if (ic().icalcomponent_isa(root) != ICAL_VEVENT_COMPONENT) {
     zones(root);
-    for (icalcomponent* cal = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); cal;
-         cal = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+    for (icalcomponent* cal = ic().icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); cal;
+         cal = ic().icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
       zones(cal);
   }
   for (icalcomponent* ev : events) {
-    const bool single = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+    const bool single = ic().icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
     if (single || !recurs(ev)) {
       // A lone event over before the window starts stays over (the clock only moves on).
-      const icaltimetype start = icalcomponent_get_dtstart(ev);
-      const QDateTime end = toQt(icalcomponent_get_dtend(ev));
+      const icaltimetype start = ic().icalcomponent_get_dtstart(ev);
+      const QDateTime end = toQt(ic().icalcomponent_get_dtend(ev));
       const QDateTime begin = toQt(start);
       const QDateTime last = end.isValid() && end > begin ? end : begin.addDays(start.is_date ? 1 : 0);
       if (begin.isValid() && last < from) continue;
     }
-    icalcomponent* copy = icalcomponent_new_clone(ev);
-    icalcomponent_add_component(d->holder, copy);
+    icalcomponent* copy = ic().icalcomponent_new_clone(ev);
+    ic().icalcomponent_add_component(d->holder, copy);
     d->events.append(copy);
   }
-  icalcomponent_free(root);
+  ic().icalcomponent_free(root);
   return d;
 }
 
 void expandDigest(const Digest& d, int calendar, const QDateTime& from, const QDateTime& to,
                   QList<Occurrence>& out, Budget& budget) {
   for (icalcomponent* ev : d.events) {
-    const bool single = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-    const QString uid = text(icalcomponent_get_uid(ev)).value_or(QString());
+    const bool single = ic().icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+    const QString uid = text(ic().icalcomponent_get_uid(ev)).value_or(QString());
     // An override stands alone: its own start, no rules of its own.
     expand(ev, single, calendar, single ? QSet<qint64>() : d.overridden.value(uid), from, to, out, budget);
     if (budget.spent()) break;
@@ -364,7 +425,11 @@ bool CalendarCache::holds(const QByteArray& stamp) {
 
 QList<CalEvent> CalendarSource::eventsIn(const QList<CalendarData>& calendars, double hours,
                                          const QDateTime& now, CalendarCache* cache) {
-  quietLibical();
+  // Files held in the cache come without their bytes: libical is open already then.
+  const bool parse = std::any_of(calendars.begin(), calendars.end(), [](const CalendarData& c) {
+    return std::any_of(c.texts.begin(), c.texts.end(), [](const QByteArray& t) { return !t.isEmpty(); });
+  });
+  if (parse && !openLibical()) return {};
   const QDateTime from = now.addSecs(-21600);
   const QDateTime to = now.addMSecs(qint64(hours * 3600.0 * 1000.0));
   QList<Occurrence> all;

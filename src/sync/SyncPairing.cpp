@@ -1,5 +1,6 @@
 // Pairing, the phone list, unpairing, the stored pairing, the pairing link and its QR code.
 #include "l10n/L10n.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Prefs.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
@@ -125,9 +126,27 @@ std::optional<QString> SyncHub::pairingText(QString link) {
   return text;
 }
 
+namespace {
+// libqrencode is opened when a pairing code is first drawn.
+struct LibQrencode {
+  QM_LAZY_MEMBER(QRcode_encodeData)
+  QM_LAZY_MEMBER(QRcode_free)
+};
+}  // namespace
+
 std::optional<QImage> SyncHub::qr(const QString& text) {
+  QString error;
+  const LibQrencode* qrencode =
+      LazyLibrary::load<LibQrencode>("libqrencode.so.4", &error, [](LibQrencode& t, LazyLibrary& lib) {
+        QM_LAZY_RESOLVE(QRcode_encodeData)
+        QM_LAZY_RESOLVE(QRcode_free)
+      });
+  if (!qrencode) {
+    syncLog(QStringLiteral("no QR code: %1").arg(error));
+    return std::nullopt;
+  }
   const QByteArray bytes = text.toUtf8();
-  QRcode* code = QRcode_encodeData(
+  QRcode* code = qrencode->QRcode_encodeData(
       int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M);
   if (!code) return std::nullopt;
   constexpr int kScale = 10, kQuiet = 4;
@@ -142,7 +161,7 @@ std::optional<QImage> SyncHub::qr(const QString& text) {
         if (code->data[y * code->width + x] & 1)
           p.fillRect((x + kQuiet) * kScale, (y + kQuiet) * kScale, kScale, kScale, Qt::black);
   }
-  QRcode_free(code);
+  qrencode->QRcode_free(code);
   image.setDevicePixelRatio(2.0);
   return image;
 }

@@ -6,6 +6,7 @@
 #include "SyncTestSupport.h"
 #include "agents/AgentAsks.h"
 #include "platform/AppLock.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Prefs.h"
 #include "platform/SecretStore.h"
 #include "platform/linux/AvahiAdvertiser.h"
@@ -173,6 +174,32 @@ class SyncPhone : public ::testing::Test {
   std::unique_ptr<SyncStore> sync;
   std::unique_ptr<Model> model;
 };
+
+// A computer never paired learns it from the Secret Service over the bus, without libsecret; what
+// is kept is read back through libsecret, by its own service and account only, and once dropped is
+// absent again.
+TEST_F(SyncPhone, TheKeyringSaysAbsentWithoutLibsecretAndKeepsWhatIsSaved) {
+  SecretStore& store = *SecretStore::system();
+  const QString service = "com.quillmaren.test";
+  LazyLibrary::setMissingForTests("libsecret-1.so.0", true);
+  const SecretStore::Loaded absent = store.load(service, "lazy");
+  const QString refused = store.save(service, "lazy", "Test", "first");
+  LazyLibrary::setMissingForTests("libsecret-1.so.0", false);
+  EXPECT_FALSE(absent.value);
+  EXPECT_EQ(absent.error, "");
+  EXPECT_TRUE(refused.contains("libsecret-1.so.0")) << refused.toStdString();
+
+  EXPECT_EQ(store.save(service, "lazy", "Test", "kept"), "");
+  const SecretStore::Loaded kept = store.load(service, "lazy");
+  EXPECT_EQ(kept.value, QByteArray("kept"));
+  EXPECT_EQ(kept.error, "");
+  EXPECT_FALSE(store.load(service, "other").value);
+  EXPECT_FALSE(store.load("com.quillmaren.other", "lazy").value);
+  store.remove(service, "lazy");
+  const SecretStore::Loaded dropped = store.load(service, "lazy");
+  EXPECT_FALSE(dropped.value);
+  EXPECT_EQ(dropped.error, "");
+}
 
 TEST_F(SyncPhone, PairAnswerAPromptChangeASettingAndUnpair) {
   ASSERT_TRUE(QFileInfo(executable()).isExecutable());
