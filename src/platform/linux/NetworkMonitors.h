@@ -7,7 +7,7 @@
 
 class DBusProperties;
 
-// NetworkManager on the bus when it answers, else Qt's network information.
+// NetworkManager on the bus when it answers, else the kernel's routing table.
 std::unique_ptr<NetworkMonitor> systemNetworkMonitor(QDBusConnection bus = QDBusConnection::systemBus());
 
 // NetworkManager: its State and PrimaryConnectionType, and the types of its active connections.
@@ -29,13 +29,22 @@ class NMNetworkMonitor : public NetworkMonitor {
   std::optional<NetPath> last_;
 };
 
-// Qt's network information backend, for systems without NetworkManager on the bus.
-class QtNetworkMonitor : public NetworkMonitor {
+// The kernel's routing table over rtnetlink, for systems without NetworkManager on the bus: online
+// while a default route is up, Wi-Fi when the best one leaves through a wireless interface.
+class RouteNetworkMonitor : public NetworkMonitor {
   Q_OBJECT
  public:
-  explicit QtNetworkMonitor(QObject* parent = nullptr);
-  std::optional<NetPath> current() const override;
+  explicit RouteNetworkMonitor(QObject* parent = nullptr);
+  ~RouteNetworkMonitor() override;
+  std::optional<NetPath> current() const override { return last_; }
+
+  // The interface of the best (lowest metric) default route in a route dump, 0 for one whose
+  // interface is not named, nothing when the dump holds no usable default route. Reading stops at
+  // a malformed message.
+  static std::optional<int> defaultRouteInterface(const char* data, size_t size);
 
  private:
-  bool loaded_ = false;
+  void refresh();
+  int events_ = -1;
+  std::optional<NetPath> last_;
 };
