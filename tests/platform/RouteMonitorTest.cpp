@@ -4,11 +4,11 @@
 #include "support/DBusMock.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QProcess>
-#include <sys/socket.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <QCoreApplication>
+#include <QProcess>
 
 namespace {
 struct Route {
@@ -134,8 +134,8 @@ TEST(RouteMonitor, FollowsTheKernelTable) {
   env.insert(QStringLiteral("QM_ROUTE_NETNS"), QStringLiteral("1"));
   inner.setProcessEnvironment(env);
   inner.setProcessChannelMode(QProcess::MergedChannels);
-  inner.start(QStringLiteral("unshare"), {"-rn", QCoreApplication::applicationFilePath(),
-                                          "--gtest_filter=RouteMonitor.NamespaceInner"});
+  inner.start(QStringLiteral("unshare"),
+              {"-rn", QCoreApplication::applicationFilePath(), "--gtest_filter=RouteMonitor.NamespaceInner"});
   ASSERT_TRUE(inner.waitForFinished(120000));
   const QString out = QString::fromUtf8(inner.readAll());
   EXPECT_EQ(inner.exitCode(), 0) << out.toStdString();

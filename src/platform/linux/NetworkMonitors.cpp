@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
