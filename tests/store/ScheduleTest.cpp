@@ -164,7 +164,8 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   EXPECT_EQ(ids, (QStringList{"2", "4", "1", "3"}));
 }
 
-// The load meter: counters follow every tick, the published value only while the notch is open.
+// The load meter: counters are read from the notch's opening on, the published value only while
+// it is open; what the machine did while it was closed never shows.
 TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   QTemporaryDir proc;
   auto write = [&](const char* name, const QByteArray& text) {
@@ -205,11 +206,19 @@ TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   model->tick();
   EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "kept while closed";
 
+  counters(800, 190);  // busy after the last tick, still closed
+  model->setExpanded(true);
+  counters(830, 280);  // 30 busy of 120 since the opening
+  model->tick();
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25);
+  model->setExpanded(false);
+  model->tick();
+
   AppSettings::shared().setSystemLoad(false);
   model->setExpanded(true);
   counters(600, 190);
   model->tick();
-  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "setting off: left as it was";
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25) << "setting off: left as it was";
   AppSettings::shared().setSystemLoad(true);
 }
 
