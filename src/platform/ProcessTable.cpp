@@ -598,7 +598,6 @@ const std::vector<PInfo>& ProcScanner::read() {
     for (const Fresh& f : fresh_)
       if (old_[f.listed] >= 0 && !listed_[f.listed].made)
         meta_[size_t(old_[f.listed])].ino = listed_[f.listed].ino;
-    dropFresh();
     return table_;
   }
   std::vector<PInfo> table;
@@ -620,19 +619,9 @@ const std::vector<PInfo>& ProcScanner::read() {
   }
   table_ = std::move(table);
   meta_ = std::move(meta);
-  dropFresh();
   ++generation_;
   noteYoung(youngFrom);
   return table_;
-}
-
-void ProcScanner::dropFresh() {
-  // The first read (and a crowd of new processes) reads every process: that much scratch is not
-  // kept for the quiet reads after it.
-  if (fresh_.capacity() > kKeptScratch)
-    std::vector<Fresh>().swap(fresh_);
-  else
-    fresh_.clear();
 }
 
 uint64_t ProcScanner::youngSince() const {

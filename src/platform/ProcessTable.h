@@ -190,9 +190,7 @@ class ProcScanner {
   // With the same processes as the table: reads the young and the round's share again, and
   // false when any of them changed.
   bool readSameProcesses(uint64_t youngFrom);
-  void dropFresh();
-  static constexpr size_t kKeptScratch = 256;  // processes read again whose scratch stays allocated
-  uint64_t youngSince() const;                 // the start, in clock ticks, from which a process is young
+  uint64_t youngSince() const;  // the start, in clock ticks, from which a process is young
   void noteYoung(uint64_t youngFrom);
   bool sameProcesses_ = false;
   std::vector<int32_t> young_;  // pids of the table's young processes
