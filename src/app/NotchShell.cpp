@@ -56,10 +56,16 @@ void NotchShell::watchPointer(double seconds) {
   checkPointer();
   followPointer();
   // Warps move the pointer without raw motion (the window system may not report them at all): a
-  // look once a second, on the one-second timer the tick already wakes the application with.
-  Scheduler::instance().repeat(1.0, this, [this] {
-    if (!poll_ && checkPointer()) followPointer();
-  });
+  // look once a second, on the one-second timer the tick already wakes the application with. The
+  // question goes out ahead of the second's other work, so its answer is there when it is read.
+  Scheduler::instance().repeatAround(
+      1.0, this,
+      [this] {
+        if (!poll_) pointer_.prefetch();
+      },
+      [this] {
+        if (!poll_ && checkPointer()) followPointer();
+      });
 }
 
 bool NotchShell::checkPointer() {

@@ -140,14 +140,17 @@ std::optional<QByteArrayView> KeptFile::read() {
       }
       buf_.resize(buf_.size() * 2);
     }
-    const ssize_t n = ::pread(fd_, buf_.data() + got, size_t(buf_.size() - got), off_t(got));
+    const size_t want = size_t(buf_.size() - got);
+    const ssize_t n = ::pread(fd_, buf_.data() + got, want, off_t(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close();
       return std::nullopt;
     }
-    if (n == 0) break;
     got += n;
+    // Less than asked is the end: these files are made whole for each read, so the usual second
+    // call that meets the end is spared.
+    if (size_t(n) < want) break;
   }
   if (got > max_) {
     close();

@@ -51,8 +51,10 @@ class RegularFile {
 };
 
 // A kernel status file (such as /proc/stat) kept open and read again from its start each time, as
-// top does: reopening it every second costs more than the read. Reopened after a failed read; a
-// file that is not a regular one, or grows past maxBytes, gives nothing. One thread.
+// top does: reopening it every second costs more than the read. A read shorter than asked ends the
+// file (the kernel makes such a file whole for each read: one record, or a single value). Reopened
+// after a failed read; a file that is not a regular one, or grows past maxBytes, gives nothing.
+// One thread.
 class KeptFile {
  public:
   KeptFile(QString path, qint64 maxBytes);

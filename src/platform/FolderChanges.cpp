@@ -11,7 +11,8 @@ constexpr uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_T
 constexpr uint32_t kSelf = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED | IN_Q_OVERFLOW;
 }  // namespace
 
-FolderChanges::FolderChanges(QString folder) : folder_(std::move(folder)) {}
+FolderChanges::FolderChanges(QString folder)
+    : folder_(std::move(folder)), path_(QFile::encodeName(folder_)) {}
 
 FolderChanges::~FolderChanges() {
   disarm();
@@ -25,7 +26,7 @@ void FolderChanges::disarm() {
 // The watch is set before the caller lists, so nothing done after that listing goes unseen.
 void FolderChanges::arm() {
   disarm();
-  const QByteArray path = QFile::encodeName(folder_);
+  const QByteArray& path = path_;
   struct stat st {};
   if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -56,8 +57,7 @@ bool FolderChanges::changed() {
   }
   // Another folder now at the path (this one, or one above it, renamed or replaced) is news too.
   struct stat st {};
-  if (::stat(QFile::encodeName(folder_).constData(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)
-    rearm = true;
+  if (::stat(path_.constData(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) rearm = true;
   if (rearm) arm();
   return changed || rearm;
 }

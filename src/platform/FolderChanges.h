@@ -1,5 +1,6 @@
 #pragma once
 #include <sys/types.h>
+#include <QByteArray>
 #include <QString>
 
 // Whether the entries of one folder may have changed since the last question, told by inotify
@@ -23,6 +24,7 @@ class FolderChanges {
   void disarm();
 
   QString folder_;
+  QByteArray path_;  // the folder in the file system's encoding, made once
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

@@ -18,6 +18,10 @@ class PointerSource {
     return false;
   }
 
+  // Asks for the position now, without waiting for the answer: the next position() soon after
+  // takes it instead of asking and waiting then. Nothing by default.
+  virtual void prefetch() {}
+
   // Asks the window system (the X server on Linux).
   static PointerSource& system();
 };

@@ -443,6 +443,11 @@ const std::vector<PInfo>& ProcScanner::read() {
     lastPid_.reset();
   }
   sameProcesses_ = false;
+  // The slow round's share of this read: a table's worth every kRoundReads reads, carried in
+  // parts, so that a small table is not read every second.
+  roundCredit_ += table_.size();
+  roundSlice_ = roundCredit_ / size_t(kRoundReads);
+  roundCredit_ %= size_t(kRoundReads);
   const bool evented = last && listFromEvents(*last);
   const uint64_t youngFrom = youngSince();
   if (evented && sameProcesses_) {
@@ -545,7 +550,7 @@ const std::vector<PInfo>& ProcScanner::read() {
   if (n > 0) {
     size_t at = size_t(std::upper_bound(listed_.begin(), listed_.end(), Listed{roundPid_, 0}, byPid) -
                        listed_.begin());
-    for (size_t k = 0, slice = n / kRoundReads + 1; k < slice && k < n; ++k, ++at) {
+    for (size_t k = 0; k < roundSlice_ && k < n; ++k, ++at) {
       if (at >= n) at = 0;
       reread_[at] = 1;
       roundPid_ = listed_[at].pid;
@@ -654,7 +659,7 @@ bool ProcScanner::readSameProcesses(uint64_t youngFrom) {
                               [](int32_t v, const PInfo& p) { return v < p.pid; }) -
              table_.begin();
   int32_t roundPid = roundPid_;
-  for (size_t k = 0, slice = n / kRoundReads + 1; k < slice && k < n; ++k, ++j) {
+  for (size_t k = 0; k < roundSlice_ && k < n; ++k, ++j) {
     if (j >= n) j = 0;
     quick_.push_back(j);
     roundPid = table_[j].pid;

@@ -134,7 +134,8 @@ class ProcScanner {
 
   // A process stays young, and is read every time, for this long after its start.
   static constexpr int kYoungSeconds = 10;
-  // The slow round visits every process within about this many reads.
+  // The slow round visits every process within about this many reads (a few at a time: a table
+  // smaller than this is read a process every few reads).
   static constexpr int kRoundReads = 300;
   // The folder is listed at least every this many reads, whatever the counters say.
   static constexpr int kListEvery = 10;
@@ -170,6 +171,7 @@ class ProcScanner {
   std::vector<Meta> meta_;  // beside table_
   quint64 generation_ = 0;
   int32_t roundPid_ = 0;  // the slow round goes on after this pid
+  size_t roundCredit_ = 0, roundSlice_ = 0;
   int statReads_ = 0;
   bool listedNow_ = false;
   // The last pid handed out and the number of threads, as of the last listing.

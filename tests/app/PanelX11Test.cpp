@@ -553,6 +553,11 @@ TEST(PanelX11Child, PointerPositionAskedOnTheMotionConnection) {
     ASSERT_TRUE(xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
     EXPECT_TRUE(waitFor([&] { return pointer.position() == QPointF(p); }, 15000)) << p.x() << "," << p.y();
     EXPECT_EQ(pointer.position(), QPointF(QCursor::pos()));
+    // A question sent ahead is answered in place of the next one; one never read is dropped.
+    pointer.prefetch();
+    pointer.prefetch();
+    EXPECT_EQ(pointer.position(), QPointF(p));
+    EXPECT_EQ(pointer.position(), QPointF(p));
   }
   const int before = moves;
   ASSERT_TRUE(xdotool({"mousemove_relative", "--", "5", "5"}));

@@ -69,3 +69,25 @@ TEST(ClockPin, OneTickSeesOneTimeOnItsThreadOnly) {
   fake.advance(5);
   EXPECT_EQ(before.secsTo(Clock::instance().now()), 5);
 }
+
+// The application's own scheduler: repeats of one second share a timer and run in the order they
+// were added, a question sent ahead of them all; an entry whose context is gone runs neither part.
+TEST(SystemScheduler, OneSecondRepeatsShareARoundWithQuestionsAhead) {
+  Scheduler& s = Scheduler::instance();
+  QStringList seen;
+  QObject ctx;
+  auto gone = std::make_unique<QObject>();
+  std::vector<Scheduler::Handle> handles;
+  handles.push_back(s.repeat(1.0, &ctx, [&] { seen << "first"; }));
+  handles.push_back(s.repeatAround(
+      1.0, &ctx, [&] { seen << "ahead"; }, [&] { seen << "answer"; }));
+  handles.push_back(s.repeatAround(
+      1.0, gone.get(), [&] { seen << "gone ahead"; }, [&] { seen << "gone"; }));
+  gone.reset();
+  QElapsedTimer waited;
+  waited.start();
+  while (!seen.contains("answer") && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  for (Scheduler::Handle h : handles) s.cancel(h);
+  EXPECT_EQ(seen, (QStringList{"ahead", "first", "answer"}));
+}

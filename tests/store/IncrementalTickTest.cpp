@@ -212,6 +212,28 @@ TEST(IncrementalTick, ScannerReadsOnlyWhatChanged) {
   }
 }
 
+// A quiet table smaller than the round is read a process now and then, not one every read, and a
+// late rename of an old process is still caught within the round.
+TEST(IncrementalTick, TheSlowRoundReadsASmallQuietTableAProcessAtATime) {
+  QTemporaryDir dir;
+  FakeProcTree tree;
+  tree.processes = 3;
+  tree.names = {"bash"};
+  const QString root = writeFakeProc(dir.path(), tree);
+  putProcess(root, 2, 1, "bash", 0, 5000);
+  ProcScanner scanner(root);
+  scanner.read();
+  burn(root, 2, 1, "renamed", 0, 5000);  // no new pid, no folder made anew
+  int reads = 0, at = 0;
+  for (int i = 1; i <= ProcScanner::kRoundReads; ++i) {
+    const std::vector<PInfo>& table = scanner.read();
+    reads += scanner.statReads();
+    if (at == 0 && table == Proc::all(root)) at = i;
+  }
+  EXPECT_GT(at, 0) << "the rename was not seen within the round";
+  EXPECT_LE(reads, 3) << "a quiet small table was read more than once a round";
+}
+
 TEST(IncrementalTick, ScannerListsAgainWhenTheKernelCountersMove) {
   QTemporaryDir dir;
   FakeProcTree tree;

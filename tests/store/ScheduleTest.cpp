@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 // An empty process table: what else runs on the machine (another test's fake runner, a real one)
@@ -164,7 +165,8 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   EXPECT_EQ(ids, (QStringList{"2", "4", "1", "3"}));
 }
 
-// The load meter: counters follow every tick, the published value only while the notch is open.
+// The load meter: counters are read from the notch's opening on, the published value only while
+// it is open; what the machine did while it was closed never shows.
 TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   QTemporaryDir proc;
   auto write = [&](const char* name, const QByteArray& text) {
@@ -205,12 +207,68 @@ TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   model->tick();
   EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "kept while closed";
 
+  counters(800, 190);  // busy after the last tick, still closed
+  model->setExpanded(true);
+  counters(830, 280);  // 30 busy of 120 since the opening
+  model->tick();
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25);
+  model->setExpanded(false);
+  model->tick();
+
   AppSettings::shared().setSystemLoad(false);
   model->setExpanded(true);
   counters(600, 190);
   model->tick();
-  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "setting off: left as it was";
+  EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25) << "setting off: left as it was";
   AppSettings::shared().setSystemLoad(true);
+}
+
+// Seconds in which nothing changes publish nothing: no signal of the store or of any of its stores
+// fires, so nothing bound to them is worked out again or drawn anew. A watched process runs, the
+// notch is open with the load meter on, and the machine's counters stand still.
+TEST_F(Schedule, QuietSecondsPublishNothing) {
+  FakeProcFolder proc;
+  ASSERT_TRUE(proc.isValid());
+  proc.start(clock.now().toSecsSinceEpoch() - 3600);
+  ASSERT_TRUE(proc.add(300, 1, "make", {"make", "-j4"}));
+  QFile mem(proc.path() + "/meminfo");
+  ASSERT_TRUE(mem.open(QIODevice::WriteOnly));
+  mem.write("MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
+  mem.close();
+  WatchItem make = enabledItem(WatchItem::Kind::process, "make");
+  make.process = QStringLiteral("make");
+  Prefs::standard().set("items", Model::encodeItems({make}));
+  AppSettings::shared().setDisabled({});
+  AppSettings::shared().setSystemLoad(true);
+  Model& m = this->make(recording(proc.path()));
+  m.setExpanded(true);
+  for (int i = 0; i < 3; ++i) {  // settle: the first readings, the first load value
+    clock.advance(1.0);
+    m.tick();
+  }
+  ASSERT_EQ(m.states().size(), 1);
+
+  std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+  QList<QObject*> objects = m.findChildren<QObject*>();
+  objects.prepend(&m);
+  for (QObject* o : objects) {
+    const QMetaObject* mo = o->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+      const QMetaMethod signal = mo->method(i);
+      if (signal.methodType() != QMetaMethod::Signal) continue;
+      spies.emplace_back(QString::fromLatin1(mo->className()) + "::" + QString::fromLatin1(signal.name()),
+                         std::make_unique<QSignalSpy>(o, signal));
+    }
+  }
+  ASSERT_GT(spies.size(), 10u);
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(1.0);
+    m.tick();
+  }
+  QStringList fired;
+  for (const auto& [name, spy] : spies)
+    if (spy->count() > 0) fired << name;
+  EXPECT_TRUE(fired.isEmpty()) << "a quiet second republished: " << fired.join(", ").toStdString();
 }
 
 // The pet's pose: an ask first, then a CI alert, then a running countdown, then the night hours

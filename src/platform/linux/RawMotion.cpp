@@ -6,7 +6,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <time.h>
+
 #include <cstdlib>
+#include <utility>
 
 struct RawMotion::Conn {
   xcb_connection_t* c = nullptr;
@@ -82,11 +85,37 @@ void RawMotion::readEvents() {
   if (any) Q_EMIT moved();
 }
 
+namespace {
+// A prefetched answer is the position "now" for this long after it was asked for.
+constexpr qint64 kFreshMs = 100;
+qint64 steadyMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+}  // namespace
+
+void RawMotion::prefetch() {
+  xcb_connection_t* c = conn_->c;
+  if (xcb_connection_has_error(c)) return;
+  if (asked_) xcb_discard_reply(c, asked_);
+  asked_ = xcb_query_pointer(c, conn_->root).sequence;
+  askedAt_ = steadyMs();
+  xcb_flush(c);
+}
+
 std::optional<QPoint> RawMotion::position() {
   xcb_connection_t* c = conn_->c;
   if (xcb_connection_has_error(c)) return std::nullopt;
+  // The question asked a moment ago was answered meanwhile: no wait for the server then.
+  xcb_query_pointer_cookie_t cookie{std::exchange(asked_, 0u)};
+  if (cookie.sequence && steadyMs() - askedAt_ > kFreshMs) {
+    xcb_discard_reply(c, cookie.sequence);
+    cookie.sequence = 0;
+  }
+  if (!cookie.sequence) cookie = xcb_query_pointer(c, conn_->root);
   std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-      xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root), nullptr), &std::free);
+      xcb_query_pointer_reply(c, cookie, nullptr), &std::free);
   // Events read while waiting for the answer sit in the queue, where the socket's notifier does not
   // see them: they are reported from the event loop.
   if (takeEvents(c, conn_->opcode, false))
@@ -103,6 +132,7 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject*) {
 }
 RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(parent), conn_(std::move(conn)) {}
 void RawMotion::readEvents() {}
+void RawMotion::prefetch() {}
 std::optional<QPoint> RawMotion::position() {
   return std::nullopt;
 }

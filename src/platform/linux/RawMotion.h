@@ -18,6 +18,8 @@ class RawMotion : public QObject {
   // Where the pointer is on the root window, asked on this connection: no other thread of the
   // application wakes for it. Nothing when the server did not answer.
   std::optional<QPoint> position();
+  // Sends the question now; a position() within a moment takes its answer.
+  void prefetch();
 
  Q_SIGNALS:
   void moved();
@@ -28,5 +30,8 @@ class RawMotion : public QObject {
   void readEvents();
 
   std::unique_ptr<Conn> conn_;
+  // The question prefetch() sent, with when (steady clock, ms); 0: none.
+  unsigned int asked_ = 0;
+  qint64 askedAt_ = 0;
   QSocketNotifier* notifier_ = nullptr;
 };

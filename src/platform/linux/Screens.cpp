@@ -41,6 +41,9 @@ class QtPointer final : public PointerSource {
       if (const std::optional<QPoint> p = raw_->position()) return QPointF(*p);
     return QPointF(QCursor::pos());
   }
+  void prefetch() override {
+    if (raw_ && unscaled()) raw_->prefetch();
+  }
   bool watchMotion(QObject* context, std::function<void()> moved) override {
     if (!context || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     std::unique_ptr<RawMotion> raw = RawMotion::open(context);

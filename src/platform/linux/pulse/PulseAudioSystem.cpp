@@ -312,15 +312,11 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
       d_->failedDials = 0;
       return;
     }
-    pa_threaded_mainloop_lock(d_->loop);
-    // A dial that is still shaking hands gets the same time as a query.
-    const bool connecting = d_->ctx && !hung && d_->dialClock.elapsed() <= kAnswerMs &&
-                            PA_CONTEXT_IS_GOOD(pa_context_get_state(d_->ctx)) &&
-                            pa_context_get_state(d_->ctx) != PA_CONTEXT_READY;
-    pa_threaded_mainloop_unlock(d_->loop);
-    if (connecting) return;
     // Without a server, dial less often the longer it stays away (up to once a minute), so a
-    // machine without sound costs nothing while idle; a hung server is dialled again at once.
+    // machine without sound costs nothing while idle; a hung server is dialled again at once. A
+    // dial still shaking hands is within its first wait (an answer's time is shorter than it), so
+    // the loop is not even locked until the wait is over.
+    static_assert(kAnswerMs < kRedialMs);
     if (!hung && d_->dialClock.elapsed() <
                      std::min<qint64>(qint64(kRedialMs) << std::min(d_->failedDials, 4), kRedialMaxMs))
       return;
