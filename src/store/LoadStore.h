@@ -8,9 +8,9 @@
 #include "platform/Files.h"
 #include "watchers/SystemLoad.h"
 
-// CPU and memory load for the open notch's header meter. The counters are read only while the notch
-// is open, from the moment it opens: its first value after opening covers the time since then
-// (under a second) alone, and a closed notch reads nothing.
+// CPU and memory load for the open notch's header meter. The counters follow every sample; the
+// published value moves only while the notch is open, so its first value after opening covers the
+// last second alone.
 class LoadStore final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool known READ known NOTIFY loadChanged)
@@ -21,10 +21,7 @@ class LoadStore final : public QObject {
   explicit LoadStore(QString procRoot, QObject* parent = nullptr)
       : QObject(parent), root_(std::move(procRoot)), stat_(root_ + QStringLiteral("/stat"), 1024 * 1024) {}
 
-  // The tick's sample: publishes the load since the last one while open.
   void sample(bool open);
-  // The notch opened: the counters from now on.
-  void opened();
 
   const std::optional<SystemLoad>& load() const { return load_; }
   bool known() const { return load_.has_value(); }

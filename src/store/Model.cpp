@@ -40,7 +40,6 @@ Model::Model(StoreSources sources, QObject* parent, FirstTick first)
   connect(limits_, &LimitsStore::limitsChanged, this, &Model::limitsChanged);
   connect(notch_, &NotchState::toggled, this, [this](bool open) {
     if (open) track(QStringLiteral("notch_open"));
-    if (open && settings_->systemLoad()) load_->opened();
   });
   loadStored();
   startPending_ = first == FirstTick::afterFirstFrame;

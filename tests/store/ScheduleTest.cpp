@@ -165,8 +165,8 @@ TEST_F(Schedule, WorkingRowsComeFirstInTheirOrder) {
   EXPECT_EQ(ids, (QStringList{"2", "4", "1", "3"}));
 }
 
-// The load meter: counters are read from the notch's opening on, the published value only while
-// it is open; what the machine did while it was closed never shows.
+// The load meter: counters follow every tick, the published value only while the notch is open, so
+// its first value after opening covers the last second alone.
 TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   QTemporaryDir proc;
   auto write = [&](const char* name, const QByteArray& text) {
@@ -207,9 +207,10 @@ TEST_F(Schedule, SystemLoadIsPublishedOnlyWhileOpen) {
   model->tick();
   EXPECT_DOUBLE_EQ(model->load()->cpu, 0.0) << "kept while closed";
 
-  counters(800, 190);  // busy after the last tick, still closed
+  counters(800, 190);  // busy while closed
+  model->tick();       // the counters follow the closed tick
   model->setExpanded(true);
-  counters(830, 280);  // 30 busy of 120 since the opening
+  counters(830, 280);  // the last second alone: 30 busy of 120
   model->tick();
   EXPECT_DOUBLE_EQ(model->load()->cpu, 0.25);
   model->setExpanded(false);
