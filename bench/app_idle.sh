@@ -89,6 +89,9 @@ for i in 0 1 2 3; do
     "$med" "${cpu[$i]% }"
 done
 for i in 0 2; do printf "app_idle: %-40s resident after start: %s\n" "${names[$i]}" "${parts[$i]}"; done
+# The program's code is packed in the recorded order of its start and idle: a list gone stale
+# (functions renamed or removed since) maps more of it again.
+printf "app_idle: %s\n" "$(bash "$(dirname "$0")/../scripts/link-order" check "$dir/src/quillmaren-app")"
 # The rows of the summary: the chosen renderer beside the minimal window under the software one.
 printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%; goal ≤ 0.02 %%)\n" "$idle" "${medians[0]}" "${medians[2]}"
 printf "row: resident memory after start: %.1f MiB = %.2f × minimal window's %.1f MiB (goal ≤ 1.3×)\n" \
