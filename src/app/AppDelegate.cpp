@@ -138,7 +138,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       systemStores_(std::make_unique<SystemStores>(
           *model_, options_.systemSources ? options_.systemSources() : liveSystemSources())),
       settings_(AppSettings::shared()) {
-  updater_ = new Updater(this);
+  Updater::Config updates;
+  updates.feedProgram = options_.updateFetcher;
+  updater_ = new Updater(updates, this);
   updater = updater_;
   systemStores_->plug();
   plugFans();
@@ -713,6 +715,8 @@ int run(int argc, char** argv) {
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
   options.executable = AgentAsks::executablePath();
+  // A daily check would otherwise keep the TLS libraries resident for the rest of the day.
+  options.updateFetcher = QCoreApplication::applicationFilePath();
   AppDelegate delegate(options);
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
   instance.onInstallUpdate = [&delegate](std::function<void(const SingleInstance::UpdateOutcome&)> answer) {

@@ -50,6 +50,7 @@ class AppDelegate : public QObject {
     QString executable;          // for the login item; empty: none is registered
     bool systemServices = true;  // tray, session lock, ask notice (tests turn them off)
     bool lockWindow = true;      // the lock-screen panel's window
+    QString updateFetcher;       // the program that fetches the update feed apart; empty: in process
     // The device, sensor and calendar sources; unset: the machine's own (tests hand in fixtures).
     std::function<SystemStores::Sources()> systemSources;
   };

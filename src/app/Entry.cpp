@@ -25,8 +25,8 @@
 namespace Entry {
 
 bool knownOption(const QString& arg) {
-  static const QStringList known{"--hook", "--selftest", "--update-check", "--update-install",
-                                 "--dump", "--demo",     "--help",         "--version"};
+  static const QStringList known{"--hook", "--selftest", "--update-check", "--update-install",   "--dump",
+                                 "--demo", "--help",     "--version",      "--fetch-update-feed"};
   return known.contains(arg);
 }
 
@@ -43,6 +43,7 @@ QString versionLine() {
 EntryMode chooseMode(const QStringList& args) {
   auto has = [&](const char* word) { return args.contains(QString::fromLatin1(word)); };
   if (has("--hook")) return EntryMode::Hook;
+  if (has("--fetch-update-feed")) return EntryMode::FetchFeed;
   if (has("--help")) return EntryMode::Help;
   if (has("--version")) return EntryMode::Version;
   // Options start with "-"; everything else after the program is a file to open.
@@ -167,6 +168,12 @@ int run(int argc, char** argv) {
     case EntryMode::Version:
       say(versionLine());
       return 0;
+    case EntryMode::FetchFeed: {
+      // The application's update check, in a process of its own: nothing else happens here.
+      QCoreApplication app(argc, argv);
+      const qsizetype at = args.indexOf(QStringLiteral("--fetch-update-feed"));
+      return Updater::fetchFeedMain(at + 1 < args.size() ? args.at(at + 1) : QString());
+    }
     case EntryMode::Unknown: {
       QString option;
       for (qsizetype i = 1; i < args.size() && option.isEmpty(); ++i)

@@ -4,7 +4,18 @@
 #include <functional>
 
 // The process's modes, in their order of precedence.
-enum class EntryMode { Hook, Help, Version, Unknown, SelfTest, UpdateCheck, UpdateInstall, Dump, Launch };
+enum class EntryMode {
+  Hook,
+  Help,
+  Version,
+  Unknown,
+  SelfTest,
+  UpdateCheck,
+  UpdateInstall,
+  FetchFeed,
+  Dump,
+  Launch
+};
 
 namespace Entry {
 inline constexpr const char* kOldDomain = "local.quillmaren";

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -118,6 +119,68 @@ void fetch(QNetworkAccessManager& net, const QUrl& url, int stallMs, int totalMs
   });
 }
 
+// The child's answer when the fetch failed: the error's kind, a line break, its detail.
+QByteArray encodeError(const UpdateError& e) {
+  return QByteArray::number(int(e.kind)) + '\n' + e.detail.toUtf8();
+}
+
+UpdateError decodeError(const QByteArray& text) {
+  const qsizetype nl = text.indexOf('\n');
+  bool ok = false;
+  const int kind = text.left(nl).toInt(&ok);
+  if (nl < 0 || !ok || kind < 0 || kind > int(UpdateError::Kind::other))
+    return UpdateError::of(UpdateError::Kind::other, QStringLiteral("The update check gave no answer."));
+  return UpdateError::of(UpdateError::Kind(kind), QString::fromUtf8(text.mid(nl + 1)));
+}
+
+// The feed fetched by `program` in its own process, with the same limits; a child that does not
+// start, hangs, dies or says too much is a failed check.
+void fetchApart(const QString& program, const QUrl& url, QObject* context,
+                std::function<void(Fetched)> done) {
+  auto* p = new QProcess(context);
+  p->setProgram(program);
+  p->setArguments({QStringLiteral("--fetch-update-feed"), url.toString(QUrl::FullyEncoded)});
+  p->setStandardErrorFile(QProcess::nullDevice());
+  auto out = std::make_shared<QByteArray>();
+  auto ended = std::make_shared<bool>(false);
+  auto finish = [p, done, ended](Fetched r) {
+    if (*ended) return;
+    *ended = true;
+    QObject::disconnect(p, nullptr, nullptr, nullptr);
+    if (p->state() != QProcess::NotRunning) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+    p->deleteLater();
+    done(std::move(r));
+  };
+  auto failed = [](const QString& why) { return UpdateError::of(UpdateError::Kind::other, why); };
+  QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, out, finish, failed] {
+    out->append(p->readAllStandardOutput());
+    if (out->size() > kMaxManifest + 4096) finish(failed(QStringLiteral("The answer is too large.")));
+  });
+  QObject::connect(p, &QProcess::errorOccurred, p, [p, program, finish, failed](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart)
+      finish(failed(QStringLiteral("%1 could not be started: %2").arg(program, p->errorString())));
+  });
+  QObject::connect(p, &QProcess::finished, p,
+                   [p, out, finish, failed](int code, QProcess::ExitStatus status) {
+                     out->append(p->readAllStandardOutput());
+                     if (status != QProcess::NormalExit)
+                       return finish(failed(QStringLiteral("The update check ended abnormally.")));
+                     if (code == 0) return finish(*out);
+                     if (code == 3) return finish(decodeError(*out));
+                     finish(failed(QStringLiteral("The update check ended with status %1.").arg(code)));
+                   });
+  // The child keeps its own time-outs; this one is for a child that keeps none.
+  auto* deadline = new QTimer(p);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, p,
+                   [finish, failed] { finish(failed(QStringLiteral("The update check took too long."))); });
+  deadline->start(Updater::kFeedTimeoutMs + 10000);
+  p->start();
+}
+
 QByteArray decodeKey(const QByteArray& base64) {
   const auto key = QByteArray::fromBase64Encoding(base64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
   return key && key.decoded.size() == 32 ? key.decoded : QByteArray();
@@ -207,9 +270,8 @@ QUrl Updater::feed() const {
 }
 
 void Updater::checkForUpdate(std::function<void(const CheckResult&)> done) {
-  if (!net_) net_ = new QNetworkAccessManager(this);
   QPointer<Updater> self(this);
-  fetch(*net_, feed(), kFeedTimeoutMs, kFeedTimeoutMs, kMaxManifest, nullptr, {}, [self, done](Fetched r) {
+  auto fetched = [self, done](Fetched r) {
     if (!self) return;
     if (auto* e = std::get_if<UpdateError>(&r)) return done(*e);
     auto decoded = UpdateManifest::decode(std::get<QByteArray>(r));
@@ -226,7 +288,28 @@ void Updater::checkForUpdate(std::function<void(const CheckResult&)> done) {
     }
     self->publish();
     done(self->offered_);
+  };
+  if (!config_.feedProgram.isEmpty()) return fetchApart(config_.feedProgram, feed(), this, fetched);
+  if (!net_) net_ = new QNetworkAccessManager(this);
+  fetch(*net_, feed(), kFeedTimeoutMs, kFeedTimeoutMs, kMaxManifest, nullptr, {}, fetched);
+}
+
+int Updater::fetchFeedMain(const QString& text) {
+  QFile out;
+  if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
+  const QUrl url(text, QUrl::StrictMode);
+  if (!UpdateRules::isAllowedURL(url)) {
+    out.write(encodeError(UpdateError::of(UpdateError::Kind::download)));
+    return 3;
+  }
+  QNetworkAccessManager net;
+  fetch(net, url, kFeedTimeoutMs, kFeedTimeoutMs, kMaxManifest, nullptr, {}, [&out](Fetched r) {
+    const auto* e = std::get_if<UpdateError>(&r);
+    out.write(e ? encodeError(*e) : std::get<QByteArray>(r));
+    out.flush();
+    QCoreApplication::exit(e ? 3 : 0);
   });
+  return QCoreApplication::exec();
 }
 
 void Updater::install() {

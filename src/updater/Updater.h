@@ -25,6 +25,10 @@ class Updater : public QObject {
     QByteArray publicKey;         // raw Ed25519 key; empty: the built-in one
     std::optional<qint64> build;  // the running build; none: the built-in one
     qint64 maxDownload = 0;       // the largest release archive taken; 0: the built-in cap
+    // A program that fetches the feed in a process of its own (`PROGRAM --fetch-update-feed URL`),
+    // so that the network and TLS libraries a check loads do not stay in this long-lived one.
+    // Empty: fetched in this process.
+    QString feedProgram;
   };
 
   explicit Updater(QObject* parent = nullptr);
@@ -66,6 +70,9 @@ class Updater : public QObject {
   static QByteArray builtInKey();
   // Leftovers of an earlier update beside the running installation (the application at launch).
   static void removeLeftoversAtLaunch();
+  // `--fetch-update-feed URL`, in a process of its own with an application object: fetches the feed
+  // as a check does and writes the body to standard output (status 0), or the error (status 3).
+  static int fetchFeedMain(const QString& url);
   // The updater's own checks; a check that fails ends the process.
   static void selfTest();
 

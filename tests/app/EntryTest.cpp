@@ -23,6 +23,7 @@ TEST(Entry, ModeByPrecedenceAndExactWords) {
       {{"quillmaren", "--dump", "--selftest"}, EntryMode::SelfTest},
       {{"quillmaren", "--update-install", "--update-check"}, EntryMode::UpdateCheck},
       {{"quillmaren", "--update-install"}, EntryMode::UpdateInstall},
+      {{"quillmaren", "--fetch-update-feed", "https://example.org/v.json"}, EntryMode::FetchFeed},
       {{"quillmaren", "--dump"}, EntryMode::Dump},
       {{"quillmaren", "x--hook", "sounds.notchsounds"}, EntryMode::Launch},
       {{"quillmaren", "--dumpx"}, EntryMode::Unknown},

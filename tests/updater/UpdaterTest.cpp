@@ -278,3 +278,49 @@ TEST_F(UpdaterTest, OneInstallAtATimeAndUnwritableInstallationsNameTheirFolder) 
   EXPECT_EQ(error->kind, K::unwritable);
   EXPECT_TRUE(error->text().contains(elsewhere));
 }
+
+// The application's checks run in a process of their own (its network and TLS libraries leave with
+// it): the same offers and refusals come back, and a child that cannot start, hangs or says too
+// much is a failed check, never a wait without end.
+TEST_F(UpdaterTest, ChecksFetchedApartGiveTheSameAnswers) {
+  struct Case {
+    const char* what;
+    FakeHttpServer::Answer answer;
+    QString program = QStringLiteral(QM_TEST_APP);
+    std::optional<qint64> offered;
+    std::optional<K> error;
+  };
+  const QByteArray good = manifest("2.0", 5, url("q.tar.gz"), QString(64, u'b'));
+  const QList<Case> cases = {
+      {"a newer build", {200, good}, QStringLiteral(QM_TEST_APP), 5},
+      {"the running build", {200, manifest("1.0", 3, url("q.tar.gz"), QString(64, u'b'))}},
+      {"a server error", {500, "no"}, QStringLiteral(QM_TEST_APP), {}, K::download},
+      {"an answer past the cap",
+       {200, QByteArray((1 << 20) + 1, 'x')},
+       QStringLiteral(QM_TEST_APP),
+       {},
+       K::other},
+      {"a manifest without a digest",
+       {200, manifest("2.0", 5, url("q.tar.gz"), QStringLiteral("zz"))},
+       QStringLiteral(QM_TEST_APP),
+       {},
+       K::invalidManifest},
+      {"a server that never answers", {200, {}, true}, QStringLiteral(QM_TEST_APP), {}, K::other},
+      {"no fetching program", {200, good}, QStringLiteral("/nonexistent/quillmaren-app"), {}, K::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.answer("version.json", c.answer);
+    Updater u(Updater::Config{folder, key.publicRaw, qint64(3), 0, c.program});
+    const Updater::CheckResult r = check(u);
+    if (c.error) {
+      ASSERT_TRUE(std::holds_alternative<UpdateError>(r));
+      EXPECT_EQ(std::get<UpdateError>(r).kind, *c.error);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::optional<UpdateManifest>>(r))
+        << std::get<UpdateError>(r).text().toStdString();
+    const auto& offered = std::get<std::optional<UpdateManifest>>(r);
+    EXPECT_EQ(offered ? std::optional<qint64>(offered->build) : std::nullopt, c.offered);
+  }
+}
