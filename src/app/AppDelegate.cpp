@@ -431,7 +431,9 @@ void AppDelegate::launch() {
   Scheduler::instance().after(1.0, this, [this] { firstFrameDrawn(); });
   afterFirstFrame([this] {
     model_->readStoredLater();
+    StartTrace::mark("stored files read");
     if (sync_) sync_->hub().readStored();
+    StartTrace::mark("sync records read");
   });
   panel_->show();
   StartTrace::mark("shown");
@@ -466,6 +468,10 @@ void AppDelegate::afterFirstFrame(std::function<void()> work) {
 void AppDelegate::firstFrameDrawn() {
   if (std::exchange(framed_, true)) return;
   for (auto& work : std::exchange(afterFrame_, {})) work();
+  StartTrace::mark("after-frame work started");
+  // Where the benchmark reads the resident memory after start.
+  if (StartTrace::on())
+    Scheduler::instance().after(5.0, this, [] { StartTrace::mark("5 s after the first frame"); });
 }
 
 // The tray, the session lock and the ask notice.
@@ -488,11 +494,13 @@ void AppDelegate::startSystemServices() {
     };
     menuIcon();
     connect(&settings_, &AppSettings::menuBarIconChanged, this, menuIcon);
+    StartTrace::mark("tray");
 
     session_ = new SessionLock(this);
     connect(session_, &SessionLock::lockChanged, lock_, &LockPanel::screenLocked);
     connect(session_, &SessionLock::woke, lock_, &LockPanel::woke);
     session_->start();
+    StartTrace::mark("session lock");
 
     askNotice_ = new AskNotice(this);
     connect(askNotice_, &AskNotice::askPosted, this, [this] { model_->refreshAsks(); });

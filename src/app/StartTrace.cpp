@@ -1,11 +1,18 @@
 #include "app/StartTrace.h"
 
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace StartTrace {
+
+bool on() {
+  return std::getenv("QUILLMAREN_START_TRACE") != nullptr;
+}
 
 void mark(const char* step) {
   static const char* const value = std::getenv("QUILLMAREN_START_TRACE");
@@ -26,8 +33,13 @@ void mark(const char* step) {
   // The main thread's own CPU time beside it: steadier than the wall clock on a busy machine.
   timespec cpu{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  std::fprintf(stderr, "start: %6.1f ms (main thread CPU %6.1f ms) %s\n", since.count(),
-               double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, step);
+  // And the bytes malloc has handed out and not taken back, in all arenas.
+  double heapMiB = 0;
+#if defined(__GLIBC__)
+  heapMiB = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+#endif
+  std::fprintf(stderr, "start: %6.1f ms (main thread CPU %6.1f ms, heap %5.1f MiB) %s\n", since.count(),
+               double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, heapMiB, step);
 }
 
 }  // namespace StartTrace

@@ -5,4 +5,5 @@
 // took to reach it (loading and linking the libraries).
 namespace StartTrace {
 void mark(const char* step);
+bool on();
 }  // namespace StartTrace

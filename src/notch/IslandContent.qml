@@ -62,7 +62,7 @@ Item {
         height: item ? (item as Item).implicitHeight : 0
         sourceComponent: ToastInline { toast: c.view.heldToast; view: c.view; notch: c.notch; noCamera: c.noCamera }
     }
-    // The chips too: an idle island draws none, and their rings bring in the shapes module.
+    // An idle island draws no chips; their rings would bring in the shapes module at start.
     Loader {
         id: wings
         objectName: "wings"
