@@ -36,6 +36,23 @@ once() {
   kill "${qm_pids[-1]}" 2>/dev/null  # this run's bus
 }
 
+# One more start of the application with its start trace on: where the time goes, step by step
+# (wall clock since the entry, and the main thread's own CPU time).
+breakdown() {
+  local h bus out line pid
+  h="$(qm_home "t$RANDOM$RANDOM")"
+  qm_bus
+  bus="$qm_bus_address"
+  out="$h/trace"
+  coproc RUN { exec env $(qm_env "$h" "$bus") QUILLMAREN_START_TRACE="$(date +%s%N)" "$exe" 2>"$out"; }
+  pid=$RUN_PID
+  while read -r -t 20 line <&"${RUN[0]}"; do [[ "$line" == *"first island frame"* ]] && break; done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  kill "${qm_pids[-1]}" 2>/dev/null
+  grep '^start:' "$out" | sed 's/^start:/app_start: trace/'
+}
+
 declare -A medians
 report() {
   local name="$1" prog="$2" extra="$3" all=()
@@ -53,3 +70,4 @@ app="${medians[quillmaren (renderer chosen)]}"
 yard_ms="${medians[minimal Qt Quick window (software)]}"
 printf "row: start → island window drawn: %s ms = %.2f × minimal window's %s ms (goal ≤ 1.5×)\n" "$app" \
   "$(awk -v a="$app" -v b="$yard_ms" 'BEGIN {print (b > 0 ? a / b : 0)}')" "$yard_ms"
+breakdown

@@ -26,6 +26,7 @@
 #include "app/Scenarios.h"
 #include "app/ShellWindows.h"
 #include "app/SingleInstance.h"
+#include "app/StartTrace.h"
 #include "app/StatusMenu.h"
 #include "app/SystemScenarios.h"
 #include "app/SystemSources.h"
@@ -211,6 +212,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::createPanel() {
   engine_ = &appEngine();
+  StartTrace::mark("engine");
   notch_ = model_->notchState();
   SystemStores* system = systemStores_.get();
   media_ = new MediaWiring(
@@ -220,6 +222,7 @@ void AppDelegate::createPanel() {
   systemStores_->setSensorSample([a = QPointer<AudioStore>(&media_->audio())] {
     if (a) a->sampleSensors();
   });
+  StartTrace::mark("media");
   panel_ = new NotchPanel();
   feed_ = new StoreFeed(*model_, this);
   island_ = new NotchView(settings_, *feed_, {}, this);
@@ -229,6 +232,7 @@ void AppDelegate::createPanel() {
   feed_->setMachine(&systemStores_->devices(), &systemStores_->sensors(), fans_);
   feed_->setCalendar(&systemStores_->calendar());
   if (sync_) sync_->setMachine(&systemStores_->system(), &systemStores_->sensors(), fans_);
+  StartTrace::mark("island view-model");
   QQmlComponent component(engine_, QmlModule::url(QStringLiteral("NotchPlaceholder.qml")));
   view_.reset(
       component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(notch_)},
@@ -237,6 +241,7 @@ void AppDelegate::createPanel() {
     panel_->setContent(item);
   else
     appLog(QStringLiteral("app.log"), QStringLiteral("notch view failed: %1").arg(component.errorString()));
+  StartTrace::mark("island QML");
   GeometryDump::attachIfAsked(panel_, this);
   // Under XWayland the X server's pointer freezes once it leaves the island's window.
   PointerSource* pointer = &PointerSource::system();
@@ -397,6 +402,7 @@ void AppDelegate::launch() {
   // What an earlier update left beside the installation, unless its swap is still running.
   Updater::removeLeftoversAtLaunch();
   createPanel();
+  StartTrace::mark("panel");
   wireStore();
   wireUpdater();
   windows_ = new ShellWindows(*engine_, *notch_, this);
@@ -407,12 +413,15 @@ void AppDelegate::launch() {
     if (w) Q_EMIT w->openPane(pane);
   };
 
+  StartTrace::mark("updater, windows");
   layout();
+  StartTrace::mark("layout");
   // For measuring the start: one line on standard output once the island is first drawn.
   if (qEnvironmentVariableIsSet("QUILLMAREN_MARK_FIRST_FRAME")) {
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(panel_, &QQuickWindow::frameSwapped, this, [once] {
       QObject::disconnect(*once);
+      StartTrace::mark("first frame");
       std::fputs("quillmaren: first island frame\n", stdout);
       std::fflush(stdout);
     });
@@ -424,9 +433,12 @@ void AppDelegate::launch() {
   Scheduler::instance().after(1.0, this, [this] { firstFrameDrawn(); });
   afterFirstFrame([this] {
     model_->readStoredLater();
+    StartTrace::mark("stored files read");
     if (sync_) sync_->hub().readStored();
+    StartTrace::mark("sync records read");
   });
   panel_->show();
+  StartTrace::mark("shown");
 
   if (!options_.executable.isEmpty()) {
     if (const auto error = Autostart::registerOnce(options_.executable, Paths::home()))
@@ -458,6 +470,10 @@ void AppDelegate::afterFirstFrame(std::function<void()> work) {
 void AppDelegate::firstFrameDrawn() {
   if (std::exchange(framed_, true)) return;
   for (auto& work : std::exchange(afterFrame_, {})) work();
+  StartTrace::mark("after-frame work started");
+  // Where the benchmark reads the resident memory after start.
+  if (StartTrace::on())
+    Scheduler::instance().after(5.0, this, [] { StartTrace::mark("5 s after the first frame"); });
 }
 
 // The tray, the session lock and the ask notice.
@@ -480,11 +496,13 @@ void AppDelegate::startSystemServices() {
     };
     menuIcon();
     connect(&settings_, &AppSettings::menuBarIconChanged, this, menuIcon);
+    StartTrace::mark("tray");
 
     session_ = new SessionLock(this);
     connect(session_, &SessionLock::lockChanged, lock_, &LockPanel::screenLocked);
     connect(session_, &SessionLock::woke, lock_, &LockPanel::woke);
     session_->start();
+    StartTrace::mark("session lock");
 
     askNotice_ = new AskNotice(this);
     connect(askNotice_, &AskNotice::askPosted, this, [this] { model_->refreshAsks(); });
@@ -675,6 +693,7 @@ int run(int argc, char** argv) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QGuiApplication::setApplicationName(QStringLiteral("Quillmaren"));
   QGuiApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  StartTrace::mark("application object");
   // Connected before any window exists, so every rebuilt view already reads the new locale.
   L10n::applyLocale();
   QObject::connect(L10nNotifier::instance(), &L10nNotifier::changed, &app, [] { L10n::applyLocale(); });
@@ -684,6 +703,7 @@ int run(int argc, char** argv) {
   for (qsizetype i = 1; i < args.size(); ++i)
     if (!args[i].startsWith(QLatin1String("--"))) files << QFileInfo(args[i]).absoluteFilePath();
 
+  StartTrace::mark("locale");
   SingleInstance instance;
   const bool owned = instance.claim();
   switch (SingleInstance::decide(SingleInstance::busUp(), owned, appIsRunning())) {
@@ -697,6 +717,7 @@ int run(int argc, char** argv) {
     case SingleInstance::Decision::Run:
       break;
   }
+  StartTrace::mark("single instance");
   // Held for the whole run, so that the hook sees the application.
   if (!holdAppLock())
     appLog(QStringLiteral("app.log"),
@@ -712,18 +733,21 @@ int run(int argc, char** argv) {
              .arg(renderer.renderer == SceneRenderer::software ? QStringLiteral("software")
                                                                : QStringLiteral("default"),
                   renderer.reason));
+  StartTrace::mark("renderer");
   AppDelegate::Options options;
   options.demo = Scenarios::demoEnabled(args);
   options.executable = AgentAsks::executablePath();
   // A daily check would otherwise keep the TLS libraries resident for the rest of the day.
   options.updateFetcher = QCoreApplication::applicationFilePath();
   AppDelegate delegate(options);
+  StartTrace::mark("delegate");
   instance.onShowSettings = [&delegate] { delegate.reopen(); };
   instance.onInstallUpdate = [&delegate](std::function<void(const SingleInstance::UpdateOutcome&)> answer) {
     delegate.installUpdate([answer](const QString& kind, const QString& text) { answer({kind, text}); });
   };
   instance.onOpenFiles = [&delegate](const QStringList& paths) { delegate.openFiles(paths); };
   delegate.launch();
+  StartTrace::mark("launched");
   delegate.openFiles(files);
   const int status = QGuiApplication::exec();
   delegate.quit();

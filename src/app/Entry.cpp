@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/SingleInstance.h"
+#include "app/StartTrace.h"
 #include "platform/AppLock.h"
 #include "platform/Clock.h"
 #include "platform/Prefs.h"
@@ -155,6 +156,7 @@ int runUpdateCommand(int argc, char** argv, bool install) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  StartTrace::mark("entry");
   const QStringList args = arguments(argc, argv);
   const EntryMode mode = chooseMode(args);
   // The hook runs for every tool call of an agent: nothing else of the application, not even the
@@ -209,6 +211,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(*missing));
     return 1;
   }
+  StartTrace::mark("display checked");
   // The application converts to local time many times a second, for as long as it runs.
   Clock::readSystemZoneOnce();
   return AppDelegateRun::run(argc, argv);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Quillmaren
 
 // Hosts the island in the notch panel: the outline drawn with the notch look around what the

@@ -23,7 +23,7 @@ Item {
     readonly property size closedOutline: showLevel ? Qt.size(level.item ? (level.item as Item).implicitWidth : notch.width, notch.height)
         : showToast ? Qt.size(toast.item ? (toast.item as Item).implicitWidth : notch.width,
                                toast.item ? (toast.item as Item).implicitHeight : notch.height)
-        : showWings ? Qt.size(wings.implicitWidth, notch.height)
+        : showWings ? Qt.size(wings.item ? (wings.item as Item).implicitWidth : notch.width, notch.height)
         : Qt.size(Math.max(notch.width, 160), notch.height)
     readonly property size openOutline: Qt.size(panel.item ? (panel.item as Item).implicitWidth : 480,
                                                  panel.item ? (panel.item as Item).implicitHeight : 180)
@@ -62,17 +62,19 @@ Item {
         height: item ? (item as Item).implicitHeight : 0
         sourceComponent: ToastInline { toast: c.view.heldToast; view: c.view; notch: c.notch; noCamera: c.noCamera }
     }
-    Wings {
+    // An idle island draws no chips; their rings would bring in the shapes module at start.
+    Loader {
         id: wings
-        visible: wingsMotion.present
+        objectName: "wings"
+        active: wingsMotion.present
         enabled: c.showWings
-        view: c.view
-        notch: c.notch
-        noCamera: c.noCamera
-        width: c.showWings ? c.width : implicitWidth
+        width: c.showWings || !item ? c.width : (item as Item).implicitWidth
         x: (c.width - width) / 2
         height: c.notch.height
+        Component.onCompleted: setSource("Wings.qml", { view: c.view, notch: c.notch, noCamera: c.noCamera })
     }
+    Binding { target: wings.item; property: "notch"; value: c.notch; when: wings.item !== null }
+    Binding { target: wings.item; property: "noCamera"; value: c.noCamera; when: wings.item !== null }
     // Each state enters and leaves with the liquid transition; the card toast also slides down
     // from under the notch and back up.
     Liquid { id: panelMotion; target: panel; shown: c.expanded; motion: c.view.motion }

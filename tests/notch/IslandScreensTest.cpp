@@ -9,6 +9,10 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   // Idle: the empty pill, nothing else.
   shot("idle");
   EXPECT_TRUE(view->idleIsland());
+  // The chips' views are made with the first chip, not with the idle island.
+  QQuickItem* wings = findItem(qobject_cast<QQuickItem*>(root.get()), "wings");
+  ASSERT_NE(wings, nullptr);
+  EXPECT_EQ(wings->property("item").value<QObject*>(), nullptr);
 
   // Chips: agents, a build, a failed job, the countdown, a waiting prompt; a badge each side.
   Badge star;
@@ -24,6 +28,7 @@ TEST_F(IslandScreens, IdleChipsToastPanelAndAskCard) {
   view->edit().asks = {permission("A", "git push --force origin main")};
   const QImage chips = shot("chips");
   EXPECT_GE(view->chips().size(), 5);
+  EXPECT_NE(wings->property("item").value<QObject*>(), nullptr);
   EXPECT_GT(shell.closedSize().width(), 185);
   EXPECT_EQ(shell.closedSize().height(), 32);
 
