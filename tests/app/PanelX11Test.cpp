@@ -20,6 +20,7 @@
 #include "support/BlueDesktop.h"
 #include "support/PanelTesting.h"
 #include "support/TempHome.h"
+#include "support/XSession.h"
 #include "watchers/GitHub.h"
 
 #include <gtest/gtest.h>
@@ -127,19 +128,11 @@ bool runChild(const QString& test, const QProcessEnvironment& env, const QString
 
 // Starts Xvfb with a screen of that size; the display's number, or nothing.
 QByteArray startServer(QProcess& server, const QString& xvfb, QSize screen) {
-  server.setProcessChannelMode(QProcess::SeparateChannels);
   // -displayfd 1: the server picks a free display and writes its number to standard output.
-  server.start(xvfb,
-               {"-displayfd", "1", "-screen", "0",
-                QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), "-nolisten", "tcp"});
-  if (!server.waitForStarted(5000)) return {};
-  QByteArray number;
-  QDeadlineTimer deadline(10000);
-  while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
-    server.waitForReadyRead(200);
-    number += server.readAllStandardOutput();
-  }
-  return number.contains('\n') ? number.trimmed() : QByteArray();
+  return XSession::startAndReadLine(
+      server, xvfb,
+      {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+       "-nolisten", "tcp"});
 }
 
 // openbox on the display of `env`, up once it has named itself on the root window.

@@ -101,6 +101,31 @@ void apply(QQmlEngine& engine, const Look& look) {
   ASSERT_EQ(scheme->dark(), look.dark);
 }
 
+// The settings window over `views`, in the look given, shown at (40, 40) on `pane`; nothing (with the
+// failure told) when it could not be made or was never shown.
+std::unique_ptr<QQuickWindow> showSettings(QQmlEngine& engine, SettingsViews& views, const Look& look,
+                                           const char* pane) {
+  QmlModule::prepare(engine);
+  apply(engine, look);
+  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
+  if (!component.isReady()) {
+    ADD_FAILURE() << component.errorString().toStdString();
+    return nullptr;
+  }
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  if (!window) return nullptr;
+  window->setPosition(40, 40);
+  window->show();
+  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
+  if (!window->isExposed()) {
+    ADD_FAILURE() << "the settings window was never shown";
+    return nullptr;
+  }
+  views.root()->setPane(QString::fromLatin1(pane));
+  return window;
+}
+
 Badge redBadge(bool right = false) {
   Badge b;
   b.symbol = "star.fill";
@@ -174,18 +199,8 @@ void showItemEditors(std::span<const IconCase> cases, const Look& look) {
   StoreLink link(&model);
   SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
   QQmlEngine engine;
-  QmlModule::prepare(engine);
-  apply(engine, look);
-  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
-  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  std::unique_ptr<QQuickWindow> window = showSettings(engine, views, look, "agents");
   ASSERT_NE(window, nullptr);
-  window->setPosition(40, 40);
-  window->show();
-  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
-  ASSERT_TRUE(window->isExposed());
-  views.root()->setPane("agents");
 
   // The item editor's header and icon button show the item's own picture, from the store.
   int n = 0;
@@ -221,18 +236,8 @@ void showBadgeEditor(const Look& look) {
   StoreLink link(&model);
   SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
   QQmlEngine engine;
-  QmlModule::prepare(engine);
-  apply(engine, look);
-  QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
-  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-      component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+  std::unique_ptr<QQuickWindow> window = showSettings(engine, views, look, "badges");
   ASSERT_NE(window, nullptr);
-  window->setPosition(40, 40);
-  window->show();
-  for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
-  ASSERT_TRUE(window->isExposed());
-  views.root()->setPane("badges");
   ASSERT_FALSE(onScreen(*window, "homePreview").isEmpty()) << "the badges pane";
   views.badges()->home()->add(false);
   ASSERT_NE(views.badges()->home()->editor(), nullptr);
@@ -301,18 +306,8 @@ TEST(BadgeBoardOnX, TheDragCarriesTheBadgeAt26AndTheDropSwaps) {
     StoreLink link(&model);
     SettingsViews views(permissions, agents, link, nullptr, "1.0.0");
     QQmlEngine engine;
-    QmlModule::prepare(engine);
-    apply(engine, look);
-    QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+    std::unique_ptr<QQuickWindow> window = showSettings(engine, views, look, "badges");
     ASSERT_NE(window, nullptr);
-    window->setPosition(40, 40);
-    window->show();
-    for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
-    ASSERT_TRUE(window->isExposed());
-    views.root()->setPane("badges");
     const QString redKey = red.id.toString(QUuid::WithoutBraces).toUpper();
     const QString blueKey = blue.id.toString(QUuid::WithoutBraces).toUpper();
     ASSERT_FALSE(onScreen(*window, "tile-" + redKey).isEmpty());
@@ -448,23 +443,18 @@ TEST(BadgePreviewsOnX, ThePreviewsAreTheIslandFromTheStore) {
   for (const Look& look : kPreviewLanguages) {
     SCOPED_TRACE(look.language);
     QQmlEngine engine;
-    QmlModule::prepare(engine);
-    apply(engine, look);
-    QQmlComponent component(&engine, QmlModule::url("SettingsWindow.qml"));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"views", QVariant::fromValue(&views)}})));
+    std::unique_ptr<QQuickWindow> window = showSettings(engine, views, look, "badges");
     ASSERT_NE(window, nullptr);
-    window->setPosition(40, 40);
-    window->show();
-    for (QDeadlineTimer t(XSession::kStartMs); !window->isExposed() && !t.hasExpired();) pause(100);
-    ASSERT_TRUE(window->isExposed());
-    views.root()->setPane("badges");
     ASSERT_FALSE(onScreen(*window, "lockPreview").isEmpty());
     pause(1500);
     const QRect homeRect = onScreen(*window, "homePreview");
     const QRect lockRect = onScreen(*window, "lockPreview");
-    const QImage screen = grab();
+    // A loaded machine may draw the previews late: wait until the desktop preview shows its badge.
+    QImage screen = grab();
+    for (QDeadlineTimer t(XSession::kStartMs); redBox(screen.copy(homeRect)).isEmpty() && !t.hasExpired();) {
+      pause(200);
+      screen = grab();
+    }
     screen.copy(QRect(window->position(), window->size()))
         .save(artefacts() + "/badge-previews" + look.suffix() + ".png");
 
