@@ -2,6 +2,7 @@
 #include "model/SoundPack.h"
 #include "model/SoundPackFile.h"
 #include "platform/Prefs.h"
+#include "platform/MediaBackend.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SoundTheme.h"
 #include "settings/AppSettings.h"
@@ -320,8 +321,11 @@ TEST(SoundsPlay, CustomPathsMustBeRegularFilesWithinTheLimit) {
   EXPECT_EQ(player.played, (std::vector<Played>{{false, limit, 1.0}}));
 }
 
-// With no audio device (as here) the real player stays silent: no error, no crash, no hang.
+// The real player is the media module found beside the program (here, in the build folder); with
+// no audio device (as here) it stays silent: no error, no crash, no hang.
 TEST(SoundsPlay, SystemPlayerIsSilentWithoutADevice) {
+  ASSERT_NE(MediaBackend::get(), nullptr) << "the media module was not found or not loaded";
+  EXPECT_TRUE(SoundPlayer::current().canPlay("wav"));
   QTemporaryDir dir;
   const QString wav = writeFile(dir.filePath("short.wav"), wavHeader(2205) + QByteArray(4410, '\0'));
   const QString mp3 = writeFile(dir.filePath("not.mp3"), "not audio");

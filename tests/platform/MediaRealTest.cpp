@@ -9,6 +9,7 @@
 #include "store/MediaStore.h"
 #include "support/FakeMedia.h"
 #include "support/MpvPlayer.h"
+#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusVirtualObject>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
+
+#include <dlfcn.h>
 
 namespace {
 // Ends a child started by the test, whatever happens to the test.
@@ -43,6 +47,26 @@ std::optional<MediaSession> readSession(MediaSessions& sessions, const QString& 
   for (const MediaSession& s : got->sessions)
     if (s.desktopEntry == id) return s;
   return std::nullopt;
+}
+
+// A PulseAudio server of the test's own, with two outputs and a microphone, listening on `socket`.
+bool startServer(Child& server, const QString& socket) {
+  server.process.setProcessChannelMode(QProcess::MergedChannels);
+  server.process.start(
+      QStringLiteral("pulseaudio"),
+      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+       QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=speakers"), QStringLiteral("-L"),
+       QStringLiteral("module-null-sink sink_name=headphones"), QStringLiteral("-L"),
+       QStringLiteral("module-null-source source_name=mic")});
+  return server.process.waitForStarted(10000) && spinUntil([&] { return QFile::exists(socket); }, 20000);
+}
+
+bool libpulseLoaded() {
+  void* handle = ::dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) ::dlclose(handle);
+  return handle != nullptr;
 }
 
 QString pactl(const QStringList& args) {
@@ -245,6 +269,33 @@ TEST(MprisPlayer, PlayerThatNeverAnswersIsLeftOut) {
   EXPECT_FALSE(*sent);
 }
 
+// With no server to dial, the reader does not even open libpulse (which maps a dozen codecs); a
+// server that comes up later, where libpulse looks by default, is found on a later dial.
+TEST(PulseServer, NoLibraryUntilAServerMayBeThereThenItIsFound) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+    GTEST_SKIP() << "pulseaudio is not installed";
+  TempHome home;
+  QTemporaryDir runtime;
+  EnvVar server("PULSE_SERVER", QByteArray()), path("PULSE_RUNTIME_PATH", QByteArray()),
+      state("PULSE_STATE_PATH", (runtime.path() + QStringLiteral("/state")).toUtf8()),
+      xdg("XDG_RUNTIME_DIR", runtime.path().toUtf8()),
+      config("PULSE_CLIENTCONFIG", (runtime.path() + QStringLiteral("/client.conf")).toUtf8());
+  const bool loadedBefore = libpulseLoaded();
+
+  PulseAudioSystem audio;
+  spinUntil([] { return false; }, 1500);
+  EXPECT_FALSE(audio.snapshot().connected);
+  if (!loadedBefore) {
+    EXPECT_FALSE(libpulseLoaded()) << "libpulse was opened with no server to dial";
+  }
+
+  ASSERT_TRUE(QDir().mkpath(runtime.path() + QStringLiteral("/pulse")));
+  Child pulse;
+  ASSERT_TRUE(startServer(pulse, runtime.path() + QStringLiteral("/pulse/native")))
+      << pulse.process.readAll().toStdString();
+  EXPECT_TRUE(spinUntil([&] { return audio.snapshot().connected && audio.output().has_value(); }, 40000));
+}
+
 TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
   if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
       QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
@@ -258,18 +309,7 @@ TEST(PulseServer, VolumeMuteStreamsAndOutputChangesAreSeen) {
   qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
 
   Child server;
-  server.process.setProcessChannelMode(QProcess::MergedChannels);
-  server.process.start(
-      QStringLiteral("pulseaudio"),
-      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-       QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
-       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
-       QStringLiteral("module-null-sink sink_name=speakers"), QStringLiteral("-L"),
-       QStringLiteral("module-null-sink sink_name=headphones"), QStringLiteral("-L"),
-       QStringLiteral("module-null-source source_name=mic")});
-  ASSERT_TRUE(server.process.waitForStarted(10000));
-  ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000))
-      << server.process.readAll().toStdString();
+  ASSERT_TRUE(startServer(server, socket)) << server.process.readAll().toStdString();
   ASSERT_EQ(pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}), QString());
 
   PulseAudioSystem audio;

@@ -1,14 +1,12 @@
 #include "notch/cards/MirrorCamera.h"
 
 #include "l10n/L10n.h"
+#include "platform/MediaBackend.h"
 
 #include <unistd.h>
-#include <QCamera>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <algorithm>
 
 MirrorCamera::MirrorCamera(QObject* parent) : QObject(parent) {
@@ -67,24 +65,13 @@ void MirrorCamera::setRunning(bool on) {
 
 void MirrorCamera::apply() {
   if (!running_ || !output_ || status_ != QLatin1String("live")) return stop();
-  if (camera_) return;
-  // The device Qt Multimedia lists for that node, else its default one.
-  QCameraDevice chosen = QMediaDevices::defaultVideoInput();
-  for (const QCameraDevice& d : QMediaDevices::videoInputs())
-    if (QString::fromUtf8(d.id()) == device_) chosen = d;
-  if (chosen.isNull()) return;  // nothing Qt can capture from: the picture stays empty
-  session_ = std::make_unique<QMediaCaptureSession>();
-  camera_ = std::make_unique<QCamera>(chosen);
-  session_->setCamera(camera_.get());
-  session_->setVideoOutput(output_);
-  camera_->start();
+  if (capture_) return;
+  // Without a camera Qt can capture from, the picture stays empty.
+  if (MediaBackend* media = MediaBackend::get()) capture_.reset(media->startCapture(device_, output_));
 }
 
 void MirrorCamera::stop() {
-  if (camera_) camera_->stop();
-  if (session_) session_->setVideoOutput(nullptr);
-  session_.reset();
-  camera_.reset();
+  capture_.reset();
 }
 
 QString MirrorCamera::noCameraText() const {

@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
 
 // The camera mirror's capture: the first video device of the machine shown in a video output.
 // Without a device the card says so; a device this user may not open counts as refused access.
@@ -42,7 +40,7 @@ class MirrorCamera : public QObject {
   bool running() const { return running_; }
   void setRunning(bool on);
   // A capture has been started (a device was found and handed to Qt Multimedia).
-  bool capturing() const { return camera_ != nullptr; }
+  bool capturing() const { return capture_ != nullptr; }
 
   QString noCameraText() const;
   QString deniedText() const;
@@ -62,6 +60,5 @@ class MirrorCamera : public QObject {
   QString status_ = QStringLiteral("none");
   QPointer<QObject> output_;
   bool running_ = false;
-  std::unique_ptr<QCamera> camera_;
-  std::unique_ptr<QMediaCaptureSession> session_;
+  std::unique_ptr<QObject> capture_;  // from the media module; stops the camera when deleted
 };

@@ -1,11 +1,14 @@
 #include "platform/linux/pulse/PulseAudioSystem.h"
 
+#include "platform/LazyLibrary.h"
 #include "platform/Scheduler.h"
 
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +19,89 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
+// libpulse brings libsndfile and its codecs with it: opened only once a server may be there.
+struct LibPulse {
+#define QM_PULSE_FUNCTIONS(X) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_get_server_info) \
+  X(pa_context_get_sink_info_list) \
+  X(pa_context_get_sink_input_info_list) \
+  X(pa_context_get_source_info_list) \
+  X(pa_context_get_source_output_info_list) \
+  X(pa_context_get_state) \
+  X(pa_context_new_with_proplist) \
+  X(pa_context_set_source_mute_by_name) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_set_subscribe_callback) \
+  X(pa_context_subscribe) \
+  X(pa_context_unref) \
+  X(pa_cvolume_avg) \
+  X(pa_operation_unref) \
+  X(pa_proplist_free) \
+  X(pa_proplist_gets) \
+  X(pa_proplist_new) \
+  X(pa_proplist_sets) \
+  X(pa_threaded_mainloop_free) \
+  X(pa_threaded_mainloop_get_api) \
+  X(pa_threaded_mainloop_lock) \
+  X(pa_threaded_mainloop_new) \
+  X(pa_threaded_mainloop_signal) \
+  X(pa_threaded_mainloop_start) \
+  X(pa_threaded_mainloop_stop) \
+  X(pa_threaded_mainloop_unlock)
+  QM_PULSE_FUNCTIONS(QM_LAZY_MEMBER)
+  static const LibPulse* get(QString* error) {
+    return LazyLibrary::load<LibPulse>("libpulse.so.0", error,
+                                       [](LibPulse& t, LazyLibrary& lib) { QM_PULSE_FUNCTIONS(QM_LAZY_RESOLVE) });
+  }
+};
+const LibPulse* P = nullptr;  // set, once, before any loop or context exists
+
+bool hasDefaultServerLine(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine(4096).trimmed();
+    if (line.startsWith("default-server") && line.mid(14).trimmed().startsWith('=')) return true;
+  }
+  return false;
+}
+
+// Whether libpulse could find a server to dial: one named in its environment or its client.conf
+// files, or a socket where it looks by default (per user, then system-wide). Without any of them
+// there is nothing to dial, so the library is not even opened.
+bool serverMayBeThere() {
+  if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) return true;
+  QStringList sockets;
+  if (const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH"); !runtime.isEmpty())
+    sockets << runtime + QStringLiteral("/native");
+  if (const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR"); !xdg.isEmpty())
+    sockets << xdg + QStringLiteral("/pulse/native");
+  sockets << QStringLiteral("/run/pulse/native") << QStringLiteral("/var/run/pulse/native");
+  for (const QString& socket : sockets)
+    if (QFileInfo::exists(socket)) return true;
+  QStringList configs;
+  if (const QString own = qEnvironmentVariable("PULSE_CLIENTCONFIG"); !own.isEmpty()) configs << own;
+  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+  configs << config + QStringLiteral("/pulse/client.conf") << QDir::homePath() + QStringLiteral("/.pulse/client.conf")
+          << QStringLiteral("/etc/pulse/client.conf");
+  const QDir drop(QStringLiteral("/etc/pulse/client.conf.d"));
+  for (const QString& name : drop.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
+    configs << drop.filePath(name);
+  return std::any_of(configs.cbegin(), configs.cend(), hasDefaultServerLine);
+}
+
 constexpr int kAnswerMs = 3000;  // a query unanswered this long means the server hangs
 constexpr int kRedialMs = 4000;
 constexpr qint64 kRedialMaxMs = 60000;
 
 QString prop(const pa_proplist* p, const char* key) {
-  const char* v = p ? pa_proplist_gets(p, key) : nullptr;
+  const char* v = p ? P->pa_proplist_gets(p, key) : nullptr;
   return v ? QString::fromUtf8(v) : QString();
 }
 
@@ -53,7 +131,7 @@ AudioClient client(const pa_proplist* p) {
 }
 
 double level(const pa_cvolume& v) {
-  return std::clamp(double(pa_cvolume_avg(&v)) / double(PA_VOLUME_NORM), 0.0, 1.0);
+  return std::clamp(double(P->pa_cvolume_avg(&v)) / double(PA_VOLUME_NORM), 0.0, 1.0);
 }
 
 struct Device {
@@ -97,6 +175,7 @@ struct PulseAudioSystem::Impl {
   QElapsedTimer dialClock;  // main thread: since the last dial
   int failedDials = 0;      // main thread: dials in a row that found no server
 
+  bool start();
   void connectContext();
   void dropContext();
   void query();
@@ -149,17 +228,17 @@ void onEvent(pa_context*, pa_subscription_event_type_t, uint32_t, void* data) {
 
 void onState(pa_context* c, void* data) {
   auto* d = static_cast<PulseAudioSystem::Impl*>(data);
-  switch (pa_context_get_state(c)) {
+  switch (P->pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
       {
         QMutexLocker lock(&d->mutex);
         d->contextReady = true;
       }
-      pa_context_set_subscribe_callback(c, onEvent, d);
+      P->pa_context_set_subscribe_callback(c, onEvent, d);
       const auto mask = pa_subscription_mask_t(
           PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
           PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SERVER);
-      if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(op);
+      if (pa_operation* op = P->pa_context_subscribe(c, mask, nullptr, nullptr)) P->pa_operation_unref(op);
       d->query();
       break;
     }
@@ -172,7 +251,7 @@ void onState(pa_context* c, void* data) {
     default:
       break;
   }
-  pa_threaded_mainloop_signal(d->loop, 0);
+  P->pa_threaded_mainloop_signal(d->loop, 0);
 }
 }  // namespace
 
@@ -190,16 +269,16 @@ void PulseAudioSystem::Impl::query() {
     queryClock.start();
   }
   pa_operation* ops[] = {
-      pa_context_get_server_info(ctx, onServer, this),
-      pa_context_get_sink_info_list(ctx, onSink, this),
-      pa_context_get_source_info_list(ctx, onSource, this),
-      pa_context_get_sink_input_info_list(ctx, onSinkInput, this),
-      pa_context_get_source_output_info_list(ctx, onSourceOutput, this),
+      P->pa_context_get_server_info(ctx, onServer, this),
+      P->pa_context_get_sink_info_list(ctx, onSink, this),
+      P->pa_context_get_source_info_list(ctx, onSource, this),
+      P->pa_context_get_sink_input_info_list(ctx, onSinkInput, this),
+      P->pa_context_get_source_output_info_list(ctx, onSourceOutput, this),
   };
   for (pa_operation* op : ops) {
     if (!op) continue;
     ++stage.pending;
-    pa_operation_unref(op);
+    P->pa_operation_unref(op);
   }
   if (stage.pending == 0) querying = false;
 }
@@ -250,38 +329,61 @@ void PulseAudioSystem::Impl::commit() {
         Qt::QueuedConnection);
 }
 
+// Main thread: the library, the loop and a first dial, once a server may be there.
+bool PulseAudioSystem::Impl::start() {
+  dialClock.start();
+  if (!serverMayBeThere()) return false;
+  QString error;
+  const LibPulse* lib = LibPulse::get(&error);
+  if (!lib) {
+    static bool told = false;
+    if (!std::exchange(told, true)) qWarning().noquote() << "No sound server readings:" << error;
+    return false;
+  }
+  P = lib;
+  loop = P->pa_threaded_mainloop_new();
+  if (!loop) return false;
+  if (P->pa_threaded_mainloop_start(loop) < 0) {
+    P->pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+    return false;
+  }
+  connectContext();
+  return true;
+}
+
 // Main thread.
 void PulseAudioSystem::Impl::connectContext() {
   dialClock.start();
-  pa_threaded_mainloop_lock(loop);
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quillmaren");
-  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "com.quillmaren.mac");
-  ctx = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Quillmaren", props);
-  pa_proplist_free(props);
+  P->pa_threaded_mainloop_lock(loop);
+  pa_proplist* props = P->pa_proplist_new();
+  P->pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Quillmaren");
+  P->pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "com.quillmaren.mac");
+  ctx = P->pa_context_new_with_proplist(P->pa_threaded_mainloop_get_api(loop), "Quillmaren", props);
+  P->pa_proplist_free(props);
   querying = false;
   dirty = false;
   if (ctx) {
-    pa_context_set_state_callback(ctx, onState, this);
-    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      pa_context_unref(ctx);
+    P->pa_context_set_state_callback(ctx, onState, this);
+    if (P->pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      P->pa_context_unref(ctx);
       ctx = nullptr;
     }
   }
-  pa_threaded_mainloop_unlock(loop);
+  P->pa_threaded_mainloop_unlock(loop);
 }
 
 void PulseAudioSystem::Impl::dropContext() {
-  pa_threaded_mainloop_lock(loop);
+  P->pa_threaded_mainloop_lock(loop);
   if (ctx) {
-    pa_context_set_state_callback(ctx, nullptr, nullptr);
-    pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
-    pa_context_disconnect(ctx);
-    pa_context_unref(ctx);
+    P->pa_context_set_state_callback(ctx, nullptr, nullptr);
+    P->pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+    P->pa_context_disconnect(ctx);
+    P->pa_context_unref(ctx);
     ctx = nullptr;
   }
   querying = false;
-  pa_threaded_mainloop_unlock(loop);
+  P->pa_threaded_mainloop_unlock(loop);
   bool was = false;
   {
     QMutexLocker lock(&mutex);
@@ -295,9 +397,7 @@ void PulseAudioSystem::Impl::dropContext() {
 
 PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(std::make_unique<Impl>()) {
   d_->q = this;
-  d_->loop = pa_threaded_mainloop_new();
-  if (!d_->loop || pa_threaded_mainloop_start(d_->loop) < 0) return;
-  d_->connectContext();
+  if (!d_->start()) ++d_->failedDials;
   // Watches for a server that went away or hangs, and dials again; on the shared one-second timer,
   // so that it never wakes the application by itself.
   d_->watchScheduler = &Scheduler::instance();
@@ -321,25 +421,29 @@ PulseAudioSystem::PulseAudioSystem(QObject* parent) : AudioSystem(parent), d_(st
                      std::min<qint64>(qint64(kRedialMs) << std::min(d_->failedDials, 4), kRedialMaxMs))
       return;
     if (!hung) ++d_->failedDials;
+    if (!d_->loop) {
+      d_->start();
+      return;
+    }
     d_->dropContext();
     d_->connectContext();
   });
 }
 
 PulseAudioSystem::~PulseAudioSystem() {
-  if (!d_->loop) return;
   if (d_->watchScheduler) d_->watchScheduler->cancel(d_->watchdog);
-  pa_threaded_mainloop_lock(d_->loop);
+  if (!d_->loop) return;
+  P->pa_threaded_mainloop_lock(d_->loop);
   if (d_->ctx) {
-    pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
-    pa_context_set_subscribe_callback(d_->ctx, nullptr, nullptr);
-    pa_context_disconnect(d_->ctx);
-    pa_context_unref(d_->ctx);
+    P->pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
+    P->pa_context_set_subscribe_callback(d_->ctx, nullptr, nullptr);
+    P->pa_context_disconnect(d_->ctx);
+    P->pa_context_unref(d_->ctx);
     d_->ctx = nullptr;
   }
-  pa_threaded_mainloop_unlock(d_->loop);
-  pa_threaded_mainloop_stop(d_->loop);
-  pa_threaded_mainloop_free(d_->loop);
+  P->pa_threaded_mainloop_unlock(d_->loop);
+  P->pa_threaded_mainloop_stop(d_->loop);
+  P->pa_threaded_mainloop_free(d_->loop);
 }
 
 AudioSnapshot PulseAudioSystem::snapshot() const {
@@ -393,15 +497,15 @@ void PulseAudioSystem::setInputMuted(bool muted, QObject* context, std::function
   req->owner = this;
   if (!ready || !d_->loop) return answer(req, false);
   QTimer::singleShot(kMuteAnswerMs, this, [req]() { answer(req, false); });
-  pa_threaded_mainloop_lock(d_->loop);
+  P->pa_threaded_mainloop_lock(d_->loop);
   auto* holder = new std::shared_ptr<MuteRequest>(req);
-  pa_operation* op = d_->ctx ? pa_context_set_source_mute_by_name(d_->ctx, "@DEFAULT_SOURCE@", muted ? 1 : 0,
+  pa_operation* op = d_->ctx ? P->pa_context_set_source_mute_by_name(d_->ctx, "@DEFAULT_SOURCE@", muted ? 1 : 0,
                                                                   onMuteSet, holder)
                              : nullptr;
-  pa_threaded_mainloop_unlock(d_->loop);
+  P->pa_threaded_mainloop_unlock(d_->loop);
   if (!op) {
     delete holder;
     return answer(req, false);
   }
-  pa_operation_unref(op);
+  P->pa_operation_unref(op);
 }

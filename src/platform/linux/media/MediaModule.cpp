@@ -1,12 +1,12 @@
-#include "platform/SoundPlayer.h"
-#include "platform/SoundTheme.h"
+// The Qt Multimedia side of the application, built as a module the program opens on first use.
+#include "platform/MediaBackend.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCamera>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaPlayer>
@@ -30,16 +30,38 @@ bool hasAudioOutput() {
   return !QMediaDevices::audioOutputs().isEmpty();
 }
 
-// Qt Multimedia backed player. Uncompressed WAV goes through QSoundEffect (low latency); any other
-// format (the sound themes' Ogg Vorbis) through QMediaPlayer, which decodes with the backend.
-// Each started sound owns its objects and deletes them when it ends or fails.
-class QtSoundPlayer final : public QObject, public SoundPlayer {
+// A running capture: the camera and its session, stopped when deleted.
+class Capture final : public QObject {
  public:
-  explicit QtSoundPlayer(QObject* parent) : QObject(parent) {}
+  Capture(const QCameraDevice& device, QObject* output, QObject* parent)
+      : QObject(parent), camera_(device) {
+    session_.setCamera(&camera_);
+    session_.setVideoOutput(output);
+    camera_.start();
+  }
+  ~Capture() override {
+    camera_.stop();
+    session_.setVideoOutput(nullptr);
+  }
 
-  void playNamed(const QString& name, double volume) override {
-    const QString file = SoundTheme::installed().value(name);
-    if (!file.isEmpty()) playFile(file, volume);
+ private:
+  QCamera camera_;
+  QMediaCaptureSession session_;  // goes first, as it refers to the camera
+};
+
+// Each started sound owns its objects and deletes them when it ends or fails.
+class QtMediaBackend final : public QObject, public MediaBackend {
+ public:
+  explicit QtMediaBackend(QObject* parent) : QObject(parent) {}
+
+  void playFile(const QString& path, double volume) override {
+    if (!hasAudioOutput()) return;
+    const QUrl source = QUrl::fromLocalFile(path);
+    if (path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+      playEffect(source, volume);
+    } else {
+      playMedia(source, volume);
+    }
   }
 
   // WAV plays through QSoundEffect everywhere; the rest only where the backend decodes them.
@@ -51,23 +73,22 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
     };
     if (extension == QLatin1String("wav")) return true;
     const auto it = formats.find(extension);
-    // aiff and caf have no format of their own in Qt: left to the backend, as before.
+    // aiff and caf have no format of their own in Qt: left to the backend.
     if (it == formats.end()) return !extension.isEmpty();
     return QMediaFormat(*it).isSupported(QMediaFormat::Decode);
   }
 
-  void playFile(const QString& path, double volume) override {
-    if (!QFileInfo(path).isFile()) return;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("wav"), Qt::CaseInsensitive) == 0) {
-      playEffect(QUrl::fromLocalFile(path), volume);
-    } else {
-      playMedia(QUrl::fromLocalFile(path), volume);
-    }
+  QObject* startCapture(const QString& device, QObject* videoOutput) override {
+    // The device Qt Multimedia lists for that node, else its default one.
+    QCameraDevice chosen = QMediaDevices::defaultVideoInput();
+    for (const QCameraDevice& d : QMediaDevices::videoInputs())
+      if (QString::fromUtf8(d.id()) == device) chosen = d;
+    if (chosen.isNull()) return nullptr;  // nothing Qt can capture from: the picture stays empty
+    return new Capture(chosen, videoOutput, nullptr);  // owned by the caller
   }
 
  private:
   void playEffect(const QUrl& source, double volume) {
-    if (!hasAudioOutput()) return;
     auto* effect = new QSoundEffect(this);
     QPointer<QSoundEffect> guard(effect);
     auto reap = [guard] {
@@ -86,7 +107,6 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
   }
 
   void playMedia(const QUrl& source, double volume) {
-    if (!hasAudioOutput()) return;
     auto* player = new QMediaPlayer(this);
     auto* output = new QAudioOutput(player);
     output->setVolume(clampedVolume(volume));
@@ -105,22 +125,11 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
   }
 };
 
-// Used when no application object exists (command-line modes): sounds are simply not played.
-class SilentPlayer final : public SoundPlayer {
- public:
-  void playNamed(const QString&, double) override {}
-  void playFile(const QString&, double) override {}
-};
-
 }  // namespace
 
-SoundPlayer& systemSoundPlayer() {
-  // Parented to the application so the multimedia objects go before the application does.
-  static QPointer<QtSoundPlayer> player;
-  static SilentPlayer silent;
-  if (!player) {
-    if (!QCoreApplication::instance()) return silent;
-    player = new QtSoundPlayer(QCoreApplication::instance());
-  }
-  return *player;
+extern "C" Q_DECL_EXPORT MediaBackend* quillmaren_media_backend(QObject* parent, int abi, QObject** object) {
+  if (abi != MediaBackend::kAbi) return nullptr;
+  auto* backend = new QtMediaBackend(parent);
+  if (object) *object = backend;
+  return backend;
 }
