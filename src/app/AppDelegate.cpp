@@ -684,7 +684,7 @@ std::optional<int> refuseWithoutX11(int argc, char** argv) {
   return 1;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const std::function<void()>& connected) {
   NotchPanel::preferX11();
   // The windows' controls draw from the palette the views set (light or dark, as the desktop says):
   // the Fusion style, named in resources/qtquickcontrols2.conf rather than through QQuickStyle, so
@@ -693,6 +693,7 @@ int run(int argc, char** argv) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   QGuiApplication::setApplicationName(QStringLiteral("Quillmaren"));
   QGuiApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+  if (connected) connected();
   StartTrace::mark("application object");
   // Connected before any window exists, so every rebuilt view already reads the new locale.
   L10n::applyLocale();

@@ -178,6 +178,7 @@ namespace AppDelegateRun {
 // status; nothing where it can run.
 std::optional<int> refuseWithoutX11(int argc, char** argv);
 // The desktop application from the process entry: single instance, application lock, the
-// delegate and the event loop. Returns the exit status.
-int run(int argc, char** argv);
+// delegate and the event loop. Returns the exit status. `connected` runs once the application
+// object has its own connection to the display.
+int run(int argc, char** argv, const std::function<void()>& connected = {});
 }  // namespace AppDelegateRun

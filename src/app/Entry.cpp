@@ -88,10 +88,35 @@ bool hasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The display's first connection, held until the application object has its own: an X server
+// with no other client (a headless one) resets when its last client leaves, and the next client
+// then waits while it sets up again (its keymap compiled anew), tens of milliseconds.
+class DisplayProbe {
+ public:
+  DisplayProbe() = default;
+  DisplayProbe(const DisplayProbe&) = delete;
+  DisplayProbe& operator=(const DisplayProbe&) = delete;
+  ~DisplayProbe() { release(); }
+#ifdef QM_HAVE_XCB
+  void hold(xcb_connection_t* c) {
+    connection_ = c;
+  }
+  void release() {
+    if (connection_) xcb_disconnect(connection_);
+    connection_ = nullptr;
+  }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+#else
+  void release() {}
+#endif
+};
+
 // The windows need an X server (Wayland sessions through XWayland) unless a Qt platform is named.
 // Asked before any GUI object exists, so that a missing display is one line and status 1, not an
 // abort inside Qt.
-std::optional<QString> displayMissing() {
+std::optional<QString> displayMissing([[maybe_unused]] DisplayProbe& probe) {
   const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
   if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))) return std::nullopt;
   const QByteArray display = qgetenv("DISPLAY");
@@ -101,9 +126,12 @@ std::optional<QString> displayMissing() {
 #ifdef QM_HAVE_XCB
   xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
   const bool ok = c && !xcb_connection_has_error(c);
-  if (c) xcb_disconnect(c);
-  if (!ok)
+  if (ok) {
+    probe.hold(c);
+  } else {
+    if (c) xcb_disconnect(c);
     return QStringLiteral("quillmaren: cannot open the display %1").arg(QString::fromLocal8Bit(display));
+  }
 #endif
   return std::nullopt;
 }
@@ -207,14 +235,15 @@ int run(int argc, char** argv) {
       break;
   }
   if (const std::optional<int> refused = AppDelegateRun::refuseWithoutX11(argc, argv)) return *refused;
-  if (const auto missing = displayMissing()) {
+  DisplayProbe probe;
+  if (const auto missing = displayMissing(probe)) {
     std::fprintf(stderr, "%s\n", qPrintable(*missing));
     return 1;
   }
   StartTrace::mark("display checked");
   // The application converts to local time many times a second, for as long as it runs.
   Clock::readSystemZoneOnce();
-  return AppDelegateRun::run(argc, argv);
+  return AppDelegateRun::run(argc, argv, [&probe] { probe.release(); });
 }
 
 }  // namespace Entry

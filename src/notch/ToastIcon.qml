@@ -21,10 +21,19 @@ Item {
         icon: i.toast.icon
         size: i.size
     }
-    ToastArt {
+    // Art (a charge ring, a device) is loaded by file name when a toast has it, so that the closed
+    // island neither compiles it nor loads the shapes module its rings are drawn with.
+    Loader {
+        id: art
         anchors.centerIn: parent
-        visible: i.toast.art !== ""
-        toast: i.toast
-        size: i.size
+        active: i.toast.art !== ""
+        onActiveChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (active && !item)
+                setSource("ToastArt.qml", { toast: i.toast, size: i.size })
+        }
     }
+    Binding { target: art.item; property: "toast"; value: i.toast; when: art.item !== null }
+    Binding { target: art.item; property: "size"; value: i.size; when: art.item !== null }
 }

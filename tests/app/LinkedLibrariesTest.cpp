@@ -16,7 +16,8 @@ QString run(const QString& tool, const QStringList& args) {
 }  // namespace
 
 // The libraries only some paths need are opened on first use: neither the desktop program nor
-// anything it loads at start names them, so they cost nothing until used.
+// anything it loads at start names them, so they cost nothing until used. Qt Multimedia (with the
+// sound server's library and its codecs) lives in the media module beside the program.
 TEST(LinkedLibraries, TheDesktopProgramLoadsNoLazyLibraryAtStart) {
   const QString app = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren-app";
   const QString dynamic = run("readelf", {"--dynamic", "--wide", app});
@@ -29,10 +30,12 @@ TEST(LinkedLibraries, TheDesktopProgramLoadsNoLazyLibraryAtStart) {
   const QString loaded = run("ldd", {app});
   ASSERT_TRUE(loaded.contains("libQt6Core.so.6")) << loaded.toStdString();
 
-  for (const char* lazy :
-       {"libsecret-1.so", "libgio-2.0.so", "libsqlite3.so", "libical.so", "libqrencode.so", "libcrypto.so"}) {
+  for (const char* lazy : {"libsecret-1.so", "libgio-2.0.so", "libsqlite3.so", "libical.so", "libqrencode.so",
+                           "libcrypto.so", "libQt6Multimedia.so", "libpulse.so", "libsndfile.so"}) {
     SCOPED_TRACE(lazy);
     EXPECT_FALSE(needed.join(' ').contains(lazy)) << needed.join(' ').toStdString();
     EXPECT_FALSE(loaded.contains(lazy)) << loaded.toStdString();
   }
+  const QString media = qEnvironmentVariable("QM_BINARY_DIR") + "/src/quillmaren-media.so";
+  EXPECT_TRUE(run("readelf", {"--dynamic", "--wide", media}).contains("[libQt6Multimedia.so.6]"));
 }

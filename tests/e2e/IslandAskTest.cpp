@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -230,6 +231,15 @@ TEST(IslandAskOnX, AllowAndDenyOnTheToast) {
     while (!xdotool({"search", "--onlyvisible", "--name", "^Quillmaren$"}) && !up.hasExpired()) pause(200);
     pause(1500);
     grab().save(artefacts() + "/e2e-idle" + suffix + ".png");
+    // The idle island has loaded neither Qt Multimedia (no sound has played) nor the shapes module
+    // that rings and toast art are drawn with.
+    {
+      QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+      ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+      const QByteArray mapped = maps.readAll();
+      for (const char* lib : {"libQt6Multimedia.so", "libQt6QuickShapes.so"})
+        EXPECT_FALSE(mapped.contains(lib)) << lib;
+    }
 
     const QByteArray payload = fixture("agents/hooks/claude-permission-bash.json");
     {

@@ -7,9 +7,9 @@
 #include "settings/AppSettings.h"
 #include "store/AudioStore.h"
 #include "store/MediaStore.h"
+#include "support/EnvVar.h"
 #include "support/FakeMedia.h"
 #include "support/MpvPlayer.h"
-#include "support/EnvVar.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-
 // The camera mirror's capture: the first video device of the machine shown in a video output.
 // Without a device the card says so; a device this user may not open counts as refused access.
 class MirrorCamera : public QObject {

@@ -41,7 +41,8 @@ class SilentPlayer final : public SoundPlayer {
 // Where the module is looked for: beside the program, as installed and in the build folder. The
 // test programs live elsewhere in the build folder, and are told where it is.
 QStringList moduleCandidates() {
-  QStringList out{QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kMediaModuleFile)};
+  QStringList out{QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                  QLatin1String(kMediaModuleFile)};
 #ifdef QM_TEST_SEAMS
   const QString build = qEnvironmentVariable("QM_BINARY_DIR");
   if (!build.isEmpty()) out << build + QStringLiteral("/src/") + QLatin1String(kMediaModuleFile);

@@ -33,8 +33,7 @@ bool hasAudioOutput() {
 // A running capture: the camera and its session, stopped when deleted.
 class Capture final : public QObject {
  public:
-  Capture(const QCameraDevice& device, QObject* output, QObject* parent)
-      : QObject(parent), camera_(device) {
+  Capture(const QCameraDevice& device, QObject* output, QObject* parent) : QObject(parent), camera_(device) {
     session_.setCamera(&camera_);
     session_.setVideoOutput(output);
     camera_.start();
@@ -83,7 +82,7 @@ class QtMediaBackend final : public QObject, public MediaBackend {
     QCameraDevice chosen = QMediaDevices::defaultVideoInput();
     for (const QCameraDevice& d : QMediaDevices::videoInputs())
       if (QString::fromUtf8(d.id()) == device) chosen = d;
-    if (chosen.isNull()) return nullptr;  // nothing Qt can capture from: the picture stays empty
+    if (chosen.isNull()) return nullptr;               // nothing Qt can capture from: the picture stays empty
     return new Capture(chosen, videoOutput, nullptr);  // owned by the caller
   }
 

@@ -24,39 +24,39 @@
 namespace {
 // libpulse brings libsndfile and its codecs with it: opened only once a server may be there.
 struct LibPulse {
-#define QM_PULSE_FUNCTIONS(X) \
-  X(pa_context_connect) \
-  X(pa_context_disconnect) \
-  X(pa_context_get_server_info) \
-  X(pa_context_get_sink_info_list) \
-  X(pa_context_get_sink_input_info_list) \
-  X(pa_context_get_source_info_list) \
+#define QM_PULSE_FUNCTIONS(X)               \
+  X(pa_context_connect)                     \
+  X(pa_context_disconnect)                  \
+  X(pa_context_get_server_info)             \
+  X(pa_context_get_sink_info_list)          \
+  X(pa_context_get_sink_input_info_list)    \
+  X(pa_context_get_source_info_list)        \
   X(pa_context_get_source_output_info_list) \
-  X(pa_context_get_state) \
-  X(pa_context_new_with_proplist) \
-  X(pa_context_set_source_mute_by_name) \
-  X(pa_context_set_state_callback) \
-  X(pa_context_set_subscribe_callback) \
-  X(pa_context_subscribe) \
-  X(pa_context_unref) \
-  X(pa_cvolume_avg) \
-  X(pa_operation_unref) \
-  X(pa_proplist_free) \
-  X(pa_proplist_gets) \
-  X(pa_proplist_new) \
-  X(pa_proplist_sets) \
-  X(pa_threaded_mainloop_free) \
-  X(pa_threaded_mainloop_get_api) \
-  X(pa_threaded_mainloop_lock) \
-  X(pa_threaded_mainloop_new) \
-  X(pa_threaded_mainloop_signal) \
-  X(pa_threaded_mainloop_start) \
-  X(pa_threaded_mainloop_stop) \
+  X(pa_context_get_state)                   \
+  X(pa_context_new_with_proplist)           \
+  X(pa_context_set_source_mute_by_name)     \
+  X(pa_context_set_state_callback)          \
+  X(pa_context_set_subscribe_callback)      \
+  X(pa_context_subscribe)                   \
+  X(pa_context_unref)                       \
+  X(pa_cvolume_avg)                         \
+  X(pa_operation_unref)                     \
+  X(pa_proplist_free)                       \
+  X(pa_proplist_gets)                       \
+  X(pa_proplist_new)                        \
+  X(pa_proplist_sets)                       \
+  X(pa_threaded_mainloop_free)              \
+  X(pa_threaded_mainloop_get_api)           \
+  X(pa_threaded_mainloop_lock)              \
+  X(pa_threaded_mainloop_new)               \
+  X(pa_threaded_mainloop_signal)            \
+  X(pa_threaded_mainloop_start)             \
+  X(pa_threaded_mainloop_stop)              \
   X(pa_threaded_mainloop_unlock)
   QM_PULSE_FUNCTIONS(QM_LAZY_MEMBER)
   static const LibPulse* get(QString* error) {
-    return LazyLibrary::load<LibPulse>("libpulse.so.0", error,
-                                       [](LibPulse& t, LazyLibrary& lib) { QM_PULSE_FUNCTIONS(QM_LAZY_RESOLVE) });
+    return LazyLibrary::load<LibPulse>(
+        "libpulse.so.0", error, [](LibPulse& t, LazyLibrary& lib) { QM_PULSE_FUNCTIONS(QM_LAZY_RESOLVE) });
   }
 };
 const LibPulse* P = nullptr;  // set, once, before any loop or context exists
@@ -88,7 +88,8 @@ bool serverMayBeThere() {
   if (const QString own = qEnvironmentVariable("PULSE_CLIENTCONFIG"); !own.isEmpty()) configs << own;
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
-  configs << config + QStringLiteral("/pulse/client.conf") << QDir::homePath() + QStringLiteral("/.pulse/client.conf")
+  configs << config + QStringLiteral("/pulse/client.conf")
+          << QDir::homePath() + QStringLiteral("/.pulse/client.conf")
           << QStringLiteral("/etc/pulse/client.conf");
   const QDir drop(QStringLiteral("/etc/pulse/client.conf.d"));
   for (const QString& name : drop.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
@@ -499,8 +500,8 @@ void PulseAudioSystem::setInputMuted(bool muted, QObject* context, std::function
   QTimer::singleShot(kMuteAnswerMs, this, [req]() { answer(req, false); });
   P->pa_threaded_mainloop_lock(d_->loop);
   auto* holder = new std::shared_ptr<MuteRequest>(req);
-  pa_operation* op = d_->ctx ? P->pa_context_set_source_mute_by_name(d_->ctx, "@DEFAULT_SOURCE@", muted ? 1 : 0,
-                                                                  onMuteSet, holder)
+  pa_operation* op = d_->ctx ? P->pa_context_set_source_mute_by_name(d_->ctx, "@DEFAULT_SOURCE@",
+                                                                     muted ? 1 : 0, onMuteSet, holder)
                              : nullptr;
   P->pa_threaded_mainloop_unlock(d_->loop);
   if (!op) {
