@@ -193,13 +193,18 @@ TEST(IslandFansOnX, ClickTheFansButton) {
     while (!(plate = plateRow(XSession::grab(), 250, end->y() + 20)) && !again.hasExpired())
       XSession::pause(300);
     ASSERT_TRUE(plate) << "no fan panel after the third click";
-    XSession::pause(600);
-    std::optional<QPoint> knob;
-    {
+    // On a loaded machine the panel's rows may still be sliding in: the knob counts once two looks
+    // in a row find it at the same place.
+    std::optional<QPoint> knob, seen;
+    for (QDeadlineTimer settled(15000); !knob && !settled.hasExpired();) {
+      XSession::pause(300);
       const QImage image = XSession::grab();
-      for (int y = *plate + 10; y < *plate + 30 && !knob; ++y)
-        for (int x = cx - 100; x < cx + 140 && !knob; ++x)
-          if (light(image.pixel(x, y)) > 180) knob = QPoint(x + 5, y + 4);
+      std::optional<QPoint> found;
+      for (int y = *plate + 10; y < *plate + 30 && !found; ++y)
+        for (int x = cx - 100; x < cx + 140 && !found; ++x)
+          if (light(image.pixel(x, y)) > 180) found = QPoint(x + 5, y + 4);
+      if (found && found == seen) knob = found;
+      seen = found;
     }
     ASSERT_TRUE(knob) << "no slider knob in the first fan row";
     ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(knob->x()), QString::number(knob->y())}));

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QSize>
 #include <QStandardPaths>
@@ -58,6 +59,27 @@ inline bool xdotool(const QStringList& args) {
 inline void pause(int ms) {
   QDeadlineTimer deadline(ms);
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Waits until the window manager `wm` has named itself on the root window (its check window
+// exists, so the name is not one a window manager that just quit left behind); false when it
+// exited or did not come up within 30 s. Windows shown before then race its start.
+inline bool waitForWindowManager(QProcess& wm, const QProcessEnvironment& env) {
+  auto run = [&env](const QStringList& args) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(env);
+    xprop.start("xprop", args);
+    return xprop.waitForFinished(10000) && xprop.exitCode() == 0 ? xprop.readAllStandardOutput()
+                                                                 : QByteArray();
+  };
+  for (QDeadlineTimer up(30000); !up.hasExpired() && wm.state() == QProcess::Running; QThread::msleep(100)) {
+    const QByteArray check = run({"-root", "_NET_SUPPORTING_WM_CHECK"});
+    const qsizetype at = check.indexOf("window id # ");
+    if (at < 0) continue;
+    const QString id = QString::fromLatin1(check.mid(at + 12).trimmed());
+    if (run({"-id", id, "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+  }
+  return false;
 }
 
 // The whole screen as it shows now.
@@ -123,15 +145,7 @@ inline ChildRun runOnX(const QString& filter, const Desk& desk = {}) {
     if (desk.windowManager || desk.topPanel) {
       wm.setProcessEnvironment(env);
       wm.start(openbox, {"--sm-disable"});
-      // Up once it has named itself on the root window.
-      QDeadlineTimer up(30000);
-      for (bool named = false; !named && !up.hasExpired() && wm.state() == QProcess::Running;) {
-        QProcess xprop;
-        xprop.setProcessEnvironment(env);
-        xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-        named = xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
-        if (!named) QThread::msleep(100);
-      }
+      waitForWindowManager(wm, env);
     }
     if (desk.topPanel) {
       QFile rc(config.filePath("tint2rc"));

@@ -57,22 +57,28 @@ struct SettingsOnX {
   SettingsViews views{permissions, agents, link, nullptr, "1.0.0"};
   QQmlEngine engine;
   std::unique_ptr<QQuickWindow> window;
-  QProcess wm;
 
   ~SettingsOnX() {
     window.reset();
-    XSession::stop(wm);
     L10n::setChoice("");
+  }
+
+  // One window manager for the whole child run, left running until its X server goes: a window
+  // shown right after an earlier one quit can have its map request go to the one quitting, and
+  // then it never shows.
+  static void startWindowManager() {
+    static QProcess* wm = nullptr;
+    if (wm || QStandardPaths::findExecutable("openbox").isEmpty()) return;
+    wm = new QProcess;
+    wm->start("openbox", {"--sm-disable"});
+    XSession::waitForWindowManager(*wm, QProcessEnvironment::systemEnvironment());
   }
 
   // Opens the window in that language on the given pane, in the dark scheme when asked; false when
   // it did not show.
   bool open(const QString& language, const QString& pane, bool dark = false) {
     if (window) window.reset();
-    if (wm.state() == QProcess::NotRunning && !QStandardPaths::findExecutable("openbox").isEmpty()) {
-      wm.start("openbox", {"--sm-disable"});
-      wm.waitForStarted(5000);
-    }
+    startWindowManager();
     AppSettings::shared().setOnboardingDone(true);
     L10n::setChoice(language);
     QmlModule::prepare(engine);
