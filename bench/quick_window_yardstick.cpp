@@ -1,11 +1,14 @@
 // The yardstick of the desktop benchmarks: the smallest Qt Quick window (one rectangle), started
 // the way the application starts, so its memory, idle CPU and first frame can stand beside ours.
+// With QM_YARDSTICK_TICK set it also wakes once a second and does nothing: the floor of any program
+// that looks at something every second.
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QTimer>
 #include <cstdio>
 #include <utility>
 
@@ -28,5 +31,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   view.show();
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, &view, [] {});
+  if (qEnvironmentVariableIsSet("QM_YARDSTICK_TICK")) tick.start(1000);
   return QGuiApplication::exec();
 }

@@ -57,19 +57,18 @@ void NotchShell::watchPointer(double seconds) {
   followPointer();
   // Warps move the pointer without raw motion (the window system may not report them at all): a
   // look once a second, on the one-second timer the tick already wakes the application with. The
-  // question goes out ahead of the second's other work, so its answer is there when it is read.
-  Scheduler::instance().repeatAround(
-      1.0, this,
-      [this] {
-        if (!poll_) pointer_.prefetch();
-      },
-      [this] {
-        if (!poll_ && checkPointer()) followPointer();
-      });
+  // look takes the answer to the previous second's question, so it never waits for the server.
+  Scheduler::instance().repeat(1.0, this, [this] {
+    if (poll_) return;
+    if (const std::optional<QPointF> p = pointer_.glance(); p && movedTo(*p)) followPointer();
+  });
 }
 
 bool NotchShell::checkPointer() {
-  const QPointF p = pointer_.position();
+  return movedTo(pointer_.position());
+}
+
+bool NotchShell::movedTo(const QPointF& p) {
   if (lastPointer_ == p) return false;
   lastPointer_ = p;
   hover_->trackMouse(HoverController::Mouse::Moved);

@@ -68,6 +68,7 @@ class NotchShell : public QObject {
   std::optional<ScreenInfo> screen_;
   HoverController* hover_ = nullptr;
   bool checkPointer();
+  bool movedTo(const QPointF& p);  // true when p is news
   void pointerMoved();
   void followPointer();
   bool nearIsland() const;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointF>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -18,9 +19,10 @@ class PointerSource {
     return false;
   }
 
-  // Asks for the position now, without waiting for the answer: the next position() soon after
-  // takes it instead of asking and waiting then. Nothing by default.
-  virtual void prefetch() {}
+  // For a look now and then that must not wait: where the pointer was when the previous glance()
+  // asked (the window system answers meanwhile), with the question asked again. Nothing while that
+  // answer is not in. By default, position().
+  virtual std::optional<QPointF> glance() { return position(); }
 
   // Asks the window system (the X server on Linux).
   static PointerSource& system();

@@ -13,24 +13,11 @@ namespace {
 class TimerScheduler final : public Scheduler {
  public:
   Handle repeat(double seconds, QObject* context, std::function<void()> fn) override {
-    return repeatAround(seconds, context, {}, std::move(fn));
-  }
-  Handle repeatAround(double seconds, QObject* context, std::function<void()> ahead,
-                      std::function<void()> fn) override {
     const int ms = int(seconds * 1000.0 + 0.5);
-    if (ms < kSharedFrom) {
-      if (!ahead) return make(seconds, context, std::move(fn), false);
-      return make(
-          seconds, context,
-          [ahead = std::move(ahead), fn = std::move(fn)] {
-            ahead();
-            fn();
-          },
-          false);
-    }
+    if (ms < kSharedFrom) return make(seconds, context, std::move(fn), false);
     const Handle h = ++next_;
     Shared& group = shared_[ms];
-    group.entries.push_back({h, context, context != nullptr, std::move(fn), std::move(ahead)});
+    group.entries.push_back({h, context, context != nullptr, std::move(fn)});
     sharedIntervals_.insert(h, ms);
     if (!group.timer) {
       group.timer = new QTimer(QCoreApplication::instance());
@@ -65,7 +52,6 @@ class TimerScheduler final : public Scheduler {
     QPointer<QObject> context;
     bool hadContext;
     std::function<void()> fn;
-    std::function<void()> ahead;  // run before every entry's fn
   };
   struct Shared {
     QPointer<QTimer> timer;  // lives as long as the application object
@@ -76,13 +62,6 @@ class TimerScheduler final : public Scheduler {
     // Callbacks may add or cancel entries: run over the handles as they were.
     std::vector<Handle> due;
     for (const Entry& e : shared_[ms].entries) due.push_back(e.handle);
-    for (Handle h : due) {
-      const std::vector<Entry>& entries = shared_[ms].entries;
-      auto it = std::find_if(entries.begin(), entries.end(), [h](const Entry& e) { return e.handle == h; });
-      if (it == entries.end() || !it->ahead || (it->hadContext && !it->context)) continue;
-      const std::function<void()> ahead = it->ahead;
-      ahead();
-    }
     for (Handle h : due) {
       std::vector<Entry>& entries = shared_[ms].entries;
       auto it = std::find_if(entries.begin(), entries.end(), [h](const Entry& e) { return e.handle == h; });

@@ -12,15 +12,6 @@ class Scheduler {
   virtual ~Scheduler() = default;
   // Runs fn every `seconds` until cancelled or the context dies.
   virtual Handle repeat(double seconds, QObject* context, std::function<void()> fn) = 0;
-  // The same, with `ahead` run before every repeat of its interval that shares a timer with it and
-  // `fn` in its place among them: for a question whose answer fn reads later in the same round.
-  virtual Handle repeatAround(double seconds, QObject* context, std::function<void()> ahead,
-                              std::function<void()> fn) {
-    return repeat(seconds, context, [ahead = std::move(ahead), fn = std::move(fn)] {
-      ahead();
-      fn();
-    });
-  }
   // Runs fn once after `seconds`.
   virtual Handle after(double seconds, QObject* context, std::function<void()> fn) = 0;
   virtual void cancel(Handle handle) = 0;

@@ -334,7 +334,9 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
     }
     toolRun(s, p, *lk.match);
   };
-  if (byName && s.sorted) {
+  if (sameTable) {
+    for (size_t i : watched_) visit(procs[i], i);
+  } else if (byName && s.sorted) {
     // Only the names a rule can take, in pid order as the table has them.
     std::vector<const PInfo*> taken;
     for (auto it = byName->cbegin(); it != byName->cend(); ++it) {
@@ -344,8 +346,6 @@ QList<Job> DevScanner::scan(const std::vector<PInfo>& procs, const Kids& kids, c
     taken.erase(std::remove(taken.begin(), taken.end(), nullptr), taken.end());
     std::sort(taken.begin(), taken.end(), [](const PInfo* a, const PInfo* b) { return a->pid < b->pid; });
     for (const PInfo* p : taken) visit(*p, size_t(p - procs.data()));
-  } else if (sameTable) {
-    for (size_t i : watched_) visit(procs[i], i);
   } else {
     for (size_t i = 0; i < procs.size(); ++i) visit(procs[i], i);
   }

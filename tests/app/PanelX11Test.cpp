@@ -546,11 +546,11 @@ TEST(PanelX11Child, PointerPositionAskedOnTheMotionConnection) {
     ASSERT_TRUE(xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
     EXPECT_TRUE(waitFor([&] { return pointer.position() == QPointF(p); }, 15000)) << p.x() << "," << p.y();
     EXPECT_EQ(pointer.position(), QPointF(QCursor::pos()));
-    // A question sent ahead is answered in place of the next one; one never read is dropped.
-    pointer.prefetch();
-    pointer.prefetch();
-    EXPECT_EQ(pointer.position(), QPointF(p));
-    EXPECT_EQ(pointer.position(), QPointF(p));
+    // A glance answers with where the pointer was at the glance before, once the server answered,
+    // and never waits for that answer.
+    pointer.glance();
+    EXPECT_TRUE(waitFor([&] { return pointer.glance() == std::optional<QPointF>(QPointF(p)); }, 15000))
+        << p.x() << "," << p.y();
   }
   const int before = moves;
   ASSERT_TRUE(xdotool({"mousemove_relative", "--", "5", "5"}));

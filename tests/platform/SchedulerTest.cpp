@@ -71,23 +71,21 @@ TEST(ClockPin, OneTickSeesOneTimeOnItsThreadOnly) {
 }
 
 // The application's own scheduler: repeats of one second share a timer and run in the order they
-// were added, a question sent ahead of them all; an entry whose context is gone runs neither part.
-TEST(SystemScheduler, OneSecondRepeatsShareARoundWithQuestionsAhead) {
+// were added; an entry whose context is gone does not run.
+TEST(SystemScheduler, OneSecondRepeatsShareARoundInOrder) {
   Scheduler& s = Scheduler::instance();
   QStringList seen;
   QObject ctx;
   auto gone = std::make_unique<QObject>();
   std::vector<Scheduler::Handle> handles;
   handles.push_back(s.repeat(1.0, &ctx, [&] { seen << "first"; }));
-  handles.push_back(s.repeatAround(
-      1.0, &ctx, [&] { seen << "ahead"; }, [&] { seen << "answer"; }));
-  handles.push_back(s.repeatAround(
-      1.0, gone.get(), [&] { seen << "gone ahead"; }, [&] { seen << "gone"; }));
+  handles.push_back(s.repeat(1.0, gone.get(), [&] { seen << "gone"; }));
+  handles.push_back(s.repeat(1.0, &ctx, [&] { seen << "answer"; }));
   gone.reset();
   QElapsedTimer waited;
   waited.start();
   while (!seen.contains("answer") && waited.elapsed() < 30000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   for (Scheduler::Handle h : handles) s.cancel(h);
-  EXPECT_EQ(seen, (QStringList{"ahead", "first", "answer"}));
+  EXPECT_EQ(seen, (QStringList{"first", "answer"}));
 }

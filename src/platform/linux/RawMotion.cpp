@@ -4,9 +4,8 @@
 
 #ifdef QM_HAVE_XINPUT
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
-
-#include <time.h>
 
 #include <cstdlib>
 #include <utility>
@@ -85,35 +84,42 @@ void RawMotion::readEvents() {
   if (any) Q_EMIT moved();
 }
 
-namespace {
-// A prefetched answer is the position "now" for this long after it was asked for.
-constexpr qint64 kFreshMs = 100;
-qint64 steadyMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-}  // namespace
-
-void RawMotion::prefetch() {
-  xcb_connection_t* c = conn_->c;
-  if (xcb_connection_has_error(c)) return;
-  if (asked_) xcb_discard_reply(c, asked_);
-  asked_ = xcb_query_pointer(c, conn_->root).sequence;
-  askedAt_ = steadyMs();
+// Another connection, so that the answer to a glance never makes the motion connection readable
+// (its notifier would wake the application for it).
+std::optional<QPoint> RawMotion::glance() {
+  if (!glances_) {
+    // Kept even when it failed: it is not dialled again every second.
+    glances_ = std::make_unique<Conn>();
+    int screenNumber = 0;
+    glances_->c = xcb_connect(nullptr, &screenNumber);
+    if (glances_->c && !xcb_connection_has_error(glances_->c)) {
+      xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(glances_->c));
+      for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+      if (it.rem) glances_->root = it.data->root;
+    }
+  }
+  xcb_connection_t* c = glances_->c;
+  if (!c || xcb_connection_has_error(c) || !glances_->root) return std::nullopt;
+  std::optional<QPoint> answer;
+  if (asked_) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Not in yet: the question stands, and is not asked twice.
+    if (!xcb_poll_for_reply(c, asked_, &reply, &error)) return std::nullopt;
+    std::free(error);
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> r(
+        static_cast<xcb_query_pointer_reply_t*>(reply), &std::free);
+    if (r && r->same_screen) answer = QPoint(r->root_x, r->root_y);
+  }
+  asked_ = xcb_query_pointer(c, glances_->root).sequence;
   xcb_flush(c);
+  return answer;
 }
 
 std::optional<QPoint> RawMotion::position() {
   xcb_connection_t* c = conn_->c;
   if (xcb_connection_has_error(c)) return std::nullopt;
-  // The question asked a moment ago was answered meanwhile: no wait for the server then.
-  xcb_query_pointer_cookie_t cookie{std::exchange(asked_, 0u)};
-  if (cookie.sequence && steadyMs() - askedAt_ > kFreshMs) {
-    xcb_discard_reply(c, cookie.sequence);
-    cookie.sequence = 0;
-  }
-  if (!cookie.sequence) cookie = xcb_query_pointer(c, conn_->root);
+  const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c, conn_->root);
   std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
       xcb_query_pointer_reply(c, cookie, nullptr), &std::free);
   // Events read while waiting for the answer sit in the queue, where the socket's notifier does not
@@ -132,7 +138,9 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject*) {
 }
 RawMotion::RawMotion(std::unique_ptr<Conn> conn, QObject* parent) : QObject(parent), conn_(std::move(conn)) {}
 void RawMotion::readEvents() {}
-void RawMotion::prefetch() {}
+std::optional<QPoint> RawMotion::glance() {
+  return std::nullopt;
+}
 std::optional<QPoint> RawMotion::position() {
   return std::nullopt;
 }

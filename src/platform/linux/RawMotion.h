@@ -18,8 +18,10 @@ class RawMotion : public QObject {
   // Where the pointer is on the root window, asked on this connection: no other thread of the
   // application wakes for it. Nothing when the server did not answer.
   std::optional<QPoint> position();
-  // Sends the question now; a position() within a moment takes its answer.
-  void prefetch();
+  // The answer to the question the previous glance() asked, then the question asked again, on a
+  // connection nothing else reads: never waits, and the answer coming in wakes nobody. Nothing
+  // while no answer is in yet.
+  std::optional<QPoint> glance();
 
  Q_SIGNALS:
   void moved();
@@ -30,8 +32,7 @@ class RawMotion : public QObject {
   void readEvents();
 
   std::unique_ptr<Conn> conn_;
-  // The question prefetch() sent, with when (steady clock, ms); 0: none.
-  unsigned int asked_ = 0;
-  qint64 askedAt_ = 0;
+  std::unique_ptr<Conn> glances_;  // opened with the first glance()
+  unsigned int asked_ = 0;         // the question glance() sent on it; 0: none
   QSocketNotifier* notifier_ = nullptr;
 };

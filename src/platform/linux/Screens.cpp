@@ -41,8 +41,10 @@ class QtPointer final : public PointerSource {
       if (const std::optional<QPoint> p = raw_->position()) return QPointF(*p);
     return QPointF(QCursor::pos());
   }
-  void prefetch() override {
-    if (raw_ && unscaled()) raw_->prefetch();
+  std::optional<QPointF> glance() override {
+    if (!raw_ || !unscaled()) return position();
+    const std::optional<QPoint> p = raw_->glance();
+    return p ? std::optional<QPointF>(*p) : std::nullopt;
   }
   bool watchMotion(QObject* context, std::function<void()> moved) override {
     if (!context || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
