@@ -193,19 +193,22 @@ TEST(IslandFansOnX, ClickTheFansButton) {
     while (!(plate = plateRow(XSession::grab(), 250, end->y() + 20)) && !again.hasExpired())
       XSession::pause(300);
     ASSERT_TRUE(plate) << "no fan panel after the third click";
-    // On a loaded machine the panel's rows may still be sliding in: the knob counts once two looks
-    // in a row find it at the same place.
+    // On a loaded machine the panel's rows may still be sliding in, and in automatic mode the knob
+    // follows its fan's speed: the knob counts once two looks in a row find it on the same row (a
+    // press anywhere on the slider's track starts the drag below).
     std::optional<QPoint> knob, seen;
-    for (QDeadlineTimer settled(15000); !knob && !settled.hasExpired();) {
+    for (QDeadlineTimer settled(30000); !knob && !settled.hasExpired();) {
       XSession::pause(300);
       const QImage image = XSession::grab();
       std::optional<QPoint> found;
       for (int y = *plate + 10; y < *plate + 30 && !found; ++y)
         for (int x = cx - 100; x < cx + 140 && !found; ++x)
           if (light(image.pixel(x, y)) > 180) found = QPoint(x + 5, y + 4);
-      if (found && found == seen) knob = found;
+      if (found && seen && qAbs(found->y() - seen->y()) <= 3 && qAbs(found->x() - seen->x()) <= 20)
+        knob = found;
       seen = found;
     }
+    if (!knob) save(XSession::grab(), "e2e-fans-no-knob.png");
     ASSERT_TRUE(knob) << "no slider knob in the first fan row";
     ASSERT_TRUE(XSession::xdotool({"mousemove", QString::number(knob->x()), QString::number(knob->y())}));
     XSession::pause(300);
