@@ -19,6 +19,15 @@ struct RawMotion::Conn {
   }
 };
 
+namespace {
+// The root window of the screen a fresh connection was made for; 0 when there is none.
+xcb_window_t rootOf(xcb_connection_t* c, int screenNumber) {
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  return it.rem ? it.data->root : 0;
+}
+}  // namespace
+
 std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return nullptr;
   auto conn = std::make_unique<Conn>();
@@ -35,16 +44,14 @@ std::unique_ptr<RawMotion> RawMotion::open(QObject* parent) {
       &std::free);
   if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
     return nullptr;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return nullptr;
-  conn->root = it.data->root;
+  conn->root = rootOf(conn->c, screenNumber);
+  if (!conn->root) return nullptr;
   struct {
     xcb_input_event_mask_t head;
     uint32_t bits;
   } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
          XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_MOTION};
-  const xcb_void_cookie_t sel = xcb_input_xi_select_events_checked(conn->c, it.data->root, 1, &mask.head);
+  const xcb_void_cookie_t sel = xcb_input_xi_select_events_checked(conn->c, conn->root, 1, &mask.head);
   if (xcb_generic_error_t* error = xcb_request_check(conn->c, sel)) {
     std::free(error);
     return nullptr;
@@ -92,11 +99,8 @@ std::optional<QPoint> RawMotion::glance() {
     glances_ = std::make_unique<Conn>();
     int screenNumber = 0;
     glances_->c = xcb_connect(nullptr, &screenNumber);
-    if (glances_->c && !xcb_connection_has_error(glances_->c)) {
-      xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(glances_->c));
-      for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-      if (it.rem) glances_->root = it.data->root;
-    }
+    if (glances_->c && !xcb_connection_has_error(glances_->c))
+      glances_->root = rootOf(glances_->c, screenNumber);
   }
   xcb_connection_t* c = glances_->c;
   if (!c || xcb_connection_has_error(c) || !glances_->root) return std::nullopt;
