@@ -41,6 +41,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Pointer.h"
+#include "platform/ReadyFd.h"
 #include "platform/Renderer.h"
 #include "platform/Scheduler.h"
 #include "platform/Screens.h"
@@ -750,7 +751,10 @@ int run(int argc, char** argv, const std::function<void()>& connected) {
   delegate.launch();
   StartTrace::mark("launched");
   delegate.openFiles(files);
+  // Descriptors asked every tick are read only once this loop saw something come on them.
+  ReadyFd::setLoopRuns(true);
   const int status = QGuiApplication::exec();
+  ReadyFd::setLoopRuns(false);
   delegate.quit();
   return status;
 }

@@ -2,12 +2,16 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 
+#include "platform/ReadyFd.h"
+
 // Whether a directory standing for /dev holds a video capture node ("video*"), listed again only
 // when inotify reports such a name coming or going (or lost events), and at the latest after
-// `safetySeconds`; without inotify every question lists it. Any thread.
+// `safetySeconds`; without inotify every question lists it. Reports are read once the main thread's
+// event loop has seen them come (made on another thread: each time). Any thread.
 class VideoNodeWatch {
  public:
   explicit VideoNodeWatch(QString devRoot = QStringLiteral("/dev"), int safetySeconds = 60);
@@ -28,6 +32,7 @@ class VideoNodeWatch {
   void drain();
 
   int fd_ = -1;
+  std::unique_ptr<ReadyFd> ready_;
   bool stale_ = true;
   std::mutex mutex_;
   std::optional<bool> present_;

@@ -1,4 +1,5 @@
 #include "platform/FolderChanges.h"
+#include "platform/Inotify.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ FolderChanges::~FolderChanges() {
 }
 
 void FolderChanges::disarm() {
+  ready_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -35,6 +37,7 @@ void FolderChanges::arm() {
     return disarm();
   dev_ = st.st_dev;
   ino_ = st.st_ino;
+  ready_ = std::make_unique<ReadyFd>(fd_);
 }
 
 bool FolderChanges::changed() {
@@ -43,17 +46,11 @@ bool FolderChanges::changed() {
     return true;
   }
   bool changed = false, rearm = false;
-  alignas(inotify_event) char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      at += ssize_t(sizeof(inotify_event) + e->len);
-      if (e->mask & kEntries) changed = true;
-      if (e->mask & kSelf) rearm = true;
-    }
+  if (ready_->take()) {
+    readInotify(fd_, [&](const inotify_event& e) {
+      if (e.mask & kEntries) changed = true;
+      if (e.mask & kSelf) rearm = true;
+    });
   }
   // Another folder now at the path (this one, or one above it, renamed or replaced) is news too.
   struct stat st {};

@@ -3,7 +3,10 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "platform/ReadyFd.h"
 
 // One network interface as the kernel lists it.
 struct NetInterface {
@@ -27,7 +30,8 @@ bool isChange(const char* data, size_t length);
 
 // The interface list, read again only after the kernel announced a link or address change on a
 // netlink socket (or lost announcements), and at the latest after `safetySeconds`; without the
-// socket every call reads. Main thread.
+// socket every call reads. Announcements are read once the event loop has seen them come. Main
+// thread.
 class NetInterfaceWatch {
  public:
   using Reader = std::function<std::optional<QList<NetInterface>>()>;
@@ -45,6 +49,7 @@ class NetInterfaceWatch {
   // Reads every waiting message; true when one tells of a change.
   bool drain();
   int fd_ = -1;
+  std::unique_ptr<ReadyFd> ready_;
   Reader reader_;
   std::chrono::seconds safety_;
   bool fresh_ = false;

@@ -1,4 +1,5 @@
 #include "platform/ProcessTable.h"
+#include "platform/ReadyFd.h"
 
 #include "platform/Files.h"
 
@@ -194,11 +195,12 @@ int openPidFd(int32_t pid) {
   return int(::syscall(SYS_pidfd_open, pid, 0));
 }
 
-// Process file descriptors in one epoll set; each event carries its pid and descriptor.
+// Process file descriptors in one epoll set; each event carries its pid and descriptor. The set is
+// asked only once the event loop saw it readable, so a quiet second costs no call.
 class LiveProcEvents final : public ProcEvents {
  public:
   LiveProcEvents(int epoll, QString lastPidPath, int64_t pidMax)
-      : epoll_(epoll), lastPid_(std::move(lastPidPath), 64), pidMax_(pidMax) {}
+      : epoll_(epoll), ready_(epoll), lastPid_(std::move(lastPidPath), 64), pidMax_(pidMax) {}
   ~LiveProcEvents() override {
     for (int fd : std::as_const(fds_)) ::close(fd);
     ::close(epoll_);
@@ -244,6 +246,7 @@ class LiveProcEvents final : public ProcEvents {
   }
 
   void ended(std::vector<int32_t>& out) override {
+    if (!ready_.take()) return;
     epoll_event evs[256];
     for (;;) {
       const int n = ::epoll_wait(epoll_, evs, 256, 0);
@@ -265,6 +268,7 @@ class LiveProcEvents final : public ProcEvents {
 
  private:
   int epoll_;
+  ReadyFd ready_;
   KeptFile lastPid_;
   int64_t pidMax_;
   QHash<int32_t, int> fds_;

@@ -1,4 +1,5 @@
 #include "platform/TreeChanges.h"
+#include "platform/Inotify.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ TreeChanges::~TreeChanges() {
 }
 
 void TreeChanges::disarm() {
+  ready_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   folders_.clear();
@@ -38,6 +40,7 @@ bool TreeChanges::watch(const QString& folder) {
 }
 
 void TreeChanges::disarmWait() {
+  waitReady_.reset();
   if (waitFd_ >= 0) ::close(waitFd_);
   waitFd_ = -1;
   waits_ = 0;
@@ -59,7 +62,8 @@ void TreeChanges::awaitRoot() {
                           IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0)
     return disarmWait();
   // Made in between: looked at again at once.
-  if (::stat(QFile::encodeName(root_).constData(), &st) == 0) disarmWait();
+  if (::stat(QFile::encodeName(root_).constData(), &st) == 0) return disarmWait();
+  waitReady_ = std::make_unique<ReadyFd>(waitFd_);
 }
 
 void TreeChanges::arm() {
@@ -79,20 +83,15 @@ void TreeChanges::arm() {
   }
   dev_ = st.st_dev;
   ino_ = st.st_ino;
+  ready_ = std::make_unique<ReadyFd>(fd_);
 }
 
 TreeChanges::Changes TreeChanges::changed() {
   Changes out;
   if (waitFd_ >= 0) {
     // Still no root unless a name came above it; looked for along the path now and then regardless.
-    char buf[4096];
     bool news = ++waits_ >= kWaitChecks;
-    for (;;) {
-      const ssize_t n = ::read(waitFd_, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      news = true;
-    }
+    if (waitReady_->take()) readInotify(waitFd_, [&](const inotify_event&) { news = true; });
     if (!news) return out;
   }
   if (fd_ < 0) {
@@ -100,24 +99,18 @@ TreeChanges::Changes TreeChanges::changed() {
     out.everything = true;
     return out;
   }
-  alignas(inotify_event) char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      at += ssize_t(sizeof(inotify_event) + e->len);
-      if (e->mask & (kNames | kSelf)) {
+  if (ready_->take()) {
+    readInotify(fd_, [&](const inotify_event& e) {
+      if (e.mask & (kNames | kSelf)) {
         out.everything = true;
-      } else if ((e->mask & kContents) && e->len > 0 && !(e->mask & IN_ISDIR)) {
-        const auto folder = folders_.constFind(e->wd);
+      } else if ((e.mask & kContents) && e.len > 0 && !(e.mask & IN_ISDIR)) {
+        const auto folder = folders_.constFind(e.wd);
         if (folder == folders_.cend())
           out.everything = true;
         else
-          out.files.insert(*folder + u'/' + QFile::decodeName(e->name));
+          out.files.insert(*folder + u'/' + QFile::decodeName(e.name));
       }
-    }
+    });
   }
   // Another folder now at the root's path (it, or one above it, renamed or replaced) is news too.
   struct stat st {};

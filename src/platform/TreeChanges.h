@@ -3,14 +3,17 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <memory>
+
+#include "platform/ReadyFd.h"
 
 // What may have changed in a folder tree since the last question, told by inotify watches on the
 // root and every folder below it (links not followed). Files whose contents or times changed are
 // named; anything else (names coming, going or renamed, a folder replaced, lost events, another
 // folder at the root's path) asks for a full look. Where no watch can be set every question asks
 // for one and the watches are tried again. A root that is not there is awaited by a watch on the
-// nearest folder above it. Answered from queued events and one stat of the root, so cheap to ask
-// every second. One thread.
+// nearest folder above it. Answered from queued events, read once the main thread's event loop has
+// seen them come, and one stat of the root, so cheap to ask every second. One thread.
 class TreeChanges {
  public:
   explicit TreeChanges(QString root);
@@ -40,7 +43,9 @@ class TreeChanges {
 
   QString root_;
   int fd_ = -1;
+  std::unique_ptr<ReadyFd> ready_;
   int waitFd_ = -1;  // watching above a root that is not there
+  std::unique_ptr<ReadyFd> waitReady_;
   int waits_ = 0;
   bool rootFound_ = false;
   dev_t dev_ = 0;

@@ -136,18 +136,29 @@ QByteArray startServer(QProcess& server, const QString& xvfb, QSize screen) {
 }
 
 // openbox on the display of `env`, up once it has named itself on the root window.
+// Started again should it end before it took the screen (it gives up when the server is slow to
+// answer on a loaded machine); what it said is shown when it never does.
 bool startOpenbox(QProcess& wm, const QProcessEnvironment& env) {
   wm.setProcessEnvironment(env);
-  wm.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
-  if (!wm.waitForStarted(5000)) return false;
-  QDeadlineTimer up(30000);
+  wm.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray said;
+  QDeadlineTimer up(60000);
   while (!up.hasExpired()) {
+    if (wm.state() == QProcess::NotRunning) {
+      said += wm.readAll();
+      wm.start(QStandardPaths::findExecutable("openbox"), {"--sm-disable"});
+      if (!wm.waitForStarted(5000)) break;
+    }
     QProcess xprop;
     xprop.setProcessEnvironment(env);
     xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    if (xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id")) return true;
+    if (xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id") &&
+        wm.state() == QProcess::Running)
+      return true;
     QThread::msleep(100);
   }
+  said += wm.readAll();
+  qWarning("openbox did not take the screen: %s", said.constData());
   return false;
 }
 

@@ -2,13 +2,16 @@
 #include "platform/CameraUse.h"
 #include "platform/DesktopWindows.h"
 #include "platform/NetInterfaces.h"
+#include "platform/ReadyFd.h"
 #include "support/XSession.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #ifdef QM_TEST_HAVE_XCB
@@ -26,16 +30,31 @@
 #endif
 
 namespace {
-// Calls `probe` until it holds or ten seconds passed.
+// Lets the event loop see what came on the watched descriptors, as the application's loop does
+// between two ticks.
+void settle() {
+  QCoreApplication::processEvents();
+}
+
+// Calls `probe` until it holds or ten seconds passed, the event loop running in between.
 template <typename F>
 bool eventually(F probe) {
   QDeadlineTimer deadline(10000);
   while (!probe()) {
     if (deadline.hasExpired()) return false;
     QThread::msleep(20);
+    settle();
   }
   return true;
 }
+
+// The application's mode: its event loop runs between two questions.
+struct LoopRuns {
+  LoopRuns() { ReadyFd::setLoopRuns(true); }
+  ~LoopRuns() { ReadyFd::setLoopRuns(false); }
+  LoopRuns(const LoopRuns&) = delete;
+  LoopRuns& operator=(const LoopRuns&) = delete;
+};
 
 void touch(const QString& path) {
   QFile f(path);
@@ -43,7 +62,65 @@ void touch(const QString& path) {
 }
 }  // namespace
 
+TEST(ReadyFd, ReadableOnlyOnceTheLoopSawSomethingCome) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_NONBLOCK | O_CLOEXEC), 0);
+  char c = 0;
+  {
+    LoopRuns loop;
+    ReadyFd ready(p[0]);
+    EXPECT_TRUE(ready.take());  // the first question reads; the loop tells from then on
+    ASSERT_TRUE(ready.told());
+    settle();
+    EXPECT_FALSE(ready.take());
+    ASSERT_EQ(::write(p[1], "a", 1), 1);
+    EXPECT_FALSE(ready.take());  // the loop has not run yet
+    settle();
+    EXPECT_TRUE(ready.take());
+    EXPECT_FALSE(ready.take());
+    // Left unread: heard again on the next pass, not lost.
+    settle();
+    EXPECT_TRUE(ready.take());
+    ASSERT_EQ(::read(p[0], &c, 1), 1);
+    settle();
+    EXPECT_FALSE(ready.take());
+
+    // Asked from another thread: still heard afterwards.
+    ASSERT_EQ(::write(p[1], "b", 1), 1);
+    settle();
+    bool taken = false;
+    std::thread([&] {
+      taken = ready.take();
+      ASSERT_EQ(::read(p[0], &c, 1), 1);
+    }).join();
+    EXPECT_TRUE(taken);
+    ASSERT_EQ(::write(p[1], "c", 1), 1);
+    EXPECT_TRUE(eventually([&] { return ready.take(); }));
+    ASSERT_EQ(::read(p[0], &c, 1), 1);
+  }
+
+  // Before the application's loop runs (a command-line mode), and first asked off the main thread:
+  // every answer is yes.
+  {
+    ReadyFd ready(p[0]);
+    EXPECT_TRUE(ready.take() && ready.take());
+    EXPECT_FALSE(ready.told());
+  }
+  LoopRuns loop;
+  bool told = true, always = false;
+  std::thread([&] {
+    ReadyFd ready(p[0]);
+    always = ready.take() && ready.take();
+    told = ready.told();
+  }).join();
+  EXPECT_FALSE(told);
+  EXPECT_TRUE(always);
+  ::close(p[0]);
+  ::close(p[1]);
+}
+
 TEST(VideoNodeWatch, ListsAgainOnlyWhenAVideoNameComesOrGoes) {
+  LoopRuns loop;
   QTemporaryDir dev;
   VideoNodeWatch watch(dev.path(), 3600);
   EXPECT_FALSE(watch.present());
@@ -60,19 +137,24 @@ TEST(VideoNodeWatch, ListsAgainOnlyWhenAVideoNameComesOrGoes) {
   EXPECT_TRUE(eventually([&] { return !watch.present(); }));
   touch(dev.filePath("video2"));
   ASSERT_TRUE(QFile::remove(dev.filePath("video2")));
+  settle();
   EXPECT_FALSE(watch.present());
   EXPECT_GE(watch.listings(), 4);
 }
 
 TEST(VideoNodeWatch, KnownAnswersOnlyWhatNeedsNoListing) {
+  LoopRuns loop;
   QTemporaryDir dev;
   VideoNodeWatch watch(dev.path(), 3600);
   EXPECT_EQ(watch.known(), std::nullopt);  // never listed
   EXPECT_FALSE(watch.present());
   EXPECT_EQ(watch.known(), false);
   touch(dev.filePath("tty1"));
+  settle();
   EXPECT_EQ(watch.known(), false);
   touch(dev.filePath("video0"));
+  EXPECT_EQ(watch.known(), false);  // not read before the event loop saw it come
+  settle();
   EXPECT_EQ(watch.known(), std::nullopt);  // a video name came: only a listing tells
   EXPECT_EQ(watch.known(), std::nullopt);
   EXPECT_EQ(watch.listings(), 1);
@@ -186,6 +268,7 @@ TEST(NetInterfaceWatch, DecodesLinkAndAddressAnnouncements) {
 }
 
 TEST(NetInterfaceWatch, ReadsAgainOnlyAfterAnAnnouncedChange) {
+  LoopRuns loop;
   int pair[2];
   // Datagrams like netlink's, and an end once the other side closes.
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
@@ -201,6 +284,7 @@ TEST(NetInterfaceWatch, ReadsAgainOnlyAfterAnAnnouncedChange) {
       3600);
   auto send = [&](const std::vector<char>& m) {
     ASSERT_EQ(::send(pair[1], m.data(), m.size(), 0), ssize_t(m.size()));
+    settle();
   };
 
   EXPECT_EQ(watch.read()->value(0).name, "tun1");
@@ -222,6 +306,7 @@ TEST(NetInterfaceWatch, ReadsAgainOnlyAfterAnAnnouncedChange) {
 
   // A socket that ends: read each time.
   ::close(pair[1]);
+  settle();
   EXPECT_EQ(watch.read()->value(0).name, "tun5");
   EXPECT_EQ(watch.read()->value(0).name, "tun6");
 }
@@ -261,6 +346,7 @@ void sync(xcb_connection_t* c) {
 }  // namespace
 
 TEST(DesktopWindowList, FetchesTheListOnlyAfterTheRootSaysItChanged) {
+  LoopRuns loop;
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
   QProcess server;

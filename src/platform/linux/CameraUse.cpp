@@ -21,16 +21,19 @@ VideoNodeWatch::VideoNodeWatch(QString devRoot, int safetySeconds)
     ::close(fd_);
     fd_ = -1;
   }
+  if (fd_ >= 0) ready_ = std::make_unique<ReadyFd>(fd_);
 }
 
 VideoNodeWatch::~VideoNodeWatch() {
+  ready_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
 
 void VideoNodeWatch::drain() {
   // Other nodes come and go too (terminals, disks); only video names matter.
   alignas(inotify_event) char buf[4096];
-  while (fd_ >= 0) {
+  const bool unread = ready_ && ready_->take();
+  while (unread && fd_ >= 0) {
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -40,6 +43,7 @@ void VideoNodeWatch::drain() {
       if (e->len > 0 && std::strncmp(e->name, "video", 5) == 0) stale_ = true;
       // The folder itself went away: listing each time from now on.
       if (e->mask & IN_IGNORED) {
+        ready_.reset();
         ::close(fd_);
         fd_ = -1;
         break;

@@ -91,16 +91,20 @@ NetInterfaceWatch::NetInterfaceWatch(Reader reader, int safetySeconds)
 NetInterfaceWatch::NetInterfaceWatch(int fd, Reader reader, int safetySeconds)
     : fd_(fd),
       reader_(reader ? std::move(reader) : Reader([] { return NetInterfaces::read(); })),
-      safety_(safetySeconds) {}
+      safety_(safetySeconds) {
+  if (fd_ >= 0) ready_ = std::make_unique<ReadyFd>(fd_);
+}
 
 NetInterfaceWatch::~NetInterfaceWatch() {
+  ready_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool NetInterfaceWatch::drain() {
   bool changed = false;
   alignas(nlmsghdr) char buf[8192];
-  while (fd_ >= 0) {
+  const bool unread = ready_ && ready_->take();
+  while (unread && fd_ >= 0) {
     const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       changed = NetInterfaces::isChange(buf, size_t(n)) || changed;
@@ -114,6 +118,7 @@ bool NetInterfaceWatch::drain() {
       continue;
     }
     // The socket broke: reading each time from now on.
+    ready_.reset();
     ::close(fd_);
     fd_ = -1;
   }

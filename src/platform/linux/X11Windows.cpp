@@ -3,6 +3,8 @@
 #ifdef QM_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include "platform/ReadyFd.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -68,7 +70,9 @@ struct DesktopWindowList::Conn {
   xcb_window_t root = 0;
   xcb_atom_t clients = XCB_ATOM_NONE, pidAtom = XCB_ATOM_NONE;
   bool stale = true;
+  std::unique_ptr<ReadyFd> ready;  // the socket, once the event loop saw it readable
   ~Conn() {
+    ready.reset();
     if (c) xcb_disconnect(c);
   }
 };
@@ -90,9 +94,14 @@ QList<DesktopWindow> DesktopWindowList::read() {
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, conn_->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+    conn_->ready = std::make_unique<ReadyFd>(xcb_get_file_descriptor(c));
   }
   // Other root properties (the active window, the desktop) change often and say nothing here.
-  while (xcb_generic_event_t* e = xcb_poll_for_event(conn_->c)) {
+  // Events read in while waiting for replies are queued already; the socket is read only when the
+  // event loop saw something come on it.
+  const bool unread = conn_->ready->take();
+  while (xcb_generic_event_t* e =
+             unread ? xcb_poll_for_event(conn_->c) : xcb_poll_for_queued_event(conn_->c)) {
     if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
         reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == conn_->clients)
       conn_->stale = true;
