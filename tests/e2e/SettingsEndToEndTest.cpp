@@ -152,7 +152,8 @@ void walkWizardAndSettings(const Walk& c) {
 
   // The wizard opens by itself on a fresh home.
   qulonglong wizard = 0;
-  ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; }, XSession::kStartMs)) << output();
+  ASSERT_TRUE(waitFor([&] { return (wizard = desk.window(740, 640)) != 0; }, XSession::kStartMs))
+      << output() << desk.stateOf(first.processId()).toStdString();
   // Its own title and picture, and, with no window manager to place it, the middle of the screen.
   if (c.first()) {
     EXPECT_EQ(desk.title(wizard), "Guide – Quillmaren");

@@ -3,6 +3,7 @@
 // screenshots with ImageMagick's import, clicks and keys with xdotool.
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPoint>
@@ -37,6 +38,32 @@ class Desktop {
       return {};
     }
     return p.readAllStandardOutput();
+  }
+  // What a program that did not show a window was doing: our windows the server knows (mapped or
+  // not), then each thread of the process and of its children, with its state and where in the
+  // kernel it waits.
+  QByteArray stateOf(qint64 pid) const {
+    QByteArray out = "windows:\n";
+    for (const QByteArray& line : run("xwininfo", {"-root", "-tree"}).split('\n'))
+      if (line.contains("Quillmaren") || line.contains("quillmaren")) out += line.trimmed() + '\n';
+    std::function<void(qint64)> threads = [&](qint64 p) {
+      const QString dir = QStringLiteral("/proc/%1/task").arg(p);
+      const QStringList tasks = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+      if (tasks.isEmpty()) out += "process " + QByteArray::number(p) + " is gone\n";
+      for (const QString& t : tasks) {
+        auto read = [&](const char* name) {
+          QFile f(dir + '/' + t + '/' + QLatin1String(name));
+          return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+        };
+        const QByteArray stat = read("stat");
+        out += QByteArray::number(p) + '/' + t.toLatin1() + ' ' + read("comm") + " state " +
+               stat.mid(stat.lastIndexOf(')') + 2, 1) + " wchan " + read("wchan") + '\n';
+        for (const QByteArray& child : read("children").split(' '))
+          if (!child.isEmpty() && child != "?") threads(child.toLongLong());
+      }
+    };
+    threads(pid);
+    return out;
   }
   // A visible window of ours (its title ends in "Quillmaren") of the given size, or 0.
   qulonglong window(int width, int height) const {
