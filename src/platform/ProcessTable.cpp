@@ -1,7 +1,7 @@
 #include "platform/ProcessTable.h"
-#include "platform/ReadyFd.h"
 
 #include "platform/Files.h"
+#include "platform/ReadyFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 
 // Whether a descriptor may have something to read, told by the main thread's event loop, so that
 // a drain asked every second makes no system call while nothing comes. Until the application says
-// its loop runs between the questions (a command-line mode, a test, the start), and for a
-// descriptor first asked off the main thread, every answer is yes. The descriptor stays the
+// its loop runs between the questions (a command-line mode, a test, the start), and off the main
+// thread until the main thread has asked once, every answer is yes. The descriptor stays the
 // caller's, who drops this before closing it.
 class ReadyFd {
  public:

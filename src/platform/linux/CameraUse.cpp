@@ -1,4 +1,5 @@
 #include "platform/CameraUse.h"
+#include "platform/Inotify.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,25 +32,19 @@ VideoNodeWatch::~VideoNodeWatch() {
 
 void VideoNodeWatch::drain() {
   // Other nodes come and go too (terminals, disks); only video names matter.
-  alignas(inotify_event) char buf[4096];
-  const bool unread = ready_ && ready_->take();
-  while (unread && fd_ >= 0) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) stale_ = true;
-      if (e->len > 0 && std::strncmp(e->name, "video", 5) == 0) stale_ = true;
-      // The folder itself went away: listing each time from now on.
-      if (e->mask & IN_IGNORED) {
-        ready_.reset();
-        ::close(fd_);
-        fd_ = -1;
-        break;
-      }
-      at += ssize_t(sizeof(inotify_event) + e->len);
-    }
+  bool gone = false;
+  if (ready_ && ready_->take()) {
+    readInotify(fd_, [&](const inotify_event& e) {
+      if (e.mask & (IN_Q_OVERFLOW | IN_IGNORED)) stale_ = true;
+      if (e.len > 0 && std::strncmp(e.name, "video", 5) == 0) stale_ = true;
+      if (e.mask & IN_IGNORED) gone = true;
+    });
+  }
+  // The folder itself went away: listing each time from now on.
+  if (gone) {
+    ready_.reset();
+    ::close(fd_);
+    fd_ = -1;
   }
   if (fd_ < 0 || !present_ || std::chrono::steady_clock::now() - listedAt_ >= safety_) stale_ = true;
 }
