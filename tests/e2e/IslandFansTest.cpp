@@ -195,11 +195,13 @@ TEST(IslandFansOnX, ClickTheFansButton) {
     ASSERT_TRUE(plate) << "no fan panel after the third click";
     // On a loaded machine the panel's rows may still be sliding in, and in automatic mode the knob
     // follows its fan's speed: the knob counts once two looks in a row find it on the same row (a
-    // press anywhere on the slider's track starts the drag below).
+    // press anywhere on the slider's track starts the drag below). The plate is found again in each
+    // look, since the first sight of it may be mid-slide.
     std::optional<QPoint> knob, seen;
     for (QDeadlineTimer settled(30000); !knob && !settled.hasExpired();) {
       XSession::pause(300);
       const QImage image = XSession::grab();
+      if (const auto now = plateRow(image, 250, end->y() + 20)) plate = now;
       std::optional<QPoint> found;
       for (int y = *plate + 10; y < *plate + 30 && !found; ++y)
         for (int x = cx - 100; x < cx + 140 && !found; ++x)
