@@ -40,10 +40,10 @@ qm_rss_parts() {
 }
 
 names=("quillmaren (renderer chosen)" "quillmaren (QUILLMAREN_RENDERER=gl)" "minimal Qt Quick window (software)"
-  "minimal Qt Quick window (GL)" "minimal window, empty 1-s timer")
+  "minimal Qt Quick window (GL)" "minimal window, empty 1-s timer" "minimal window, 1-s timer with reads")
 pids=()
 outs=()
-for i in 0 1 2 3 4; do
+for i in 0 1 2 3 4 5; do
   h="$(qm_home "p$i")"
   qm_bus
   bus="$qm_bus_address"
@@ -52,6 +52,7 @@ for i in 0 1 2 3 4; do
     1) extra="QUILLMAREN_RENDERER=gl" ;;
     2) extra="QT_QUICK_BACKEND=software" ;;
     4) extra="QT_QUICK_BACKEND=software QM_YARDSTICK_TICK=1" ;;
+    5) extra="QT_QUICK_BACKEND=software QM_YARDSTICK_TICK=reads" ;;
   esac
   prog="$exe"
   [ "$i" -ge 2 ] && prog="$yard"
@@ -61,7 +62,7 @@ for i in 0 1 2 3 4; do
 done
 
 # Every program has drawn its first frame, then settles.
-for i in 0 1 2 3 4; do
+for i in 0 1 2 3 4 5; do
   for _ in $(seq 200); do grep -q "first island frame" "${outs[$i]}" && break; sleep 0.1; done
   if ! kill -0 "${pids[$i]}" 2>/dev/null; then echo "app_idle: ${names[$i]} exited:"; cat "${outs[$i]}"; exit 1; fi
 done
@@ -69,19 +70,19 @@ sleep 5
 
 declare -A cpu rss parts medians
 span=$(awk -v a="$idle" -v b="$windows" 'BEGIN {printf "%.3f", a / b}')
-for i in 0 1 2 3 4; do rss[$i]="$(qm_rss_kb "${pids[$i]}")" parts[$i]="$(qm_rss_parts "${pids[$i]}")"; done
+for i in 0 1 2 3 4 5; do rss[$i]="$(qm_rss_kb "${pids[$i]}")" parts[$i]="$(qm_rss_parts "${pids[$i]}")"; done
 for _ in $(seq "$windows"); do
   before=()
-  for i in 0 1 2 3 4; do before[$i]=$(qm_cpu_ns "${pids[$i]}"); done
+  for i in 0 1 2 3 4 5; do before[$i]=$(qm_cpu_ns "${pids[$i]}"); done
   sleep "$span"
-  for i in 0 1 2 3 4; do
+  for i in 0 1 2 3 4 5; do
     after=$(qm_cpu_ns "${pids[$i]}")
     cpu[$i]+="$(awk -v a="$after" -v b="${before[$i]}" -v s="$span" 'BEGIN {printf "%.4f", 100 * (a - b) / 1e9 / s}') "
   done
 done
 
 echo "app_idle: $windows windows of $span s idle on one Xvfb (own PID namespace: $qm_own_proc); medians (goals: ≤ 0.02 % of one core, ≤ 1.3 × the minimal window's memory)"
-for i in 0 1 2 3 4; do
+for i in 0 1 2 3 4 5; do
   med=$(tr ' ' '\n' <<<"${cpu[$i]}" | grep . | qm_median)
   medians[$i]=$med
   end_rss="$(qm_rss_kb "${pids[$i]}")"
@@ -94,8 +95,8 @@ for i in 0 2; do printf "app_idle: %-40s resident after start: %s\n" "${names[$i
 # (functions renamed or removed since) maps more of it again.
 printf "app_idle: %s\n" "$(bash "$(dirname "$0")/../scripts/link-order" check "$dir/src/quillmaren-app")"
 # The rows of the summary: the chosen renderer beside the minimal window under the software one.
-printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%, with an empty one-second timer %.3f %%; goal ≤ 0.02 %%)\n" \
-  "$idle" "${medians[0]}" "${medians[2]}" "${medians[4]}"
+printf "row: idle CPU over %s s: %.3f %% of one core (minimal window %.3f %%, with an empty one-second timer %.3f %%, with the island's unskippable reads %.3f %%; goal ≤ 0.02 %%)\n" \
+  "$idle" "${medians[0]}" "${medians[2]}" "${medians[4]}" "${medians[5]}"
 printf "row: resident memory after start: %.1f MiB = %.2f × minimal window's %.1f MiB (goal ≤ 1.3×)\n" \
   "$(awk -v r="${rss[0]}" 'BEGIN {print r / 1024}')" "$(awk -v a="${rss[0]}" -v b="${rss[2]}" 'BEGIN {print (b > 0 ? a / b : 0)}')" \
   "$(awk -v r="${rss[2]}" 'BEGIN {print r / 1024}')"
